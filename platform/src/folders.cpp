@@ -1,0 +1,144 @@
+#include "w32/folders.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <vector>
+
+#include "w32/error.h"
+
+namespace w32::folders {
+
+namespace {
+
+std::string env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+std::string stripSlash(std::string s) {
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    if (s == "/") s.clear();
+    return s;
+}
+
+}  // namespace
+
+std::string root() { return stripSlash(env("ULV_ROOT")); }
+
+std::string machinePath(const std::string& relative) {
+    std::string rel = relative;
+    while (!rel.empty() && rel.front() == '/') rel.erase(0, 1);
+    return root() + "/" + rel;
+}
+
+std::string windowsFolder() { return machinePath("etc/ulv"); }
+std::string machineRuntime() { return machinePath("run/ulv"); }
+
+std::string home() {
+    std::string h = env("HOME");
+    if (!h.empty()) return stripSlash(h).empty() ? "/" : stripSlash(h);
+    if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_dir) return pw->pw_dir;
+    return "/";
+}
+
+std::string userConfig() {
+    std::string x = env("XDG_CONFIG_HOME");
+    if (!x.empty() && x.front() == '/') return stripSlash(x);
+    return home() + "/.config";
+}
+
+std::string userData() {
+    std::string x = env("XDG_DATA_HOME");
+    if (!x.empty() && x.front() == '/') return stripSlash(x) + "/ulv";
+    return home() + "/.local/share/ulv";
+}
+
+std::string userRuntime() {
+    std::string base = env("XDG_RUNTIME_DIR");
+    std::string dir;
+    if (!base.empty() && base.front() == '/') {
+        dir = stripSlash(base) + "/ulv";
+    } else {
+        std::string tmp = env("TMPDIR");
+        if (tmp.empty() || tmp.front() != '/') tmp = "/tmp";
+        dir = stripSlash(tmp) + "/ulv-" + std::to_string(geteuid());
+    }
+    if (!makePrivateDir(dir)) return {};
+    return dir;
+}
+
+std::string userTemp() {
+    std::string rt = userRuntime();
+    if (rt.empty()) return {};
+    std::string dir = rt + "/tmp";
+    if (!makePrivateDir(dir)) return {};
+    return dir;
+}
+
+std::string programFolder() {
+    std::vector<char> buf(PATH_MAX + 1);
+    ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+    if (n <= 0) return ".";
+    std::string p(buf.data(), static_cast<size_t>(n));
+    auto slash = p.rfind('/');
+    return slash == 0 ? "/" : p.substr(0, slash);
+}
+
+bool makeDirs(const std::string& path, unsigned mode) {
+    if (path.empty()) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return false;
+    }
+    std::string cur;
+    size_t i = 0;
+    while (i <= path.size()) {
+        size_t j = path.find('/', i);
+        if (j == std::string::npos) j = path.size();
+        cur = path.substr(0, j);
+        i = j + 1;
+        if (cur.empty()) continue;
+        struct stat st;
+        if (stat(cur.c_str(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode)) {
+                SetLastError(ERROR_PATH_NOT_FOUND);
+                return false;
+            }
+            continue;
+        }
+        if (mkdir(cur.c_str(), mode) != 0 && errno != EEXIST) {
+            SetLastErrorFromErrno();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool makePrivateDir(const std::string& path) {
+    auto slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !makeDirs(path.substr(0, slash), 0755)) return false;
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+        SetLastErrorFromErrno();
+        return false;
+    }
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) {
+        SetLastErrorFromErrno();
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid()) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    if ((st.st_mode & 0777) != 0700 && chmod(path.c_str(), 0700) != 0) {
+        SetLastErrorFromErrno();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace w32::folders

@@ -1,0 +1,109 @@
+// Last error, errno mapping, HRESULTs, the handle table and the folders.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <thread>
+
+#include "sandbox.h"
+#include "w32/error.h"
+#include "w32/folders.h"
+#include "w32/handle.h"
+
+using namespace w32;
+
+TEST(LastError, IsPerThread) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    DWORD other = 1;
+    std::thread([&] { other = GetLastError(); SetLastError(7); }).join();
+    EXPECT_EQ(other, 0u);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+}
+
+TEST(LastError, ErrnoMapping) {
+    struct Case { int err; DWORD code; } cases[] = {
+        {0, ERROR_SUCCESS}, {ENOENT, ERROR_FILE_NOT_FOUND}, {ENOTDIR, ERROR_PATH_NOT_FOUND},
+        {EACCES, ERROR_ACCESS_DENIED}, {EEXIST, ERROR_ALREADY_EXISTS}, {ENOSPC, ERROR_DISK_FULL},
+        {ENAMETOOLONG, ERROR_FILENAME_EXCED_RANGE}, {ENOTEMPTY, ERROR_DIR_NOT_EMPTY},
+        {EBADF, ERROR_INVALID_HANDLE}, {EINVAL, ERROR_INVALID_PARAMETER},
+    };
+    for (auto& c : cases) EXPECT_EQ(ErrorFromErrno(c.err), c.code) << c.err;
+    errno = ENOENT;
+    EXPECT_EQ(SetLastErrorFromErrno(), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+TEST(HResult, FromWin32) {
+    EXPECT_EQ(HRESULT_FROM_WIN32(0), S_OK);
+    EXPECT_EQ(static_cast<DWORD>(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)), 0x80070002u);
+    EXPECT_EQ(HRESULT_CODE(HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)), ERROR_ACCESS_DENIED);
+    EXPECT_TRUE(FAILED(E_FAIL));
+    EXPECT_TRUE(SUCCEEDED(S_FALSE));
+    SetLastError(0);
+    EXPECT_EQ(HResultFromLastError(), E_FAIL);
+}
+
+namespace {
+struct Counted : KernelObject {
+    static inline int alive = 0;
+    Counted() { ++alive; }
+    ~Counted() override { --alive; }
+};
+}  // namespace
+
+TEST(Handles, InsertLookupClose) {
+    HANDLE a = handles::insert(std::make_shared<Counted>());
+    HANDLE b = handles::insert(std::make_shared<Counted>());
+    EXPECT_NE(a, b);
+    EXPECT_NE(a, nullptr);
+    EXPECT_NE(a, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(a) % 4, 0u);
+    EXPECT_TRUE(handles::get<Counted>(a));
+    EXPECT_EQ(Counted::alive, 2);
+    EXPECT_TRUE(CloseHandle(a));
+    EXPECT_EQ(Counted::alive, 1);
+    EXPECT_FALSE(CloseHandle(a));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(WaitForSingleObject(b, 0), WAIT_FAILED);  // not waitable
+    EXPECT_TRUE(CloseHandle(b));
+    EXPECT_EQ(Counted::alive, 0);
+    EXPECT_FALSE(CloseHandle(nullptr));
+}
+
+TEST(Folders, FollowTheSandbox) {
+    ulvtest::Sandbox box;
+    EXPECT_EQ(folders::windowsFolder(), box.dir() + "/root/etc/ulv");
+    EXPECT_EQ(folders::machineRuntime(), box.dir() + "/root/run/ulv");
+    EXPECT_EQ(folders::userConfig(), box.dir() + "/home/.config");
+    EXPECT_EQ(folders::userData(), box.dir() + "/home/.local/share/ulv");
+    std::string rt = folders::userRuntime();
+    EXPECT_EQ(rt, box.dir() + "/run/ulv");
+    struct stat st;
+    ASSERT_EQ(stat(rt.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(folders::userTemp(), rt + "/tmp");
+}
+
+TEST(Folders, RuntimeWithoutXdgUsesTmpdir) {
+    ulvtest::Sandbox box;
+    box.setEnv("XDG_RUNTIME_DIR", std::nullopt);
+    box.setEnv("TMPDIR", box.dir());
+    EXPECT_EQ(folders::userRuntime(), box.dir() + "/ulv-" + std::to_string(geteuid()));
+}
+
+TEST(Folders, PrivateDirRefusesALink) {
+    ulvtest::Sandbox box;
+    ASSERT_EQ(mkdir(box.path("real").c_str(), 0755), 0);
+    ASSERT_EQ(symlink(box.path("real").c_str(), box.path("link").c_str()), 0);
+    EXPECT_FALSE(folders::makePrivateDir(box.path("link")));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_TRUE(folders::makePrivateDir(box.path("real")));
+}
+
+TEST(Folders, RootDefaultsToSlash) {
+    ulvtest::Sandbox box;
+    box.setEnv("ULV_ROOT", std::nullopt);
+    EXPECT_EQ(folders::windowsFolder(), "/etc/ulv");
+    box.setEnv("ULV_ROOT", "/");
+    EXPECT_EQ(folders::machinePath("var/x"), "/var/x");
+}
