@@ -1,6 +1,8 @@
 #include "w32/handle.h"
 
+#include <cctype>
 #include <mutex>
+#include <vector>
 #include <unordered_map>
 
 #include "w32/error.h"
@@ -13,6 +15,60 @@ DWORD KernelObject::wait(DWORD) {
     SetLastError(ERROR_INVALID_HANDLE);
     return WAIT_FAILED;
 }
+
+BOOL StreamObject::read(void*, DWORD, DWORD* read, OVERLAPPED*) {
+    if (read) *read = 0;
+    SetLastError(ERROR_INVALID_FUNCTION);
+    return FALSE;
+}
+
+BOOL StreamObject::write(const void*, DWORD, DWORD* written, OVERLAPPED*) {
+    if (written) *written = 0;
+    SetLastError(ERROR_INVALID_FUNCTION);
+    return FALSE;
+}
+
+namespace devices {
+namespace {
+struct Registry {
+    std::mutex lock;
+    std::vector<std::pair<std::string, Opener>> prefixes;
+};
+Registry& registry() {
+    static Registry* r = new Registry;
+    return *r;
+}
+bool startsWithNoCase(const std::string& s, const std::string& prefix) {
+    if (s.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(s[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+            return false;
+    return true;
+}
+}  // namespace
+
+void registerPrefix(const std::string& prefix, Opener opener) {
+    Registry& r = registry();
+    std::lock_guard g(r.lock);
+    r.prefixes.emplace_back(prefix, std::move(opener));
+}
+
+bool open(const std::string& name, DWORD access, DWORD share, DWORD disposition, HANDLE* result) {
+    Opener opener;
+    {
+        Registry& r = registry();
+        std::lock_guard g(r.lock);
+        for (auto& [prefix, fn] : r.prefixes)
+            if (startsWithNoCase(name, prefix)) {
+                opener = fn;
+                break;
+            }
+    }
+    if (!opener) return false;
+    *result = opener(name, access, share, disposition);
+    return true;
+}
+}  // namespace devices
 
 namespace handles {
 namespace {

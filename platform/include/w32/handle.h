@@ -4,7 +4,10 @@
 // as on Windows, and a closed value is not reused soon.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "w32/types.h"
 
@@ -27,6 +30,26 @@ public:
     // Objects release what a close releases on Windows in their destructors,
     // which run once the handle is closed and no call still uses the object.
 };
+
+// An object that ReadFile and WriteFile reach: files, mailslots, devices.
+// Each sets the last error itself when it fails.
+class ULV_API StreamObject : public KernelObject {
+public:
+    virtual BOOL read(void* buffer, DWORD toRead, DWORD* read, OVERLAPPED* overlapped);
+    virtual BOOL write(const void* buffer, DWORD toWrite, DWORD* written, OVERLAPPED* overlapped);
+};
+
+// Names that CreateFile does not take to the file system (for example
+// "\\.\mailslot\..."): a facility registers its prefix once and CreateFile
+// hands it every name that starts with it (compared without case).
+namespace devices {
+// name: the whole name in UTF-8. Returns a handle, or INVALID_HANDLE_VALUE
+// with the last error set.
+using Opener = std::function<HANDLE(const std::string& name, DWORD access, DWORD share, DWORD disposition)>;
+ULV_API void registerPrefix(const std::string& prefix, Opener opener);
+// True when a registered prefix took the name; *result is then its answer.
+ULV_API bool open(const std::string& name, DWORD access, DWORD share, DWORD disposition, HANDLE* result);
+}  // namespace devices
 
 namespace handles {
 // Enters an object and returns its new handle (never null or INVALID_HANDLE_VALUE).
