@@ -187,7 +187,15 @@ using EventSignaller = void (*)(HANDLE event);
 ULV_API void setEventSignaller(EventSignaller signaller);
 }  // namespace files
 
-// Handles and I/O. With FILE_FLAG_OVERLAPPED the open is accepted and I/O is
+// Handles and I/O. CreateFile first offers the name to the registered
+// device prefixes (devices::open). New files get mode 0666 less the umask
+// (0444 with FILE_ATTRIBUTE_READONLY); callers that need a private mode set
+// it themselves. Descriptors are close-on-exec. Folders open only with
+// FILE_FLAG_BACKUP_SEMANTICS (else ERROR_ACCESS_DENIED). CREATE_ALWAYS and
+// TRUNCATE_EXISTING truncate only after the sharing check passed.
+// FILE_FLAG_DELETE_ON_CLOSE removes the name when the last handle of this
+// process to the file closes, if the name still names that file (handles
+// of other processes do not delay it). With FILE_FLAG_OVERLAPPED the open is accepted and I/O is
 // still synchronous; an OVERLAPPED given to ReadFile / WriteFile names the
 // offset (pread / pwrite), receives the count in InternalHigh and has its
 // event signalled. An overlapped read at or past the end fails with
@@ -246,6 +254,8 @@ ULV_API BOOL SetCurrentDirectoryA(LPCSTR path);
 // target (O_EXCL), gets the source's mode and times, is synced and then
 // renamed onto the target, so the target is either the old or the whole new
 // file, and a symbolic link at the target is replaced, never written through.
+// The source is read sharing everything (only a handle that refuses reading
+// stops it); an existing target must allow writing and deletion.
 // failIfExists: ERROR_FILE_EXISTS when the target exists (checked atomically
 // by the final rename). MoveFileEx: MOVEFILE_REPLACE_EXISTING is one atomic
 // rename; without it an existing target gives ERROR_ALREADY_EXISTS;
