@@ -259,8 +259,9 @@ private:
         }
     }
 
-    // The precision counts code units of the argument (never reading past
-    // it, so a counted array needs no terminator) and cuts at a character.
+    // The precision counts code units of the argument and never reads past
+    // it (a counted array needs no terminator); a character that the limit
+    // would split is left out whole.
     template <class ArgT>
     static std::basic_string_view<ArgT> argument(const ArgT* p, int precision) {
         std::size_t n = 0;
@@ -269,9 +270,22 @@ private:
             return {p, n};
         }
         std::size_t max = static_cast<std::size_t>(precision);
-        while (n <= max && p[n]) ++n;  // one past the limit tells whether a cut splits a character
-        std::basic_string_view<ArgT> all(p, n);
-        return all.substr(0, cutText(all, max));
+        while (n < max && p[n]) ++n;
+        std::basic_string_view<ArgT> v(p, n);
+        return n < max ? v : v.substr(0, completeLength(v));
+    }
+
+    static std::size_t completeLength(std::u16string_view v) {
+        return !v.empty() && v.back() >= 0xD800 && v.back() <= 0xDBFF ? v.size() - 1 : v.size();
+    }
+    static std::size_t completeLength(std::string_view v) {
+        if (text::ansiCodePage() != CP_UTF8) return v.size();
+        std::size_t i = v.size(), trail = 0;
+        while (i > 0 && trail < 3 && (static_cast<unsigned char>(v[i - 1]) & 0xC0) == 0x80) --i, ++trail;
+        if (i == 0) return v.size();
+        auto lead = static_cast<unsigned char>(v[i - 1]);
+        std::size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        return trail + 1 < need ? i - 1 : v.size();
     }
 
     void string(const Spec& s, bool wide, Args& a) {

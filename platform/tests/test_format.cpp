@@ -97,12 +97,14 @@ TEST_F(Format, FloatingPointPointerAndOthers) {
 
 TEST_F(Format, NarrowStringsAndCharacters) {
     const char* nullNarrow = nullptr;
+    const char counted[3] = {'a', 'b', 'c'};  // no terminator: the precision bounds the read
     const WCHAR* nullWide = nullptr;
     expectAll({
         {fmt::format("%s|%-5s|%5s|", "abc", "ab", "ab"), "abc|ab   |   ab|"},
         {fmt::format("%.3s|%-6.2s|", "abcdef", "xyz"), "abc|xy    |"},
         {fmt::format("%.3s|", "\xC3\xA9\xE2\x82\xAC"), "\xC3\xA9|"},  // "é€": the euro sign does not fit whole
         {fmt::format("%*s|", 4, "x"), "   x|"},
+        {fmt::format("%.3s|%.2s|", counted, "a\xC3\xA9"), "abc|a|"},
         {fmt::format("%S", u"Gr\u00FC\u00DFe \u20AC"), "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC"},
         {fmt::format("%ls %ws %hs", u"\u0416", u"w", "n"), "\xD0\x96 w n"},
         {fmt::format("%.2S|", u"a\U0001F600"), "a|"},  // the pair is not split
