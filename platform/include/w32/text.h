@@ -52,7 +52,9 @@ ULV_API UINT resolveCodePage(UINT codePage);
 // Any supported code page <-> UTF-16. Unmappable characters become '?' (or
 // `defaultChar`) when narrowing and U+FFFD when widening; an unsupported code
 // page converts as the ANSI code page. Besides the byte code pages, 1200 and
-// 1201 mean UTF-16LE / UTF-16BE bytes (units kept as they are).
+// 1201 mean UTF-16LE / UTF-16BE bytes (units kept as they are). In 874 and
+// 1250..1258 an unassigned byte of 0x80..0x9F stands for the C1 control of
+// the same number, both ways, as in the Windows tables.
 ULV_API std::u16string toWide(std::string_view bytes, UINT codePage = CP_ACP);
 ULV_API std::string fromWide(std::u16string_view wide, UINT codePage = CP_ACP, char defaultChar = '?');
 // ANSI <-> UTF-8 (identity when the ANSI code page is UTF-8); used for paths
@@ -76,8 +78,8 @@ ULV_API std::size_t utf8CutLength(std::string_view s, std::size_t max);
 ULV_API std::size_t utf16CutLength(std::u16string_view s, std::size_t max);
 
 namespace detail {
-// Replaces the ANSI code page of the process (tests only; not thread-safe
-// against running conversions). 0 restores ULV_ANSI_CODEPAGE's choice.
+// Replaces the ANSI code page of the process (tests only; conversions running
+// meanwhile may use either). 0 restores ULV_ANSI_CODEPAGE's choice.
 ULV_API void setAnsiCodePage(UINT codePage);
 }  // namespace detail
 
@@ -98,7 +100,11 @@ ULV_API BOOL IsValidCodePage(UINT codePage);
 // page does not take give ERROR_INVALID_FLAGS; MB_ERR_INVALID_CHARS /
 // WC_ERR_INVALID_CHARS give 0 with ERROR_NO_UNICODE_TRANSLATION on invalid
 // input. Without those flags invalid input becomes U+FFFD (or the default
-// character).
+// character). The CP_UTF8 / CP_UTF7 rules on flags and default characters
+// apply when the caller names those code pages; through CP_ACP (UTF-8 by
+// default here) the flags, default character and used-default flag of code
+// written for an 8-bit code page are accepted (the default character is not
+// used for UTF-8: lone surrogates become U+FFFD and set the used flag).
 ULV_API int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int cbSrc, LPWSTR dst, int cchDst);
 ULV_API int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int cchSrc, LPSTR dst, int cbDst,
                                 LPCSTR defaultChar, LPBOOL usedDefaultChar);
