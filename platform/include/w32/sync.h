@@ -60,7 +60,7 @@ ULV_API BOOL ReleaseMutex(HANDLE mutex);
 
 // Events: manual-reset (stays signalled until ResetEvent) or auto-reset (a
 // successful wait resets it; one waiter per SetEvent). Named events are a
-// small shared file mapped by every user; waiters sleep on a futex in it.
+// small shared file that each handle maps; waiters sleep on a futex in it.
 // An existing name opens that event, keeps its reset kind and state and sets
 // ERROR_ALREADY_EXISTS.
 ULV_API HANDLE CreateEventW(LPSECURITY_ATTRIBUTES attributes, BOOL bManualReset, BOOL bInitialState, LPCWSTR name);
