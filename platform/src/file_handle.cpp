@@ -11,6 +11,7 @@
 
 #include "file_internal.h"
 #include "w32/error.h"
+#include "w32/sync.h"
 
 namespace w32 {
 
@@ -41,7 +42,8 @@ std::pair<dev_t, ino_t> keyOf(int fd) {
     return {st.st_dev, st.st_ino};
 }
 
-std::atomic<files::EventSignaller> g_signaller{nullptr};
+void setEvent(HANDLE event) { SetEvent(event); }
+std::atomic<files::EventSignaller> g_signaller{setEvent};
 
 void complete(OVERLAPPED* o, DWORD count, DWORD error) {
     o->Internal = error;  // 0 when it succeeded, as Windows' status
@@ -155,7 +157,7 @@ BOOL FileObject::write(const void* buffer, DWORD toWrite, DWORD* done, OVERLAPPE
 
 namespace files {
 std::shared_ptr<FileObject> object(HANDLE h) { return handles::get<FileObject>(h); }
-void setEventSignaller(EventSignaller signaller) { g_signaller.store(signaller); }
+void setEventSignaller(EventSignaller signaller) { g_signaller.store(signaller ? signaller : setEvent); }
 }  // namespace files
 
 namespace {

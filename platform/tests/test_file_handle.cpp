@@ -17,6 +17,7 @@
 #include "w32/error.h"
 #include "w32/file.h"
 #include "w32/handle.h"
+#include "w32/sync.h"
 #include "w32/text.h"
 
 extern char** environ;
@@ -393,7 +394,16 @@ TEST(Overlapped, OffsetsCountsAndEvents) {
     EXPECT_EQ(GetLastError(), ERROR_HANDLE_EOF);
     EXPECT_FALSE(GetOverlappedResult(h, &o, &done, TRUE));
     EXPECT_EQ(GetLastError(), ERROR_HANDLE_EOF);
+    // By default the event itself is set.
     files::setEventSignaller(nullptr);
+    HANDLE real = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(real, nullptr);
+    o = OVERLAPPED{};
+    o.hEvent = real;
+    EXPECT_EQ(WaitForSingleObject(real, 0), WAIT_TIMEOUT);
+    EXPECT_TRUE(WriteFile(h, "H", 1, nullptr, &o));
+    EXPECT_EQ(WaitForSingleObject(real, 0), WAIT_OBJECT_0);
+    CloseHandle(real);
     CloseHandle(h);
 }
 

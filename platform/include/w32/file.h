@@ -56,7 +56,6 @@ inline constexpr DWORD FILE_APPEND_DATA = 0x0004;
 inline constexpr DWORD FILE_READ_ATTRIBUTES = 0x0080;
 inline constexpr DWORD FILE_WRITE_ATTRIBUTES = 0x0100;
 inline constexpr DWORD DELETE = 0x00010000u;
-inline constexpr DWORD SYNCHRONIZE = 0x00100000u;
 
 // Share modes.
 inline constexpr DWORD FILE_SHARE_READ = 0x1;
@@ -181,8 +180,8 @@ namespace files {
 // The FileObject behind a handle, or null.
 ULV_API std::shared_ptr<FileObject> object(HANDLE h);
 // Called with OVERLAPPED::hEvent after an overlapped ReadFile / WriteFile
-// completes (all I/O is done at once). The event facility installs its
-// SetEvent here; without one events are not signalled.
+// completes (all I/O is done at once): SetEvent unless replaced; null
+// restores SetEvent.
 using EventSignaller = void (*)(HANDLE event);
 ULV_API void setEventSignaller(EventSignaller signaller);
 }  // namespace files
