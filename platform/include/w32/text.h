@@ -41,32 +41,70 @@ ULV_API std::string utf16ToUtf8(std::u16string_view utf16);
 // True when the bytes are well-formed UTF-8 (no overlongs, no surrogates).
 ULV_API bool isValidUtf8(std::string_view bytes);
 
-// The process's ANSI code page: 65001 unless ULV_ANSI_CODEPAGE names another.
+// The process's ANSI code page: 65001 unless ULV_ANSI_CODEPAGE (read once, at
+// first use) names another supported code page; an unsupported or malformed
+// value leaves 65001. The OEM code page is 437 when the ANSI code page is not
+// UTF-8, else 65001 too.
 ULV_API UINT ansiCodePage();
-// Any supported code page <-> UTF-16. Unmappable characters become '?' when
-// narrowing (or U+FFFD when widening).
+ULV_API UINT oemCodePage();
+// CP_ACP, CP_THREAD_ACP, CP_OEMCP and CP_MACCP (10000) resolved to a number.
+ULV_API UINT resolveCodePage(UINT codePage);
+// Any supported code page <-> UTF-16. Unmappable characters become '?' (or
+// `defaultChar`) when narrowing and U+FFFD when widening; an unsupported code
+// page converts as the ANSI code page. Besides the byte code pages, 1200 and
+// 1201 mean UTF-16LE / UTF-16BE bytes (units kept as they are). In 874 and
+// 1250..1258 an unassigned byte of 0x80..0x9F stands for the C1 control of
+// the same number, both ways, as in the Windows tables.
 ULV_API std::u16string toWide(std::string_view bytes, UINT codePage = CP_ACP);
-ULV_API std::string fromWide(std::u16string_view wide, UINT codePage = CP_ACP);
+ULV_API std::string fromWide(std::u16string_view wide, UINT codePage = CP_ACP, char defaultChar = '?');
 // ANSI <-> UTF-8 (identity when the ANSI code page is UTF-8); used for paths
 // and names handed to the kernel, which are UTF-8 here.
 ULV_API std::string ansiToUtf8(std::string_view ansi);
 ULV_API std::string utf8ToAnsi(std::string_view utf8);
-// True when the code page can be converted here.
+// True when the code page can be converted here (by toWide/fromWide).
 ULV_API bool isSupportedCodePage(UINT codePage);
+
+// Internet charset names (MIME, case-insensitive: "utf-8", "iso-8859-1",
+// "windows-1252", "shift_jis", "us-ascii", "big5", ...) to a code page number;
+// 0 when the name is unknown or its code page is not supported here.
+ULV_API UINT codePageFromCharset(std::string_view charset);
+// The preferred charset name of a code page ("utf-8" for 65001,
+// "windows-1252" for 1252, "iso-8859-1" for 28591); empty when it has none.
+ULV_API std::string charsetFromCodePage(UINT codePage);
 
 // Cutting to a limit without splitting a UTF-8 sequence / a surrogate pair:
 // the largest length <= max at a character boundary.
 ULV_API std::size_t utf8CutLength(std::string_view s, std::size_t max);
 ULV_API std::size_t utf16CutLength(std::u16string_view s, std::size_t max);
 
+namespace detail {
+// Replaces the ANSI code page of the process (tests only; conversions running
+// meanwhile may use either). 0 restores ULV_ANSI_CODEPAGE's choice.
+ULV_API void setAnsiCodePage(UINT codePage);
+}  // namespace detail
+
 }  // namespace text
 
 ULV_API UINT GetACP();
 ULV_API UINT GetOEMCP();
+// True for the code pages MultiByteToWideChar / WideCharToMultiByte accept
+// (every supported one except 1200/1201, which are not byte code pages).
 ULV_API BOOL IsValidCodePage(UINT codePage);
 // The Windows contracts: cch/cb -1 means NUL-terminated (the terminator is
-// converted and counted); a zero output size asks for the size needed; an
-// output too small gives 0 with ERROR_INSUFFICIENT_BUFFER.
+// converted and counted), an explicit length adds no terminator; a zero
+// output size asks for the size needed; an output too small gives 0 with
+// ERROR_INSUFFICIENT_BUFFER (the output then holds the part that fits, cut at
+// a character boundary); a null input, a zero or negative length other than
+// -1, an unsupported code page, or a default character / used-default flag
+// with CP_UTF8 or CP_UTF7 give 0 with ERROR_INVALID_PARAMETER; flags the code
+// page does not take give ERROR_INVALID_FLAGS; MB_ERR_INVALID_CHARS /
+// WC_ERR_INVALID_CHARS give 0 with ERROR_NO_UNICODE_TRANSLATION on invalid
+// input. Without those flags invalid input becomes U+FFFD (or the default
+// character). The CP_UTF8 / CP_UTF7 rules on flags and default characters
+// apply when the caller names those code pages; through CP_ACP (UTF-8 by
+// default here) the flags, default character and used-default flag of code
+// written for an 8-bit code page are accepted (the default character is not
+// used for UTF-8: lone surrogates become U+FFFD and set the used flag).
 ULV_API int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int cbSrc, LPWSTR dst, int cchDst);
 ULV_API int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int cchSrc, LPSTR dst, int cbDst,
                                 LPCSTR defaultChar, LPBOOL usedDefaultChar);

@@ -1,0 +1,28 @@
+#!/bin/sh
+# Builds the suite and shows what exists, in a throw-away sandbox: nothing on
+# the real machine is touched. Set ULV_DEMO_KEEP=1 to keep the sandbox.
+set -eu
+cd "$(dirname "$0")/.."
+./scripts/install-deps.sh
+./scripts/build.sh >/dev/null
+bin="$(pwd)/build/bin"
+
+box="$(mktemp -d "${TMPDIR:-/tmp}/ulvdemo-XXXXXX")"
+[ "${ULV_DEMO_KEEP:-0}" = 1 ] || trap 'rm -rf "$box"' EXIT
+mkdir -p "$box/root" "$box/home" "$box/run"
+chmod 700 "$box/run"
+export ULV_ROOT="$box/root" HOME="$box/home" XDG_CONFIG_HOME="$box/home/.config" \
+       XDG_DATA_HOME="$box/home/.local/share" XDG_RUNTIME_DIR="$box/run"
+
+echo "== sandbox: $box"
+echo "== programs and modules in the program folder ($bin):"
+ls "$bin"
+echo
+key='HKEY_LOCAL_MACHINE\SOFTWARE\Ulv FAX & VOICE\Brevonix Client\Config'
+echo "== ulvreg add \"$key\" /v language /d 1033"
+"$bin/ulvreg" add "$key" /v language /d 1033 /f
+echo "== ulvreg query (other case) \"hklm\\software\\ulv fax & voice\\brevonix client\\config\""
+"$bin/ulvreg" query 'hklm\software\ulv fax & voice\brevonix client\config'
+echo "== ulvreg export"
+"$bin/ulvreg" export 'HKLM\SOFTWARE\Ulv FAX & VOICE' "$box/export.reg" /y
+iconv -f UTF-16LE -t UTF-8 "$box/export.reg" | sed 's/^\xEF\xBB\xBF//'
