@@ -64,6 +64,9 @@ struct WindowEndpoint::Impl {
         if (!ipc::peerUid(fd, uid) || (uid != geteuid() && !(acceptRoot && uid == 0))) {
             ++stats.refusedPeers;
             reply(fd, wp::Status::Refused, 0);
+            // Discard a frame that came already, unread: closing on unread
+            // data would reset the connection and lose the answer.
+            (void)recv(fd, nullptr, 0, MSG_DONTWAIT | MSG_TRUNC);
             return false;
         }
         if (ipc::waitReadable(fd, kFrameWaitMs) != 1) return false;

@@ -5,6 +5,7 @@
 //          wParam u64, lParam i64, dwData u64, then cbData bytes
 // reply:   magic u32, status u32, result i64, then (for a title query) the
 //          title as UTF-16LE bytes
+// The codec is exported so that the tests can write frames the API never does.
 #pragma once
 
 #include <cstdint>
@@ -37,17 +38,17 @@ struct Request {
     std::string_view data;  // WM_COPYDATA bytes
 };
 
-std::string encodeRequest(const Request& r);
+ULV_API std::string encodeRequest(const Request& r);
 // A view into `frame`; nullopt when the frame is malformed (size, magic,
 // version, kind, or cbData not matching the bytes that came).
-std::optional<Request> decodeRequest(std::string_view frame);
+ULV_API std::optional<Request> decodeRequest(std::string_view frame);
 
 struct Reply {
     Status status = Status::Handled;
     LRESULT result = 0;
     std::string_view extra;
 };
-std::string encodeReply(const Reply& r);
-std::optional<Reply> decodeReply(std::string_view frame);
+ULV_API std::string encodeReply(const Reply& r);
+ULV_API std::optional<Reply> decodeReply(std::string_view frame);
 
 }  // namespace w32::windowproto
