@@ -288,7 +288,7 @@ HMODULE moduleFromAddress(const void* address) {
     link_map* programMap = nullptr;
     if (dlinfo(programHandle(), RTLD_DI_LINKMAP, &programMap) == 0 && map == programMap)
         return static_cast<HMODULE>(programHandle());
-    if (HMODULE h = map->l_name ? handleOfLoaded(map->l_name) : nullptr) return h;
+    if (HMODULE h = map->l_name && *map->l_name ? handleOfLoaded(map->l_name) : nullptr) return h;
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
 }

@@ -354,28 +354,31 @@ std::optional<std::u16string> wideOrNone(const C* s) {
     else return std::u16string(text::view(s));
 }
 
+template <class C>
+BOOL createProcessT(const C* application, const C* commandLine, BOOL inheritHandles, DWORD flags, LPVOID environment,
+                    const C* directory, LPPROCESS_INFORMATION info) {
+    std::optional<std::vector<std::string>> env;
+    if (environment)
+        env = flags & CREATE_UNICODE_ENVIRONMENT ? environmentBlock(static_cast<const WCHAR*>(environment))
+                                                 : environmentBlock(static_cast<const char*>(environment));
+    return createProcess(wideOrNone(application), wideOrNone(commandLine), inheritHandles, flags,
+                         env ? &*env : nullptr, detail::fromCaller(directory), info);
+}
+
 }  // namespace
 
 BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES,
                     BOOL inheritHandles, DWORD creationFlags, LPVOID environment, LPCWSTR currentDirectory,
                     LPSTARTUPINFOW, LPPROCESS_INFORMATION processInformation) {
-    std::optional<std::vector<std::string>> env;
-    if (environment)
-        env = creationFlags & CREATE_UNICODE_ENVIRONMENT ? environmentBlock(static_cast<const WCHAR*>(environment))
-                                                         : environmentBlock(static_cast<const char*>(environment));
-    return createProcess(wideOrNone(applicationName), wideOrNone(commandLine), inheritHandles, creationFlags,
-                         env ? &*env : nullptr, detail::fromCaller(currentDirectory), processInformation);
+    return createProcessT(applicationName, commandLine, inheritHandles, creationFlags, environment, currentDirectory,
+                          processInformation);
 }
 
 BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES,
                     BOOL inheritHandles, DWORD creationFlags, LPVOID environment, LPCSTR currentDirectory,
                     LPSTARTUPINFOA, LPPROCESS_INFORMATION processInformation) {
-    std::optional<std::vector<std::string>> env;
-    if (environment)
-        env = creationFlags & CREATE_UNICODE_ENVIRONMENT ? environmentBlock(static_cast<const WCHAR*>(environment))
-                                                         : environmentBlock(static_cast<const char*>(environment));
-    return createProcess(wideOrNone(applicationName), wideOrNone(commandLine), inheritHandles, creationFlags,
-                         env ? &*env : nullptr, detail::fromCaller(currentDirectory), processInformation);
+    return createProcessT(applicationName, commandLine, inheritHandles, creationFlags, environment, currentDirectory,
+                          processInformation);
 }
 
 BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode) {

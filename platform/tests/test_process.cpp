@@ -290,6 +290,12 @@ TEST(Processes, CurrentProcessAndThread) {
     EXPECT_EQ(GetCurrentThread(), reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-2)));
 }
 
+TEST(Processes, ExitProcessAndTerminatingItself) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ExitProcess(9), testing::ExitedWithCode(9), "");
+    EXPECT_EXIT(TerminateProcess(GetCurrentProcess(), 4), testing::ExitedWithCode(4), "");
+}
+
 TEST(ShellExecute, StartsAProgramWithParametersAndFolder) {
     ulvtest::Sandbox sandbox;
     const std::string out = sandbox.path("report.txt");
