@@ -167,6 +167,8 @@ bool parseKeyPath(std::u16string_view path, HKEY* root, std::u16string* subkey) 
     return false;
 }
 
+bool namesEqual(std::u16string_view a, std::u16string_view b) { return detail::sameFold(a, b); }
+
 std::u16string rootName(HKEY root) {
     int index = detail::predefinedIndex(root);
     static const char16_t* const kNames[] = {u"HKEY_CLASSES_ROOT",     u"HKEY_CURRENT_USER",   u"HKEY_LOCAL_MACHINE",

@@ -255,6 +255,10 @@ ULV_API bool parseKeyPath(std::u16string_view path, HKEY* root, std::u16string* 
 // "HKEY_LOCAL_MACHINE" etc. for a predefined key, "" for any other handle.
 ULV_API std::u16string rootName(HKEY root);
 
+// Whether two key or value names are one name for the registry (the fold
+// described above).
+ULV_API bool namesEqual(std::u16string_view a, std::u16string_view b);
+
 // Deletes a key with all its subkeys and values, in one transaction.
 // ERROR_FILE_NOT_FOUND when missing; a predefined key cannot be deleted.
 ULV_API LONG deleteTree(HKEY hKey, LPCWSTR lpSubKey);
