@@ -1,37 +1,15 @@
 // The ini document: parsing bytes into classified lines, lookups by name and
 // edits that leave untouched lines byte for byte as they were.
-#include <locale.h>
-#include <wctype.h>
-
 #include <unordered_set>
 
 #include "profile_names.h"
+#include "registry_store.h"
 #include "w32/profile.h"
 #include "w32/text.h"
 
 namespace w32::profile {
 
-namespace detail {
-
-std::u16string fold(std::u16string_view name) {
-    // Case folding of the BMP through the C.UTF-8 character tables; ASCII
-    // only when that locale is missing. Surrogates stay as they are.
-    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-    std::u16string out(name);
-    for (char16_t& c : out) {
-        if (c < 0x80) {
-            if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 0x20);
-        } else if (utf8 && (c < 0xD800 || c > 0xDFFF)) {
-            wint_t up = towupper_l(static_cast<wint_t>(c), utf8);
-            if (up <= 0xFFFF && (up < 0xD800 || up > 0xDFFF)) c = static_cast<char16_t>(up);
-        }
-    }
-    return out;
-}
-
-}  // namespace detail
-
-using detail::fold;
+using registry::detail::fold;
 using detail::trim;
 
 bool sameName(std::u16string_view a, std::u16string_view b) {

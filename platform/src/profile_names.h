@@ -1,4 +1,6 @@
-// Name and blank rules shared by the profile sources (not exported).
+// Blank rules shared by the profile sources (not exported). Names compare
+// with the registry's case fold (registry::detail::fold), so that a mapped
+// section or key matches as its file counterpart does.
 #pragma once
 
 #include <string>
@@ -19,8 +21,5 @@ inline std::u16string_view trimRight(std::u16string_view s) {
     while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
     return s;
 }
-
-// The name in one case (upper), for comparing and hashing without case.
-std::u16string fold(std::u16string_view name);
 
 }  // namespace w32::profile::detail
