@@ -3,7 +3,7 @@
 #include <unordered_set>
 
 #include "profile_names.h"
-#include "registry_store.h"
+#include "registry_core.h"
 #include "w32/profile.h"
 #include "w32/text.h"
 
@@ -315,15 +315,7 @@ void Document::replaceSection(std::u16string_view section, const std::vector<std
 
 std::string Document::encode(std::u16string_view text) const {
     switch (encoding_) {
-    case Encoding::Utf16Le: {
-        std::string out;
-        out.reserve(text.size() * 2);
-        for (char16_t c : text) {
-            out.push_back(static_cast<char>(c & 0xFF));
-            out.push_back(static_cast<char>(c >> 8));
-        }
-        return out;
-    }
+    case Encoding::Utf16Le: return registry::detail::wideBytes(text);
     case Encoding::Utf8Bom: return text::utf16ToUtf8(text);
     case Encoding::Ansi: break;
     }

@@ -2,7 +2,10 @@
 // names.
 #include "profile_mapping.h"
 
+#include <algorithm>
+
 #include "profile_names.h"
+#include "registry_core.h"
 #include "w32/error.h"
 #include "w32/profile.h"
 #include "w32/registry.h"
@@ -43,9 +46,8 @@ private:
 };
 
 std::u16string textOf(const std::vector<BYTE>& data, DWORD size) {
-    std::u16string s(size / 2, u'\0');
-    for (std::size_t i = 0; i < s.size(); ++i)
-        s[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+    std::u16string s = registry::detail::bytesWide(
+        std::string_view(reinterpret_cast<const char*>(data.data()), std::min<std::size_t>(size, data.size())));
     while (!s.empty() && s.back() == u'\0') s.pop_back();
     return s;
 }
@@ -238,16 +240,11 @@ bool keyExists(const Location& at) {
 LONG writeString(const Location& at, std::u16string_view name, std::u16string_view value) {
     Key key;
     if (LONG rc = key.create(at.root, at.path, KEY_SET_VALUE); rc != ERROR_SUCCESS) return rc;
-    std::vector<BYTE> data;
-    data.reserve((value.size() + 1) * 2);
-    for (char16_t c : value) {
-        data.push_back(static_cast<BYTE>(c & 0xFF));
-        data.push_back(static_cast<BYTE>(c >> 8));
-    }
-    data.push_back(0);
-    data.push_back(0);
+    std::string data = registry::detail::wideBytes(value);
+    data.append(2, '\0');  // REG_SZ keeps its terminator
     std::u16string n(name);
-    return RegSetValueExW(key.get(), n.c_str(), 0, REG_SZ, data.data(), static_cast<DWORD>(data.size()));
+    return RegSetValueExW(key.get(), n.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.data()),
+                          static_cast<DWORD>(data.size()));
 }
 
 LONG deleteString(const Location& at, std::u16string_view name) {

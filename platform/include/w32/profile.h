@@ -23,7 +23,9 @@
 // is then size - 1 (ERROR_MORE_DATA). A null section gives the section names
 // and a null key the key names of the section, as lists of NUL-terminated
 // names ended by one more NUL; a list cut to the buffer ends with two NULs
-// and returns size - 2. Return values never count the final terminator.
+// and returns size - 2. Return values never count the final terminator. A
+// key list of a missing or empty section gives the default instead, followed
+// by two NULs where they fit.
 //
 // Last error: ERROR_SUCCESS, ERROR_FILE_NOT_FOUND when the file is missing
 // (the default is still returned), ERROR_MORE_DATA when cut,
