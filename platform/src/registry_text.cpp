@@ -370,6 +370,8 @@ LONG applyOps(const std::vector<Op>& ops, std::size_t* failedLine) {
         if (r != kOk) return r;
         if (std::find(hives.begin(), hives.end(), refs[i].hive) == hives.end()) hives.push_back(refs[i].hive);
     }
+    // One lock order for every import, so that two imports cannot wait on each other.
+    std::sort(hives.begin(), hives.end());
     std::function<LONG(size_t)> nest = [&](size_t level) -> LONG {
         if (level < hives.size()) return hives[level]->write([&] { return nest(level + 1); });
         for (size_t i = 0; i < ops.size(); ++i) {
