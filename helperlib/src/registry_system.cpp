@@ -62,10 +62,12 @@ LONG CSystemRegistry::RegQueryInfoKeyW(HKEY key, LPDWORD subkeys, LPDWORD values
 LONG CSystemRegistry::RegDeleteValueW(HKEY key, LPCWSTR name) { return w32::RegDeleteValueW(key, name); }
 
 ISystemRegistry& systemregistry() {
-    // The default object has no data: one for the whole process will do.
-    static CSystemRegistry fallback;
+    // The default object has no data: one for the whole process will do. It
+    // is never destroyed, so registry_c objects of static lifetime can still
+    // close their keys at exit.
+    static CSystemRegistry* fallback = new CSystemRegistry;
     if (void* replacement = providers::get(kRegistryProviderSlot)) return *static_cast<ISystemRegistry*>(replacement);
-    return fallback;
+    return *fallback;
 }
 
 }  // namespace ulvhlps
