@@ -18,10 +18,12 @@
 #include "ulvhlps/text.h"
 #include "ulvhlps/timehelpers.h"
 #include "ulvhlps/tokens.h"
+#include "ulvhlps/windowhelpers.h"
 
 namespace ulvhlps {
 
 class hlp_c : public hlp_path,
+              public hlp_window,
               public hlp_text,
               public hlp_tokens,
               public hlp_codepage,
