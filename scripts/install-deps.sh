@@ -8,6 +8,7 @@ PACKAGES="
   clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev sqlite3
+  libssl-dev
   python3
 "
 
