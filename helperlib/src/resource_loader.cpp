@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "ansicut.h"
 #include "ulvhlps/resource.h"
 #include "w32/error.h"
 #include "w32/text.h"
@@ -179,26 +180,7 @@ int loadstringa(w32::HMODULE module, w32::UINT id, char* buffer, int size) {
         buffer[0] = 0;
         return 0;
     }
-    const auto room = static_cast<std::size_t>(size - 1);
-    std::string ansi = w32::text::fromWide(*text, w32::CP_ACP);
-    if (ansi.size() > room) {
-        // The longest whole-character prefix of the text whose ANSI form fits
-        // (also right for multi-byte code pages, where bytes and characters differ).
-        std::size_t lo = 0, hi = text->size();
-        std::string best;
-        while (lo < hi) {
-            std::size_t mid = (lo + hi + 1) / 2;
-            std::size_t cut = w32::text::utf16CutLength(*text, mid);
-            std::string candidate = w32::text::fromWide(std::u16string_view(*text).substr(0, cut), w32::CP_ACP);
-            if (candidate.size() <= room) {
-                best = std::move(candidate);
-                lo = mid;
-            } else {
-                hi = mid - 1;
-            }
-        }
-        ansi = std::move(best);
-    }
+    std::string ansi = detail::ansiprefix(*text, static_cast<std::size_t>(size - 1));
     ansi.copy(buffer, ansi.size());
     buffer[ansi.size()] = 0;
     return static_cast<int>(ansi.size());
