@@ -1,0 +1,101 @@
+// Share modes as open-file-description locks on single bytes far above the
+// data of the file itself (the scheme is described in file.h).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "file_internal.h"
+#include "w32/error.h"
+
+namespace w32::files::detail {
+
+namespace {
+
+constexpr off_t kBase = off_t(1) << 62;
+constexpr off_t kOpenedFor = kBase;      // + 0 read, + 1 write, + 2 delete
+constexpr off_t kDenies = kBase + 3;     // + 0 read, + 1 write, + 2 delete
+
+// Index 0, 1, 2 of a right bit.
+constexpr off_t slot(unsigned right) { return right == kRead ? 0 : right == kWrite ? 1 : 2; }
+
+bool setLock(int fd, off_t at, short type) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = at;
+    fl.l_len = 1;
+    return fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
+
+// True when a handle other than this descriptor's holds a record at `at`.
+bool heldByOther(int fd, off_t at) {
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = at;
+    fl.l_len = 1;
+    if (fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
+    return fl.l_type != F_UNLCK;
+}
+
+bool isRegular(int fd) {
+    struct stat st;
+    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+constexpr unsigned kRights[] = {kRead, kWrite, kDelete};
+
+}  // namespace
+
+unsigned rightsOf(DWORD access) {
+    unsigned r = 0;
+    if (access & (GENERIC_READ | GENERIC_ALL | GENERIC_EXECUTE | FILE_READ_DATA)) r |= kRead;
+    if (access & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA)) r |= kWrite;
+    if (access & (GENERIC_ALL | DELETE)) r |= kDelete;
+    return r;
+}
+
+bool takeShareRecords(int fd, unsigned rights, DWORD share) {
+    if (rights == 0 || !isRegular(fd)) return true;
+    unsigned shared = (share & FILE_SHARE_READ ? kRead : 0) | (share & FILE_SHARE_WRITE ? kWrite : 0) |
+                      (share & FILE_SHARE_DELETE ? kDelete : 0);
+    // A shared lock needs a readable descriptor; a descriptor that cannot
+    // hold records (write-only on an unreadable file) does without them.
+    for (unsigned r : kRights) {
+        if ((rights & r) && !setLock(fd, kOpenedFor + slot(r), F_RDLCK)) return true;
+        if (!(shared & r) && !setLock(fd, kDenies + slot(r), F_RDLCK)) return true;
+    }
+    bool conflict = false;
+    for (unsigned r : kRights) {
+        if ((rights & r) && heldByOther(fd, kDenies + slot(r))) conflict = true;
+        if (!(shared & r) && heldByOther(fd, kOpenedFor + slot(r))) conflict = true;
+    }
+    if (!conflict) return true;
+    struct flock fl {};
+    fl.l_type = F_UNLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kBase;
+    fl.l_len = 6;
+    fcntl(fd, F_OFD_SETLK, &fl);
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return false;
+}
+
+bool refuses(int fd, unsigned rights) {
+    if (!isRegular(fd)) return false;
+    for (unsigned r : kRights)
+        if ((rights & r) && heldByOther(fd, kDenies + slot(r))) return true;
+    return false;
+}
+
+bool pathRefuses(const std::string& path, unsigned rights) {
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    bool refused = refuses(fd, rights);
+    close(fd);
+    return refused;
+}
+
+}  // namespace w32::files::detail

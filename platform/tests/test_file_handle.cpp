@@ -1,0 +1,443 @@
+// CreateFile dispositions, share modes (in one process and against another
+// process), delete-on-close, positions past 4 GiB, overlapped offsets.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "sandbox.h"
+#include "w32/error.h"
+#include "w32/file.h"
+#include "w32/handle.h"
+#include "w32/sync.h"
+#include "w32/text.h"
+
+extern char** environ;
+
+using namespace w32;
+
+namespace {
+
+bool exists(const std::string& p) {
+    struct stat st;
+    return stat(p.c_str(), &st) == 0;
+}
+
+off_t sizeOf(const std::string& p) {
+    struct stat st;
+    return stat(p.c_str(), &st) == 0 ? st.st_size : -1;
+}
+
+HANDLE open(const std::string& p, DWORD access, DWORD share, DWORD disposition = OPEN_EXISTING, DWORD flags = 0) {
+    return CreateFileA(p.c_str(), access, share, nullptr, disposition, flags | FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+}  // namespace
+
+TEST(CreateFile, Dispositions) {
+    struct Case {
+        DWORD disposition;
+        bool existing;
+        bool opens;
+        DWORD error;
+        off_t sizeAfter;  // -1: no file
+    } cases[] = {
+        {CREATE_NEW, false, true, ERROR_SUCCESS, 0},
+        {CREATE_NEW, true, false, ERROR_FILE_EXISTS, 3},
+        {CREATE_ALWAYS, false, true, ERROR_SUCCESS, 0},
+        {CREATE_ALWAYS, true, true, ERROR_ALREADY_EXISTS, 0},
+        {OPEN_EXISTING, false, false, ERROR_FILE_NOT_FOUND, -1},
+        {OPEN_EXISTING, true, true, ERROR_SUCCESS, 3},
+        {OPEN_ALWAYS, false, true, ERROR_SUCCESS, 0},
+        {OPEN_ALWAYS, true, true, ERROR_ALREADY_EXISTS, 3},
+        {TRUNCATE_EXISTING, false, false, ERROR_FILE_NOT_FOUND, -1},
+        {TRUNCATE_EXISTING, true, true, ERROR_SUCCESS, 0},
+    };
+    ulvtest::Sandbox box;
+    int n = 0;
+    for (const Case& c : cases) {
+        std::string p = box.path("f" + std::to_string(n++));
+        if (c.existing) {
+            ASSERT_TRUE(ulvtest::writeFile(p, "old"));
+        }
+        SetLastError(12345);
+        HANDLE h = open(p, GENERIC_READ | GENERIC_WRITE, 0, c.disposition);
+        SCOPED_TRACE(testing::Message() << "disposition " << c.disposition << " existing " << c.existing);
+        EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.opens);
+        EXPECT_EQ(GetLastError(), c.error);
+        if (h != INVALID_HANDLE_VALUE) {
+            EXPECT_TRUE(CloseHandle(h));
+        }
+        EXPECT_EQ(sizeOf(p), c.sizeAfter);
+    }
+}
+
+TEST(CreateFile, ErrorsAndAccess) {
+    ulvtest::Sandbox box;
+    std::string p = box.path("data.bin");
+    EXPECT_EQ(open(box.path("missing/x"), GENERIC_WRITE, 0, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(open(p, GENERIC_READ, 0, TRUNCATE_EXISTING), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(open(box.dir(), GENERIC_READ, FILE_SHARE_READ), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+
+    // Each handle keeps to its access.
+    HANDLE w = open(p, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_NEW);
+    ASSERT_NE(w, INVALID_HANDLE_VALUE);
+    DWORD done = 99;
+    char buf[8];
+    EXPECT_FALSE(ReadFile(w, buf, sizeof buf, &done, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(done, 0u);
+    EXPECT_TRUE(WriteFile(w, "abc", 3, &done, nullptr));
+    EXPECT_EQ(done, 3u);
+    HANDLE r = open(p, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    ASSERT_NE(r, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(WriteFile(r, "x", 1, &done, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_TRUE(ReadFile(r, buf, sizeof buf, &done, nullptr));
+    EXPECT_EQ(std::string(buf, done), "abc");
+    EXPECT_TRUE(ReadFile(r, buf, sizeof buf, &done, nullptr));  // the end is no error
+    EXPECT_EQ(done, 0u);
+    EXPECT_EQ(GetFileType(r), FILE_TYPE_DISK);
+    CloseHandle(w);
+    CloseHandle(r);
+    EXPECT_FALSE(ReadFile(r, buf, 1, &done, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+
+    // A read-only file refuses write access, also to root.
+    ASSERT_TRUE(SetFileAttributesA(p.c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(open(p, GENERIC_WRITE, 0), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    HANDLE ro = open(p, GENERIC_READ, FILE_SHARE_READ);
+    EXPECT_NE(ro, INVALID_HANDLE_VALUE);
+    CloseHandle(ro);
+}
+
+TEST(CreateFile, WideNamesAndAppendOnly) {
+    ulvtest::Sandbox box;
+    std::string p = box.path("Grüße.log");
+    std::u16string wide = text::utf8ToUtf16(p);
+    const DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    // Two appending handles, as several log writers have: rows never overwrite each other.
+    HANDLE a = CreateFileW(wide.c_str(), GENERIC_READ | FILE_APPEND_DATA, shareAll, nullptr, OPEN_ALWAYS, 0, nullptr);
+    HANDLE b = CreateFileW(wide.c_str(), GENERIC_READ | FILE_APPEND_DATA, shareAll, nullptr, OPEN_ALWAYS, 0, nullptr);
+    ASSERT_NE(a, INVALID_HANDLE_VALUE);
+    ASSERT_NE(b, INVALID_HANDLE_VALUE);
+    DWORD done;
+    EXPECT_TRUE(WriteFile(a, "one\n", 4, &done, nullptr));
+    EXPECT_TRUE(WriteFile(b, "two\n", 4, &done, nullptr));
+    EXPECT_TRUE(WriteFile(a, "three\n", 6, &done, nullptr));
+    // Truncating through a third handle (the log rotation): appends follow the new end.
+    HANDLE t = CreateFileW(wide.c_str(), GENERIC_WRITE, shareAll, nullptr, TRUNCATE_EXISTING, 0, nullptr);
+    ASSERT_NE(t, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(WriteFile(t, "H\n", 2, &done, nullptr));
+    CloseHandle(t);
+    EXPECT_TRUE(WriteFile(b, "four\n", 5, &done, nullptr));
+    CloseHandle(a);
+    CloseHandle(b);
+    EXPECT_EQ(ulvtest::readFile(p), "H\nfour\n");
+}
+
+namespace {
+constexpr DWORD R = GENERIC_READ, W = GENERIC_WRITE, D = DELETE;
+constexpr DWORD SR = FILE_SHARE_READ, SW = FILE_SHARE_WRITE, SD = FILE_SHARE_DELETE;
+struct ShareCase {
+    DWORD access1, share1, access2, share2;
+    bool secondOpens;
+};
+const ShareCase kShareCases[] = {
+    {R, SR, R, SR, true},
+    {R, SR, W, SR | SW, false},        // the first does not share writing
+    {R, SR | SW, W, SR | SW, true},
+    {W, SR | SW, R, SR, false},        // the second refuses a writer that exists
+    {R, 0, R, SR | SW | SD, false},
+    {R | W, SR | SW | SD, R | W, SR | SW | SD, true},
+    {0, 0, R | W, 0, true},            // no data access takes no part
+    {R, SR | SD, D, SR | SW | SD, true},
+    {R, SR, D, SR | SW | SD, false},
+    {W, SW, W, SW, true},
+    {W, SW, R, SW, false},
+};
+}  // namespace
+
+TEST(ShareModes, WithinOneProcess) {
+    ulvtest::Sandbox box;
+    std::string p = box.path("shared");
+    ASSERT_TRUE(ulvtest::writeFile(p, "x"));
+    for (const ShareCase& c : kShareCases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.access1 << "/" << c.share1 << " then " << c.access2 << "/"
+                                        << c.share2);
+        HANDLE first = open(p, c.access1, c.share1);
+        ASSERT_NE(first, INVALID_HANDLE_VALUE);
+        HANDLE second = open(p, c.access2, c.share2);
+        EXPECT_EQ(second != INVALID_HANDLE_VALUE, c.secondOpens);
+        if (second == INVALID_HANDLE_VALUE) {
+            EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+            // Once the first handle is gone, the same open succeeds.
+            CloseHandle(first);
+            first = nullptr;
+            second = open(p, c.access2, c.share2);
+            EXPECT_NE(second, INVALID_HANDLE_VALUE);
+        }
+        if (first) CloseHandle(first);
+        CloseHandle(second);
+    }
+}
+
+TEST(ShareModes, DeleteAndTruncateRespectSharing) {
+    ulvtest::Sandbox box;
+    std::string p = box.path("held");
+    ASSERT_TRUE(ulvtest::writeFile(p, "keep me"));
+    HANDLE h = open(p, GENERIC_READ, FILE_SHARE_READ);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(DeleteFileA(p.c_str()));
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    EXPECT_FALSE(MoveFileExA(p.c_str(), box.path("moved").c_str(), 0));
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    // A refused CREATE_ALWAYS must not have truncated the file.
+    EXPECT_EQ(open(p, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(ulvtest::readFile(p), "keep me");
+    CloseHandle(h);
+
+    h = open(p, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(DeleteFileA(p.c_str()));
+    EXPECT_FALSE(exists(p));
+    CloseHandle(h);
+}
+
+namespace {
+
+// A helper process that holds a file open until it is killed.
+class Holder {
+public:
+    Holder(const std::string& path, DWORD access, DWORD share) {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, fds[1], 3);
+        char a[16], s[16];
+        std::snprintf(a, sizeof a, "%x", access);
+        std::snprintf(s, sizeof s, "%x", share);
+        std::string prog = ulvtest::helperProgram("ulvtest_file_holder");
+        std::vector<char*> argv = {prog.data(), const_cast<char*>(path.c_str()), a, s, nullptr};
+        if (posix_spawn(&pid_, prog.c_str(), &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&fa);
+        close(fds[1]);
+        pollfd pfd{fds[0], POLLIN, 0};
+        if (pid_ > 0 && poll(&pfd, 1, 20000) == 1) {
+            char buf[64];
+            ssize_t n = read(fds[0], buf, sizeof buf);
+            if (n > 0) answer_.assign(buf, static_cast<size_t>(n));
+        }
+        close(fds[0]);
+    }
+    ~Holder() { kill(); }
+    const std::string& answer() const { return answer_; }
+    void kill() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        int status;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::string answer_;
+};
+
+}  // namespace
+
+TEST(ShareModes, AgainstAnotherProcess) {
+    ulvtest::Sandbox box;
+    std::string p = box.path("job.dat");
+    ASSERT_TRUE(ulvtest::writeFile(p, "job"));
+    {
+        Holder holder(p, GENERIC_READ | GENERIC_WRITE, 0);
+        ASSERT_EQ(holder.answer(), "ok");
+        EXPECT_EQ(open(p, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+        EXPECT_FALSE(DeleteFileA(p.c_str()));
+        EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+        // A handle without data access still opens (attribute queries).
+        HANDLE q = open(p, 0, 0);
+        EXPECT_NE(q, INVALID_HANDLE_VALUE);
+        CloseHandle(q);
+        // The records die with the process.
+        holder.kill();
+        HANDLE h = open(p, GENERIC_READ, FILE_SHARE_READ);
+        EXPECT_NE(h, INVALID_HANDLE_VALUE);
+        // And this process's handle keeps the other one out.
+        Holder second(p, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        EXPECT_EQ(second.answer(), "error " + std::to_string(ERROR_SHARING_VIOLATION));
+        CloseHandle(h);
+    }
+    Holder reader(p, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    ASSERT_EQ(reader.answer(), "ok");
+    HANDLE w = open(p, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ);
+    EXPECT_NE(w, INVALID_HANDLE_VALUE);
+    CloseHandle(w);
+}
+
+TEST(CreateFile, DeleteOnCloseWhenTheLastHandleCloses) {
+    ulvtest::Sandbox box;
+    std::string p = box.path("scratch");
+    const DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE a = open(p, GENERIC_READ | GENERIC_WRITE, shareAll, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE);
+    ASSERT_NE(a, INVALID_HANDLE_VALUE);
+    HANDLE b = open(p, GENERIC_READ, shareAll);
+    ASSERT_NE(b, INVALID_HANDLE_VALUE);
+    CloseHandle(a);
+    EXPECT_TRUE(exists(p));
+    CloseHandle(b);
+    EXPECT_FALSE(exists(p));
+
+    // A file put in its place meanwhile is not removed.
+    a = open(p, GENERIC_WRITE, shareAll, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE);
+    ASSERT_NE(a, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(ulvtest::writeFile(box.path("other"), "other"));
+    ASSERT_TRUE(MoveFileExA(box.path("other").c_str(), p.c_str(), MOVEFILE_REPLACE_EXISTING));
+    CloseHandle(a);
+    EXPECT_EQ(ulvtest::readFile(p), "other");
+}
+
+TEST(FilePointer, BeyondFourGiB) {
+    ulvtest::Sandbox box;
+    std::string p = box.path("sparse");
+    HANDLE h = open(p, GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    LONG high = 1;
+    EXPECT_EQ(SetFilePointer(h, 16, &high, FILE_BEGIN), 16u);
+    EXPECT_EQ(high, 1);
+    DWORD done;
+    ASSERT_TRUE(WriteFile(h, "x", 1, &done, nullptr));
+    DWORD sizeHigh = 0;
+    EXPECT_EQ(GetFileSize(h, &sizeHigh), 17u);
+    EXPECT_EQ(sizeHigh, 1u);
+    LARGE_INTEGER size;
+    EXPECT_TRUE(GetFileSizeEx(h, &size));
+    EXPECT_EQ(size.QuadPart, (1LL << 32) + 17);
+
+    // Without a high part a position past 4 GiB cannot be reported: refused, position kept.
+    LARGE_INTEGER zero{}, at{};
+    EXPECT_EQ(SetFilePointer(h, 0, nullptr, FILE_END), INVALID_SET_FILE_POINTER);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    EXPECT_TRUE(SetFilePointerEx(h, zero, &at, FILE_CURRENT));
+    EXPECT_EQ(at.QuadPart, (1LL << 32) + 17);
+
+    // Moving before the start fails and keeps the position.
+    high = -2;
+    EXPECT_EQ(SetFilePointer(h, 0, &high, FILE_CURRENT), INVALID_SET_FILE_POINTER);
+    EXPECT_EQ(GetLastError(), ERROR_NEGATIVE_SEEK);
+    EXPECT_TRUE(SetFilePointerEx(h, zero, &at, FILE_CURRENT));
+    EXPECT_EQ(at.QuadPart, (1LL << 32) + 17);
+
+    // A valid position whose low part is 0xFFFFFFFF: the result alone is ambiguous, the last error says success.
+    high = 0;
+    SetLastError(ERROR_GEN_FAILURE);
+    EXPECT_EQ(SetFilePointer(h, -1, &high, FILE_BEGIN), INVALID_SET_FILE_POINTER);
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    EXPECT_EQ(high, 0);
+
+    // Relative moves with the high part, then truncation there.
+    high = -1;
+    EXPECT_EQ(SetFilePointer(h, -15, &high, FILE_END), 2u);  // 4 GiB + 17 - 15
+    EXPECT_EQ(high, 1);
+    EXPECT_TRUE(SetEndOfFile(h));
+    EXPECT_TRUE(GetFileSizeEx(h, &size));
+    EXPECT_EQ(size.QuadPart, (1LL << 32) + 2);
+    EXPECT_TRUE(FlushFileBuffers(h));
+    CloseHandle(h);
+}
+
+namespace {
+std::vector<HANDLE> g_signalled;
+void recordSignal(HANDLE e) { g_signalled.push_back(e); }
+}  // namespace
+
+TEST(Overlapped, OffsetsCountsAndEvents) {
+    ulvtest::Sandbox box;
+    std::string p = box.path("ovl");
+    HANDLE h = open(p, GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW, FILE_FLAG_OVERLAPPED);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    files::setEventSignaller(recordSignal);
+    HANDLE event = reinterpret_cast<HANDLE>(0x1234);
+    OVERLAPPED o{};
+    o.hEvent = event;
+    EXPECT_TRUE(WriteFile(h, "hello world", 11, nullptr, &o));
+    o = OVERLAPPED{};
+    o.Offset = 6;
+    o.hEvent = event;
+    char buf[16];
+    DWORD done = 0;
+    EXPECT_TRUE(ReadFile(h, buf, sizeof buf, nullptr, &o));
+    EXPECT_TRUE(GetOverlappedResult(h, &o, &done, TRUE));
+    EXPECT_EQ(std::string(buf, done), "world");
+    EXPECT_EQ(g_signalled, (std::vector<HANDLE>{event, event}));
+
+    o = OVERLAPPED{};
+    o.Offset = 11;
+    EXPECT_FALSE(ReadFile(h, buf, sizeof buf, &done, &o));
+    EXPECT_EQ(GetLastError(), ERROR_HANDLE_EOF);
+    EXPECT_FALSE(GetOverlappedResult(h, &o, &done, TRUE));
+    EXPECT_EQ(GetLastError(), ERROR_HANDLE_EOF);
+    // By default the event itself is set.
+    files::setEventSignaller(nullptr);
+    HANDLE real = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(real, nullptr);
+    o = OVERLAPPED{};
+    o.hEvent = real;
+    EXPECT_EQ(WaitForSingleObject(real, 0), WAIT_TIMEOUT);
+    EXPECT_TRUE(WriteFile(h, "H", 1, nullptr, &o));
+    EXPECT_EQ(WaitForSingleObject(real, 0), WAIT_OBJECT_0);
+    CloseHandle(real);
+    CloseHandle(h);
+}
+
+TEST(CreateFile, RegisteredDevicesComeFirst) {
+    std::string seen;
+    devices::registerPrefix("\\\\.\\testdev\\", [&](const std::string& name, DWORD, DWORD, DWORD) {
+        seen = name;
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    });
+    EXPECT_EQ(CreateFileA("\\\\.\\TESTDEV\\slot", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(seen, "\\\\.\\TESTDEV\\slot");
+}
+
+TEST(LockFile, RegionsExcludeOtherHandles) {
+    ulvtest::Sandbox box;
+    std::string p = box.path("locks");
+    const DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    HANDLE a = open(p, GENERIC_READ | GENERIC_WRITE, shareAll, CREATE_NEW);
+    HANDLE b = open(p, GENERIC_READ | GENERIC_WRITE, shareAll);
+    ASSERT_NE(b, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(LockFile(a, 0, 0, 100, 0));
+    EXPECT_FALSE(LockFile(b, 50, 0, 10, 0));
+    EXPECT_EQ(GetLastError(), ERROR_LOCK_VIOLATION);
+    EXPECT_TRUE(LockFile(b, 100, 0, 10, 0));
+    EXPECT_TRUE(UnlockFile(a, 0, 0, 100, 0));
+    OVERLAPPED o{};
+    o.Offset = 50;
+    EXPECT_TRUE(LockFileEx(b, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 10, 0, &o));
+    // Byte-range locks leave the share records alone.
+    HANDLE c = open(p, GENERIC_READ, shareAll);
+    EXPECT_NE(c, INVALID_HANDLE_VALUE);
+    CloseHandle(a);
+    CloseHandle(b);
+    CloseHandle(c);
+}
