@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ulvhlps/hlp.h"
 #include "ulvhlps/servicecontrol.h"
 #include "w32/error.h"
 
@@ -359,6 +360,30 @@ TEST(Systemd, ConnectorRefusesOtherMachinesAndDatabases) {
     EXPECT_EQ(w32::GetLastError(), w32::ERROR_BAD_NETPATH);
     EXPECT_EQ(sc.open(SC_MANAGER_ALL_ACCESS, nullptr, "ServicesFailed"), 0);
     EXPECT_EQ(w32::GetLastError(), ERROR_DATABASE_DOES_NOT_EXIST);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ServiceDescription, WrittenAndReadThroughTheMachineRegistry) {
+    w32::WCHAR w[64];
+    char a[8];
+    EXPECT_EQ(hlp_c::getservicedescriptionw(u"ulvfaxd", w, 64), 0);  // no key yet
+    ASSERT_EQ(hlp_c::setservicedescriptionw(u"ulvfaxd", u"Fax queue \u00E4 service"), 1);
+    ASSERT_EQ(hlp_c::getservicedescriptionw(u"ULVFAXD", w, 64), 1);
+    EXPECT_EQ(std::u16string(w), u"Fax queue \u00E4 service");
+    ASSERT_EQ(hlp_c::getservicedescription("ulvfaxd", a, sizeof a), 1);
+    EXPECT_STREQ(a, "Fax que");
+    ASSERT_EQ(hlp_c::setservicedescription("ulvfaxd", "Other"), 1);
+    ASSERT_EQ(hlp_c::getservicedescriptionw(u"ulvfaxd", w, 64), 1);
+    EXPECT_EQ(std::u16string(w), u"Other");
+
+    EXPECT_EQ(hlp_c::getservicedescriptionw(u"ulvfaxd", w, 0), 0);
+    EXPECT_EQ(hlp_c::getservicedescription(nullptr, a, 8), 0);
+    EXPECT_EQ(hlp_c::setservicedescriptionw(u"ulvfaxd", nullptr), 0);
+    ASSERT_EQ(hlp_c::setservicedescriptionw(u"nodesc", u"x"), 1);
+    EXPECT_EQ(hlp_c::getservicedescriptionw(u"nodesc2", w, 64), 0);
 }
 
 }  // namespace
