@@ -209,15 +209,14 @@ const std::map<std::string, std::uint16_t> namedkeys = {
     {"up", 0x26},        {"right", 0x27}, {"down", 0x28},   {"insert", 0x2D}, {"delete", 0x2E},
 };
 
-accelerator parsekey(const std::u16string& spec16, std::uint16_t command) {
-    std::string spec = lower(w32::text::utf16ToUtf8(spec16));
+accelerator parsekey(const std::u16string& keytext16, std::uint16_t command) {
+    std::string keytext = lower(w32::text::utf16ToUtf8(keytext16));
     accelerator a;
     a.command = command;
     std::size_t start = 0;
     for (;;) {
-        std::size_t plus = spec.find('+', start);
-        // "Ctrl++" names the plus key? Not offered: keys are named.
-        std::string part = spec.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
+        std::size_t plus = keytext.find('+', start);
+        std::string part = keytext.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
         if (plus == std::string::npos) {
             if (part.size() == 1 && ((part[0] >= 'a' && part[0] <= 'z') || isdig(part[0]))) {
                 a.key = static_cast<std::uint16_t>(part[0] >= 'a' ? part[0] - 'a' + 'A' : part[0]);
