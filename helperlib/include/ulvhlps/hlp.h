@@ -14,6 +14,7 @@
 #include "ulvhlps/options.h"
 #include "ulvhlps/path.h"
 #include "ulvhlps/scrambler.h"
+#include "ulvhlps/servicedescription.h"
 #include "ulvhlps/sysinfo.h"
 #include "ulvhlps/text.h"
 #include "ulvhlps/timehelpers.h"
@@ -30,6 +31,7 @@ class hlp_c : public hlp_path,
               public hlp_options,
               public hlp_scrambler,
               public hlp_time,
-              public hlp_system {};
+              public hlp_system,
+              public hlp_service {};
 
 }  // namespace ulvhlps
