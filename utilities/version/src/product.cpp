@@ -1,8 +1,7 @@
 #include "ulvver/product.h"
 
-#include "w32/error.h"
+#include "ulvhlps/registry.h"
 #include "w32/format.h"
-#include "w32/registry.h"
 #include "w32/text.h"
 
 namespace ulvver {
@@ -14,41 +13,25 @@ const char* const kDefaultKeys[3] = {"SOFTWARE\\Ulv FAX & VOICE\\Brevonix",
 namespace {
 
 constexpr int kMaxString = 255;
-constexpr w32::LONG kOk = static_cast<w32::LONG>(w32::ERROR_SUCCESS);
 
-void readString(w32::HKEY key, const char16_t* name, std::string* out) {
+void readString(ulvhlps::registry_c& key, const char16_t* name, std::string* out) {
     char16_t buffer[kMaxString + 1];
-    w32::DWORD type = 0, size = sizeof buffer;
-    if (w32::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<w32::BYTE*>(buffer), &size) != kOk ||
-        (type != w32::REG_SZ && type != w32::REG_EXPAND_SZ))
-        return;
-    std::u16string text(buffer, size / sizeof(char16_t));
-    if (const auto end = text.find(u'\0'); end != std::u16string::npos) text.resize(end);
-    *out = w32::text::utf16ToUtf8(text);
+    if (key.getstring(name, buffer, kMaxString + 1)) *out = w32::text::utf16ToUtf8(w32::text::view(buffer));
 }
 
-void readNumber(w32::HKEY key, const char16_t* name, int* out) {
-    w32::DWORD value = 0, type = 0, size = sizeof value;
-    if (w32::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<w32::BYTE*>(&value), &size) == kOk &&
-        type == w32::REG_DWORD && size == sizeof value)
-        *out = static_cast<int>(value);
+void readNumber(ulvhlps::registry_c& key, const char16_t* name, int* out) {
+    w32::DWORD value = 0;
+    if (key.getdword(name, &value)) *out = static_cast<int>(value);
 }
 
 }  // namespace
 
 std::optional<ProductVersion> readProduct(const std::string& machine, const std::string& keyPath) {
-    w32::HKEY root = w32::HKEY_LOCAL_MACHINE;
-    bool remote = false;
-    if (!machine.empty()) {
-        const std::string name = "\\\\" + machine;
-        if (w32::RegConnectRegistryA(name.c_str(), w32::HKEY_LOCAL_MACHINE, &root) != kOk)
-            return std::nullopt;
-        remote = true;
-    }
-    w32::HKEY key = nullptr;
-    const bool opened = w32::RegOpenKeyExA(root, keyPath.c_str(), 0, w32::KEY_READ, &key) == kOk;
-    if (remote) w32::RegCloseKey(root);
-    if (!opened) return std::nullopt;
+    ulvhlps::registry_c key(ulvhlps::registry_c::localmachine);
+    const std::u16string path = w32::text::utf8ToUtf16(keyPath);
+    const std::u16string computer = u"\\\\" + w32::text::utf8ToUtf16(machine);
+    if (!key.open(path.c_str(), ulvhlps::registry_c::readaccess, machine.empty() ? nullptr : computer.c_str()))
+        return std::nullopt;
     ProductVersion product;
     readString(key, u"ProductName", &product.productName);
     readNumber(key, u"MajorVer", &product.majorVer);
@@ -56,7 +39,7 @@ std::optional<ProductVersion> readProduct(const std::string& machine, const std:
     readNumber(key, u"Build", &product.build);
     readNumber(key, u"ServicePack", &product.servicePack);
     readString(key, u"VersionName", &product.versionName);
-    w32::RegCloseKey(key);
+    key.close();
     return product;
 }
 

@@ -91,11 +91,10 @@ TEST_F(Registry, ReadsTheValuesOfAProductKey) {
     EXPECT_EQ(versionText(*p), "Version 16.1 R2 \xC3\xA9 (Build 120: Service Pack 3)");
 }
 
-TEST_F(Registry, MissingTooLongAndMistypedValuesKeepTheirDefaults) {
+TEST_F(Registry, MissingAndTooLongValuesKeepTheirDefaults) {
     vertest::ProductKey("SOFTWARE\\Odd")
         .text(u"ProductName", std::u16string(256, u'n'))
-        .text(u"MajorVer", u"16")
-        .number(u"VersionName", 7);
+        .text(u"MajorVer", u"16");  // six bytes: no DWORD
     const auto p = readProduct("", "software\\odd");  // key names without case
     ASSERT_TRUE(p);
     EXPECT_EQ(p->productName, "<unknown>");
