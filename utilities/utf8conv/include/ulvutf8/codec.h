@@ -37,7 +37,8 @@ int utf8_length(const char* text);
 // appended, 1 when it was cut. The destination stays terminated.
 int utf8_append(char* destination, int size, const char* text);
 // Rewrites text in place: every valid, encodable character in its shortest
-// form; invalid bytes and characters above U+FFFF removed.
+// form; invalid bytes and characters above U+FFFF removed. An overlong
+// form of U+0000 is written as the terminator and so ends the text.
 void utf8_clean(char* text);
 
 // UTF-8 bytes needed (without terminator): 1 or 2 per 8-bit character, 1 to
