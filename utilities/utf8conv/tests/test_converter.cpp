@@ -314,6 +314,9 @@ TEST_F(Converter, ReplacesTheDestinationKeepingItsModeAndConvertsInPlace) {
     EXPECT_EQ(ulvtest::readFile(same), kMark + "A");
     EXPECT_EQ(fromUtf8_(same.c_str(), same.c_str(), 3), 0);
     EXPECT_EQ(ulvtest::readFile(same), std::string("\xFE\xFF\x00\x41", 4));
+    const std::string marked = file("marked.txt", kMark + "m");
+    EXPECT_EQ(toUtf8_(marked.c_str(), marked.c_str()), 0);
+    EXPECT_EQ(ulvtest::readFile(marked), kMark + "m");
     EXPECT_EQ(leftovers(), 0);
 }
 
