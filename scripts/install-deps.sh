@@ -11,6 +11,7 @@ PACKAGES="
   libssl-dev
   python3
   libsystemd-dev
+  qt6-base-dev
 "
 
 missing=""
