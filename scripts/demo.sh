@@ -14,15 +14,15 @@ chmod 700 "$box/run"
 export ULV_ROOT="$box/root" HOME="$box/home" XDG_CONFIG_HOME="$box/home/.config" \
        XDG_DATA_HOME="$box/home/.local/share" XDG_RUNTIME_DIR="$box/run"
 
-echo "== sandbox: $box"
-echo "== programs and modules in the program folder ($bin):"
+printf "%s\n" "== sandbox: $box"
+printf "%s\n" "== programs and modules in the program folder ($bin):"
 ls "$bin"
 echo
 key='HKEY_LOCAL_MACHINE\SOFTWARE\Ulv FAX & VOICE\Brevonix Client\Config'
-echo "== ulvreg add \"$key\" /v language /d 1033"
+printf "%s\n" "== ulvreg add \"$key\" /v language /d 1033"
 "$bin/ulvreg" add "$key" /v language /d 1033 /f
-echo "== ulvreg query (other case) \"hklm\\software\\ulv fax & voice\\brevonix client\\config\""
+printf "%s\n" '== ulvreg query (other case) "hklm\software\ulv fax & voice\brevonix client\config"'
 "$bin/ulvreg" query 'hklm\software\ulv fax & voice\brevonix client\config'
-echo "== ulvreg export"
+printf "%s\n" "== ulvreg export"
 "$bin/ulvreg" export 'HKLM\SOFTWARE\Ulv FAX & VOICE' "$box/export.reg" /y
 iconv -f UTF-16LE -t UTF-8 "$box/export.reg" | sed 's/^\xEF\xBB\xBF//'

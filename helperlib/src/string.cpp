@@ -226,26 +226,14 @@ basic_string_c<Ch>& basic_string_c<Ch>::append(const Ch* text) {
 // Text of the other width is converted first and then placed by its real
 // length: a UTF-16 unit can become up to three bytes of UTF-8.
 template <class Ch>
-basic_string_c<Ch>& basic_string_c<Ch>::assignwide(const w32::WCHAR* text) requires narrow {
-    std::string s = towidth(text, static_cast<char*>(nullptr));
+basic_string_c<Ch>& basic_string_c<Ch>::assignother(const other_type* text) {
+    auto s = towidth(text, static_cast<Ch*>(nullptr));
     return assignview(s.c_str(), static_cast<int>(s.size()));
 }
 
 template <class Ch>
-basic_string_c<Ch>& basic_string_c<Ch>::appendwide(const w32::WCHAR* text) requires narrow {
-    std::string s = towidth(text, static_cast<char*>(nullptr));
-    return appendview(s.c_str(), static_cast<int>(s.size()));
-}
-
-template <class Ch>
-basic_string_c<Ch>& basic_string_c<Ch>::assignnarrow(const char* text) requires(!narrow) {
-    std::u16string s = towidth(text, static_cast<w32::WCHAR*>(nullptr));
-    return assignview(s.c_str(), static_cast<int>(s.size()));
-}
-
-template <class Ch>
-basic_string_c<Ch>& basic_string_c<Ch>::appendnarrow(const char* text) requires(!narrow) {
-    std::u16string s = towidth(text, static_cast<w32::WCHAR*>(nullptr));
+basic_string_c<Ch>& basic_string_c<Ch>::appendother(const other_type* text) {
+    auto s = towidth(text, static_cast<Ch*>(nullptr));
     return appendview(s.c_str(), static_cast<int>(s.size()));
 }
 

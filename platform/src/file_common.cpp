@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "file_internal.h"
+#include "w32/time.h"
 #include "w32/error.h"
 #include "w32/text.h"
 
@@ -47,24 +48,11 @@ BOOL fail(DWORD code) {
     return FALSE;
 }
 
-namespace {
-// Seconds from 1601-01-01 to 1970-01-01.
-constexpr std::int64_t kEpochDelta = 11644473600LL;
-}  // namespace
-
-FILETIME toFileTime(const timespec& ts) {
-    std::int64_t ticks = (static_cast<std::int64_t>(ts.tv_sec) + kEpochDelta) * 10000000LL + ts.tv_nsec / 100;
-    if (ticks < 0) ticks = 0;
-    auto u = static_cast<std::uint64_t>(ticks);
-    return FILETIME{static_cast<DWORD>(u & 0xFFFFFFFFu), static_cast<DWORD>(u >> 32)};
-}
+FILETIME toFileTime(const timespec& ts) { return filetime::fromTimespec(ts); }
 
 bool fromFileTime(const FILETIME& ft, timespec* ts) {
-    std::uint64_t u = (static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
-    if (u == 0) return false;
-    auto ticks = static_cast<std::int64_t>(u & 0x7FFFFFFFFFFFFFFFull);
-    ts->tv_sec = static_cast<time_t>(ticks / 10000000LL - kEpochDelta);
-    ts->tv_nsec = static_cast<long>((ticks % 10000000LL) * 100);
+    if (filetime::toU64(ft) == 0) return false;  // zero: leave that time as it is
+    *ts = filetime::toTimespec(ft);
     return true;
 }
 

@@ -63,13 +63,22 @@ public:
     int reversefind(Ch c) const;
     int find(const Ch* text) const;
 
-    // Assigning and appending; each returns the object.
+    // Assigning and appending; each returns the object. (The discarded
+    // branches keep compilers that instantiate constrained-out members happy.)
     basic_string_c& assign(const Ch* text);
     basic_string_c& append(const Ch* text);
-    basic_string_c& assignwide(const w32::WCHAR* text) requires narrow;
-    basic_string_c& appendwide(const w32::WCHAR* text) requires narrow;
-    basic_string_c& assignnarrow(const char* text) requires(!narrow);
-    basic_string_c& appendnarrow(const char* text) requires(!narrow);
+    basic_string_c& assignwide(const w32::WCHAR* text) requires narrow {
+        if constexpr (narrow) return assignother(text); else return assign(text);
+    }
+    basic_string_c& appendwide(const w32::WCHAR* text) requires narrow {
+        if constexpr (narrow) return appendother(text); else return append(text);
+    }
+    basic_string_c& assignnarrow(const char* text) requires(!narrow) {
+        if constexpr (!narrow) return assignother(text); else return assign(text);
+    }
+    basic_string_c& appendnarrow(const char* text) requires(!narrow) {
+        if constexpr (!narrow) return appendother(text); else return append(text);
+    }
     basic_string_c& operator=(const Ch* text) { return assign(text); }
     basic_string_c& operator=(const basic_string_c& other);
     basic_string_c& operator=(Ch c);
@@ -104,6 +113,10 @@ public:
     int comparenocase(const Ch* text) const;
 
 private:
+    // Text of the other width, converted with the ANSI code page.
+    basic_string_c& assignother(const other_type* text);
+    basic_string_c& appendother(const other_type* text);
+
     basic_string_c& vformat(const Ch* fmt, va_list args);
     int vappendformat(const Ch* fmt, va_list args);
     basic_string_c& assignview(const Ch* text, int n);

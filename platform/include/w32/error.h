@@ -109,6 +109,8 @@ inline constexpr DWORD ERROR_INVALID_OWNER = 1307;
 inline constexpr DWORD ERROR_NOT_FOUND = 1168;
 inline constexpr DWORD ERROR_ABANDONED_WAIT_0 = 735;
 inline constexpr DWORD ERROR_SEM_IS_SET = 102;
+inline constexpr DWORD ERROR_MESSAGE_SYNC_ONLY = 1159;
+inline constexpr DWORD ERROR_NOT_ENOUGH_QUOTA = 1816;
 
 // Thread-local last error.
 ULV_API DWORD GetLastError();

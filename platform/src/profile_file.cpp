@@ -1,0 +1,221 @@
+// Ini files on disk: locating, bounded reading, locked replace by rename.
+#include "profile_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <thread>
+
+#include "w32/error.h"
+#include "w32/folders.h"
+#include "w32/text.h"
+
+namespace w32::profile::detail {
+
+namespace {
+
+// A writer waits this long for another writer of the same folder.
+constexpr auto kLockWait = std::chrono::seconds(10);
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    int release() {
+        int f = fd_;
+        fd_ = -1;
+        return f;
+    }
+
+private:
+    int fd_;
+};
+
+std::string folderOf(const std::string& path) {
+    auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+bool writeAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool lockFolder(int dirFd) {
+    auto until = std::chrono::steady_clock::now() + kLockWait;
+    while (::flock(dirFd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            SetLastErrorFromErrno();
+            return false;
+        }
+        if (std::chrono::steady_clock::now() >= until) {
+            SetLastError(ERROR_SHARING_VIOLATION);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// Writes bytes to a new file beside target and renames it over target,
+// keeping the mode of the file it replaces.
+bool replaceFile(const std::string& target, const std::string& bytes, int dirFd) {
+    static std::atomic<unsigned> counter{0};
+    struct stat old {};
+    bool existed = ::stat(target.c_str(), &old) == 0;
+    std::string folder = folderOf(target);
+    std::string base = target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
+    std::string temp;
+    int raw = -1;
+    for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
+        temp = folder + "/." + base + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
+        raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (raw < 0 && errno != EEXIST) break;
+    }
+    Fd fd(raw);
+    if (fd.get() < 0) {
+        SetLastErrorFromErrno();
+        return false;
+    }
+    bool ok = (!existed || ::fchmod(fd.get(), old.st_mode & 07777) == 0) && writeAll(fd.get(), bytes) &&
+              ::fsync(fd.get()) == 0;
+    int err = errno;
+    if (::close(fd.release()) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        SetLastErrorFromErrno(err);
+        return false;
+    }
+    ::fsync(dirFd);
+    return true;
+}
+
+}  // namespace
+
+std::optional<IniPath> locate(const WCHAR* fileName) {
+    std::u16string_view name = fileName ? text::view(fileName) : std::u16string_view(u"win.ini");
+    if (name.empty()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return std::nullopt;
+    }
+    IniPath where;
+    std::string utf8 = text::utf16ToUtf8(name);
+    if (name.find(u'/') == std::u16string_view::npos) {
+        where.windowsFolder = true;
+        where.path = folders::windowsFolder() + "/" + utf8;
+    } else {
+        where.path = utf8;
+    }
+    auto cut = name.find_last_of(u"/\\");
+    where.base = std::u16string(cut == std::u16string_view::npos ? name : name.substr(cut + 1));
+    return where;
+}
+
+Loaded load(const std::string& path) {
+    Loaded out;
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        out.error = (errno == ENOENT || errno == ENOTDIR) ? ERROR_FILE_NOT_FOUND : ErrorFromErrno(errno);
+        return out;
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) {
+        out.error = ErrorFromErrno(errno);
+        return out;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        out.error = ERROR_ACCESS_DENIED;
+        return out;
+    }
+    if (static_cast<unsigned long long>(st.st_size) > kMaxFileBytes) {
+        out.error = ERROR_FILE_TOO_LARGE;
+        return out;
+    }
+    // Read to the limit and one byte more, in case the file grew.
+    std::string bytes;
+    bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
+    std::size_t have = 0;
+    for (;;) {
+        if (have == bytes.size()) {
+            if (bytes.size() > kMaxFileBytes) break;
+            bytes.resize(std::min(bytes.size() * 2, kMaxFileBytes + 1));
+        }
+        ssize_t n = ::read(fd.get(), bytes.data() + have, bytes.size() - have);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            out.error = ErrorFromErrno(errno);
+            return out;
+        }
+        if (n == 0) break;
+        have += static_cast<std::size_t>(n);
+    }
+    bytes.resize(have);
+    out.doc = Document::parse(bytes);
+    if (!out.doc) out.error = ERROR_FILE_TOO_LARGE;
+    return out;
+}
+
+bool update(const IniPath& where, const std::function<bool(Document&)>& edit) {
+    if (where.windowsFolder && !folders::makeDirs(folders::windowsFolder())) return false;
+    // Write through a link to the file it names, as Windows writes through
+    // to the file a path resolves to.
+    std::string target = where.path;
+    if (char* real = ::realpath(where.path.c_str(), nullptr)) {
+        target = real;
+        std::free(real);
+    }
+    Fd dir(::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0) {
+        SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno));
+        return false;
+    }
+    if (!lockFolder(dir.get())) return false;
+    Loaded file = load(target);
+    Document doc;
+    if (file.error == ERROR_FILE_NOT_FOUND) {
+        doc = Document();
+    } else if (file.error != 0) {
+        SetLastError(file.error);
+        return false;
+    } else {
+        doc = std::move(*file.doc);
+    }
+    if (!edit(doc)) return true;
+    std::string bytes = doc.serialize();
+    if (bytes.size() > kMaxFileBytes) {
+        SetLastError(ERROR_FILE_TOO_LARGE);
+        return false;
+    }
+    return replaceFile(target, bytes, dir.get());  // the lock goes with the descriptor
+}
+
+}  // namespace w32::profile::detail

@@ -1,0 +1,36 @@
+// Ini files on disk for the profile functions (not exported): where a name
+// lives, reading it within the limits, and replacing it safely.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "w32/profile.h"
+
+namespace w32::profile::detail {
+
+struct IniPath {
+    std::string path;       // UTF-8, as handed to the kernel
+    std::u16string base;    // the file name without folders (after the last '/' or '\')
+    bool windowsFolder = false;
+};
+
+// A bare name (no '/') is in the Windows folder, anything else as it stands;
+// null is win.ini. nullopt (ERROR_INVALID_PARAMETER) for an empty name.
+std::optional<IniPath> locate(const WCHAR* fileName);
+
+struct Loaded {
+    DWORD error = 0;               // 0, ERROR_FILE_NOT_FOUND, ERROR_FILE_TOO_LARGE, ...
+    std::optional<Document> doc;   // set when error is 0
+};
+Loaded load(const std::string& path);
+
+// Reads the file (a missing one as empty), lets edit change it and, when
+// edit says it changed something, writes it through a temporary file beside
+// it and a rename, holding a lock on the folder throughout so that writers do
+// not lose each other's changes. The Windows folder is created when missing.
+// False with the last error set on failure; the file is then as it was.
+bool update(const IniPath& where, const std::function<bool(Document&)>& edit);
+
+}  // namespace w32::profile::detail

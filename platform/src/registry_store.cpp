@@ -1,0 +1,445 @@
+#include "registry_store.h"
+
+#include <fcntl.h>
+#include <locale.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <wctype.h>
+
+#include <array>
+#include <cerrno>
+#include <new>
+
+#include "w32/error.h"
+#include "w32/folders.h"
+#include "w32/text.h"
+
+namespace w32::registry::detail {
+
+namespace {
+
+// One table for the whole BMP, built once: the fold must not depend on the
+// process's locale, because folded names are stored in the hives.
+const std::array<char16_t, 0x10000>& foldTable() {
+    static const std::array<char16_t, 0x10000> table = [] {
+        std::array<char16_t, 0x10000> t{};
+        locale_t loc = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+        for (unsigned c = 0; c < 0x10000; ++c) {
+            char16_t up = static_cast<char16_t>(c);
+            if (c >= 'a' && c <= 'z') {
+                up = static_cast<char16_t>(c - 'a' + 'A');
+            } else if (c >= 0x80 && (c < 0xD800 || c > 0xDFFF) && loc) {
+                wint_t u = towupper_l(static_cast<wint_t>(c), loc);
+                if (u < 0x10000 && (u < 0xD800 || u > 0xDFFF)) up = static_cast<char16_t>(u);
+            }
+            t[c] = up;
+        }
+        if (loc) freelocale(loc);
+        return t;
+    }();
+    return table;
+}
+
+std::string utf8(std::u16string_view s) { return text::utf16ToUtf8(s); }
+
+std::u16string columnText(sqlite3_stmt* st, int col) {
+    const unsigned char* p = sqlite3_column_text(st, col);
+    int n = sqlite3_column_bytes(st, col);
+    return p ? text::utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(n)))
+             : std::u16string();
+}
+
+std::string columnBlob(sqlite3_stmt* st, int col) {
+    const void* p = sqlite3_column_blob(st, col);
+    int n = sqlite3_column_bytes(st, col);
+    return p ? std::string(static_cast<const char*>(p), static_cast<size_t>(n)) : std::string();
+}
+
+void bindText(sqlite3_stmt* st, int idx, const std::string& s) {
+    sqlite3_bind_text(st, idx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+}
+
+// Resets a cached statement when a primitive is done with it.
+struct Use {
+    sqlite3_stmt* st;
+    ~Use() {
+        if (st) {
+            sqlite3_reset(st);
+            sqlite3_clear_bindings(st);
+        }
+    }
+};
+
+const char* const kSchema =
+    "CREATE TABLE IF NOT EXISTS keys("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " parent INTEGER NOT NULL,"
+    " name TEXT NOT NULL,"
+    " name_fold TEXT NOT NULL,"
+    " UNIQUE(parent, name_fold));"
+    "CREATE TABLE IF NOT EXISTS \"values\"("
+    " key INTEGER NOT NULL,"
+    " name TEXT NOT NULL,"
+    " name_fold TEXT NOT NULL,"
+    " type INTEGER NOT NULL,"
+    " data BLOB NOT NULL,"
+    " PRIMARY KEY(key, name_fold)) WITHOUT ROWID;";
+
+constexpr int kBusyTimeoutMs = 5000;
+
+}  // namespace
+
+std::u16string fold(std::u16string_view name) {
+    const auto& t = foldTable();
+    std::u16string out(name);
+    for (auto& c : out) c = t[c];
+    return out;
+}
+
+std::string foldKey(std::u16string_view name) { return utf8(fold(name)); }
+
+std::shared_ptr<Hive> Hive::empty() { return std::shared_ptr<Hive>(new Hive); }
+
+std::shared_ptr<Hive> Hive::open(Kind kind, const std::string& path) {
+    std::shared_ptr<Hive> h(new Hive);
+    h->path_ = path;
+    if (kind == Kind::empty) return h;
+    const bool user = kind == Kind::user;
+    const mode_t mode = user ? 0600 : 0644;
+    const std::string dir = path.substr(0, path.rfind('/'));
+    if (user) {
+        if (!folders::makePrivateDir(dir)) return h;
+    } else {
+        folders::makeDirs(dir, 0755);  // may fail for a user: then only reading is possible
+    }
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (fd >= 0) {
+        fchmod(fd, mode);  // the umask must not narrow (machine) or widen the mode
+        ::close(fd);
+    } else if (errno != EEXIST) {
+        return h;  // cannot be created: an empty hive that refuses changes
+    }
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close(db);
+        db = nullptr;
+        rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_close(db);
+            return h;
+        }
+    }
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_extended_result_codes(db, 0);
+    bool writable = sqlite3_db_readonly(db, "main") == 0 && access(path.c_str(), W_OK) == 0;
+    if (writable) {
+        // Keep the -wal and -shm files after the last writer closes, so that
+        // users who cannot create files in the machine hive's folder can
+        // still read it.
+        int one = 1;
+        sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &one);
+        // Switching a fresh file to WAL can meet another process doing the
+        // same; the busy handler does not cover it, so retry a bounded time.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+            if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED) break;
+            usleep(50 * 1000);
+        }
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            if (rc == SQLITE_OK) rc = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
+            if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            else sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        if (rc != SQLITE_OK) writable = false;
+    }
+    if (!writable) {
+        // Readable only when a writer has laid out the schema.
+        sqlite3_stmt* st = nullptr;
+        bool ok = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE name IN ('keys','values')", -1,
+                                     &st, nullptr) == SQLITE_OK &&
+                  sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) == 2;
+        sqlite3_finalize(st);
+        if (!ok) {
+            sqlite3_close(db);
+            return h;
+        }
+    }
+    h->db_ = db;
+    h->writable_ = writable;
+    return h;
+}
+
+Hive::~Hive() {
+    for (auto& [sql, st] : statements_) sqlite3_finalize(st);
+    if (db_) sqlite3_close(db_);
+}
+
+LONG Hive::fail(int rc) {
+    switch (rc & 0xFF) {
+        case SQLITE_READONLY:
+        case SQLITE_PERM:
+        case SQLITE_AUTH:
+        case SQLITE_CANTOPEN: return static_cast<LONG>(ERROR_ACCESS_DENIED);
+        case SQLITE_FULL: return static_cast<LONG>(ERROR_DISK_FULL);
+        case SQLITE_NOMEM: return static_cast<LONG>(ERROR_OUTOFMEMORY);
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED: return static_cast<LONG>(ERROR_BUSY);
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB: return static_cast<LONG>(ERROR_REGISTRY_CORRUPT);
+        case SQLITE_TOOBIG: return static_cast<LONG>(ERROR_INVALID_PARAMETER);
+        default: return static_cast<LONG>(ERROR_REGISTRY_IO_FAILED);
+    }
+}
+
+sqlite3_stmt* Hive::statement(const char* sql) {
+    for (auto& [s, st] : statements_)
+        if (s == sql) return st;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return nullptr;
+    }
+    statements_.emplace_back(sql, st);
+    return st;
+}
+
+LONG Hive::transaction(bool write, const std::function<LONG()>& body) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (write && !writable()) return static_cast<LONG>(ERROR_ACCESS_DENIED);
+    const bool outer = depth_ == 0 && db_ != nullptr;
+    if (outer) {
+        int rc = sqlite3_exec(db_, write ? "BEGIN IMMEDIATE" : "BEGIN", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) return fail(rc);
+    }
+    ++depth_;
+    LONG result;
+    try {
+        result = body();
+    } catch (const std::bad_alloc&) {
+        result = static_cast<LONG>(ERROR_OUTOFMEMORY);
+    }
+    --depth_;
+    if (outer) {
+        if (result == static_cast<LONG>(ERROR_SUCCESS)) {
+            int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK) {
+                sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+                result = fail(rc);
+            }
+        } else {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+    }
+    return result;
+}
+
+LONG Hive::read(const std::function<LONG()>& body) { return transaction(false, body); }
+LONG Hive::write(const std::function<LONG()>& body) { return transaction(true, body); }
+
+bool Hive::keyExists(std::int64_t id) {
+    if (id == 0) return true;
+    if (!db_) return false;
+    sqlite3_stmt* st = statement("SELECT 1 FROM keys WHERE id=?");
+    if (!st) return false;
+    Use use{st};
+    sqlite3_bind_int64(st, 1, id);
+    return sqlite3_step(st) == SQLITE_ROW;
+}
+
+LONG Hive::findChild(std::int64_t parent, std::u16string_view name, std::int64_t* id) {
+    if (!db_) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+    sqlite3_stmt* st = statement("SELECT id FROM keys WHERE parent=? AND name_fold=?");
+    if (!st) return fail(sqlite3_errcode(db_));
+    Use use{st};
+    sqlite3_bind_int64(st, 1, parent);
+    bindText(st, 2, foldKey(name));
+    int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+        *id = sqlite3_column_int64(st, 0);
+        return static_cast<LONG>(ERROR_SUCCESS);
+    }
+    return rc == SQLITE_DONE ? static_cast<LONG>(ERROR_FILE_NOT_FOUND) : fail(rc);
+}
+
+LONG Hive::createChild(std::int64_t parent, std::u16string_view name, std::int64_t* id) {
+    if (!db_) return static_cast<LONG>(ERROR_ACCESS_DENIED);
+    sqlite3_stmt* st = statement("INSERT INTO keys(parent, name, name_fold) VALUES(?, ?, ?)");
+    if (!st) return fail(sqlite3_errcode(db_));
+    Use use{st};
+    sqlite3_bind_int64(st, 1, parent);
+    bindText(st, 2, utf8(name));
+    bindText(st, 3, foldKey(name));
+    int rc = sqlite3_step(st);
+    if (rc != SQLITE_DONE) return fail(rc);
+    *id = sqlite3_last_insert_rowid(db_);
+    return static_cast<LONG>(ERROR_SUCCESS);
+}
+
+LONG Hive::childAt(std::int64_t parent, DWORD index, std::u16string* name) {
+    if (!db_) return static_cast<LONG>(ERROR_NO_MORE_ITEMS);
+    sqlite3_stmt* st = statement("SELECT name FROM keys WHERE parent=? ORDER BY name_fold LIMIT 1 OFFSET ?");
+    if (!st) return fail(sqlite3_errcode(db_));
+    Use use{st};
+    sqlite3_bind_int64(st, 1, parent);
+    sqlite3_bind_int64(st, 2, index);
+    int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+        *name = columnText(st, 0);
+        return static_cast<LONG>(ERROR_SUCCESS);
+    }
+    return rc == SQLITE_DONE ? static_cast<LONG>(ERROR_NO_MORE_ITEMS) : fail(rc);
+}
+
+LONG Hive::children(std::int64_t parent, std::vector<std::pair<std::int64_t, std::u16string>>* out) {
+    out->clear();
+    if (!db_) return static_cast<LONG>(ERROR_SUCCESS);
+    sqlite3_stmt* st = statement("SELECT id, name FROM keys WHERE parent=? ORDER BY name_fold");
+    if (!st) return fail(sqlite3_errcode(db_));
+    Use use{st};
+    sqlite3_bind_int64(st, 1, parent);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) out->emplace_back(sqlite3_column_int64(st, 0), columnText(st, 1));
+    return rc == SQLITE_DONE ? static_cast<LONG>(ERROR_SUCCESS) : fail(rc);
+}
+
+LONG Hive::childCount(std::int64_t parent, DWORD* count) {
+    *count = 0;
+    if (!db_) return static_cast<LONG>(ERROR_SUCCESS);
+    sqlite3_stmt* st = statement("SELECT count(*) FROM keys WHERE parent=?");
+    if (!st) return fail(sqlite3_errcode(db_));
+    Use use{st};
+    sqlite3_bind_int64(st, 1, parent);
+    int rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW) return fail(rc);
+    *count = static_cast<DWORD>(sqlite3_column_int64(st, 0));
+    return static_cast<LONG>(ERROR_SUCCESS);
+}
+
+LONG Hive::getValue(std::int64_t key, std::u16string_view name, DWORD* type, std::string* data) {
+    if (!db_) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+    sqlite3_stmt* st = statement("SELECT type, data FROM \"values\" WHERE key=? AND name_fold=?");
+    if (!st) return fail(sqlite3_errcode(db_));
+    Use use{st};
+    sqlite3_bind_int64(st, 1, key);
+    bindText(st, 2, foldKey(name));
+    int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+        *type = static_cast<DWORD>(sqlite3_column_int64(st, 0));
+        *data = columnBlob(st, 1);
+        return static_cast<LONG>(ERROR_SUCCESS);
+    }
+    return rc == SQLITE_DONE ? static_cast<LONG>(ERROR_FILE_NOT_FOUND) : fail(rc);
+}
+
+LONG Hive::setValue(std::int64_t key, std::u16string_view name, DWORD type, std::string_view data) {
+    if (!db_) return static_cast<LONG>(ERROR_ACCESS_DENIED);
+    // An existing value keeps the case of its name, as on Windows.
+    sqlite3_stmt* st = statement(
+        "INSERT INTO \"values\"(key, name, name_fold, type, data) VALUES(?, ?, ?, ?, ?) "
+        "ON CONFLICT(key, name_fold) DO UPDATE SET type=excluded.type, data=excluded.data");
+    if (!st) return fail(sqlite3_errcode(db_));
+    Use use{st};
+    sqlite3_bind_int64(st, 1, key);
+    bindText(st, 2, utf8(name));
+    bindText(st, 3, foldKey(name));
+    sqlite3_bind_int64(st, 4, type);
+    static const char kNothing = 0;  // a null pointer would bind NULL, not an empty blob
+    sqlite3_bind_blob64(st, 5, data.empty() ? &kNothing : data.data(), data.size(), SQLITE_TRANSIENT);
+    int rc = sqlite3_step(st);
+    return rc == SQLITE_DONE ? static_cast<LONG>(ERROR_SUCCESS) : fail(rc);
+}
+
+LONG Hive::deleteValue(std::int64_t key, std::u16string_view name) {
+    if (!db_) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+    sqlite3_stmt* st = statement("DELETE FROM \"values\" WHERE key=? AND name_fold=?");
+    if (!st) return fail(sqlite3_errcode(db_));
+    Use use{st};
+    sqlite3_bind_int64(st, 1, key);
+    bindText(st, 2, foldKey(name));
+    int rc = sqlite3_step(st);
+    if (rc != SQLITE_DONE) return fail(rc);
+    return sqlite3_changes(db_) > 0 ? static_cast<LONG>(ERROR_SUCCESS) : static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+}
+
+LONG Hive::valueAt(std::int64_t key, DWORD index, StoredValue* out) {
+    if (!db_) return static_cast<LONG>(ERROR_NO_MORE_ITEMS);
+    sqlite3_stmt* st =
+        statement("SELECT name, type, data FROM \"values\" WHERE key=? ORDER BY name_fold LIMIT 1 OFFSET ?");
+    if (!st) return fail(sqlite3_errcode(db_));
+    Use use{st};
+    sqlite3_bind_int64(st, 1, key);
+    sqlite3_bind_int64(st, 2, index);
+    int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+        out->name = columnText(st, 0);
+        out->type = static_cast<DWORD>(sqlite3_column_int64(st, 1));
+        out->data = columnBlob(st, 2);
+        return static_cast<LONG>(ERROR_SUCCESS);
+    }
+    return rc == SQLITE_DONE ? static_cast<LONG>(ERROR_NO_MORE_ITEMS) : fail(rc);
+}
+
+LONG Hive::values(std::int64_t key, std::vector<StoredValue>* out) {
+    out->clear();
+    if (!db_) return static_cast<LONG>(ERROR_SUCCESS);
+    sqlite3_stmt* st = statement("SELECT name, type, data FROM \"values\" WHERE key=? ORDER BY name_fold");
+    if (!st) return fail(sqlite3_errcode(db_));
+    Use use{st};
+    sqlite3_bind_int64(st, 1, key);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        out->push_back({columnText(st, 0), static_cast<DWORD>(sqlite3_column_int64(st, 1)), columnBlob(st, 2)});
+    return rc == SQLITE_DONE ? static_cast<LONG>(ERROR_SUCCESS) : fail(rc);
+}
+
+LONG Hive::deleteKey(std::int64_t id) {
+    if (!db_) return static_cast<LONG>(ERROR_ACCESS_DENIED);
+    for (const char* sql : {"DELETE FROM \"values\" WHERE key=?", "DELETE FROM keys WHERE id=?"}) {
+        sqlite3_stmt* st = statement(sql);
+        if (!st) return fail(sqlite3_errcode(db_));
+        Use use{st};
+        sqlite3_bind_int64(st, 1, id);
+        int rc = sqlite3_step(st);
+        if (rc != SQLITE_DONE) return fail(rc);
+    }
+    return static_cast<LONG>(ERROR_SUCCESS);
+}
+
+LONG Hive::deleteTree(std::int64_t id) {
+    if (!db_) return static_cast<LONG>(ERROR_ACCESS_DENIED);
+    static const char* const kDeleteValues =
+        "WITH RECURSIVE t(id) AS (SELECT ?1 UNION ALL SELECT k.id FROM keys k JOIN t ON k.parent=t.id) "
+        "DELETE FROM \"values\" WHERE key IN t";
+    static const char* const kDeleteKeys =
+        "WITH RECURSIVE t(id) AS (SELECT ?1 UNION ALL SELECT k.id FROM keys k JOIN t ON k.parent=t.id) "
+        "DELETE FROM keys WHERE id IN t";
+    for (const char* sql : {kDeleteValues, kDeleteKeys}) {
+        sqlite3_stmt* st = statement(sql);
+        if (!st) return fail(sqlite3_errcode(db_));
+        Use use{st};
+        sqlite3_bind_int64(st, 1, id);
+        int rc = sqlite3_step(st);
+        if (rc != SQLITE_DONE) return fail(rc);
+    }
+    return static_cast<LONG>(ERROR_SUCCESS);
+}
+
+std::shared_ptr<Hive> currentHive(Hive::Kind kind) {
+    static std::mutex mutex;
+    static std::shared_ptr<Hive> cached[2];
+    static std::shared_ptr<Hive> none = Hive::empty();
+    if (kind == Hive::Kind::empty) return none;
+    const std::string path = kind == Hive::Kind::machine ? folders::machinePath("etc/ulv/registry/machine.db")
+                                                         : folders::userConfig() + "/ulv/registry/user.db";
+    std::lock_guard<std::mutex> lock(mutex);
+    auto& slot = cached[kind == Hive::Kind::machine ? 0 : 1];
+    // A hive that could not be opened is tried again: another process may
+    // have created it since.
+    if (!slot || slot->path() != path || !slot->present()) slot = Hive::open(kind, path);
+    return slot;
+}
+
+}  // namespace w32::registry::detail

@@ -1,0 +1,100 @@
+// The registry's storage: one hive = one SQLite database.
+//
+//   keys(id, parent, name, name_fold)           unique (parent, name_fold)
+//   "values"(key, name, name_fold, type, data)  primary key (key, name_fold)
+//
+// The root key of a hive is the virtual id 0 (never a row); ids are never
+// reused (AUTOINCREMENT), so a handle to a deleted key cannot reach a new
+// one. Names are stored as UTF-8, folded names beside them for lookups and
+// ordering. Every change runs in one BEGIN IMMEDIATE transaction with a busy
+// timeout, so writers in several processes queue instead of losing writes.
+// Private to the platform library.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "w32/types.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace w32::registry::detail {
+
+// The case fold of names: every UTF-16 code unit to its Unicode simple
+// uppercase (see registry.h).
+std::u16string fold(std::u16string_view name);
+// fold() in UTF-8, as stored in name_fold.
+std::string foldKey(std::u16string_view name);
+
+struct StoredValue {
+    std::u16string name;
+    DWORD type = 0;
+    std::string data;
+};
+
+class Hive {
+public:
+    enum class Kind { machine, user, empty };
+
+    // The hive at `path`, created (with its folder) when missing and
+    // possible. A hive that cannot be created reads as empty and refuses
+    // changes; one that cannot be written is opened read-only.
+    static std::shared_ptr<Hive> open(Kind kind, const std::string& path);
+    // A hive with nothing in it that refuses every change.
+    static std::shared_ptr<Hive> empty();
+    ~Hive();
+    Hive(const Hive&) = delete;
+    Hive& operator=(const Hive&) = delete;
+
+    const std::string& path() const { return path_; }
+    bool present() const { return db_ != nullptr; }
+    bool writable() const { return db_ != nullptr && writable_; }
+
+    // Runs body inside a transaction with the hive's lock held: committed
+    // when it returns ERROR_SUCCESS, rolled back otherwise. write() fails
+    // with ERROR_ACCESS_DENIED on a hive that cannot be written. Nested calls
+    // on the same hive join the open transaction.
+    LONG read(const std::function<LONG()>& body);
+    LONG write(const std::function<LONG()>& body);
+
+    // Primitives, only inside read() / write().
+    bool keyExists(std::int64_t id);
+    LONG findChild(std::int64_t parent, std::u16string_view name, std::int64_t* id);
+    LONG createChild(std::int64_t parent, std::u16string_view name, std::int64_t* id);
+    LONG childAt(std::int64_t parent, DWORD index, std::u16string* name);
+    LONG children(std::int64_t parent, std::vector<std::pair<std::int64_t, std::u16string>>* out);
+    LONG childCount(std::int64_t parent, DWORD* count);
+    LONG getValue(std::int64_t key, std::u16string_view name, DWORD* type, std::string* data);
+    LONG setValue(std::int64_t key, std::u16string_view name, DWORD type, std::string_view data);
+    LONG deleteValue(std::int64_t key, std::u16string_view name);
+    LONG valueAt(std::int64_t key, DWORD index, StoredValue* out);
+    LONG values(std::int64_t key, std::vector<StoredValue>* out);
+    // Removes one key row and its values (children are the caller's concern).
+    LONG deleteKey(std::int64_t id);
+    // Removes a key with everything below it; id 0 empties the hive.
+    LONG deleteTree(std::int64_t id);
+
+private:
+    Hive() = default;
+    LONG transaction(bool write, const std::function<LONG()>& body);
+    sqlite3_stmt* statement(const char* sql);
+    LONG fail(int rc);
+
+    std::string path_;
+    sqlite3* db_ = nullptr;
+    bool writable_ = false;
+    std::recursive_mutex mutex_;
+    int depth_ = 0;  // open transaction nesting, under mutex_
+    std::vector<std::pair<const char*, sqlite3_stmt*>> statements_;
+};
+
+// The hive of a kind at the location the environment names now.
+std::shared_ptr<Hive> currentHive(Hive::Kind kind);
+
+}  // namespace w32::registry::detail

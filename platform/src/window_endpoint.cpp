@@ -1,0 +1,218 @@
+// The receiving side of a window: a listening seqpacket socket whose
+// connections are handled one after another, each carrying one frame.
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+
+#include "ipc_socket.h"
+#include "w32/error.h"
+#include "w32/text.h"
+#include "w32/window.h"
+#include "window_folder.h"
+#include "window_protocol.h"
+
+namespace w32 {
+
+namespace {
+
+namespace wp = windowproto;
+
+// How long a connection may take between connect and its frame: a sender
+// writes the frame right after connecting, so this bounds only a peer that
+// never writes.
+constexpr int kFrameWaitMs = 250;
+// Connections handled per dispatch() call; the notifier calls again.
+constexpr int kMaxPerDispatch = 256;
+
+std::atomic<unsigned> g_counter{0};
+
+// pid in the low 22 bits (Linux pids are below 2^22), a counter of 1..511
+// above: positive, 31 bits, never HWND_BROADCAST.
+LONG nextId() {
+    unsigned c = g_counter.fetch_add(1) % 511 + 1;
+    return static_cast<LONG>((c << 22) | (static_cast<unsigned>(getpid()) & 0x3FFFFF));
+}
+
+void reply(int fd, wp::Status status, LRESULT result, std::string_view extra = {}) {
+    std::string frame = wp::encodeReply({status, result, extra});
+    // The sender may have given up already; that is not our failure.
+    (void)send(fd, frame.data(), frame.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+}
+
+}  // namespace
+
+struct WindowEndpoint::Impl {
+    int listenFd = -1;
+    LONG id = 0;
+    std::string path;
+    std::u16string title;
+    Handler handler;
+    bool acceptRoot = false;
+    Stats stats;
+
+    LRESULT call(UINT msg, WPARAM wParam, LPARAM lParam) {
+        return handler ? handler(hwndFromId(id), msg, wParam, lParam) : 0;
+    }
+
+    // One connection; true when the handler ran.
+    bool handle(int fd) {
+        uid_t uid;
+        if (!ipc::peerUid(fd, uid) || (uid != geteuid() && !(acceptRoot && uid == 0))) {
+            ++stats.refusedPeers;
+            reply(fd, wp::Status::Refused, 0);
+            // Discard a frame that came already, unread: closing on unread
+            // data would reset the connection and lose the answer.
+            (void)recv(fd, nullptr, 0, MSG_DONTWAIT | MSG_TRUNC);
+            return false;
+        }
+        if (ipc::waitReadable(fd, kFrameWaitMs) != 1) return false;
+        std::string buffer(wp::kMaxFrame + 1, '\0');
+        ssize_t n = recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC);
+        if (n <= 0) return false;  // a probe (FindWindow, IsWindow) or a peer that left
+        if (static_cast<std::size_t>(n) > wp::kMaxFrame) {
+            ++stats.malformedFrames;
+            reply(fd, wp::Status::Malformed, 0);
+            return false;
+        }
+        auto request = wp::decodeRequest(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+        if (!request) {
+            ++stats.malformedFrames;
+            reply(fd, wp::Status::Malformed, 0);
+            return false;
+        }
+        switch (request->kind) {
+        case wp::Kind::QueryTitle: {
+            std::string bytes;
+            for (char16_t c : title.substr(0, wp::kMaxTitleBytes / 2)) {
+                bytes += static_cast<char>(c & 0xFF);
+                bytes += static_cast<char>(c >> 8);
+            }
+            reply(fd, wp::Status::Handled, 0, bytes);
+            return false;
+        }
+        case wp::Kind::Post:
+            call(request->msg, request->wParam, request->lParam);
+            return true;
+        case wp::Kind::Send: {
+            LRESULT result;
+            if (request->msg == WM_COPYDATA) {
+                COPYDATASTRUCT cds{request->dwData, static_cast<DWORD>(request->data.size()),
+                                   request->data.empty() ? nullptr : const_cast<char*>(request->data.data())};
+                result = call(WM_COPYDATA, request->wParam, reinterpret_cast<LPARAM>(&cds));
+            } else {
+                result = call(request->msg, request->wParam, request->lParam);
+            }
+            reply(fd, wp::Status::Handled, result);
+            return true;
+        }
+        }
+        return false;
+    }
+};
+
+namespace windowfolder {
+LRESULT callLocal(WindowEndpoint::Impl* impl, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return impl->call(msg, wParam, lParam);
+}
+}  // namespace windowfolder
+
+WindowEndpoint::WindowEndpoint() : impl_(std::make_unique<Impl>()) {}
+WindowEndpoint::~WindowEndpoint() { destroy(); }
+
+HWND WindowEndpoint::create(std::u16string_view className, std::u16string_view title, Handler handler) {
+    if (impl_->listenFd >= 0 || className.empty()) {
+        SetLastError(impl_->listenFd >= 0 ? ERROR_CLASS_ALREADY_EXISTS : ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    std::string dir = windowfolder::folder();
+    if (dir.empty()) return nullptr;
+    std::string key = windowfolder::classKey(dir, text::utf16ToUtf8(className));
+    if (key.empty()) return nullptr;
+
+    LONG id = 0;
+    for (int tries = 0; tries < 511 && !id; ++tries) {
+        LONG candidate = nextId();
+        if (windowfolder::addLocal(candidate, impl_.get())) id = candidate;
+    }
+    if (!id) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    // Bound and listening under a temporary name first, then renamed into
+    // place: nobody ever sees the final name without a listener (which
+    // would make it look like a dead window's file). An older file of the
+    // same name is a dead window's, since ids of live windows differ.
+    std::string finalPath = dir + "/" + key + "." + std::to_string(id);
+    std::string tempPath = dir + "/.new." + std::to_string(id);
+    sockaddr_un addr;
+    socklen_t len;
+    int fd = -1;
+    auto fail = [&](bool fromErrno) {
+        if (fromErrno) SetLastErrorFromErrno();
+        if (fd >= 0) close(fd);
+        unlink(tempPath.c_str());
+        windowfolder::removeLocal(id);
+        return nullptr;
+    };
+    if (!ipc::makeAddress(tempPath, addr, len)) return fail(false);
+    fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return fail(true);
+    unlink(tempPath.c_str());
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0) return fail(true);
+    chmod(tempPath.c_str(), 0600);
+    if (listen(fd, SOMAXCONN) != 0) return fail(true);
+    if (rename(tempPath.c_str(), finalPath.c_str()) != 0) return fail(true);
+
+    impl_->listenFd = fd;
+    impl_->id = id;
+    impl_->path = finalPath;
+    impl_->title = std::u16string(title);
+    impl_->handler = std::move(handler);
+    impl_->stats = {};
+    return hwndFromId(id);
+}
+
+void WindowEndpoint::destroy() {
+    if (impl_->listenFd < 0) return;
+    unlink(impl_->path.c_str());
+    close(impl_->listenFd);
+    windowfolder::removeLocal(impl_->id);
+    impl_->listenFd = -1;
+    impl_->id = 0;
+    impl_->path.clear();
+}
+
+HWND WindowEndpoint::hwnd() const { return impl_->id ? hwndFromId(impl_->id) : nullptr; }
+int WindowEndpoint::fd() const { return impl_->listenFd; }
+void WindowEndpoint::setAcceptRoot(bool accept) { impl_->acceptRoot = accept; }
+WindowEndpoint::Stats WindowEndpoint::stats() const { return impl_->stats; }
+std::string WindowEndpoint::socketPath() const { return impl_->path; }
+
+std::size_t WindowEndpoint::dispatch() {
+    std::size_t handled = 0;
+    for (int i = 0; i < kMaxPerDispatch; ++i) {
+        // Read the descriptor each round: a handler may destroy the window.
+        if (impl_->listenFd < 0) break;
+        int fd = accept4(impl_->listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            break;
+        }
+        if (impl_->handle(fd)) ++handled;
+        close(fd);
+    }
+    return handled;
+}
+
+std::size_t WindowEndpoint::waitAndDispatch(DWORD ms) {
+    if (impl_->listenFd < 0) return 0;
+    int wait = ms > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(ms);
+    if (ipc::waitReadable(impl_->listenFd, wait) != 1) return 0;
+    return dispatch();
+}
+
+}  // namespace w32

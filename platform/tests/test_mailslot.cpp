@@ -1,0 +1,285 @@
+// Mailslots: names, one reader, whole messages in order, limits, time-outs,
+// writers that never block, and senders of another user. Multi-process cases
+// run the ulvtest_mailslot_peer helper.
+#include <gtest/gtest.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "child_process.h"
+#include "sandbox.h"
+#include "w32/error.h"
+#include "w32/folders.h"
+#include "w32/mailslot.h"
+
+using namespace w32;
+using ulvtest::Child;
+
+namespace {
+
+const std::string kPeer = ulvtest::helperProgram("ulvtest_mailslot_peer");
+const char* const kSlot = "\\\\.\\mailslot\\ulv\\test\\jobs";
+
+std::string ownUser() { return getpwuid(geteuid())->pw_name; }
+
+BOOL writeTo(HANDLE writer, const std::string& bytes) {
+    DWORD written = 0;
+    BOOL ok = handles::get<StreamObject>(writer)->write(bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    if (ok) {
+        EXPECT_EQ(written, bytes.size());
+    }
+    return ok;
+}
+
+std::string readFrom(HANDLE slot, DWORD size = 4096) {
+    std::string buf(size, '\0');
+    DWORD got = 0;
+    if (!handles::get<StreamObject>(slot)->read(buf.data(), size, &got, nullptr)) return "error " + std::to_string(GetLastError());
+    return buf.substr(0, got);
+}
+
+}  // namespace
+
+TEST(MailslotNames, MapToTheRuntimeFolders) {
+    ulvtest::Sandbox box;
+    std::string user = ownUser();
+    EXPECT_EQ(mailslot::socketPath("\\\\.\\mailslot\\ulv\\bxclient\\" + user),
+              folders::userRuntime() + "/mailslots/ulv%5Cbxclient%5C" + user);
+    EXPECT_EQ(mailslot::socketPath("\\\\.\\MAILSLOT\\ULV\\BXCLIENT\\" + user),
+              mailslot::socketPath("\\\\.\\mailslot\\ulv\\bxclient\\" + user));
+    EXPECT_EQ(mailslot::socketPath("\\\\.\\mailslot\\ulv\\BXserver"), folders::machineRuntime() + "/mailslots/ulv%5Cbxserver");
+    EXPECT_EQ(mailslot::socketPath("\\\\.\\mailslot\\\\logs\\app.csv"), folders::userRuntime() + "/mailslots/%5Clogs%5Capp%2Ecsv");
+    std::string longName = "\\\\.\\mailslot\\" + std::string(300, 'x');
+    std::string hashed = mailslot::socketPath(longName);
+    EXPECT_EQ(hashed.substr(hashed.rfind('/') + 1, 1), "#");
+
+    struct Case { std::string name; DWORD error; } failing[] = {
+        {"\\\\.\\mailslot\\ulv\\bxclient\\no_such_user_here", ERROR_FILE_NOT_FOUND},
+        {"\\\\.\\mailslot\\ulv\\bxclient\\", ERROR_FILE_NOT_FOUND},  // a job without owner
+        {"\\\\.\\pipe\\ulv", ERROR_INVALID_NAME},
+        {"\\\\.\\mailslot\\", ERROR_INVALID_NAME},
+    };
+    for (const auto& c : failing) {
+        EXPECT_EQ(mailslot::socketPath(c.name), "") << c.name;
+        EXPECT_EQ(GetLastError(), c.error) << c.name;
+    }
+}
+
+TEST(Mailslots, MessagesArriveWholeInOrderWithTheirSender) {
+    ulvtest::Sandbox box;
+    HANDLE slot = CreateMailslotA(kSlot, 0, 0, nullptr);
+    ASSERT_NE(slot, INVALID_HANDLE_VALUE);
+    HANDLE writer = INVALID_HANDLE_VALUE;
+    // CreateFile reaches the writer through the device names.
+    ASSERT_TRUE(devices::open("\\\\.\\MailSlot\\ulv\\test\\JOBS", 0x40000000, 3, 3, &writer));
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(writeTo(writer, "first"));
+    ASSERT_TRUE(writeTo(writer, std::string(2048, 'p')));
+    ASSERT_TRUE(writeTo(writer, ""));
+
+    DWORD max = 1, next = 0, count = 0, timeout = 1;
+    ASSERT_TRUE(GetMailslotInfo(slot, &max, &next, &count, &timeout));
+    EXPECT_EQ(max, 0u);
+    EXPECT_EQ(next, 5u);
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(timeout, 0u);
+
+    char buf[4096];
+    DWORD got = 0;
+    mailslot::Sender sender;
+    ASSERT_TRUE(mailslot::readMessage(slot, buf, sizeof buf, &got, &sender));
+    EXPECT_EQ(std::string(buf, got), "first");
+    EXPECT_EQ(sender.uid, geteuid());
+    EXPECT_EQ(sender.pid, getpid());
+    EXPECT_EQ(readFrom(slot), std::string(2048, 'p'));
+    EXPECT_EQ(readFrom(slot), "");
+    EXPECT_EQ(readFrom(slot), "error " + std::to_string(ERROR_SEM_TIMEOUT));
+    ASSERT_TRUE(GetMailslotInfo(slot, nullptr, &next, &count, nullptr));
+    EXPECT_EQ(next, MAILSLOT_NO_MESSAGE);
+    EXPECT_EQ(count, 0u);
+    CloseHandle(writer);
+    CloseHandle(slot);
+}
+
+TEST(Mailslots, ShortBufferLeavesTheMessageQueued) {
+    ulvtest::Sandbox box;
+    HANDLE slot = CreateMailslotA(kSlot, 0, 0, nullptr);
+    HANDLE writer = mailslot::openWriter(kSlot);
+    ASSERT_TRUE(writeTo(writer, "0123456789"));
+    EXPECT_EQ(readFrom(slot, 9), "error " + std::to_string(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_EQ(readFrom(slot, 10), "0123456789");
+    CloseHandle(writer);
+    CloseHandle(slot);
+}
+
+TEST(Mailslots, TooLongMessagesAreDroppedAndReadingGoesOn) {
+    ulvtest::Sandbox box;
+    HANDLE slot = CreateMailslotA(kSlot, 100, 0, nullptr);
+    HANDLE writer = mailslot::openWriter(kSlot);
+    ASSERT_TRUE(writeTo(writer, std::string(101, 'a')));
+    ASSERT_TRUE(writeTo(writer, std::string(100, 'b')));
+    ASSERT_TRUE(writeTo(writer, std::string(kMaxMailslotMessage + 1, 'c')));
+    ASSERT_TRUE(writeTo(writer, "d"));
+    EXPECT_EQ(readFrom(slot), std::string(100, 'b'));
+    EXPECT_EQ(readFrom(slot), "d");
+    EXPECT_EQ(mailslot::droppedMessages(slot), 2u);
+    CloseHandle(writer);
+    CloseHandle(slot);
+    // Without a limit of its own a slot still ends at the layer's limit.
+    slot = CreateMailslotA(kSlot, 0, 0, nullptr);
+    writer = mailslot::openWriter(kSlot);
+    ASSERT_TRUE(writeTo(writer, std::string(kMaxMailslotMessage + 1, 'c')));
+    ASSERT_TRUE(writeTo(writer, std::string(kMaxMailslotMessage, 'e')));
+    EXPECT_EQ(readFrom(slot, kMaxMailslotMessage), std::string(kMaxMailslotMessage, 'e'));
+    CloseHandle(writer);
+    CloseHandle(slot);
+}
+
+TEST(Mailslots, ReadTimeoutsAndWaitingForever) {
+    ulvtest::Sandbox box;
+    HANDLE slot = CreateMailslotA(kSlot, 0, 50, nullptr);
+    EXPECT_EQ(readFrom(slot), "error " + std::to_string(ERROR_SEM_TIMEOUT));
+    CloseHandle(slot);
+
+    slot = CreateMailslotA(kSlot, 0, MAILSLOT_WAIT_FOREVER, nullptr);
+    std::string got;
+    std::thread reader([&] { got = readFrom(slot); });
+    Child writer({kPeer, "write", kSlot, "late"});
+    EXPECT_EQ(writer.readLine(), "ok");
+    reader.join();
+    EXPECT_EQ(got, "late");
+    CloseHandle(slot);
+}
+
+TEST(Mailslots, OneReaderAtATimeAndADeadReadersSlotIsFree) {
+    ulvtest::Sandbox box;
+    HANDLE slot = CreateMailslotA(kSlot, 0, 0, nullptr);
+    ASSERT_NE(slot, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(CreateMailslotA(kSlot, 0, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    CloseHandle(slot);
+
+    Child holder({kPeer, "hold", kSlot});
+    ASSERT_EQ(holder.readLine(), "ready");
+    EXPECT_EQ(CreateMailslotA(kSlot, 0, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    HANDLE oldWriter = mailslot::openWriter(kSlot);
+    ASSERT_NE(oldWriter, INVALID_HANDLE_VALUE);
+    holder.killHard();
+    // The dead reader's socket is still there, but nobody reads it.
+    EXPECT_TRUE(std::filesystem::exists(mailslot::socketPath(kSlot)));
+    EXPECT_EQ(mailslot::openWriter(kSlot), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+
+    slot = CreateMailslotA(kSlot, 0, 0, nullptr);
+    ASSERT_NE(slot, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(writeTo(oldWriter, "to the dead one"));
+    EXPECT_EQ(GetLastError(), ERROR_HANDLE_EOF);
+    HANDLE writer = mailslot::openWriter(kSlot);
+    ASSERT_TRUE(writeTo(writer, "to the new one"));
+    EXPECT_EQ(readFrom(slot), "to the new one");
+    CloseHandle(slot);
+    EXPECT_FALSE(writeTo(writer, "after close"));
+    EXPECT_EQ(GetLastError(), ERROR_HANDLE_EOF);
+    EXPECT_FALSE(std::filesystem::exists(mailslot::socketPath(kSlot)));
+    CloseHandle(writer);
+    CloseHandle(oldWriter);
+}
+
+TEST(Mailslots, WritersInOtherProcessesAndMissingSlots) {
+    ulvtest::Sandbox box;
+    EXPECT_EQ(mailslot::openWriter(kSlot), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    HANDLE slot = CreateMailslotA(kSlot, 0, 0, nullptr);
+    Child writer({kPeer, "write", kSlot, "alpha", "beta", "gamma"});
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(writer.readLine(), "ok");
+    EXPECT_EQ(writer.wait(), 0);
+    char buf[64];
+    DWORD got;
+    mailslot::Sender sender;
+    for (const char* expected : {"alpha", "beta", "gamma"}) {
+        ASSERT_TRUE(mailslot::readMessage(slot, buf, sizeof buf, &got, &sender));
+        EXPECT_EQ(std::string(buf, got), expected);
+        EXPECT_EQ(sender.pid, writer.pid() > 0 ? writer.pid() : sender.pid);
+        EXPECT_EQ(sender.uid, geteuid());
+    }
+    CloseHandle(slot);
+}
+
+TEST(Mailslots, AWriterNeverBlocksOnAFullSlot) {
+    ulvtest::Sandbox box;
+    HANDLE slot = CreateMailslotA(kSlot, 0, 0, nullptr);
+    HANDLE writer = mailslot::openWriter(kSlot);
+    std::string message(1000, 'm');
+    int accepted = 0;
+    DWORD error = 0;
+    for (int i = 0; i < 100000 && !error; ++i) {
+        if (writeTo(writer, message)) ++accepted;
+        else error = GetLastError();
+    }
+    EXPECT_EQ(error, ERROR_NOT_ENOUGH_QUOTA);
+    EXPECT_GT(accepted, 0);
+    EXPECT_EQ(readFrom(slot), message);  // the reader empties the socket
+    EXPECT_TRUE(writeTo(writer, message));
+    CloseHandle(writer);
+    CloseHandle(slot);
+}
+
+namespace {
+struct Identity {
+    uid_t uid;
+    gid_t gid;
+};
+void become(const void* arg) {
+    auto* id = static_cast<const Identity*>(arg);
+    if (setgroups(0, nullptr) != 0 || setresgid(id->gid, id->gid, id->gid) != 0 ||
+        setresuid(id->uid, id->uid, id->uid) != 0)
+        _exit(126);
+}
+}  // namespace
+
+// The printer's announcement: a service running as root writes to the job
+// owner's slot in the owner's runtime folder; the owner's reader takes root's
+// messages only when it says so, and never those of a third user.
+TEST(Mailslots, SendersOfOtherUsers) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run processes as other users";
+    passwd* nobody = getpwnam("nobody");
+    if (!nobody) GTEST_SKIP() << "no user nobody";
+    ulvtest::Sandbox box;
+    Identity reader{nobody->pw_uid, nobody->pw_gid};
+    // The owner's session: its runtime folder where a service finds it.
+    std::string run = folders::machinePath("run/user/" + std::to_string(reader.uid));
+    std::filesystem::create_directories(run);
+    ASSERT_EQ(chown(run.c_str(), reader.uid, reader.gid), 0);
+    ASSERT_EQ(chmod(run.c_str(), 0700), 0);
+    chmod(box.dir().c_str(), 0711);
+    std::string name = std::string("\\\\.\\mailslot\\ulv\\bxclient\\") + nobody->pw_name;
+    std::map<std::string, std::string> env{{"XDG_RUNTIME_DIR", run}};
+
+    for (bool acceptRoot : {false, true}) {
+        SCOPED_TRACE(acceptRoot);
+        std::vector<std::string> args{kPeer, "read", name, "0", "2"};
+        if (acceptRoot) args.push_back("root");
+        Child slot(args, env, become, &reader);
+        ASSERT_EQ(slot.readLine(), "ready");
+        HANDLE writer = mailslot::openWriter(name);
+        ASSERT_NE(writer, INVALID_HANDLE_VALUE) << GetLastError();
+        EXPECT_TRUE(writeTo(writer, "from-root"));  // a datagram is accepted even when the reader drops it
+        CloseHandle(writer);
+        Child own({kPeer, "write", name, "from-owner", "end"}, env, become, &reader);
+        EXPECT_EQ(own.readLine(), "ok");
+        std::string owner = std::to_string(reader.uid);
+        if (acceptRoot) {
+            EXPECT_EQ(slot.readLine(), "msg from-root 0");
+        }
+        EXPECT_EQ(slot.readLine(), "msg from-owner " + owner);
+        if (!acceptRoot) {
+            EXPECT_EQ(slot.readLine(), "msg end " + owner);
+        }
+        EXPECT_EQ(slot.wait(), 0);
+    }
+}

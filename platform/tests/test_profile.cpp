@@ -1,0 +1,441 @@
+// The profile functions on ini files: reading rules, cut results, lists,
+// byte-for-byte edits, encodings, limits.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "sandbox.h"
+#include "w32/error.h"
+#include "w32/folders.h"
+#include "w32/profile.h"
+#include "w32/text.h"
+
+using namespace w32;
+
+namespace {
+
+class Profile : public ::testing::Test {
+protected:
+    ulvtest::Sandbox box;
+    std::string ini(const std::string& name = "test.ini") { return folders::windowsFolder() + "/" + name; }
+    void put(const std::string& bytes, const std::string& name = "test.ini") {
+        ASSERT_TRUE(ulvtest::writeFile(ini(name), bytes));
+    }
+    std::string content(const std::string& name = "test.ini") { return ulvtest::readFile(ini(name)); }
+
+    struct Got {
+        DWORD ret;
+        std::u16string text;  // buffer content up to size (NULs kept for lists)
+    };
+    // GetPrivateProfileStringW with null-able names; returns the whole buffer.
+    Got get(const char16_t* section, const char16_t* key, const char16_t* def, DWORD size,
+            const char16_t* file = u"test.ini") {
+        std::u16string buf(size + 1, u'#');
+        DWORD ret = GetPrivateProfileStringW(section, key, def, buf.data(), size, file);
+        buf.resize(size);
+        return {ret, buf};
+    }
+    std::string value(const char* section, const char* key, const char* def = "") {
+        char buf[256];
+        DWORD n = GetPrivateProfileStringA(section, key, def, buf, sizeof buf, "test.ini");
+        return std::string(buf, n);
+    }
+};
+
+const char kSample[] =
+    "; leading comment\r\n"
+    "[General]\r\n"
+    "  Plain =  value with spaces  \r\n"
+    "Quoted=\"  quoted  \"\r\n"
+    "Single='single'\r\n"
+    "Mismatch=\"abc'\r\n"
+    "OnlyQuote=\"\r\n"
+    "Empty=\r\n"
+    "Inner=a \"b\" c ; not a comment\r\n"
+    "NoEquals line\r\n"
+    ";Hidden=1\r\n"
+    "Tabbed\t=\tx\t\r\n"
+    "\r\n"
+    "[general]\r\n"
+    "Plain=second section ignored\r\n"
+    "Extra=only in the second\r\n"
+    "[Dups]\r\n"
+    "k=first\r\n"
+    "K=second\r\n"
+    "[  Spaced Name  ]\r\n"
+    "a=1\r\n"
+    "[\xC3\x84rger]\r\n"
+    "\xC3\xA4=umlaut\r\n";
+
+TEST_F(Profile, ValuesAreTrimmedUnquotedAndFoundWithoutCase) {
+    put(kSample);
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* def;
+        const char* want;
+    } cases[] = {
+        {"General", "Plain", "", "value with spaces"},
+        {"GENERAL", "plain", "", "value with spaces"},
+        {"  General ", " PLAIN\t", "", "value with spaces"},
+        {"General", "Quoted", "", "  quoted  "},
+        {"General", "Single", "", "single"},
+        {"General", "Mismatch", "", "\"abc'"},
+        {"General", "OnlyQuote", "", "\""},
+        {"General", "Empty", "dflt", ""},
+        {"General", "Inner", "", "a \"b\" c ; not a comment"},
+        {"General", "NoEquals line", "dflt", ""},
+        {"General", "Tabbed", "", "x"},
+        {"General", ";Hidden", "dflt", "dflt"},
+        {"General", "Extra", "dflt", "dflt"},           // duplicate section: the first wins
+        {"Dups", "k", "", "first"},                      // duplicate key: the first wins
+        {"Spaced Name", "A", "", "1"},
+        {"\xC3\xA4RGER", "\xC3\x84", "", "umlaut"},      // case-blind beyond ASCII
+        {"General", "Missing", "def  \t", "def"},        // trailing blanks of the default go
+        {"General", "Missing", "  lead", "  lead"},      // leading ones stay
+        {"Nowhere", "Plain", "d", "d"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(value(c.section, c.key, c.def), c.want) << c.section << "/" << c.key;
+    char buf[16];
+    EXPECT_EQ(GetPrivateProfileStringA("General", "Missing", nullptr, buf, sizeof buf, "test.ini"), 0u);
+    EXPECT_STREQ(buf, "");
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+}
+
+TEST_F(Profile, ResultsAreCutToTheBuffer) {
+    put("[s]\nv=abcdef\n");
+    struct Case {
+        const char16_t* key;
+        const char16_t* def;
+        DWORD size;
+        DWORD ret;
+        std::u16string buf;
+    } cases[] = {
+        {u"v", u"", 0, 0, u""},
+        {u"v", u"", 1, 0, std::u16string(1, 0)},
+        {u"v", u"", 2, 1, std::u16string(u"a\0", 2)},
+        {u"v", u"", 6, 5, std::u16string(u"abcde\0", 6)},
+        {u"v", u"", 7, 6, std::u16string(u"abcdef\0", 7)},
+        {u"none", u"xyz", 2, 1, std::u16string(u"x\0", 2)},
+        {u"none", u"xyz", 4, 3, std::u16string(u"xyz\0", 4)},
+    };
+    for (const auto& c : cases) {
+        Got g = get(u"s", c.key, c.def, c.size);
+        EXPECT_EQ(g.ret, c.ret) << c.size;
+        EXPECT_EQ(g.text, c.buf) << c.size;
+    }
+    get(u"s", u"v", u"", 3);
+    EXPECT_EQ(GetLastError(), ERROR_MORE_DATA);
+}
+
+TEST_F(Profile, SectionAndKeyListsAreDoubleNulTerminatedAndCut) {
+    put("[A]\nx=1\ny=2\n[B]\n[a]\nz=3\n[C]\n");
+    const std::u16string full(u"A\0B\0C\0\0", 7);
+    struct Case {
+        DWORD size;
+        DWORD ret;
+        std::u16string buf;
+    } cases[] = {
+        {7, 6, full},
+        {20, 6, full + std::u16string(13, u'#')},
+        {6, 4, std::u16string(u"A\0B\0\0\0", 6)},
+        {5, 3, std::u16string(u"A\0B\0\0", 5)},
+        {4, 2, std::u16string(u"A\0\0\0", 4)},
+        {2, 0, std::u16string(u"\0\0", 2)},
+        {1, 0, std::u16string(1, 0)},
+    };
+    for (const auto& c : cases) {
+        Got g = get(nullptr, nullptr, u"ignored", c.size);
+        EXPECT_EQ(g.ret, c.ret) << c.size;
+        EXPECT_EQ(g.text, c.buf.substr(0, c.size)) << c.size;
+    }
+    std::u16string buf(16, u'#');
+    EXPECT_EQ(GetPrivateProfileSectionNamesW(buf.data(), 16, u"test.ini"), 6u);
+    EXPECT_EQ(buf.substr(0, 7), full);
+
+    Got keys = get(u"a", nullptr, u"", 10);
+    EXPECT_EQ(keys.ret, 4u);
+    EXPECT_EQ(keys.text.substr(0, 5), std::u16string(u"x\0y\0\0", 5));
+    // A section without keys, or none at all, gives the default, also ended as a list.
+    Got none = get(u"B", nullptr, u"dd", 6);
+    EXPECT_EQ(none.ret, 2u);
+    EXPECT_EQ(none.text.substr(0, 4), std::u16string(u"dd\0\0", 4));
+    EXPECT_EQ(get(u"Q", nullptr, nullptr, 4).text.substr(0, 2), std::u16string(u"\0\0", 2));
+}
+
+TEST_F(Profile, EmptyAndMissingFilesGiveEmptyListsAndDefaults) {
+    put("");
+    EXPECT_EQ(get(nullptr, nullptr, nullptr, 4).text.substr(0, 2), std::u16string(u"\0\0", 2));
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    Got g = get(u"s", u"k", u"fallback", 20, u"missing.ini");
+    EXPECT_EQ(g.ret, 8u);
+    EXPECT_EQ(g.text.substr(0, 9), std::u16string(u"fallback\0", 9));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(get(nullptr, nullptr, nullptr, 4, u"missing.ini").ret, 0u);
+    EXPECT_FALSE(std::filesystem::exists(ini("missing.ini")));
+}
+
+TEST_F(Profile, SectionListsEntriesWithoutComments) {
+    put(kSample);
+    char buf[512];
+    DWORD n = GetPrivateProfileSectionA("general", buf, sizeof buf, "test.ini");
+    std::string want = std::string("Plain=value with spaces\0", 24) + std::string("Quoted=\"  quoted  \"\0", 20) +
+           std::string("Single='single'\0", 16) + std::string("Mismatch=\"abc'\0", 15) +
+           std::string("OnlyQuote=\"\0", 12) + std::string("Empty=\0", 7) +
+           std::string("Inner=a \"b\" c ; not a comment\0", 30) + std::string("NoEquals line\0", 14) +
+           std::string("Tabbed=x\0", 9);
+    EXPECT_EQ(n, want.size());
+    EXPECT_EQ(std::string(buf, n + 1), want + '\0');
+    // Cut: size - 2, two NULs at the end.
+    n = GetPrivateProfileSectionA("General", buf, 10, "test.ini");
+    EXPECT_EQ(n, 8u);
+    EXPECT_EQ(std::string(buf, 10), std::string("Plain=va\0\0", 10));
+    EXPECT_EQ(GetPrivateProfileSectionA("nowhere", buf, sizeof buf, "test.ini"), 0u);
+    EXPECT_EQ(std::string(buf, 2), std::string("\0\0", 2));
+}
+
+TEST_F(Profile, IntegersAsWindowsReadsThem) {
+    put("[n]\na=42\nb=-5\nc=+7\nd=0x1F\ne=102abc\nf=abc\ng=\nh=  12  \ni=0b101\nj=0o17\nk=4294967297\n");
+    struct Case {
+        const char* key;
+        UINT want;
+    } cases[] = {
+        {"a", 42},  {"b", static_cast<UINT>(-5)}, {"c", 7},  {"d", 31}, {"e", 102}, {"f", 0},
+        {"g", 99},  {"h", 12}, {"i", 5},  {"j", 15}, {"k", 1},  {"missing", 99},
+    };
+    for (const auto& c : cases) EXPECT_EQ(GetPrivateProfileIntA("n", c.key, 99, "test.ini"), c.want) << c.key;
+    EXPECT_EQ(GetPrivateProfileIntW(u"N", u"D", 0, u"test.ini"), 31u);
+    EXPECT_EQ(GetPrivateProfileIntW(u"n", u"x", -3, u"none.ini"), static_cast<UINT>(-3));
+}
+
+// Every write keeps each other line as it was, byte for byte.
+TEST_F(Profile, WritesChangeOnlyTheirLines) {
+    const std::string original =
+        "; top comment\r\n"
+        "[One]\r\n"
+        "  alpha = 1   \r\n"
+        "; about beta\r\n"
+        "beta=2\r\n"
+        "\r\n"
+        "; about Two\r\n"
+        "[Two]\r\n"
+        "gamma=3\r\n"
+        "[Three]\r\n"
+        "delta=4";  // no line end at the end
+    struct Case {
+        const char* name;
+        const char* section;
+        const char* key;
+        const char* value;
+        std::string want;
+    } cases[] = {
+        {"change", "one", "ALPHA", "10",
+         "; top comment\r\n[One]\r\n  alpha = 10\r\n; about beta\r\nbeta=2\r\n\r\n; about Two\r\n[Two]\r\ngamma=3\r\n"
+         "[Three]\r\ndelta=4"},
+        {"same value", "One", "beta", "2", original},
+        {"add to section", "One", "eps", "5",
+         "; top comment\r\n[One]\r\n  alpha = 1   \r\n; about beta\r\nbeta=2\r\neps=5\r\n\r\n; about Two\r\n[Two]\r\n"
+         "gamma=3\r\n[Three]\r\ndelta=4"},
+        {"add to last section", "Three", "zeta", "6",
+         "; top comment\r\n[One]\r\n  alpha = 1   \r\n; about beta\r\nbeta=2\r\n\r\n; about Two\r\n[Two]\r\ngamma=3\r\n"
+         "[Three]\r\ndelta=4\r\nzeta=6\r\n"},
+        {"new section", "Four", "eta", "7",
+         "; top comment\r\n[One]\r\n  alpha = 1   \r\n; about beta\r\nbeta=2\r\n\r\n; about Two\r\n[Two]\r\ngamma=3\r\n"
+         "[Three]\r\ndelta=4\r\n[Four]\r\neta=7\r\n"},
+        {"delete key", "One", "beta", nullptr,
+         "; top comment\r\n[One]\r\n  alpha = 1   \r\n; about beta\r\n\r\n; about Two\r\n[Two]\r\ngamma=3\r\n"
+         "[Three]\r\ndelta=4"},
+        {"delete missing key", "One", "nothing", nullptr, original},
+        {"delete section", "ONE", nullptr, nullptr,
+         "; top comment\r\n\r\n; about Two\r\n[Two]\r\ngamma=3\r\n[Three]\r\ndelta=4"},
+        {"delete last section", "Three", nullptr, nullptr,
+         "; top comment\r\n[One]\r\n  alpha = 1   \r\n; about beta\r\nbeta=2\r\n\r\n; about Two\r\n[Two]\r\n"
+         "gamma=3\r\n"},
+    };
+    for (const auto& c : cases) {
+        put(original);
+        EXPECT_TRUE(WritePrivateProfileStringA(c.section, c.key, c.value, "test.ini")) << c.name;
+        EXPECT_EQ(content(), c.want) << c.name;
+    }
+    // No temporary file is left beside it.
+    int files = 0;
+    for (auto& e : std::filesystem::directory_iterator(folders::windowsFolder())) files += e.is_regular_file();
+    EXPECT_EQ(files, 1);
+}
+
+TEST_F(Profile, NewFilesAndSectionsFollowTheLineEndsOfTheFile) {
+    put("[a]\nx=1\n");
+    EXPECT_TRUE(WritePrivateProfileStringW(u"b", u"y", u"2", u"test.ini"));
+    EXPECT_EQ(content(), "[a]\nx=1\n[b]\ny=2\n");
+    // A new file (and the Windows folder) is created, ANSI with CR LF.
+    std::filesystem::remove_all(folders::windowsFolder());
+    EXPECT_TRUE(WritePrivateProfileStringA("S", "k", "v\xC3\xA9", "fresh.ini"));
+    EXPECT_EQ(content("fresh.ini"), "[S]\r\nk=v\xC3\xA9\r\n");
+    // Deleting from a missing file succeeds and creates nothing.
+    EXPECT_TRUE(WritePrivateProfileStringA("S", nullptr, nullptr, "other.ini"));
+    EXPECT_FALSE(std::filesystem::exists(ini("other.ini")));
+}
+
+TEST_F(Profile, PathsWithAFolderAreTakenAsTheyStand) {
+    std::string dir = box.path("work");
+    std::filesystem::create_directories(dir + "/sub");
+    const auto before = std::filesystem::current_path();
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    EXPECT_TRUE(WritePrivateProfileStringA("s", "k", "rel", "sub/r.ini"));
+    EXPECT_EQ(ulvtest::readFile(dir + "/sub/r.ini"), "[s]\r\nk=rel\r\n");
+    EXPECT_EQ(value("s", "k", "none"), "none");  // not the Windows folder's test.ini
+    std::string abs = dir + "/sub/r.ini";
+    char buf[8];
+    EXPECT_EQ(GetPrivateProfileStringA("s", "k", "", buf, sizeof buf, abs.c_str()), 3u);
+    EXPECT_FALSE(WritePrivateProfileStringA("s", "k", "v", "nofolder/x.ini"));
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+    std::filesystem::current_path(before);
+}
+
+TEST_F(Profile, Utf16FilesAreReadAndWrittenBackAsUtf16) {
+    auto utf16 = [](const std::u16string& s) {
+        std::string b = "\xFF\xFE";
+        for (char16_t c : s) {
+            b.push_back(static_cast<char>(c & 0xFF));
+            b.push_back(static_cast<char>(c >> 8));
+        }
+        return b;
+    };
+    const std::u16string body = u"; Kommentar\r\n[Gr\u00FC\u00DFe]\r\nName= \u00C4rger \U0001F600 \r\nOther=1\r\n";
+    put(utf16(body));
+    char16_t buf[32];
+    DWORD n = GetPrivateProfileStringW(u"GR\u00DC\u00DFE", u"name", u"", buf, 32, u"test.ini");
+    EXPECT_EQ(std::u16string(buf, n), u"\u00C4rger \U0001F600");
+    EXPECT_EQ(value("Gr\xC3\xBC\xC3\x9F" "e", "Name"), "\xC3\x84rger \xF0\x9F\x98\x80");
+    EXPECT_TRUE(WritePrivateProfileStringW(u"Gr\u00FC\u00DFe", u"Other", u"\u20AC", u"test.ini"));
+    EXPECT_TRUE(WritePrivateProfileStringW(u"Neu", u"k", u"v", u"test.ini"));
+    EXPECT_EQ(content(), utf16(u"; Kommentar\r\n[Gr\u00FC\u00DFe]\r\nName= \u00C4rger \U0001F600 \r\nOther=\u20AC\r\n"
+                               u"[Neu]\r\nk=v\r\n"));
+    // A surrogate pair is never split by a cut.
+    n = GetPrivateProfileStringW(u"Gr\u00FC\u00DFe", u"Name", u"", buf, 8, u"test.ini");
+    EXPECT_EQ(n, 7u);
+    EXPECT_EQ(std::u16string(buf, 6), u"\u00C4rger ");
+    EXPECT_EQ(buf[6], 0);
+}
+
+TEST_F(Profile, Utf8WithBomIsReadAsUtf8AndKeepsItsBom) {
+    put("\xEF\xBB\xBF[s]\r\nk=\xE2\x82\xAC\r\n");
+    EXPECT_EQ(value("s", "k"), "\xE2\x82\xAC");
+    EXPECT_TRUE(WritePrivateProfileStringA("s", "n", "\xC3\xA9", "test.ini"));
+    EXPECT_EQ(content(), "\xEF\xBB\xBF[s]\r\nk=\xE2\x82\xAC\r\nn=\xC3\xA9\r\n");
+}
+
+TEST_F(Profile, AnsiCutNeverSplitsAUtf8Sequence) {
+    put("[s]\nk=\xC3\xA4\xC3\xB6\xC3\xBC\n");
+    char buf[8] = {};
+    EXPECT_EQ(GetPrivateProfileStringA("s", "k", "", buf, 4, "test.ini"), 3u);
+    EXPECT_EQ(std::string(buf, 4), std::string("\xC3\xA4\0\0", 4));
+    EXPECT_EQ(GetPrivateProfileStringA("s", "k", "", buf, 7, "test.ini"), 6u);
+    EXPECT_STREQ(buf, "\xC3\xA4\xC3\xB6\xC3\xBC");
+}
+
+TEST_F(Profile, WriteSectionReplacesItsEntries) {
+    put("[a]\nx=1\n; inner\ny=2\n; about b\n[b]\nz=3\n");
+    EXPECT_TRUE(WritePrivateProfileSectionA("A", "p=1\0q = 2\0plain line\0", "test.ini"));
+    EXPECT_EQ(content(), "[a]\np=1\nq = 2\nplain line\n; about b\n[b]\nz=3\n");
+    EXPECT_EQ(value("a", "q"), "2");
+    EXPECT_TRUE(WritePrivateProfileSectionW(u"new", u"k=v\0", u"test.ini"));
+    EXPECT_EQ(value("new", "k"), "v");
+    EXPECT_TRUE(WritePrivateProfileSectionA("b", nullptr, "test.ini"));
+    EXPECT_EQ(content(), "[a]\np=1\nq = 2\nplain line\n; about b\n[new]\nk=v\n");
+}
+
+TEST_F(Profile, RefusedWritesLeaveTheFileAlone) {
+    const std::string original = "[s]\nk=1\n";
+    put(original);
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"s", "k", "line\r\n[x]"}, {"s", "a=b", "v"}, {"s", ";k", "v"}, {"s", "[k", "v"},
+        {"s]x", "k", "v"},         {"s\n", "k", "v"}, {nullptr, "k", "v"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(WritePrivateProfileStringA(c.section, c.key, c.value, "test.ini")) << c.key;
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    }
+    EXPECT_FALSE(WritePrivateProfileSectionA("s", "ok=1\0[evil]\0", "test.ini"));
+    EXPECT_EQ(content(), original);
+    // All three null asks to flush a cache: FALSE, as on Windows, and nothing written.
+    EXPECT_FALSE(WritePrivateProfileStringW(nullptr, nullptr, nullptr, u"test.ini"));
+    EXPECT_EQ(content(), original);
+}
+
+TEST_F(Profile, FilesOverTheLimitAreNeitherReadNorWritten) {
+    std::string big = "[s]\nk=v\n" + std::string(profile::kMaxFileBytes, ';');
+    put(big);
+    EXPECT_EQ(value("s", "k", "d"), "d");
+    EXPECT_EQ(GetLastError(), ERROR_FILE_TOO_LARGE);
+    EXPECT_FALSE(WritePrivateProfileStringA("s", "k", "w", "test.ini"));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_TOO_LARGE);
+    EXPECT_EQ(content().size(), big.size());
+}
+
+TEST_F(Profile, OverlongLinesAreKeptButNotRead) {
+    std::string longLine = "long=" + std::string(profile::kMaxLineChars, 'x') + "\n";
+    put("[s]\n" + longLine + "k=1\n");
+    EXPECT_EQ(value("s", "long", "d"), "d");
+    EXPECT_EQ(value("s", "k"), "1");
+    EXPECT_TRUE(WritePrivateProfileStringA("s", "k", "2", "test.ini"));
+    EXPECT_EQ(content(), "[s]\n" + longLine + "k=2\n");
+}
+
+TEST_F(Profile, WinIniCalls) {
+    EXPECT_TRUE(WriteProfileStringA("Ports", "ULV", "file"));
+    EXPECT_EQ(ulvtest::readFile(ini("win.ini")), "[Ports]\r\nULV=file\r\n");
+    char buf[16];
+    EXPECT_EQ(GetProfileStringA("ports", "ulv", "", buf, sizeof buf), 4u);
+    EXPECT_TRUE(WriteProfileStringW(u"Ports", u"n", u"12"));
+    EXPECT_EQ(GetProfileIntW(u"Ports", u"n", 0), 12u);
+    EXPECT_EQ(GetProfileIntA("Ports", "none", 3), 3u);
+    char16_t wbuf[16];
+    EXPECT_EQ(GetProfileStringW(u"Ports", u"ULV", u"", wbuf, 16), 4u);
+}
+
+// Writers in parallel lose none of each other's changes.
+TEST_F(Profile, ParallelWritersKeepEveryChange) {
+    constexpr int kEach = 40;
+    auto writer = [](char tag) {
+        for (int i = 0; i < kEach; ++i) {
+            std::string key = std::string(1, tag) + std::to_string(i);
+            WritePrivateProfileStringA("s", key.c_str(), "v", "test.ini");
+        }
+    };
+    std::thread a(writer, 'a'), b(writer, 'b');
+    a.join();
+    b.join();
+    for (char tag : {'a', 'b'})
+        for (int i = 0; i < kEach; ++i)
+            EXPECT_EQ(value("s", (std::string(1, tag) + std::to_string(i)).c_str()), "v") << tag << i;
+}
+
+TEST(ProfileDocument, ParsesAnyBytesAndKeepsThem) {
+    const std::string inputs[] = {
+        "",
+        "no section\nkey=v",
+        "[unterminated\nk=v\r\n\r\r\n[]\n=empty key\n",
+        std::string("\xFF\xFE[\0s\0]\0\n\0k\0=\0v\0x", 19),  // odd byte at the end
+        "\xEF\xBB\xBF",
+        std::string("[s]\nk=\xFF\xFE\x80\n", 10),          // invalid UTF-8 kept as it was
+    };
+    for (const auto& in : inputs) {
+        auto doc = profile::Document::parse(in);
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(doc->serialize(), in);
+    }
+    auto doc = profile::Document::parse("[unterminated\nk=v\n[]\n=e\n");
+    EXPECT_EQ(doc->value(u"unterminated", u"k"), u"v");
+    EXPECT_EQ(doc->value(u"", u""), u"e");
+    EXPECT_TRUE(profile::sameName(u" Gr\u00FC\u00DFe ", u"GR\u00DC\u00DFE"));
+}
+
+}  // namespace

@@ -1,0 +1,243 @@
+// The ulvreg tool, run as a program in a sandbox: add and query, value
+// types, prompts, deletion, export and import, and a machine hive that the
+// user cannot write.
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "sandbox.h"
+#include "w32/registry.h"
+#include "w32/text.h"
+
+using namespace w32;
+
+namespace {
+
+struct Outcome {
+    int code = -1;
+    std::string out, err;
+};
+
+class Tool : public ::testing::Test {
+protected:
+    // Runs ulvreg with the arguments, `input` on its standard input, as
+    // another user when `uid` is given.
+    Outcome ulvreg(const std::vector<std::string>& args, const std::string& input = "", int uid = -1) {
+        const std::string program = ULV_PROGRAM_DIR "/ulvreg";
+        const std::string in = sandbox.path("stdin"), out = sandbox.path("stdout"), err = sandbox.path("stderr");
+        ulvtest::writeFile(in, input);
+        std::vector<std::string> all = {program};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int fdIn = open(in.c_str(), O_RDONLY | O_CLOEXEC);
+        int fdOut = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        int fdErr = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        Outcome run;
+        pid_t pid = fork();
+        if (pid == 0) {
+            dup2(fdIn, 0);
+            dup2(fdOut, 1);
+            dup2(fdErr, 2);
+            if (uid >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(uid)) != 0 ||
+                             setuid(static_cast<uid_t>(uid)) != 0))
+                _exit(126);
+            execv(program.c_str(), argv.data());
+            _exit(127);
+        }
+        close(fdIn);
+        close(fdOut);
+        close(fdErr);
+        int status = 0;
+        if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.code = WEXITSTATUS(status);
+        run.out = ulvtest::readFile(out);
+        run.err = ulvtest::readFile(err);
+        return run;
+    }
+
+    std::string valueBytes(HKEY root, const char16_t* key, const char16_t* name, DWORD* type) {
+        HKEY h = nullptr;
+        if (RegOpenKeyExW(root, key, 0, KEY_READ, &h) != 0) return "<no key>";
+        std::string data(64, '\0');
+        DWORD size = 64;
+        LONG r = RegQueryValueExW(h, name, nullptr, type, reinterpret_cast<BYTE*>(data.data()), &size);
+        RegCloseKey(h);
+        return r == 0 ? data.substr(0, size) : "<no value>";
+    }
+
+    ulvtest::Sandbox sandbox;
+};
+
+std::string wide(std::u16string_view s) { return std::string(reinterpret_cast<const char*>(s.data()), s.size() * 2); }
+
+TEST_F(Tool, AddThenQueryWithOtherCase) {
+    Outcome r = ulvreg({"add", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Ulv FAX & VOICE\\Brevonix Client\\Config", "/v", "language",
+                    "/d", "1033"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "The operation completed successfully.\n");
+    r = ulvreg({"query", "hklm\\software\\ulv fax & voice\\brevonix client\\config", "/v", "LANGUAGE"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("\nHKEY_LOCAL_MACHINE\\software\\ulv fax & voice\\brevonix client\\config\n"
+                         "    language    REG_SZ    1033\n"),
+              std::string::npos)
+        << r.out;
+    DWORD type = 0;
+    EXPECT_EQ(valueBytes(HKEY_LOCAL_MACHINE, u"Software\\Ulv FAX & VOICE\\Brevonix Client\\Config", u"language", &type),
+              wide(std::u16string(u"1033\0", 5)));
+
+    r = ulvreg({"query", "HKLM\\Software\\Nothing"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "ERROR: The system was unable to find the specified registry key or value.\n");
+    r = ulvreg({"query", "HKXX\\Software"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("Invalid key name"), std::string::npos);
+    EXPECT_EQ(ulvreg({"frobnicate", "HKLM\\x"}).code, 1);
+}
+
+TEST_F(Tool, AddStoresEachTypeAndQueryShowsIt) {
+    struct Case {
+        const char* type;
+        const char* data;
+        const char16_t* name;
+        DWORD wantType;
+        std::string bytes;
+        const char* shown;
+    } cases[] = {
+        {"REG_SZ", "text", u"sz", REG_SZ, wide(std::u16string(u"text\0", 5)), "sz    REG_SZ    text"},
+        {"REG_EXPAND_SZ", "%HOME%\\x", u"ex", REG_EXPAND_SZ, wide(std::u16string(u"%HOME%\\x\0", 9)),
+         "ex    REG_EXPAND_SZ    %HOME%\\x"},
+        {"REG_MULTI_SZ", "a\\0bc", u"ms", REG_MULTI_SZ, wide(std::u16string(u"a\0bc\0\0", 6)),
+         "ms    REG_MULTI_SZ    a\\0bc"},
+        {"REG_DWORD", "1033", u"dw", REG_DWORD, std::string("\x09\x04\0\0", 4), "dw    REG_DWORD    0x409"},
+        {"reg_dword", "0xFFFFFFFF", u"dx", REG_DWORD, std::string(4, '\xff'), "dx    REG_DWORD    0xffffffff"},
+        {"REG_QWORD", "0x100000000", u"qw", REG_QWORD, std::string("\0\0\0\0\x01\0\0\0", 8),
+         "qw    REG_QWORD    0x100000000"},
+        {"REG_BINARY", "00ff10", u"bi", REG_BINARY, std::string("\x00\xff\x10", 3), "bi    REG_BINARY    00FF10"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        Outcome r = ulvreg({"add", "HKCU\\Software\\Types", "/v", text::utf16ToUtf8(c.name), "/t", c.type, "/d", c.data});
+        ASSERT_EQ(r.code, 0) << r.err;
+        DWORD type = 0;
+        EXPECT_EQ(valueBytes(HKEY_CURRENT_USER, u"Software\\Types", c.name, &type), c.bytes);
+        EXPECT_EQ(type, c.wantType);
+    }
+    Outcome q = ulvreg({"query", "HKCU\\Software\\Types"});
+    for (const auto& c : cases) EXPECT_NE(q.out.find(std::string("    ") + c.shown + "\n"), std::string::npos) << q.out;
+
+    for (auto bad : std::vector<std::vector<std::string>>{{"/t", "REG_DWORD", "/d", "4294967296"},
+                                                          {"/t", "REG_DWORD", "/d", "12ab"},
+                                                          {"/t", "REG_BINARY", "/d", "abc"},
+                                                          {"/t", "REG_WHATEVER", "/d", "1"}}) {
+        std::vector<std::string> args = {"add", "HKCU\\Software\\Types", "/v", "bad"};
+        args.insert(args.end(), bad.begin(), bad.end());
+        Outcome r = ulvreg(args);
+        EXPECT_EQ(r.code, 1) << bad[1];
+        EXPECT_EQ(r.err.rfind("ERROR: ", 0), 0u) << r.err;
+    }
+    DWORD type = 0;
+    EXPECT_EQ(valueBytes(HKEY_CURRENT_USER, u"Software\\Types", u"bad", &type), "<no value>");
+}
+
+TEST_F(Tool, PromptsUnlessForced) {
+    ASSERT_EQ(ulvreg({"add", "HKCU\\Software\\P", "/v", "v", "/d", "one"}).code, 0);
+    Outcome r = ulvreg({"add", "HKCU\\Software\\P", "/v", "v", "/d", "two"}, "n\n");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.out.find("Value v exists, overwrite(Yes/No)?"), std::string::npos);
+    EXPECT_NE(r.out.find("canceled"), std::string::npos);
+    DWORD type = 0;
+    EXPECT_EQ(valueBytes(HKEY_CURRENT_USER, u"Software\\P", u"v", &type), wide(std::u16string(u"one\0", 4)));
+    EXPECT_EQ(ulvreg({"add", "HKCU\\Software\\P", "/v", "v", "/d", "two"}, "yes\n").code, 0);
+    EXPECT_EQ(valueBytes(HKEY_CURRENT_USER, u"Software\\P", u"v", &type), wide(std::u16string(u"two\0", 4)));
+    EXPECT_EQ(ulvreg({"add", "HKCU\\Software\\P", "/v", "v", "/d", "three", "/f"}).code, 0);
+    EXPECT_EQ(valueBytes(HKEY_CURRENT_USER, u"Software\\P", u"v", &type), wide(std::u16string(u"three\0", 6)));
+    // No answer at all (end of input) is No.
+    ulvreg({"delete", "HKCU\\Software\\P"});
+    EXPECT_EQ(valueBytes(HKEY_CURRENT_USER, u"Software\\P", u"v", &type), wide(std::u16string(u"three\0", 6)));
+}
+
+TEST_F(Tool, DeleteValuesAndKeys) {
+    for (const char* v : {"a", "b", "c"}) ASSERT_EQ(ulvreg({"add", "HKCU\\Software\\D", "/v", v, "/d", v}).code, 0);
+    ASSERT_EQ(ulvreg({"add", "HKCU\\Software\\D", "/ve", "/d", "default"}).code, 0);
+    ASSERT_EQ(ulvreg({"add", "HKCU\\Software\\D\\Sub\\Deeper"}).code, 0);
+    EXPECT_EQ(ulvreg({"delete", "HKCU\\Software\\D", "/v", "A", "/f"}).code, 0);
+    DWORD type = 0;
+    EXPECT_EQ(valueBytes(HKEY_CURRENT_USER, u"Software\\D", u"a", &type), "<no value>");
+    EXPECT_EQ(valueBytes(HKEY_CURRENT_USER, u"Software\\D", u"b", &type), wide(std::u16string(u"b\0", 2)));
+    EXPECT_EQ(ulvreg({"delete", "HKCU\\Software\\D", "/ve", "/f"}).code, 0);
+    EXPECT_EQ(valueBytes(HKEY_CURRENT_USER, u"Software\\D", u"", &type), "<no value>");
+    EXPECT_EQ(ulvreg({"delete", "HKCU\\Software\\D", "/v", "missing", "/f"}).code, 1);
+    EXPECT_EQ(ulvreg({"delete", "HKCU\\Software\\D", "/va", "/f"}).code, 0);
+    EXPECT_EQ(valueBytes(HKEY_CURRENT_USER, u"Software\\D", u"c", &type), "<no value>");
+    EXPECT_EQ(ulvreg({"delete", "HKCU\\Software\\D", "/f"}).code, 0);  // with its subkeys
+    EXPECT_EQ(ulvreg({"query", "HKCU\\Software\\D"}).code, 1);
+    EXPECT_EQ(ulvreg({"delete", "HKCU", "/f"}).code, 1);
+}
+
+TEST_F(Tool, ExportAndImportFiles) {
+    ASSERT_EQ(ulvreg({"add", "HKLM\\Software\\E\\Sub", "/v", "n", "/t", "REG_DWORD", "/d", "7"}).code, 0);
+    ASSERT_EQ(ulvreg({"add", "HKLM\\Software\\E", "/v", "s", "/d", "x \"y\""}).code, 0);
+    const std::string file = sandbox.path("e.reg");
+    Outcome r = ulvreg({"export", "HKLM\\Software\\E", file});
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::string bytes = ulvtest::readFile(file);
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
+
+    // An existing file is kept unless confirmed or /y.
+    ulvtest::writeFile(file, "keep");
+    EXPECT_EQ(ulvreg({"export", "HKLM\\Software\\E", file}, "n\n").code, 0);
+    EXPECT_EQ(ulvtest::readFile(file), "keep");
+    EXPECT_EQ(ulvreg({"export", "HKLM\\Software\\E", file, "/y"}).code, 0);
+    EXPECT_EQ(ulvtest::readFile(file), bytes);
+
+    ASSERT_EQ(ulvreg({"delete", "HKLM\\Software\\E", "/f"}).code, 0);
+    r = ulvreg({"import", file});
+    EXPECT_EQ(r.code, 0) << r.err;
+    DWORD type = 0;
+    EXPECT_EQ(valueBytes(HKEY_LOCAL_MACHINE, u"Software\\E\\Sub", u"n", &type), std::string("\x07\0\0\0", 4));
+    EXPECT_EQ(valueBytes(HKEY_LOCAL_MACHINE, u"Software\\E", u"s", &type), wide(std::u16string(u"x \"y\"\0", 6)));
+
+    const std::string badFile = sandbox.path("bad.reg");
+    ulvtest::writeFile(badFile, "Windows Registry Editor Version 5.00\n\n[HKLM\\Software\\F]\n\"v\"=dword:xyz\n");
+    r = ulvreg({"import", badFile});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("line 4: "), std::string::npos) << r.err;
+    EXPECT_EQ(valueBytes(HKEY_LOCAL_MACHINE, u"Software\\F", u"v", &type), "<no key>");
+    EXPECT_EQ(ulvreg({"import", sandbox.path("missing.reg")}).code, 1);
+}
+
+TEST_F(Tool, MachineHiveReadOnlyForOtherUsers) {
+    ASSERT_EQ(ulvreg({"add", "HKLM\\Software\\RO", "/v", "v", "/d", "1"}).code, 0);
+    const std::string dir = sandbox.path("root/etc/ulv/registry");
+    int uid = -1;
+    if (geteuid() == 0) {
+        uid = 65534;  // nobody: may enter the sandbox, not write the hive
+        chmod(sandbox.dir().c_str(), 0755);
+    } else {
+        chmod((dir + "/machine.db").c_str(), 0444);
+        chmod(dir.c_str(), 0555);
+    }
+    Outcome q = ulvreg({"query", "HKLM\\Software\\RO", "/v", "v"}, "", uid);
+    Outcome a = ulvreg({"add", "HKLM\\Software\\RO", "/v", "w", "/d", "2"}, "", uid);
+    Outcome d = ulvreg({"delete", "HKLM\\Software\\RO", "/f"}, "", uid);
+    chmod(dir.c_str(), 0755);
+    chmod((dir + "/machine.db").c_str(), 0644);
+    EXPECT_EQ(q.code, 0) << q.err;
+    EXPECT_NE(q.out.find("    v    REG_SZ    1\n"), std::string::npos) << q.out;
+    EXPECT_EQ(a.code, 1);
+    EXPECT_EQ(a.err, "ERROR: Access is denied.\n");
+    EXPECT_EQ(d.code, 1);
+    EXPECT_EQ(d.err, "ERROR: Access is denied.\n");
+    DWORD type = 0;
+    EXPECT_EQ(valueBytes(HKEY_LOCAL_MACHINE, u"Software\\RO", u"w", &type), "<no value>");
+}
+
+}  // namespace

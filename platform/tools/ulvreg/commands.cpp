@@ -1,0 +1,458 @@
+#include "commands.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <strings.h>
+#include <vector>
+
+#include "w32/error.h"
+#include "w32/text.h"
+
+namespace ulvreg {
+
+using namespace w32;
+
+namespace {
+
+struct Value {
+    std::u16string name;
+    DWORD type = 0;
+    std::string data;
+};
+
+std::string utf8(std::u16string_view s) { return text::utf16ToUtf8(s); }
+
+std::string errorMessage(LONG r) {
+    switch (static_cast<DWORD>(r)) {
+        case ERROR_FILE_NOT_FOUND: return "The system was unable to find the specified registry key or value.";
+        case ERROR_ACCESS_DENIED: return "Access is denied.";
+        default: return ErrorText(static_cast<DWORD>(r));
+    }
+}
+
+int failCode(LONG r) { return fail(errorMessage(r)); }
+
+int done() {
+    std::puts("The operation completed successfully.");
+    return 0;
+}
+
+int canceled() {
+    std::puts("The operation was canceled by the user.");
+    return 0;
+}
+
+std::string typeName(DWORD type) {
+    switch (type) {
+        case REG_NONE: return "REG_NONE";
+        case REG_SZ: return "REG_SZ";
+        case REG_EXPAND_SZ: return "REG_EXPAND_SZ";
+        case REG_BINARY: return "REG_BINARY";
+        case REG_DWORD: return "REG_DWORD";
+        case REG_DWORD_BIG_ENDIAN: return "REG_DWORD_BIG_ENDIAN";
+        case REG_LINK: return "REG_LINK";
+        case REG_MULTI_SZ: return "REG_MULTI_SZ";
+        case REG_RESOURCE_LIST: return "REG_RESOURCE_LIST";
+        case REG_FULL_RESOURCE_DESCRIPTOR: return "REG_FULL_RESOURCE_DESCRIPTOR";
+        case REG_RESOURCE_REQUIREMENTS_LIST: return "REG_RESOURCE_REQUIREMENTS_LIST";
+        case REG_QWORD: return "REG_QWORD";
+        default: {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "REG_UNKNOWN(0x%x)", type);
+            return buf;
+        }
+    }
+}
+
+std::u16string wideOf(const std::string& bytes) {
+    std::u16string w;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+        w.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                          (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+    return w;
+}
+
+std::string bytesOf(std::u16string_view w) {
+    std::string out;
+    for (char16_t c : w) {
+        out.push_back(static_cast<char>(c & 0xFF));
+        out.push_back(static_cast<char>(c >> 8));
+    }
+    return out;
+}
+
+std::uint64_t littleEndian(const std::string& data) {
+    std::uint64_t v = 0;
+    for (size_t i = data.size(); i-- > 0;) v = (v << 8) | static_cast<unsigned char>(data[i]);
+    return v;
+}
+
+// The data as reg.exe shows it.
+std::string shown(const Value& v) {
+    char buf[32];
+    if (v.type == REG_SZ || v.type == REG_EXPAND_SZ) {
+        std::u16string w = wideOf(v.data);
+        return utf8(w.substr(0, w.find(u'\0')));
+    }
+    if (v.type == REG_MULTI_SZ) {
+        std::u16string w = wideOf(v.data);
+        while (!w.empty() && w.back() == 0) w.pop_back();
+        std::string out;
+        for (char16_t c : w) out += c == 0 ? std::string("\\0") : utf8(std::u16string(1, c));
+        return out;
+    }
+    if (v.type == REG_DWORD && v.data.size() == 4) {
+        std::snprintf(buf, sizeof buf, "0x%" PRIx64, littleEndian(v.data));
+        return buf;
+    }
+    if (v.type == REG_QWORD && v.data.size() == 8) {
+        std::snprintf(buf, sizeof buf, "0x%" PRIx64, littleEndian(v.data));
+        return buf;
+    }
+    std::string out;
+    for (unsigned char c : v.data) {
+        std::snprintf(buf, sizeof buf, "%02X", c);
+        out += buf;
+    }
+    return out;
+}
+
+std::string valueLabel(const std::u16string& name) { return name.empty() ? "(Default)" : utf8(name); }
+
+void printValue(const Value& v) {
+    std::printf("    %s    %s    %s\n", valueLabel(v.name).c_str(), typeName(v.type).c_str(), shown(v).c_str());
+}
+
+LONG readValues(HKEY h, std::vector<Value>* out) {
+    DWORD count = 0, maxName = 0, maxData = 0;
+    LONG r = RegQueryInfoKeyW(h, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, &maxName, &maxData,
+                              nullptr, nullptr);
+    if (r != 0) return r;
+    for (DWORD i = 0;; ++i) {
+        std::u16string name(maxName + 1, u'\0');
+        std::string data(maxData, '\0');
+        DWORD cch = maxName + 1, cb = maxData, type = 0;
+        r = RegEnumValueW(h, i, name.data(), &cch, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &cb);
+        if (r == static_cast<LONG>(ERROR_NO_MORE_ITEMS)) return 0;
+        if (r == static_cast<LONG>(ERROR_MORE_DATA)) {  // changed meanwhile: ask again with room
+            maxName = std::max<DWORD>(maxName * 2, 256);
+            maxData = std::max<DWORD>(cb, maxData * 2);
+            --i;
+            continue;
+        }
+        if (r != 0) return r;
+        name.resize(cch);
+        data.resize(cb);
+        out->push_back({name, type, data});
+    }
+}
+
+LONG readSubkeys(HKEY h, std::vector<std::u16string>* out) {
+    for (DWORD i = 0;; ++i) {
+        WCHAR name[REG_MAX_KEY_NAME + 1];
+        DWORD cch = REG_MAX_KEY_NAME + 1;
+        LONG r = RegEnumKeyExW(h, i, name, &cch, nullptr, nullptr, nullptr, nullptr);
+        if (r == static_cast<LONG>(ERROR_NO_MORE_ITEMS)) return 0;
+        if (r != 0) return r;
+        out->emplace_back(name, cch);
+    }
+}
+
+bool sameName(const std::u16string& a, const std::u16string& b) { return registry::namesEqual(a, b); }
+
+LONG queryTree(HKEY h, const std::u16string& path, const Options& opt, int* matches) {
+    std::vector<Value> values;
+    LONG r = readValues(h, &values);
+    if (r != 0) return r;
+    std::vector<const Value*> shownValues;
+    for (const auto& v : values)
+        if (!opt.value || sameName(v.name, *opt.value)) shownValues.push_back(&v);
+    if (!opt.value || !shownValues.empty()) {
+        std::printf("\n%s\n", utf8(path).c_str());
+        for (const Value* v : shownValues) printValue(*v);
+        *matches += opt.value ? static_cast<int>(shownValues.size()) : static_cast<int>(shownValues.size()) + 1;
+    }
+    std::vector<std::u16string> subkeys;
+    if ((r = readSubkeys(h, &subkeys)) != 0) return r;
+    for (const auto& name : subkeys) {
+        HKEY child = nullptr;
+        if (RegOpenKeyExW(h, name.c_str(), 0, KEY_READ, &child) != 0) continue;  // deleted meanwhile
+        r = queryTree(child, path + u"\\" + name, opt, matches);
+        RegCloseKey(child);
+        if (r != 0) return r;
+    }
+    return 0;
+}
+
+bool parseUnsigned(const std::u16string& text, std::uint64_t max, std::uint64_t* out) {
+    std::string s = utf8(text);
+    if (s.empty()) return false;
+    int base = 10;
+    size_t i = 0;
+    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        base = 16;
+        i = 2;
+    }
+    std::uint64_t v = 0;
+    for (; i < s.size(); ++i) {
+        int d;
+        char c = s[i];
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        else return false;
+        if (v > (max - static_cast<std::uint64_t>(d)) / static_cast<std::uint64_t>(base)) return false;
+        v = v * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(d);
+    }
+    *out = v;
+    return true;
+}
+
+// The bytes reg.exe stores for /t type /d data; false for bad data.
+bool encode(DWORD type, const std::u16string& data, std::string* out) {
+    std::uint64_t v = 0;
+    switch (type) {
+        case REG_SZ:
+        case REG_EXPAND_SZ: *out = bytesOf(data + u'\0'); return true;
+        case REG_MULTI_SZ: {
+            std::u16string w;
+            size_t i = 0;
+            while (i <= data.size()) {
+                size_t j = data.find(u"\\0", i);
+                if (j == std::u16string::npos) j = data.size();
+                w += data.substr(i, j - i);
+                w.push_back(0);
+                i = j + 2;
+            }
+            if (data.empty()) w.clear();
+            w.push_back(0);
+            *out = bytesOf(w);
+            return true;
+        }
+        case REG_DWORD:
+        case REG_QWORD: {
+            if (!parseUnsigned(data.empty() ? u"0" : data, type == REG_DWORD ? 0xFFFFFFFFull : ~0ull, &v)) return false;
+            out->clear();
+            for (int i = 0; i < (type == REG_DWORD ? 4 : 8); ++i) out->push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+            return true;
+        }
+        default: {  // REG_BINARY, REG_NONE: hex digits
+            if (data.size() % 2) return false;
+            out->clear();
+            for (size_t i = 0; i < data.size(); i += 2) {
+                std::uint64_t b = 0;
+                if (!parseUnsigned(u"0x" + data.substr(i, 2), 0xFF, &b)) return false;
+                out->push_back(static_cast<char>(b));
+            }
+            return true;
+        }
+    }
+}
+
+bool typeFromName(const std::string& name, DWORD* type) {
+    struct {
+        const char* name;
+        DWORD type;
+    } const kTypes[] = {{"REG_SZ", REG_SZ},         {"REG_EXPAND_SZ", REG_EXPAND_SZ}, {"REG_MULTI_SZ", REG_MULTI_SZ},
+                        {"REG_DWORD", REG_DWORD},   {"REG_QWORD", REG_QWORD},         {"REG_BINARY", REG_BINARY},
+                        {"REG_NONE", REG_NONE}};
+    for (const auto& t : kTypes) {
+        if (strcasecmp(t.name, name.c_str()) == 0) {
+            *type = t.type;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Writes the file through a temporary file beside it.
+bool writeAtomically(const std::string& file, const std::string& bytes, std::string* error) {
+    std::string tmp = file + ".XXXXXX";
+    int fd = mkstemp(tmp.data());
+    if (fd < 0) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    mode_t mask = umask(0);
+    umask(mask);
+    bool ok = fchmod(fd, 0666 & ~mask) == 0;
+    size_t off = 0;
+    while (ok && off < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + off, bytes.size() - off);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) ok = false;
+        else off += static_cast<size_t>(n);
+    }
+    if (ok) ok = fsync(fd) == 0;
+    if (!ok) *error = std::strerror(errno);
+    ::close(fd);
+    if (ok && rename(tmp.c_str(), file.c_str()) != 0) {
+        *error = std::strerror(errno);
+        ok = false;
+    }
+    if (!ok) unlink(tmp.c_str());
+    return ok;
+}
+
+}  // namespace
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "ERROR: %s\n", message.c_str());
+    return 1;
+}
+
+bool confirm(const std::string& question) {
+    std::fputs(question.c_str(), stdout);
+    std::fflush(stdout);
+    std::string answer;
+    if (!std::getline(std::cin, answer)) {
+        std::puts("");
+        return false;
+    }
+    return strcasecmp(answer.c_str(), "y") == 0 || strcasecmp(answer.c_str(), "yes") == 0;
+}
+
+int query(const KeyArg& key, const Options& opt) {
+    HKEY h = nullptr;
+    LONG r = RegOpenKeyExW(key.root, key.sub.c_str(), 0, KEY_READ, &h);
+    if (r != 0) return failCode(r);
+    if (opt.recurse) {
+        int matches = 0;
+        r = queryTree(h, key.display, opt, &matches);
+        RegCloseKey(h);
+        if (r != 0) return failCode(r);
+        std::printf("\nEnd of search: %d match(es) found.\n", matches);
+        return matches || !opt.value ? 0 : 1;
+    }
+    if (opt.value) {
+        Value v{*opt.value};
+        DWORD size = 0;
+        r = RegQueryValueExW(h, v.name.c_str(), nullptr, &v.type, nullptr, &size);
+        if (r == 0) {
+            v.data.resize(size);
+            r = RegQueryValueExW(h, v.name.c_str(), nullptr, &v.type, reinterpret_cast<BYTE*>(v.data.data()), &size);
+            v.data.resize(size);
+        }
+        // Show the name as stored.
+        std::vector<Value> all;
+        if (r == 0 && readValues(h, &all) == 0)
+            for (const auto& a : all)
+                if (sameName(a.name, v.name)) v.name = a.name;
+        RegCloseKey(h);
+        if (r == static_cast<LONG>(ERROR_FILE_NOT_FOUND) && v.name.empty()) {
+            std::printf("\n%s\n    (Default)    REG_SZ    (value not set)\n\n", utf8(key.display).c_str());
+            return 0;
+        }
+        if (r != 0) return failCode(r);
+        std::printf("\n%s\n", utf8(key.display).c_str());
+        printValue(v);
+        std::puts("");
+        return 0;
+    }
+    std::vector<Value> values;
+    std::vector<std::u16string> subkeys;
+    r = readValues(h, &values);
+    if (r == 0) r = readSubkeys(h, &subkeys);
+    RegCloseKey(h);
+    if (r != 0) return failCode(r);
+    std::printf("\n%s\n", utf8(key.display).c_str());
+    for (const auto& v : values) printValue(v);
+    std::puts("");
+    for (const auto& s : subkeys) std::printf("%s\\%s\n", utf8(key.display).c_str(), utf8(s).c_str());
+    return 0;
+}
+
+int add(const KeyArg& key, const Options& opt) {
+    DWORD type = REG_SZ;
+    if (opt.type && !typeFromName(*opt.type, &type)) return fail("Invalid type \"" + *opt.type + "\".");
+    std::string data;
+    const bool setsValue = opt.value || opt.data || opt.type;
+    if (setsValue && !encode(type, opt.data.value_or(u""), &data))
+        return fail("Invalid data \"" + utf8(opt.data.value_or(u"")) + "\" for " + typeName(type) + ".");
+    HKEY h = nullptr;
+    LONG r = RegCreateKeyExW(key.root, key.sub.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                             nullptr, &h, nullptr);
+    if (r != 0) return failCode(r);
+    if (!setsValue) {
+        RegCloseKey(h);
+        return done();
+    }
+    std::u16string name = opt.value.value_or(u"");
+    if (!opt.force && RegQueryValueExW(h, name.c_str(), nullptr, nullptr, nullptr, nullptr) == 0 &&
+        !confirm("Value " + valueLabel(name) + " exists, overwrite(Yes/No)? ")) {
+        RegCloseKey(h);
+        return canceled();
+    }
+    r = RegSetValueExW(h, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(data.data()),
+                       static_cast<DWORD>(data.size()));
+    RegCloseKey(h);
+    return r == 0 ? done() : failCode(r);
+}
+
+int remove(const KeyArg& key, const Options& opt) {
+    if (!opt.value && !opt.allValues) {
+        if (key.sub.empty()) return fail("Invalid key name.");
+        if (!opt.force && !confirm("Permanently delete the registry key " + utf8(key.display) + " (Yes/No)? "))
+            return canceled();
+        LONG r = registry::deleteTree(key.root, key.sub.c_str());
+        return r == 0 ? done() : failCode(r);
+    }
+    HKEY h = nullptr;
+    LONG r = RegOpenKeyExW(key.root, key.sub.c_str(), 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &h);
+    if (r != 0) return failCode(r);
+    if (opt.allValues) {
+        if (!opt.force && !confirm("Delete all values under the registry key " + utf8(key.display) + " (Yes/No)? ")) {
+            RegCloseKey(h);
+            return canceled();
+        }
+        std::vector<Value> values;
+        r = readValues(h, &values);
+        for (size_t i = 0; r == 0 && i < values.size(); ++i) r = RegDeleteValueW(h, values[i].name.c_str());
+    } else {
+        if (!opt.force && !confirm("Delete the registry value " + valueLabel(*opt.value) + " (Yes/No)? ")) {
+            RegCloseKey(h);
+            return canceled();
+        }
+        r = RegDeleteValueW(h, opt.value->c_str());
+    }
+    RegCloseKey(h);
+    return r == 0 ? done() : failCode(r);
+}
+
+int exportFile(const KeyArg& key, const std::string& file, const Options& opt) {
+    std::string bytes;
+    LONG r = registry::exportKey(key.root, key.sub, &bytes);
+    if (r != 0) return failCode(r);
+    if (!opt.force && access(file.c_str(), F_OK) == 0 &&
+        !confirm("File " + file + " already exists. Overwrite (Yes/No)? "))
+        return canceled();
+    std::string error;
+    if (!writeAtomically(file, bytes, &error)) return fail("Cannot write " + file + ": " + error);
+    return done();
+}
+
+int importFile(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return fail("Cannot open " + file + ".");
+    registry::ImportLimits limits;
+    std::string bytes;
+    std::vector<char> buf(1 << 16);
+    while (in && bytes.size() <= limits.maxFileSize) {
+        in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
+        bytes.append(buf.data(), static_cast<size_t>(in.gcount()));
+    }
+    if (in.bad()) return fail("Cannot read " + file + ".");
+    registry::ImportResult result = registry::importText(bytes, limits);
+    if (result.error != 0) return fail(file + ": " + result.message);
+    return done();
+}
+
+}  // namespace ulvreg
