@@ -6,33 +6,17 @@
 #include "w32/error.h"
 #include "w32/file.h"
 #include "w32/handle.h"
-#if __has_include("w32/mailslot.h")
 #include "w32/mailslot.h"
-#endif
 #include "w32/mapping.h"
-#if __has_include("w32/module.h")
 #include "w32/module.h"
-#endif
-#if __has_include("w32/process.h")
 #include "w32/process.h"
-#endif
-#if __has_include("w32/profile.h")
 #include "w32/profile.h"
-#endif
-#if __has_include("w32/registry.h")
 #include "w32/registry.h"
-#endif
 #include "w32/sync.h"
-#if __has_include("w32/system.h")
 #include "w32/system.h"
-#endif
 #include "w32/text.h"
-#if __has_include("w32/time.h")
 #include "w32/time.h"
-#endif
-#if __has_include("w32/window.h")
 #include "w32/window.h"
-#endif
 
 namespace {
 // FindExecutable's failure value for "no program found" (SE_ERR_NOASSOC).
@@ -45,63 +29,27 @@ w32::BOOL SystemCalls::CloseHandle(w32::HANDLE object) {
     return w32::CloseHandle(object);
 }
 
-#if __has_include("w32/system.h")
 w32::UINT SystemCalls::GetSystemDirectoryA(w32::LPSTR buffer, w32::UINT size) {
     return w32::GetSystemDirectoryA(buffer, size);
 }
-#else
-w32::UINT SystemCalls::GetSystemDirectoryA([[maybe_unused]] w32::LPSTR buffer, [[maybe_unused]] w32::UINT size) {
-    return detail::notimplemented(w32::UINT{0});
-}
-#endif
 
-#if __has_include("w32/system.h")
 w32::BOOL SystemCalls::GetComputerNameA(w32::LPSTR buffer, w32::LPDWORD size) {
     return w32::GetComputerNameA(buffer, size);
 }
-#else
-w32::BOOL SystemCalls::GetComputerNameA([[maybe_unused]] w32::LPSTR buffer, [[maybe_unused]] w32::LPDWORD size) {
-    return detail::notimplemented(w32::FALSE);
-}
-#endif
 
-#if __has_include("w32/window.h")
 w32::LRESULT SystemCalls::SendMessageTimeoutA(w32::HWND window, w32::UINT message, w32::WPARAM wParam,
                                               w32::LPARAM lParam, w32::UINT flags, w32::UINT timeout,
                                               w32::DWORD_PTR* result) {
     return w32::SendMessageTimeoutA(window, message, wParam, lParam, flags, timeout, result);
 }
-#else
-w32::LRESULT SystemCalls::SendMessageTimeoutA([[maybe_unused]] w32::HWND window, [[maybe_unused]] w32::UINT message,
-                                              [[maybe_unused]] w32::WPARAM wParam,
-                                              [[maybe_unused]] w32::LPARAM lParam, [[maybe_unused]] w32::UINT flags,
-                                              [[maybe_unused]] w32::UINT timeout,
-                                              [[maybe_unused]] w32::DWORD_PTR* result) {
-    return detail::notimplemented(w32::LRESULT{0});
-}
-#endif
 
-#if __has_include("w32/module.h")
 w32::DWORD SystemCalls::GetModuleFileNameA(w32::HMODULE module, w32::LPSTR fileName, w32::DWORD size) {
     return w32::GetModuleFileNameA(module, fileName, size);
 }
-#else
-w32::DWORD SystemCalls::GetModuleFileNameA([[maybe_unused]] w32::HMODULE module, [[maybe_unused]] w32::LPSTR fileName,
-                                           [[maybe_unused]] w32::DWORD size) {
-    return detail::notimplemented(w32::DWORD{0});
-}
-#endif
 
-#if __has_include("w32/module.h")
 w32::DWORD SystemCalls::GetModuleFileNameW(w32::HMODULE module, w32::LPWSTR fileName, w32::DWORD size) {
     return w32::GetModuleFileNameW(module, fileName, size);
 }
-#else
-w32::DWORD SystemCalls::GetModuleFileNameW([[maybe_unused]] w32::HMODULE module,
-                                           [[maybe_unused]] w32::LPWSTR fileName, [[maybe_unused]] w32::DWORD size) {
-    return detail::notimplemented(w32::DWORD{0});
-}
-#endif
 
 w32::DWORD SystemCalls::QueryDosDeviceW(w32::LPCWSTR, w32::LPWSTR, w32::DWORD) {
     return detail::notimplemented(w32::DWORD{0});
@@ -111,15 +59,9 @@ w32::DWORD SystemCalls::QueryDosDeviceA(w32::LPCSTR, w32::LPSTR, w32::DWORD) {
     return detail::notimplemented(w32::DWORD{0});
 }
 
-#if __has_include("w32/time.h")
 void SystemCalls::GetLocalTime(w32::LPSYSTEMTIME time) {
     w32::GetLocalTime(time);
 }
-#else
-void SystemCalls::GetLocalTime([[maybe_unused]] w32::LPSYSTEMTIME time) {
-    detail::notimplemented();
-}
-#endif
 
 w32::BOOL SystemCalls::DeleteTimerQueueTimer(w32::HANDLE, w32::HANDLE, w32::HANDLE) {
     return detail::notimplemented(w32::FALSE);
@@ -130,249 +72,95 @@ w32::BOOL SystemCalls::CreateTimerQueueTimer(w32::PHANDLE, w32::HANDLE, w32::WAI
     return detail::notimplemented(w32::FALSE);
 }
 
-#if __has_include("w32/mailslot.h")
 w32::HANDLE SystemCalls::CreateMailslotA(w32::LPCSTR name, w32::DWORD maxMessageSize, w32::DWORD readTimeout,
                                          w32::LPSECURITY_ATTRIBUTES security) {
     return w32::CreateMailslotA(name, maxMessageSize, readTimeout, security);
 }
-#else
-w32::HANDLE SystemCalls::CreateMailslotA([[maybe_unused]] w32::LPCSTR name,
-                                         [[maybe_unused]] w32::DWORD maxMessageSize,
-                                         [[maybe_unused]] w32::DWORD readTimeout,
-                                         [[maybe_unused]] w32::LPSECURITY_ATTRIBUTES security) {
-    return detail::notimplemented(w32::INVALID_HANDLE_VALUE);
-}
-#endif
 
-#if __has_include("w32/mailslot.h")
 w32::HANDLE SystemCalls::CreateMailslotW(w32::LPCWSTR name, w32::DWORD maxMessageSize, w32::DWORD readTimeout,
                                          w32::LPSECURITY_ATTRIBUTES security) {
     return w32::CreateMailslotW(name, maxMessageSize, readTimeout, security);
 }
-#else
-w32::HANDLE SystemCalls::CreateMailslotW([[maybe_unused]] w32::LPCWSTR name,
-                                         [[maybe_unused]] w32::DWORD maxMessageSize,
-                                         [[maybe_unused]] w32::DWORD readTimeout,
-                                         [[maybe_unused]] w32::LPSECURITY_ATTRIBUTES security) {
-    return detail::notimplemented(w32::INVALID_HANDLE_VALUE);
-}
-#endif
 
-#if __has_include("w32/registry.h")
 w32::LONG SystemCalls::RegCreateKeyExA(w32::HKEY key, w32::LPCSTR subKey, w32::DWORD reserved, w32::LPSTR keyClass,
                                        w32::DWORD options, w32::REGSAM desired, w32::LPSECURITY_ATTRIBUTES security,
                                        w32::PHKEY result, w32::LPDWORD disposition) {
     return w32::RegCreateKeyExA(key, subKey, reserved, keyClass, options, desired, security, result, disposition);
 }
-#else
-w32::LONG SystemCalls::RegCreateKeyExA([[maybe_unused]] w32::HKEY key, [[maybe_unused]] w32::LPCSTR subKey,
-                                       [[maybe_unused]] w32::DWORD reserved, [[maybe_unused]] w32::LPSTR keyClass,
-                                       [[maybe_unused]] w32::DWORD options, [[maybe_unused]] w32::REGSAM desired,
-                                       [[maybe_unused]] w32::LPSECURITY_ATTRIBUTES security,
-                                       [[maybe_unused]] w32::PHKEY result, [[maybe_unused]] w32::LPDWORD disposition) {
-    return detail::notimplemented(static_cast<w32::LONG>(w32::ERROR_CALL_NOT_IMPLEMENTED));
-}
-#endif
 
-#if __has_include("w32/registry.h")
 w32::LONG SystemCalls::RegCreateKeyExW(w32::HKEY key, w32::LPCWSTR subKey, w32::DWORD reserved, w32::LPWSTR keyClass,
                                        w32::DWORD options, w32::REGSAM desired, w32::LPSECURITY_ATTRIBUTES security,
                                        w32::PHKEY result, w32::LPDWORD disposition) {
     return w32::RegCreateKeyExW(key, subKey, reserved, keyClass, options, desired, security, result, disposition);
 }
-#else
-w32::LONG SystemCalls::RegCreateKeyExW([[maybe_unused]] w32::HKEY key, [[maybe_unused]] w32::LPCWSTR subKey,
-                                       [[maybe_unused]] w32::DWORD reserved, [[maybe_unused]] w32::LPWSTR keyClass,
-                                       [[maybe_unused]] w32::DWORD options, [[maybe_unused]] w32::REGSAM desired,
-                                       [[maybe_unused]] w32::LPSECURITY_ATTRIBUTES security,
-                                       [[maybe_unused]] w32::PHKEY result, [[maybe_unused]] w32::LPDWORD disposition) {
-    return detail::notimplemented(static_cast<w32::LONG>(w32::ERROR_CALL_NOT_IMPLEMENTED));
-}
-#endif
 
-#if __has_include("w32/registry.h")
 w32::LONG SystemCalls::RegOpenKeyExA(w32::HKEY key, w32::LPCSTR subKey, w32::DWORD options, w32::REGSAM desired,
                                      w32::PHKEY result) {
     return w32::RegOpenKeyExA(key, subKey, options, desired, result);
 }
-#else
-w32::LONG SystemCalls::RegOpenKeyExA([[maybe_unused]] w32::HKEY key, [[maybe_unused]] w32::LPCSTR subKey,
-                                     [[maybe_unused]] w32::DWORD options, [[maybe_unused]] w32::REGSAM desired,
-                                     [[maybe_unused]] w32::PHKEY result) {
-    return detail::notimplemented(static_cast<w32::LONG>(w32::ERROR_CALL_NOT_IMPLEMENTED));
-}
-#endif
 
-#if __has_include("w32/registry.h")
 w32::LONG SystemCalls::RegOpenKeyExW(w32::HKEY key, w32::LPCWSTR subKey, w32::DWORD options, w32::REGSAM desired,
                                      w32::PHKEY result) {
     return w32::RegOpenKeyExW(key, subKey, options, desired, result);
 }
-#else
-w32::LONG SystemCalls::RegOpenKeyExW([[maybe_unused]] w32::HKEY key, [[maybe_unused]] w32::LPCWSTR subKey,
-                                     [[maybe_unused]] w32::DWORD options, [[maybe_unused]] w32::REGSAM desired,
-                                     [[maybe_unused]] w32::PHKEY result) {
-    return detail::notimplemented(static_cast<w32::LONG>(w32::ERROR_CALL_NOT_IMPLEMENTED));
-}
-#endif
 
-#if __has_include("w32/registry.h")
 w32::LONG SystemCalls::RegCloseKey(w32::HKEY key) {
     return w32::RegCloseKey(key);
 }
-#else
-w32::LONG SystemCalls::RegCloseKey([[maybe_unused]] w32::HKEY key) {
-    return detail::notimplemented(static_cast<w32::LONG>(w32::ERROR_CALL_NOT_IMPLEMENTED));
-}
-#endif
 
-#if __has_include("w32/registry.h")
 w32::LONG SystemCalls::RegQueryValueExA(w32::HKEY key, w32::LPCSTR valueName, w32::LPDWORD reserved,
                                         w32::LPDWORD type, w32::LPBYTE data, w32::LPDWORD dataSize) {
     return w32::RegQueryValueExA(key, valueName, reserved, type, data, dataSize);
 }
-#else
-w32::LONG SystemCalls::RegQueryValueExA([[maybe_unused]] w32::HKEY key, [[maybe_unused]] w32::LPCSTR valueName,
-                                        [[maybe_unused]] w32::LPDWORD reserved, [[maybe_unused]] w32::LPDWORD type,
-                                        [[maybe_unused]] w32::LPBYTE data, [[maybe_unused]] w32::LPDWORD dataSize) {
-    return detail::notimplemented(static_cast<w32::LONG>(w32::ERROR_CALL_NOT_IMPLEMENTED));
-}
-#endif
 
-#if __has_include("w32/registry.h")
 w32::LONG SystemCalls::RegQueryValueExW(w32::HKEY key, w32::LPCWSTR valueName, w32::LPDWORD reserved,
                                         w32::LPDWORD type, w32::LPBYTE data, w32::LPDWORD dataSize) {
     return w32::RegQueryValueExW(key, valueName, reserved, type, data, dataSize);
 }
-#else
-w32::LONG SystemCalls::RegQueryValueExW([[maybe_unused]] w32::HKEY key, [[maybe_unused]] w32::LPCWSTR valueName,
-                                        [[maybe_unused]] w32::LPDWORD reserved, [[maybe_unused]] w32::LPDWORD type,
-                                        [[maybe_unused]] w32::LPBYTE data, [[maybe_unused]] w32::LPDWORD dataSize) {
-    return detail::notimplemented(static_cast<w32::LONG>(w32::ERROR_CALL_NOT_IMPLEMENTED));
-}
-#endif
 
-#if __has_include("w32/registry.h")
 w32::LONG SystemCalls::RegSetValueExA(w32::HKEY key, w32::LPCSTR valueName, w32::DWORD reserved, w32::DWORD type,
                                       const w32::BYTE* data, w32::DWORD dataSize) {
     return w32::RegSetValueExA(key, valueName, reserved, type, data, dataSize);
 }
-#else
-w32::LONG SystemCalls::RegSetValueExA([[maybe_unused]] w32::HKEY key, [[maybe_unused]] w32::LPCSTR valueName,
-                                      [[maybe_unused]] w32::DWORD reserved, [[maybe_unused]] w32::DWORD type,
-                                      [[maybe_unused]] const w32::BYTE* data, [[maybe_unused]] w32::DWORD dataSize) {
-    return detail::notimplemented(static_cast<w32::LONG>(w32::ERROR_CALL_NOT_IMPLEMENTED));
-}
-#endif
 
-#if __has_include("w32/registry.h")
 w32::LONG SystemCalls::RegSetValueExW(w32::HKEY key, w32::LPCWSTR valueName, w32::DWORD reserved, w32::DWORD type,
                                       const w32::BYTE* data, w32::DWORD dataSize) {
     return w32::RegSetValueExW(key, valueName, reserved, type, data, dataSize);
 }
-#else
-w32::LONG SystemCalls::RegSetValueExW([[maybe_unused]] w32::HKEY key, [[maybe_unused]] w32::LPCWSTR valueName,
-                                      [[maybe_unused]] w32::DWORD reserved, [[maybe_unused]] w32::DWORD type,
-                                      [[maybe_unused]] const w32::BYTE* data, [[maybe_unused]] w32::DWORD dataSize) {
-    return detail::notimplemented(static_cast<w32::LONG>(w32::ERROR_CALL_NOT_IMPLEMENTED));
-}
-#endif
 
-#if __has_include("w32/registry.h")
 w32::LONG SystemCalls::RegNotifyChangeKeyValue(w32::HKEY key, w32::BOOL watchSubtree, w32::DWORD notifyFilter,
                                                w32::HANDLE event, w32::BOOL asynchronous) {
     return w32::RegNotifyChangeKeyValue(key, watchSubtree, notifyFilter, event, asynchronous);
 }
-#else
-w32::LONG SystemCalls::RegNotifyChangeKeyValue([[maybe_unused]] w32::HKEY key,
-                                               [[maybe_unused]] w32::BOOL watchSubtree,
-                                               [[maybe_unused]] w32::DWORD notifyFilter,
-                                               [[maybe_unused]] w32::HANDLE event,
-                                               [[maybe_unused]] w32::BOOL asynchronous) {
-    return detail::notimplemented(static_cast<w32::LONG>(w32::ERROR_CALL_NOT_IMPLEMENTED));
-}
-#endif
 
-#if __has_include("w32/profile.h")
 w32::DWORD SystemCalls::GetProfileStringA(w32::LPCSTR section, w32::LPCSTR keyName, w32::LPCSTR defaultValue,
                                           w32::LPSTR buffer, w32::DWORD size) {
     return w32::GetProfileStringA(section, keyName, defaultValue, buffer, size);
 }
-#else
-w32::DWORD SystemCalls::GetProfileStringA([[maybe_unused]] w32::LPCSTR section, [[maybe_unused]] w32::LPCSTR keyName,
-                                          [[maybe_unused]] w32::LPCSTR defaultValue,
-                                          [[maybe_unused]] w32::LPSTR buffer, [[maybe_unused]] w32::DWORD size) {
-    return detail::notimplemented(w32::DWORD{0});
-}
-#endif
 
-#if __has_include("w32/profile.h")
 w32::DWORD SystemCalls::GetProfileStringW(w32::LPCWSTR section, w32::LPCWSTR keyName, w32::LPCWSTR defaultValue,
                                           w32::LPWSTR buffer, w32::DWORD size) {
     return w32::GetProfileStringW(section, keyName, defaultValue, buffer, size);
 }
-#else
-w32::DWORD SystemCalls::GetProfileStringW([[maybe_unused]] w32::LPCWSTR section,
-                                          [[maybe_unused]] w32::LPCWSTR keyName,
-                                          [[maybe_unused]] w32::LPCWSTR defaultValue,
-                                          [[maybe_unused]] w32::LPWSTR buffer, [[maybe_unused]] w32::DWORD size) {
-    return detail::notimplemented(w32::DWORD{0});
-}
-#endif
 
-#if __has_include("w32/profile.h")
 w32::BOOL SystemCalls::WriteProfileStringA(w32::LPCSTR section, w32::LPCSTR keyName, w32::LPCSTR value) {
     return w32::WriteProfileStringA(section, keyName, value);
 }
-#else
-w32::BOOL SystemCalls::WriteProfileStringA([[maybe_unused]] w32::LPCSTR section, [[maybe_unused]] w32::LPCSTR keyName,
-                                           [[maybe_unused]] w32::LPCSTR value) {
-    return detail::notimplemented(w32::FALSE);
-}
-#endif
 
-#if __has_include("w32/profile.h")
 w32::BOOL SystemCalls::WriteProfileStringW(w32::LPCWSTR section, w32::LPCWSTR keyName, w32::LPCWSTR value) {
     return w32::WriteProfileStringW(section, keyName, value);
 }
-#else
-w32::BOOL SystemCalls::WriteProfileStringW([[maybe_unused]] w32::LPCWSTR section,
-                                           [[maybe_unused]] w32::LPCWSTR keyName, [[maybe_unused]] w32::LPCWSTR value) {
-    return detail::notimplemented(w32::FALSE);
-}
-#endif
 
-#if __has_include("w32/profile.h")
 w32::DWORD SystemCalls::GetPrivateProfileStringA(w32::LPCSTR section, w32::LPCSTR keyName, w32::LPCSTR defaultValue,
                                                  w32::LPSTR buffer, w32::DWORD size, w32::LPCSTR fileName) {
     return w32::GetPrivateProfileStringA(section, keyName, defaultValue, buffer, size, fileName);
 }
-#else
-w32::DWORD SystemCalls::GetPrivateProfileStringA([[maybe_unused]] w32::LPCSTR section,
-                                                 [[maybe_unused]] w32::LPCSTR keyName,
-                                                 [[maybe_unused]] w32::LPCSTR defaultValue,
-                                                 [[maybe_unused]] w32::LPSTR buffer, [[maybe_unused]] w32::DWORD size,
-                                                 [[maybe_unused]] w32::LPCSTR fileName) {
-    return detail::notimplemented(w32::DWORD{0});
-}
-#endif
 
-#if __has_include("w32/profile.h")
 w32::DWORD SystemCalls::GetPrivateProfileStringW(w32::LPCWSTR section, w32::LPCWSTR keyName,
                                                  w32::LPCWSTR defaultValue, w32::LPWSTR buffer, w32::DWORD size,
                                                  w32::LPCWSTR fileName) {
     return w32::GetPrivateProfileStringW(section, keyName, defaultValue, buffer, size, fileName);
 }
-#else
-w32::DWORD SystemCalls::GetPrivateProfileStringW([[maybe_unused]] w32::LPCWSTR section,
-                                                 [[maybe_unused]] w32::LPCWSTR keyName,
-                                                 [[maybe_unused]] w32::LPCWSTR defaultValue,
-                                                 [[maybe_unused]] w32::LPWSTR buffer,
-                                                 [[maybe_unused]] w32::DWORD size,
-                                                 [[maybe_unused]] w32::LPCWSTR fileName) {
-    return detail::notimplemented(w32::DWORD{0});
-}
-#endif
 
 w32::BOOL SystemCalls::PurgeComm(w32::HANDLE, w32::DWORD) {
     return detail::notimplemented(w32::FALSE);
@@ -576,48 +364,21 @@ w32::LPVOID SystemCalls::MapViewOfFile(w32::HANDLE mapping, w32::DWORD access, w
     return w32::MapViewOfFile(mapping, access, offsetHigh, offsetLow, bytes);
 }
 
-#if __has_include("w32/time.h")
 w32::BOOL SystemCalls::SystemTimeToFileTime(const w32::SYSTEMTIME* systemTime, w32::LPFILETIME fileTime) {
     return w32::SystemTimeToFileTime(systemTime, fileTime);
 }
-#else
-w32::BOOL SystemCalls::SystemTimeToFileTime([[maybe_unused]] const w32::SYSTEMTIME* systemTime,
-                                            [[maybe_unused]] w32::LPFILETIME fileTime) {
-    return detail::notimplemented(w32::FALSE);
-}
-#endif
 
-#if __has_include("w32/time.h")
 w32::BOOL SystemCalls::FileTimeToSystemTime(const w32::FILETIME* fileTime, w32::LPSYSTEMTIME systemTime) {
     return w32::FileTimeToSystemTime(fileTime, systemTime);
 }
-#else
-w32::BOOL SystemCalls::FileTimeToSystemTime([[maybe_unused]] const w32::FILETIME* fileTime,
-                                            [[maybe_unused]] w32::LPSYSTEMTIME systemTime) {
-    return detail::notimplemented(w32::FALSE);
-}
-#endif
 
-#if __has_include("w32/time.h")
 w32::LONG SystemCalls::CompareFileTime(const w32::FILETIME* first, const w32::FILETIME* second) {
     return w32::CompareFileTime(first, second);
 }
-#else
-w32::LONG SystemCalls::CompareFileTime([[maybe_unused]] const w32::FILETIME* first,
-                                       [[maybe_unused]] const w32::FILETIME* second) {
-    return detail::notimplemented(w32::LONG{0});
-}
-#endif
 
-#if __has_include("w32/time.h")
 w32::DWORD SystemCalls::GetTickCount() {
     return w32::GetTickCount();
 }
-#else
-w32::DWORD SystemCalls::GetTickCount() {
-    return detail::notimplemented(w32::DWORD{0});
-}
-#endif
 
 w32::HANDLE SystemCalls::CreateMutexA(w32::LPSECURITY_ATTRIBUTES security, w32::BOOL initialOwner, w32::LPCSTR name) {
     return w32::CreateMutexA(security, initialOwner, name);
@@ -726,77 +487,33 @@ w32::LONG SystemCalls::DocumentPropertiesW(w32::HWND, w32::HANDLE, w32::LPWSTR, 
     return detail::notimplemented(w32::LONG{-1});
 }
 
-#if __has_include("w32/module.h")
 w32::HMODULE SystemCalls::LoadLibraryA(w32::LPCSTR fileName) {
     return w32::LoadLibraryA(fileName);
 }
-#else
-w32::HMODULE SystemCalls::LoadLibraryA([[maybe_unused]] w32::LPCSTR fileName) {
-    return detail::notimplemented(static_cast<w32::HMODULE>(nullptr));
-}
-#endif
 
-#if __has_include("w32/module.h")
 w32::HMODULE SystemCalls::LoadLibraryW(w32::LPCWSTR fileName) {
     return w32::LoadLibraryW(fileName);
 }
-#else
-w32::HMODULE SystemCalls::LoadLibraryW([[maybe_unused]] w32::LPCWSTR fileName) {
-    return detail::notimplemented(static_cast<w32::HMODULE>(nullptr));
-}
-#endif
 
-#if __has_include("w32/module.h")
 w32::HMODULE SystemCalls::LoadLibraryExA(w32::LPCSTR fileName, w32::HANDLE file, w32::DWORD flags) {
     return w32::LoadLibraryExA(fileName, file, flags);
 }
-#else
-w32::HMODULE SystemCalls::LoadLibraryExA([[maybe_unused]] w32::LPCSTR fileName, [[maybe_unused]] w32::HANDLE file,
-                                         [[maybe_unused]] w32::DWORD flags) {
-    return detail::notimplemented(static_cast<w32::HMODULE>(nullptr));
-}
-#endif
 
-#if __has_include("w32/module.h")
 w32::HMODULE SystemCalls::LoadLibraryExW(w32::LPCWSTR fileName, w32::HANDLE file, w32::DWORD flags) {
     return w32::LoadLibraryExW(fileName, file, flags);
 }
-#else
-w32::HMODULE SystemCalls::LoadLibraryExW([[maybe_unused]] w32::LPCWSTR fileName, [[maybe_unused]] w32::HANDLE file,
-                                         [[maybe_unused]] w32::DWORD flags) {
-    return detail::notimplemented(static_cast<w32::HMODULE>(nullptr));
-}
-#endif
 
-#if __has_include("w32/module.h")
 w32::BOOL SystemCalls::FreeLibrary(w32::HMODULE module) {
     return w32::FreeLibrary(module);
 }
-#else
-w32::BOOL SystemCalls::FreeLibrary([[maybe_unused]] w32::HMODULE module) {
-    return detail::notimplemented(w32::FALSE);
-}
-#endif
 
-#if __has_include("w32/module.h")
 w32::FARPROC SystemCalls::GetProcAddress(w32::HMODULE module, w32::LPCSTR procName) {
     return w32::GetProcAddress(module, procName);
 }
-#else
-w32::FARPROC SystemCalls::GetProcAddress([[maybe_unused]] w32::HMODULE module, [[maybe_unused]] w32::LPCSTR procName) {
-    return detail::notimplemented(static_cast<w32::FARPROC>(nullptr));
-}
-#endif
 
-#if __has_include("w32/module.h")
 w32::HMODULE SystemCalls::GetModuleHandleA(w32::LPCSTR moduleName) {
     return w32::GetModuleHandleA(moduleName);
 }
-#else
-w32::HMODULE SystemCalls::GetModuleHandleA([[maybe_unused]] w32::LPCSTR moduleName) {
-    return detail::notimplemented(static_cast<w32::HMODULE>(nullptr));
-}
-#endif
 
 w32::BOOL SystemCalls::ShellExecuteExA(w32::LPSHELLEXECUTEINFOA) {
     return detail::notimplemented(w32::FALSE);
@@ -814,7 +531,6 @@ w32::HINSTANCE SystemCalls::FindExecutableW(w32::LPCWSTR, w32::LPCWSTR, w32::LPW
     return detail::notimplemented(kNoAssociation);
 }
 
-#if __has_include("w32/process.h")
 w32::BOOL SystemCalls::CreateProcessA(w32::LPCSTR applicationName, w32::LPSTR commandLine,
                                       w32::LPSECURITY_ATTRIBUTES processAttributes,
                                       w32::LPSECURITY_ATTRIBUTES threadAttributes, w32::BOOL inheritHandles,
@@ -823,22 +539,7 @@ w32::BOOL SystemCalls::CreateProcessA(w32::LPCSTR applicationName, w32::LPSTR co
     return w32::CreateProcessA(applicationName, commandLine, processAttributes, threadAttributes, inheritHandles,
                                creationFlags, environment, currentDirectory, startupInfo, processInformation);
 }
-#else
-w32::BOOL SystemCalls::CreateProcessA([[maybe_unused]] w32::LPCSTR applicationName,
-                                      [[maybe_unused]] w32::LPSTR commandLine,
-                                      [[maybe_unused]] w32::LPSECURITY_ATTRIBUTES processAttributes,
-                                      [[maybe_unused]] w32::LPSECURITY_ATTRIBUTES threadAttributes,
-                                      [[maybe_unused]] w32::BOOL inheritHandles,
-                                      [[maybe_unused]] w32::DWORD creationFlags,
-                                      [[maybe_unused]] w32::LPVOID environment,
-                                      [[maybe_unused]] w32::LPCSTR currentDirectory,
-                                      [[maybe_unused]] w32::LPSTARTUPINFOA startupInfo,
-                                      [[maybe_unused]] w32::LPPROCESS_INFORMATION processInformation) {
-    return detail::notimplemented(w32::FALSE);
-}
-#endif
 
-#if __has_include("w32/process.h")
 w32::BOOL SystemCalls::CreateProcessW(w32::LPCWSTR applicationName, w32::LPWSTR commandLine,
                                       w32::LPSECURITY_ATTRIBUTES processAttributes,
                                       w32::LPSECURITY_ATTRIBUTES threadAttributes, w32::BOOL inheritHandles,
@@ -848,34 +549,14 @@ w32::BOOL SystemCalls::CreateProcessW(w32::LPCWSTR applicationName, w32::LPWSTR 
     return w32::CreateProcessW(applicationName, commandLine, processAttributes, threadAttributes, inheritHandles,
                                creationFlags, environment, currentDirectory, startupInfo, processInformation);
 }
-#else
-w32::BOOL SystemCalls::CreateProcessW([[maybe_unused]] w32::LPCWSTR applicationName,
-                                      [[maybe_unused]] w32::LPWSTR commandLine,
-                                      [[maybe_unused]] w32::LPSECURITY_ATTRIBUTES processAttributes,
-                                      [[maybe_unused]] w32::LPSECURITY_ATTRIBUTES threadAttributes,
-                                      [[maybe_unused]] w32::BOOL inheritHandles,
-                                      [[maybe_unused]] w32::DWORD creationFlags,
-                                      [[maybe_unused]] w32::LPVOID environment,
-                                      [[maybe_unused]] w32::LPCWSTR currentDirectory,
-                                      [[maybe_unused]] w32::LPSTARTUPINFOW startupInfo,
-                                      [[maybe_unused]] w32::LPPROCESS_INFORMATION processInformation) {
-    return detail::notimplemented(w32::FALSE);
-}
-#endif
 
 w32::HANDLE SystemCalls::OpenProcess(w32::DWORD, w32::BOOL, w32::DWORD) {
     return detail::notimplemented(static_cast<w32::HANDLE>(nullptr));
 }
 
-#if __has_include("w32/process.h")
 w32::BOOL SystemCalls::TerminateProcess(w32::HANDLE process, w32::UINT exitCode) {
     return w32::TerminateProcess(process, exitCode);
 }
-#else
-w32::BOOL SystemCalls::TerminateProcess([[maybe_unused]] w32::HANDLE process, [[maybe_unused]] w32::UINT exitCode) {
-    return detail::notimplemented(w32::FALSE);
-}
-#endif
 
 w32::DWORD SystemCalls::WaitForInputIdle(w32::HANDLE, w32::DWORD) {
     return detail::notimplemented(w32::WAIT_FAILED);
@@ -893,15 +574,9 @@ w32::BOOL SystemCalls::Process32Next(w32::HANDLE, w32::LPPROCESSENTRY32) {
     return detail::notimplemented(w32::FALSE);
 }
 
-#if __has_include("w32/time.h")
 void SystemCalls::Sleep(w32::DWORD milliseconds) {
     w32::Sleep(milliseconds);
 }
-#else
-void SystemCalls::Sleep([[maybe_unused]] w32::DWORD milliseconds) {
-    detail::notimplemented();
-}
-#endif
 
 w32::DWORD SystemCalls::SetNamedSecurityInfoA(w32::LPSTR, w32::SE_OBJECT_TYPE, w32::SECURITY_INFORMATION, w32::PSID,
                                               w32::PSID, w32::PACL, w32::PACL) {

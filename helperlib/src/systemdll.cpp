@@ -2,71 +2,31 @@
 #include "ulvhlps/systemdll.h"
 
 #include "notimplemented.h"
-#if __has_include("w32/module.h")
 #include "w32/module.h"
-#endif
 
-#if __has_include("w32/module.h")
 w32::DWORD CSystemDLL::GetModuleFileNameW(w32::HMODULE module, w32::LPWSTR fileName, w32::DWORD size) {
     return w32::GetModuleFileNameW(module, fileName, size);
 }
-#else
-w32::DWORD CSystemDLL::GetModuleFileNameW([[maybe_unused]] w32::HMODULE module, [[maybe_unused]] w32::LPWSTR fileName,
-                                          [[maybe_unused]] w32::DWORD size) {
-    return ulvhlps::detail::notimplemented(w32::DWORD{0});
-}
-#endif
 
-#if __has_include("w32/module.h")
 w32::HMODULE CSystemDLL::GetModuleHandleW(w32::LPCWSTR moduleName) {
     return w32::GetModuleHandleW(moduleName);
 }
-#else
-w32::HMODULE CSystemDLL::GetModuleHandleW([[maybe_unused]] w32::LPCWSTR moduleName) {
-    return ulvhlps::detail::notimplemented(static_cast<w32::HMODULE>(nullptr));
-}
-#endif
 
-#if __has_include("w32/module.h")
 w32::HMODULE CSystemDLL::LoadLibraryW(w32::LPCWSTR fileName) {
     return w32::LoadLibraryW(fileName);
 }
-#else
-w32::HMODULE CSystemDLL::LoadLibraryW([[maybe_unused]] w32::LPCWSTR fileName) {
-    return ulvhlps::detail::notimplemented(static_cast<w32::HMODULE>(nullptr));
-}
-#endif
 
-#if __has_include("w32/module.h")
 w32::HMODULE CSystemDLL::LoadLibraryExW(w32::LPCWSTR fileName, w32::HANDLE file, w32::DWORD flags) {
     return w32::LoadLibraryExW(fileName, file, flags);
 }
-#else
-w32::HMODULE CSystemDLL::LoadLibraryExW([[maybe_unused]] w32::LPCWSTR fileName, [[maybe_unused]] w32::HANDLE file,
-                                        [[maybe_unused]] w32::DWORD flags) {
-    return ulvhlps::detail::notimplemented(static_cast<w32::HMODULE>(nullptr));
-}
-#endif
 
-#if __has_include("w32/module.h")
 w32::FARPROC CSystemDLL::GetProcAddress(w32::HMODULE module, w32::LPCSTR procName) {
     return w32::GetProcAddress(module, procName);
 }
-#else
-w32::FARPROC CSystemDLL::GetProcAddress([[maybe_unused]] w32::HMODULE module, [[maybe_unused]] w32::LPCSTR procName) {
-    return ulvhlps::detail::notimplemented(static_cast<w32::FARPROC>(nullptr));
-}
-#endif
 
-#if __has_include("w32/module.h")
 w32::BOOL CSystemDLL::FreeLibrary(w32::HMODULE module) {
     return w32::FreeLibrary(module);
 }
-#else
-w32::BOOL CSystemDLL::FreeLibrary([[maybe_unused]] w32::HMODULE module) {
-    return ulvhlps::detail::notimplemented(w32::FALSE);
-}
-#endif
 
 void CSystemDLL::FreeLibraryAndExitThread(w32::HMODULE, w32::DWORD) {
     ulvhlps::detail::notimplemented();

@@ -4,12 +4,8 @@
 #include "notimplemented.h"
 #include "w32/file.h"
 #include "w32/handle.h"
-#if __has_include("w32/mailslot.h")
 #include "w32/mailslot.h"
-#endif
-#if __has_include("w32/system.h")
 #include "w32/system.h"
-#endif
 
 w32::HANDLE CSystemIO::CreateFileW(w32::LPCWSTR name, w32::DWORD access, w32::DWORD share,
                                    w32::LPSECURITY_ATTRIBUTES security, w32::DWORD disposition,
@@ -176,43 +172,19 @@ w32::BOOL CSystemIO::SetFileAttributesW(w32::LPCWSTR name, w32::DWORD attributes
     return w32::SetFileAttributesW(name, attributes);
 }
 
-#if __has_include("w32/system.h")
 w32::UINT CSystemIO::GetWindowsDirectoryW(w32::LPWSTR buffer, w32::UINT size) {
     return w32::GetWindowsDirectoryW(buffer, size);
 }
-#else
-w32::UINT CSystemIO::GetWindowsDirectoryW([[maybe_unused]] w32::LPWSTR buffer, [[maybe_unused]] w32::UINT size) {
-    return ulvhlps::detail::notimplemented(w32::UINT{0});
-}
-#endif
 
-#if __has_include("w32/mailslot.h")
 w32::HANDLE CSystemIO::CreateMailslotW(w32::LPCWSTR name, w32::DWORD maxMessageSize, w32::DWORD readTimeout,
                                        w32::LPSECURITY_ATTRIBUTES security) {
     return w32::CreateMailslotW(name, maxMessageSize, readTimeout, security);
 }
-#else
-w32::HANDLE CSystemIO::CreateMailslotW([[maybe_unused]] w32::LPCWSTR name, [[maybe_unused]] w32::DWORD maxMessageSize,
-                                       [[maybe_unused]] w32::DWORD readTimeout,
-                                       [[maybe_unused]] w32::LPSECURITY_ATTRIBUTES security) {
-    return ulvhlps::detail::notimplemented(w32::INVALID_HANDLE_VALUE);
-}
-#endif
 
-#if __has_include("w32/mailslot.h")
 w32::BOOL CSystemIO::GetMailslotInfo(w32::HANDLE mailslot, w32::LPDWORD maxMessageSize, w32::LPDWORD nextSize,
                                      w32::LPDWORD messageCount, w32::LPDWORD readTimeout) {
     return w32::GetMailslotInfo(mailslot, maxMessageSize, nextSize, messageCount, readTimeout);
 }
-#else
-w32::BOOL CSystemIO::GetMailslotInfo([[maybe_unused]] w32::HANDLE mailslot,
-                                     [[maybe_unused]] w32::LPDWORD maxMessageSize,
-                                     [[maybe_unused]] w32::LPDWORD nextSize,
-                                     [[maybe_unused]] w32::LPDWORD messageCount,
-                                     [[maybe_unused]] w32::LPDWORD readTimeout) {
-    return ulvhlps::detail::notimplemented(w32::FALSE);
-}
-#endif
 
 w32::BOOL CSystemIO::SetMailslotInfo(w32::HANDLE, w32::DWORD) {
     return ulvhlps::detail::notimplemented(w32::FALSE);

@@ -46,6 +46,8 @@
 #include <string>
 #include <string_view>
 
+#include "w32/file.h"  // DELETE and GENERIC_* (shared with the file calls)
+#include "w32/sync.h"  // SYNCHRONIZE (shared with the kernel objects)
 #include "w32/types.h"
 
 namespace w32 {
@@ -86,19 +88,13 @@ inline constexpr REGSAM KEY_NOTIFY = 0x0010;
 inline constexpr REGSAM KEY_CREATE_LINK = 0x0020;
 inline constexpr REGSAM KEY_WOW64_64KEY = 0x0100;
 inline constexpr REGSAM KEY_WOW64_32KEY = 0x0200;
-inline constexpr REGSAM DELETE = 0x00010000;
 inline constexpr REGSAM READ_CONTROL = 0x00020000;
 inline constexpr REGSAM WRITE_DAC = 0x00040000;
 inline constexpr REGSAM WRITE_OWNER = 0x00080000;
-inline constexpr REGSAM SYNCHRONIZE = 0x00100000;
 inline constexpr REGSAM STANDARD_RIGHTS_READ = READ_CONTROL;
 inline constexpr REGSAM STANDARD_RIGHTS_WRITE = READ_CONTROL;
 inline constexpr REGSAM STANDARD_RIGHTS_REQUIRED = 0x000F0000;
 inline constexpr REGSAM MAXIMUM_ALLOWED = 0x02000000;
-inline constexpr REGSAM GENERIC_ALL = 0x10000000;
-inline constexpr REGSAM GENERIC_EXECUTE = 0x20000000;
-inline constexpr REGSAM GENERIC_WRITE = 0x40000000;
-inline constexpr REGSAM GENERIC_READ = 0x80000000;
 inline constexpr REGSAM KEY_READ = 0x20019;     // STANDARD_RIGHTS_READ | QUERY_VALUE | ENUMERATE_SUB_KEYS | NOTIFY
 inline constexpr REGSAM KEY_EXECUTE = 0x20019;
 inline constexpr REGSAM KEY_WRITE = 0x20006;    // STANDARD_RIGHTS_WRITE | SET_VALUE | CREATE_SUB_KEY
