@@ -4,8 +4,6 @@
 #include "filenames.h"
 #include "fileio.h"
 #include "ulvhlps/filehelpers.h"
-#include "w32/folders.h"
-#include "w32/text.h"
 
 namespace ulvhlps {
 
@@ -23,10 +21,10 @@ u16 tempfolder() {
     WCHAR buffer[MAX_PATH + 1];
     DWORD n = io->GetTempPathW(MAX_PATH + 1, buffer);
     if (n > 0 && n <= MAX_PATH) return u16(buffer, n);
-    std::string windows = folders::windowsFolder();
-    if (!windows.empty()) return text::utf8ToUtf16(windows) + u'/';
+    UINT w = io->GetWindowsDirectoryW(buffer, MAX_PATH + 1);
+    if (w > 0 && w <= MAX_PATH) return filenames::join(u16(buffer, w), u"");
     n = io->GetCurrentDirectoryW(MAX_PATH + 1, buffer);
-    if (n > 0 && n <= MAX_PATH) return u16(buffer, n) + u'/';
+    if (n > 0 && n <= MAX_PATH) return filenames::join(u16(buffer, n), u"");
     return u16();
 }
 
