@@ -12,6 +12,8 @@
 #include "ulvhlps/binaryfile.h"
 #include "ulvhlps/hlp.h"
 #include "ulvhlps/providers.h"
+#include "w32/folders.h"
+#include "w32/module.h"
 
 using namespace ulvhlps;
 using namespace ulvhlps::testing;
@@ -81,4 +83,30 @@ TEST_F(ProviderSlot, DirectHelpersBypassTheReplacement) {
     EXPECT_EQ(hlp_c::deletefiles(t.path("d").c_str(), 0), 1);
     EXPECT_EQ(io.firsts, 0);
     EXPECT_FALSE(present(t.path("d/a.txt")));
+}
+
+TEST(ModulePath, FilesBesideTheProgramAndAModule) {
+    const std::string folder = w32::folders::programFolder();
+    char out[1024];
+    ASSERT_EQ(hlp_c::getmodulepath("bxclient.ini", nullptr, out, sizeof out, nullptr), 1);
+    EXPECT_EQ(std::string(out), folder + "/bxclient.ini");
+    char16_t wout[1024];
+    ASSERT_EQ(hlp_c::getmodulepathw(u"", nullptr, wout, 1024, nullptr), 1);
+    EXPECT_EQ(ascii(wout), folder + "/");  // an empty name gives the folder
+
+    const std::string probe = ulvtest::helperProgram("ulvtest_files_probe.so");
+    w32::HMODULE module = w32::LoadLibraryA(probe.c_str());
+    ASSERT_NE(module, nullptr);
+    ASSERT_EQ(hlp_c::getmodulepath(nullptr, "cfg", out, sizeof out, module), 1);
+    EXPECT_EQ(std::string(out), probe.substr(0, probe.size() - 2) + "cfg");
+    ASSERT_EQ(hlp_c::getmodulepath("cacerts", ".pem", out, sizeof out, module), 1);
+    EXPECT_EQ(std::string(out), probe.substr(0, probe.rfind('/') + 1) + "cacerts.pem");
+    w32::FreeLibrary(module);
+
+    char small[8] = "old";
+    EXPECT_EQ(hlp_c::getmodulepath("bxclient.ini", nullptr, small, sizeof small, nullptr), 0);  // would be cut
+    EXPECT_STREQ(small, "old");
+    EXPECT_EQ(hlp_c::getmodulepath(nullptr, nullptr, out, sizeof out, nullptr), 0);
+    EXPECT_EQ(hlp_c::getmodulepath("a", nullptr, nullptr, 10, nullptr), 0);
+    EXPECT_EQ(hlp_c::getmodulepath("a", nullptr, out, 0, nullptr), 0);
 }

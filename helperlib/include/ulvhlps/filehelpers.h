@@ -78,6 +78,17 @@ struct hlp_files {
     static int gettempfilename(char* out, int size, const char* ext, const char* name);
     static int gettempfilenamew(w32::WCHAR* out, int size, const w32::WCHAR* ext, const w32::WCHAR* name);
 
+    // The path of the module (null: the program, whose path is read once and
+    // kept) with its file name replaced by name and/or its extension by ext
+    // (hlp_path::changefilenameandext), so that getmodulepath("bxclient.ini",
+    // null, ...) names the file beside the program. The module path is read
+    // through the process's replaceable module calls. 0 for a null output, a
+    // size below 1, neither name nor extension, a module path that cannot
+    // be read, or a result that does not fit.
+    static int getmodulepath(const char* name, const char* ext, char* out, int size, w32::HMODULE module);
+    static int getmodulepathw(const w32::WCHAR* name, const w32::WCHAR* ext, w32::WCHAR* out, int size,
+                              w32::HMODULE module);
+
     // A new file name in folder: [at most three characters of prefix],
     // eight upper-case hexadecimal digits of a number taken from the local
     // time (milliseconds since the start of the month, the day of month
