@@ -10,6 +10,7 @@ PACKAGES="
   libsqlite3-dev sqlite3
   libssl-dev
   python3
+  libsystemd-dev
 "
 
 missing=""

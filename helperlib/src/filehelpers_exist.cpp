@@ -1,11 +1,12 @@
 // Existence, sizes, lengths, free space and waiting for a file.
+#include <algorithm>
 #include <chrono>
 #include <string>
-#include <thread>
 
 #include "filenames.h"
 #include "fileio.h"
 #include "ulvhlps/filehelpers.h"
+#include "ulvhlps/windowhelpers.h"
 #include "w32/error.h"
 #include "w32/file.h"
 
@@ -69,9 +70,9 @@ int waitfor(const std::u16string& path, DWORD ms) {
     const auto end = clock::now() + std::chrono::milliseconds(ms);
     while (clock::now() < end) {
         if (exists(path)) return 1;
-        // No window messages reach a helper here; the wait is the poll's pace.
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - clock::now());
-        std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(500)));
+        // The thread's windows stay responsive while it waits; never past the end.
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - clock::now()).count();
+        hlp_window::pumpmessages(static_cast<DWORD>(std::clamp<long long>(left, 0, 500)));
     }
     return exists(path);
 }

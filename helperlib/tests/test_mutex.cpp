@@ -10,6 +10,7 @@
 #include "ulvhlps/mutex.h"
 #include "w32/error.h"
 #include "w32/sync.h"
+#include "w32/text.h"
 
 using namespace ulvhlps;
 
@@ -124,6 +125,17 @@ TEST(MutexObj, InitiallyOwnedMutexBelongsToTheCreatingThread) {
     EXPECT_TRUE(heldForOtherThreads(mutex.get()));
     EXPECT_EQ(w32::ReleaseMutex(mutex.get()), w32::TRUE);
     EXPECT_FALSE(heldForOtherThreads(mutex.get()));
+}
+
+TEST(MutexObj, NarrowNameIsReadInTheAnsiCodePage) {
+    w32::text::detail::setAnsiCodePage(1252);
+    mutexobj narrow("caf\xe9_mutex");  // "café" in windows-1252
+    w32::text::detail::setAnsiCodePage(0);
+    mutexobj wide(u"caf\u00e9_mutex");
+    ASSERT_NE(narrow.get(), nullptr);
+    ASSERT_NE(wide.get(), nullptr);
+    mutexlock guard(narrow, 1);
+    EXPECT_EQ(lockedElsewhereFromOtherThread(wide), 1);  // one mutex under both names
 }
 
 TEST(MutexObj, FailedCreationWritesTheDebugTextAndLeavesGuardsInert) {

@@ -1,6 +1,5 @@
 // The replaceable system interfaces: default objects, replacements seen by
 // every module of the process, the handle holder and the scratch buffer.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -46,31 +45,40 @@ protected:
 };
 
 // The probe module: a second module of this process with its own copy of
-// the library.
+// the library, loaded through the default module calls.
 class ProbeModule {
 public:
-    ProbeModule() {
-        module_ = dlopen(ulvtest::helperProgram("ulvtest_providers_probe.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ProbeModule() : path_(wide(ulvtest::helperProgram("ulvtest_providers_probe.so"))) {
+        module_ = dll_.LoadLibraryW(path_.c_str());
         if (!module_) return;
-        getio = reinterpret_cast<void* (*)()>(dlsym(module_, "probe_getio"));
-        fileexists = reinterpret_cast<int (*)(const w32::WCHAR*)>(dlsym(module_, "probe_fileexists"));
+        getio = reinterpret_cast<void* (*)()>(dll_.GetProcAddress(module_, "probe_getio"));
+        fileexists = reinterpret_cast<int (*)(const w32::WCHAR*)>(dll_.GetProcAddress(module_, "probe_fileexists"));
     }
     ~ProbeModule() {
-        if (module_) dlclose(module_);
+        if (module_) dll_.FreeLibrary(module_);
     }
     bool loaded() const { return getio && fileexists; }
+    std::u16string fileName() {
+        w32::WCHAR name[w32::MAX_PATH] = {};
+        w32::DWORD n = dll_.GetModuleFileNameW(module_, name, w32::MAX_PATH);
+        return std::u16string(name, n);
+    }
+    const std::u16string& path() const { return path_; }
     void* (*getio)() = nullptr;
     int (*fileexists)(const w32::WCHAR*) = nullptr;
 
 private:
-    void* module_ = nullptr;
+    CSystemDLL dll_;
+    std::u16string path_;
+    w32::HMODULE module_ = nullptr;
 };
 
 }  // namespace
 
 TEST_F(Providers, EmptyTableGivesTheDefaultsAndAReplacementReachesEveryModule) {
     ProbeModule probe;
-    ASSERT_TRUE(probe.loaded()) << dlerror();
+    ASSERT_TRUE(probe.loaded()) << w32::GetLastError();
+    EXPECT_EQ(probe.fileName(), probe.path());
     ASSERT_TRUE(ulvtest::writeFile(sandbox.path("there.txt"), "x"));
     const std::u16string there = wide(sandbox.path("there.txt"));
     const std::u16string missing = wide(sandbox.path("missing.txt"));

@@ -118,6 +118,22 @@ namespace windowfolder {
 LRESULT callLocal(WindowEndpoint::Impl* impl, UINT msg, WPARAM wParam, LPARAM lParam) {
     return impl->call(msg, wParam, lParam);
 }
+
+std::u16string localTitle(WindowEndpoint::Impl* impl) { return impl->title; }
+
+bool dispatchOne(WindowEndpoint::Impl* impl) {
+    for (int i = 0; i < kMaxPerDispatch && impl->listenFd >= 0; ++i) {
+        int fd = accept4(impl->listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            return false;
+        }
+        bool handled = impl->handle(fd);
+        close(fd);
+        if (handled) return true;
+    }
+    return false;
+}
 }  // namespace windowfolder
 
 WindowEndpoint::WindowEndpoint() : impl_(std::make_unique<Impl>()) {}

@@ -14,6 +14,7 @@
 #include "ipc_socket.h"
 #include "w32/error.h"
 #include "w32/folders.h"
+#include "w32/text.h"
 
 namespace w32::windowfolder {
 
@@ -134,6 +135,31 @@ WindowEndpoint::Impl* localOnThisThread(LONG id) {
     auto it = t.entries.find(id);
     if (it == t.entries.end() || it->second.second != std::this_thread::get_id()) return nullptr;
     return it->second.first;
+}
+
+std::vector<LONG> localIdsOnThisThread() {
+    LocalTable& t = locals();
+    std::lock_guard g(t.lock);
+    std::vector<LONG> ids;
+    for (const auto& [id, entry] : t.entries)
+        if (entry.second == std::this_thread::get_id()) ids.push_back(id);
+    return ids;
+}
+
+std::u16string classOf(const Entry& entry) {
+    // The reverse of ipc::fileNameFor: "%XX" is an escaped byte of UTF-8;
+    // a name starting with '#' is a hash.
+    if (entry.key.empty() || entry.key[0] == '#') return {};
+    std::string utf8;
+    for (std::size_t i = 0; i < entry.key.size(); ++i) {
+        if (entry.key[i] == '%' && i + 2 < entry.key.size()) {
+            utf8 += static_cast<char>(std::strtoul(entry.key.substr(i + 1, 2).c_str(), nullptr, 16));
+            i += 2;
+        } else {
+            utf8 += entry.key[i];
+        }
+    }
+    return text::utf8ToUtf16(utf8);
 }
 
 }  // namespace w32::windowfolder

@@ -45,7 +45,17 @@ int connectToId(const std::string& folder, LONG id);
 bool addLocal(LONG id, WindowEndpoint::Impl* impl);
 void removeLocal(LONG id);
 WindowEndpoint::Impl* localOnThisThread(LONG id);
+std::vector<LONG> localIdsOnThisThread();
 // Runs the handler of a local endpoint (defined with the endpoint).
 LRESULT callLocal(WindowEndpoint::Impl* impl, UINT msg, WPARAM wParam, LPARAM lParam);
+// A local endpoint's title (defined with the endpoint).
+std::u16string localTitle(WindowEndpoint::Impl* impl);
+// Takes the endpoint's waiting connections until one reaches its handler:
+// true then, false when none is left (defined with the endpoint).
+bool dispatchOne(WindowEndpoint::Impl* impl);
+
+// The class name an endpoint's file name stands for (upper-cased), or ""
+// when the file name holds only its hash.
+std::u16string classOf(const Entry& entry);
 
 }  // namespace w32::windowfolder

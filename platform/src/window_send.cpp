@@ -75,6 +75,27 @@ bool postTo(int fd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return sendFrame(fd, wp::encodeRequest({wp::Kind::Post, msg, wParam, lParam, 0, {}}));
 }
 
+// A window's title: directly for a window of the calling thread (which
+// cannot answer while it waits here), else asked from its receiver.
+bool titleOf(const windowfolder::Entry& entry, std::u16string* title) {
+    if (auto* local = windowfolder::localOnThisThread(entry.id)) {
+        *title = windowfolder::localTitle(local);
+        return true;
+    }
+    int raw = windowfolder::connectTo(entry);
+    if (raw < 0) return false;
+    Fd fd(raw);
+    std::string bytes;
+    if (!sendFrame(fd.fd, wp::encodeRequest({wp::Kind::QueryTitle, 0, 0, 0, 0, {}})) ||
+        !awaitReply(fd.fd, kTitleQueryMs, nullptr, &bytes))
+        return false;
+    title->clear();
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+        *title += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                        (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    return true;
+}
+
 HWND findWindow(const std::string* classUtf8, const std::u16string* title) {
     std::string dir = windowfolder::folder();
     if (dir.empty()) return nullptr;
@@ -85,19 +106,13 @@ HWND findWindow(const std::string* classUtf8, const std::u16string* title) {
     }
     for (const auto& entry : windowfolder::list(dir)) {
         if (classUtf8 && entry.key != key) continue;
-        int raw = windowfolder::connectTo(entry);
-        if (raw < 0) continue;
-        Fd fd(raw);
         if (title) {
-            std::string bytes;
-            if (!sendFrame(fd.fd, wp::encodeRequest({wp::Kind::QueryTitle, 0, 0, 0, 0, {}})) ||
-                !awaitReply(fd.fd, kTitleQueryMs, nullptr, &bytes))
-                continue;
             std::u16string got;
-            for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-                got += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                             (static_cast<unsigned char>(bytes[i + 1]) << 8));
-            if (got != *title) continue;
+            if (!titleOf(entry, &got) || got != *title) continue;
+        } else {
+            int raw = windowfolder::connectTo(entry);
+            if (raw < 0) continue;
+            close(raw);
         }
         return hwndFromId(entry.id);
     }
@@ -136,6 +151,29 @@ BOOL IsWindow(HWND hwnd) {
     if (fd < 0) return GetLastError() == ERROR_NOT_ENOUGH_QUOTA ? TRUE : FALSE;  // busy is alive
     close(fd);
     return TRUE;
+}
+
+int GetWindowTextW(HWND hwnd, LPWSTR text, int size) {
+    if (!text || size <= 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    text[0] = 0;
+    LONG id = idFromHwnd(hwnd);
+    std::string dir = id > 0 && hwnd != HWND_BROADCAST ? windowfolder::folder() : std::string();
+    if (!dir.empty()) {
+        for (const auto& entry : windowfolder::list(dir)) {
+            std::u16string title;
+            if (entry.id != id || !titleOf(entry, &title)) continue;
+            std::size_t n = text::utf16CutLength(title, static_cast<std::size_t>(size) - 1);
+            title.copy(text, n);
+            text[n] = 0;
+            SetLastError(ERROR_SUCCESS);
+            return static_cast<int>(n);
+        }
+    }
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
 }
 
 BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -124,7 +124,8 @@ struct hlp_files {
     static int getuniquefoldernamew(const w32::WCHAR* parent, const w32::WCHAR* wanted, w32::WCHAR* name,
                                     w32::WCHAR* path, int pathsize, int longnames);
 
-    // Polls doesfileexist every 500 ms until the path exists (1) or ms
+    // Polls doesfileexist, handling the thread's window messages for 500 ms
+    // between checks (pumpmessages), until the path exists (1) or ms
     // milliseconds have passed; then one more check decides.
     static int waitforfile(const char* path, w32::DWORD ms);
     static int waitforfilew(const w32::WCHAR* path, w32::DWORD ms);

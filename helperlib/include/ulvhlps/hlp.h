@@ -15,14 +15,17 @@
 #include "ulvhlps/options.h"
 #include "ulvhlps/path.h"
 #include "ulvhlps/scrambler.h"
+#include "ulvhlps/servicedescription.h"
 #include "ulvhlps/sysinfo.h"
 #include "ulvhlps/text.h"
 #include "ulvhlps/timehelpers.h"
 #include "ulvhlps/tokens.h"
+#include "ulvhlps/windowhelpers.h"
 
 namespace ulvhlps {
 
 class hlp_c : public hlp_path,
+              public hlp_window,
               public hlp_text,
               public hlp_tokens,
               public hlp_codepage,
@@ -30,6 +33,7 @@ class hlp_c : public hlp_path,
               public hlp_scrambler,
               public hlp_time,
               public hlp_system,
+              public hlp_service,
               public hlp_files {};
 
 }  // namespace ulvhlps

@@ -127,6 +127,24 @@ ULV_API HWND FindWindowW(LPCWSTR className, LPCWSTR windowName);
 ULV_API HWND FindWindowA(LPCSTR className, LPCSTR windowName);
 ULV_API BOOL IsWindow(HWND hwnd);
 
+// The user's top-level windows (endpoints), the most recently registered
+// first (as Windows lists them from the top). A window whose process died
+// may still be listed until a call finds it dead (IsWindow). proc returns
+// FALSE to stop. FALSE only when the window folder cannot be made.
+using WNDENUMPROC = BOOL (*)(HWND hwnd, LPARAM lParam);
+ULV_API BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam);
+// The window's class name with its ASCII letters upper-cased (the endpoint
+// keeps no other form; class names compare without case anyway), or "" for
+// a class too long for a socket file name (kept only as a hash). Copied cut
+// to size - 1 characters; returns the length copied, 0 with
+// ERROR_INVALID_WINDOW_HANDLE when there is no such window.
+ULV_API int GetClassNameW(HWND hwnd, LPWSTR className, int size);
+// The window's title, read directly for a window of the calling thread and
+// otherwise asked from its receiver (answered at its next dispatch, waited
+// for at most two seconds). Cut and counted as GetClassNameW; 0 also for an
+// empty title (with ERROR_SUCCESS).
+ULV_API int GetWindowTextW(HWND hwnd, LPWSTR text, int size);
+
 // Posts without waiting. HWND_BROADCAST posts to every window of the user
 // (this process's own included) and succeeds when the message could be
 // handed to every live one.
@@ -154,5 +172,16 @@ ULV_API LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // over 255 characters, no runtime folder, all numbers taken).
 ULV_API UINT RegisterWindowMessageW(LPCWSTR name);
 ULV_API UINT RegisterWindowMessageA(LPCSTR name);
+
+// The project's own calls for programs without an event loop.
+namespace windows {
+
+// Handles one message waiting for a window created on the calling thread
+// (what PeekMessage with PM_REMOVE and DispatchMessage do on Windows): true
+// when a window's handler ran, false when no message was waiting. Probes of
+// FindWindow and IsWindow are taken on the way and do not count.
+ULV_API bool dispatchThreadMessage();
+
+}  // namespace windows
 
 }  // namespace w32
