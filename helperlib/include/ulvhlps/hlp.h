@@ -11,6 +11,7 @@
 #pragma once
 
 #include "ulvhlps/codepage.h"
+#include "ulvhlps/filehelpers.h"
 #include "ulvhlps/options.h"
 #include "ulvhlps/path.h"
 #include "ulvhlps/scrambler.h"
@@ -32,6 +33,7 @@ class hlp_c : public hlp_path,
               public hlp_scrambler,
               public hlp_time,
               public hlp_system,
-              public hlp_service {};
+              public hlp_service,
+              public hlp_files {};
 
 }  // namespace ulvhlps
