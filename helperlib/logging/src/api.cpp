@@ -1,20 +1,23 @@
 // The C forms over ulv_log_c, and the process's default log.
 //
-// Every live context is in one table. A write holds the table shared for
-// its whole run and acts only on a context it finds there; a stop takes the
-// context out of the table exclusively (so it waits for the writes that
-// use it) before closing and freeing it. So a write racing a stop in
-// another thread either finishes first or returns 0.
-#include <shared_mutex>
-#include <unordered_set>
+// Every live context is in one table with the number of calls using it. A
+// write finds its context there and counts itself in for its run; a stop
+// takes the context out of the table (so later calls return 0), waits until
+// no call uses it any more, and then closes and frees it. So a write racing
+// a stop in another thread either finishes first or returns 0, and a stream
+// of writes cannot hold a stop off.
+#include <condition_variable>
+#include <mutex>
+#include <unordered_map>
 
 #include "ulvlog/log_context.h"
 #include "ulvlog/ulvlog.h"
 
 namespace {
 
-std::shared_mutex g_table;
-std::unordered_set<ulv_log_c*> g_live;
+std::mutex g_table;
+std::condition_variable g_released;
+std::unordered_map<ulv_log_c*, int> g_live;  // context -> calls using it
 ulv_log_c* g_default = nullptr;
 
 void destroy(ulv_log_c* log) {
@@ -27,25 +30,67 @@ ulv_log_c* find(ulv_log_c* log) {
     return target && g_live.count(target) ? target : nullptr;
 }
 
+// A context counted in for one call, or none.
+class Use {
+public:
+    explicit Use(ulv_log_c* log) {
+        std::lock_guard<std::mutex> lock(g_table);
+        log_ = find(log);
+        if (log_) ++g_live[log_];
+    }
+    ~Use() {
+        if (!log_) return;
+        std::lock_guard<std::mutex> lock(g_table);
+        auto it = g_live.find(log_);
+        if (it != g_live.end()) --it->second;
+        else --retired()[log_];
+        g_released.notify_all();
+    }
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+    ulv_log_c* get() const { return log_; }
+
+    // Contexts taken out of the table while calls still use them.
+    static std::unordered_map<ulv_log_c*, int>& retired() {
+        static std::unordered_map<ulv_log_c*, int> r;
+        return r;
+    }
+
+private:
+    ulv_log_c* log_ = nullptr;
+};
+
+// Takes a context out of the table and waits until no call uses it; the
+// caller holds g_table.
+void retire(std::unique_lock<std::mutex>& lock, ulv_log_c* log) {
+    auto it = g_live.find(log);
+    int users = it->second;
+    g_live.erase(it);
+    if (log == g_default) g_default = nullptr;
+    if (users == 0) return;
+    Use::retired()[log] = users;
+    g_released.wait(lock, [&] { return Use::retired()[log] == 0; });
+    Use::retired().erase(log);
+}
+
 // Enters a started context; with a null out it becomes the default log
 // (replace: the explicit form's rule; otherwise refused when one exists).
 int install(ulv_log_c* log, ulv_log_c** out, bool replace) {
     ulv_log_c* old = nullptr;
     {
-        std::unique_lock<std::shared_mutex> lock(g_table);
+        std::unique_lock<std::mutex> lock(g_table);
         if (!out && g_default && !replace) {
             lock.unlock();
             destroy(log);
             return 0;
         }
-        g_live.insert(log);
-        if (out) {
-            *out = log;
-        } else {
+        if (!out && g_default) {
             old = g_default;
-            g_default = log;
-            if (old) g_live.erase(old);
+            retire(lock, old);
         }
+        g_live[log] = 0;
+        if (out) *out = log;
+        else g_default = log;
     }
     if (old) destroy(old);
     return 1;
@@ -58,7 +103,7 @@ extern "C" {
 int ulvlog_vstart_ex_core(ulv_log_c** out, int wide, const void* list, va_list args) {
     if (out) *out = nullptr;
     if (!out) {
-        std::shared_lock<std::shared_mutex> lock(g_table);
+        std::lock_guard<std::mutex> lock(g_table);
         if (g_default) return 0;
     }
     auto* log = new ulv_log_c;
@@ -116,20 +161,18 @@ int ulvlog_start_w(const w32::WCHAR* source, const w32::WCHAR* csvLogName, int o
 void ulvlog_stop(ulv_log_c* log) {
     ulv_log_c* target;
     {
-        std::unique_lock<std::shared_mutex> lock(g_table);
+        std::unique_lock<std::mutex> lock(g_table);
         target = find(log);
         if (!target) return;
-        g_live.erase(target);
-        if (target == g_default) g_default = nullptr;
+        retire(lock, target);
     }
     destroy(target);
 }
 
 int ulvlog_vlog_ex(ulv_log_c* log, int type, int level, const void* data, w32::DWORD size, int wide,
                    const void* format, va_list args) {
-    std::shared_lock<std::shared_mutex> lock(g_table);
-    ulv_log_c* target = find(log);
-    return target ? target->vlog(type, level, data, size, wide != 0, format, args) : 0;
+    Use use(log);
+    return use.get() ? use.get()->vlog(type, level, data, size, wide != 0, format, args) : 0;
 }
 
 int ulvlog_vlog(ulv_log_c* log, int type, int level, const void* data, w32::DWORD size, const char* format,
@@ -186,8 +229,8 @@ ULVLOG_SHORTCUT(ulvlog_info3, ULVLOG_INFO, 3)
 #undef ULVLOG_SHORTCUT
 
 void ulvlog_setloglevel(ulv_log_c* log, int level) {
-    std::shared_lock<std::shared_mutex> lock(g_table);
-    if (ulv_log_c* target = find(log)) target->setlevel(level);
+    Use use(log);
+    if (use.get()) use.get()->setlevel(level);
 }
 
 }  // extern "C"
