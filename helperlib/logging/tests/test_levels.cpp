@@ -141,21 +141,11 @@ TEST_F(Levels, ParameterListRules) {
     EXPECT_EQ(log->csvoutput().path(), spaced);
     ulvlog_stop(log);
 
-    struct Case {
-        const char* list;
-        int result;
-    } cases[] = {
-        {"%csvlogname;%locking", 0},                      // no %source
-        {"%productdirectory;%productregistry;%source", 0},  // both product places
-        {"%source;%csvlogname;%outputtype", 0},           // value 1: neither bit 2 nor 4
-        {"%source;%csvlogname;%locking", 0},              // value 1 ... see below
-        {"", 0},
-    };
-    EXPECT_EQ(ulvlog_start_ex(&log, cases[0].list, "x", 1), 0);
-    EXPECT_EQ(ulvlog_start_ex(&log, cases[1].list, "a", "HKLM\\b", "c"), 0);
-    EXPECT_EQ(ulvlog_start_ex(&log, cases[2].list, "s", "n", 1), 0);
-    EXPECT_EQ(ulvlog_start_ex(&log, cases[3].list, "s", "n", 3), 0);  // locking 3
-    EXPECT_EQ(ulvlog_start_ex(&log, cases[4].list), 0);
+    EXPECT_EQ(ulvlog_start_ex(&log, "%csvlogname;%locking", "x", 1), 0);                         // no %source
+    EXPECT_EQ(ulvlog_start_ex(&log, "%productdirectory;%productregistry;%source", "a", "HKLM\\b", "c"), 0);  // both
+    EXPECT_EQ(ulvlog_start_ex(&log, "%source;%csvlogname;%outputtype", "s", "n", 1), 0);          // neither bit 2 nor 4
+    EXPECT_EQ(ulvlog_start_ex(&log, "%source;%csvlogname;%locking", "s", "n", 3), 0);             // locking 3
+    EXPECT_EQ(ulvlog_start_ex(&log, ""), 0);
     EXPECT_EQ(ulvlog_start_ex(&log, "%source;%csvlogname", "s", nullptr), 0);  // a string that cannot be read
     // %stop ends the list: the parameters after it take no values.
     ASSERT_EQ(ulvlog_start_ex(&log, "%source;%csvlogpath;%stop;%locking;%loglevel", "s",
