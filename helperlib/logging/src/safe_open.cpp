@@ -1,0 +1,88 @@
+#include "safe_open.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+
+#include "w32/error.h"
+#include "w32/file.h"
+#include "w32/text.h"
+#include "w32/time.h"
+
+namespace ulvlog {
+
+namespace {
+
+constexpr w32::DWORD kLockOffsetHigh = 0x3FFFFFFFu;  // just below the share-mode records at 2^62
+constexpr w32::DWORD kLockOffsetLow = 0xFFFFFFF0u;
+constexpr w32::ULONGLONG kLockTotalMs = 10000;
+
+std::string folderpart(const std::string& path) {
+    auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The folder resolves to itself: no symbolic link on the way.
+bool reachedwithoutlinks(const std::string& folder) {
+    char real[PATH_MAX];
+    return realpath(folder.c_str(), real) && folder == real;
+}
+
+bool plainfile(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_nlink == 1; }
+
+}  // namespace
+
+w32::HANDLE openlogfile(const std::string& path, w32::DWORD access, w32::DWORD disposition) {
+    const bool privileged = geteuid() == 0;
+    struct stat before {};
+    if (privileged) {
+        if (!reachedwithoutlinks(folderpart(path)) || (lstat(path.c_str(), &before) == 0 && !plainfile(before))) {
+            w32::SetLastError(w32::ERROR_ACCESS_DENIED);
+            return w32::INVALID_HANDLE_VALUE;
+        }
+    }
+    std::u16string wide = w32::text::utf8ToUtf16(path);
+    w32::HANDLE h = w32::CreateFileW(wide.c_str(), access,
+                                     w32::FILE_SHARE_READ | w32::FILE_SHARE_WRITE | w32::FILE_SHARE_DELETE, nullptr,
+                                     disposition, w32::FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == w32::INVALID_HANDLE_VALUE) return h;
+    auto object = w32::files::object(h);
+    struct stat st {}, now {};
+    if (!object || fstat(object->fd(), &st) != 0 ||
+        (privileged && (lstat(path.c_str(), &now) != 0 || !plainfile(now) || now.st_dev != st.st_dev ||
+                        now.st_ino != st.st_ino))) {
+        w32::CloseHandle(h);
+        w32::SetLastError(w32::ERROR_ACCESS_DENIED);
+        return w32::INVALID_HANDLE_VALUE;
+    }
+    if ((st.st_mode & S_IWOTH) && st.st_uid == geteuid()) fchmod(object->fd(), st.st_mode & 07775);
+    return h;
+}
+
+bool lockfilebyte(w32::HANDLE file, bool exclusive) {
+    w32::OVERLAPPED at{};
+    at.Offset = kLockOffsetLow;
+    at.OffsetHigh = kLockOffsetHigh;
+    w32::DWORD flags = w32::LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? w32::LOCKFILE_EXCLUSIVE_LOCK : 0);
+    w32::ULONGLONG start = w32::GetTickCount64();
+    for (w32::DWORD pause = 0;;) {
+        if (w32::LockFileEx(file, flags, 0, 1, 0, &at)) return true;
+        if (w32::GetLastError() != w32::ERROR_LOCK_VIOLATION || w32::GetTickCount64() - start >= kLockTotalMs)
+            return false;
+        // Contention only meets a rotation or a header in progress.
+        w32::Sleep(pause);
+        if (pause < 4) ++pause;
+    }
+}
+
+void unlockfilebyte(w32::HANDLE file) {
+    w32::OVERLAPPED at{};
+    at.Offset = kLockOffsetLow;
+    at.OffsetHigh = kLockOffsetHigh;
+    w32::UnlockFileEx(file, 0, 1, 0, &at);
+}
+
+}  // namespace ulvlog

@@ -1,0 +1,24 @@
+// Opening log files safely, and the lock byte that keeps rows and rotations
+// of every process apart.
+#pragma once
+
+#include <string>
+
+#include "w32/types.h"
+
+namespace ulvlog {
+
+// CreateFile with sharing read, write and delete. For a privileged writer
+// (effective user root) the folder must be reached without symbolic links
+// and the file must be a plain file with one name (not a link), checked
+// before and after the open. A file the caller owns loses write access for
+// others. INVALID_HANDLE_VALUE with the last error set on failure.
+w32::HANDLE openlogfile(const std::string& path, w32::DWORD access, w32::DWORD disposition);
+
+// A lock on one byte of the file far beyond any data (an OFD lock, so per
+// handle and released when its process dies): shared for rows, exclusive
+// for the header and rotations. Waits at most 10 s; false when not taken.
+bool lockfilebyte(w32::HANDLE file, bool exclusive);
+void unlockfilebyte(w32::HANDLE file);
+
+}  // namespace ulvlog

@@ -1,0 +1,171 @@
+// The CSV file: header, rows, names and the earlier generation's format.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "log_test.h"
+#include "ulvlog/log_context.h"
+#include "ulvlog/log_file.h"
+#include "w32/text.h"
+
+using logtest::expectedRow;
+using logtest::kHeader;
+using ulvtest::readFile;
+
+namespace {
+
+class CsvFile : public logtest::LogTest {
+protected:
+    ulv_log_c* startPath(const std::string& path, int limit = 0) {
+        ulv_log_c* log = nullptr;
+        EXPECT_EQ(ulvlog_start_ex(&log, "%source;%csvlogpath;%csvlimit;%loglevel", "bxfrm", path.c_str(), limit, 4), 1);
+        return log;
+    }
+};
+
+TEST_F(CsvFile, FirstEventWritesHeaderAndRowByteForByte) {
+    std::string file = path("logs/bxfrm.ulv_log.txt");
+    ulvtest::writeFile(path("logs/keep"), "");
+    ulv_log_c* log = startPath(path("logs/bxfrm"));
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(ulvlog_log(log, ULVLOG_INFO, 3, nullptr, 0, "%s", "started"), 1);
+    EXPECT_EQ(ulvlog_log(log, ULVLOG_ERROR, 1, nullptr, 0, "line\r\nbreak \"quoted\" %d", 7), 1);
+    EXPECT_EQ(ulvlog_log(log, 9, 1, nullptr, 0, "odd type"), 1);
+    ulvlog_stop(log);
+    EXPECT_EQ(kHeader.size(), 90u);
+    EXPECT_EQ(readFile(file), kHeader + expectedRow("info   ", "bxfrm", "started") +
+                                  expectedRow("error  ", "bxfrm", "line  break \"quoted\" 7") +
+                                  expectedRow("n/a", "bxfrm", "odd type"));
+}
+
+TEST_F(CsvFile, FileWithContentGetsNoHeader) {
+    std::string file = path("old.ulv_log.txt");
+    ulvtest::writeFile(file, "earlier\r\n");
+    ulv_log_c* log = startPath(file);
+    ulvlog_log_w(log, ULVLOG_WARNING, 2, nullptr, 0, u"%s", u"w");
+    ulvlog_stop(log);
+    EXPECT_EQ(readFile(file), "earlier\r\n" + expectedRow("warning", "bxfrm", "w"));
+}
+
+TEST_F(CsvFile, TextIsNeverAFormat) {
+    std::string file = path("fmt.ulv_log.txt");
+    ulv_log_c* log = startPath(file);
+    // The caller's format is formatted once; what it produced is data.
+    ulvlog_log(log, ULVLOG_INFO, 3, nullptr, 0, "%s", "100% %s %n done");
+    ulvlog_stop(log);
+    EXPECT_EQ(readFile(file), kHeader + expectedRow("info   ", "bxfrm", "100% %s %n done"));
+}
+
+TEST_F(CsvFile, LongRowsKeepTheirEndAndNonLatinRowsAreNotDropped) {
+    std::string file = path("long.ulv_log.txt");
+    ulv_log_c* log = startPath(file);
+    std::string latin(5000, 'x');
+    std::u16string cjk(4000, u'\u6F22');  // three UTF-8 bytes each: more than 8,192 bytes in all
+    ulvlog_log(log, ULVLOG_INFO, 3, nullptr, 0, "%s", latin.c_str());
+    ulvlog_log_w(log, ULVLOG_INFO, 3, nullptr, 0, u"%s", cjk.c_str());
+    ulvlog_stop(log);
+    std::string bytes = readFile(file).substr(kHeader.size());
+    std::string prefix = expectedRow("info   ", "bxfrm", "");
+    prefix.resize(prefix.size() - 3);  // without the closing quote and CR LF
+    std::size_t room = 4095 - prefix.size() - 3;
+    std::string row1 = prefix + std::string(room, 'x') + "\"\r\n";
+    ASSERT_GE(bytes.size(), row1.size());
+    EXPECT_EQ(bytes.substr(0, row1.size()), row1);
+    std::string row2 = prefix + w32::text::utf16ToUtf8(cjk.substr(0, room)) + "\"\r\n";
+    EXPECT_EQ(bytes.substr(row1.size()), row2);
+}
+
+TEST_F(CsvFile, NamesFromTheParameterList) {
+    // logdir from ulv_log.ini in the product directory.
+    std::string product = path("product");
+    ulvtest::writeFile(product + "/ulv_log.ini", "[default]\nlogdir=" + path("logdir") + "\n");
+    ulvtest::writeFile(path("logdir/keep"), "");
+    struct Case {
+        const char* name;
+        const char* file;
+    } cases[] = {{"bxfrm", "bxfrm.ulv_log.txt"}, {"bxp_drv.txt", "bxp_drv.txt"}, {"a.b", "a.b"}};
+    for (const auto& c : cases) {
+        ulv_log_c* log = nullptr;
+        ASSERT_EQ(ulvlog_start_ex(&log, "%Product Directory; %Source; %CSV Log Name", product.c_str(), "src", c.name), 1);
+        EXPECT_EQ(w32::text::utf16ToUtf8(log->csvoutput().path()), path("logdir/") + c.file);
+        EXPECT_EQ(w32::text::utf16ToUtf8(log->csvlognamew()), c.file);
+        ulvlog_stop(log);
+    }
+    ulv_log_c* log = nullptr;
+    EXPECT_EQ(ulvlog_start_ex(&log, "%source;%csvlogpath;%csvlogname", "s", "/x/y", "y"), 0);
+    EXPECT_EQ(log, nullptr);
+    EXPECT_EQ(ulvlog_start_ex(&log, "%source;%locking", "s", 1), 0);  // no log name at all
+    EXPECT_EQ(ulvlog_start_ex(&log, "%source;%stop;%csvlogname", "s"), 0);  // the name comes after %stop
+}
+
+TEST_F(CsvFile, ExplicitStartPutsPathNamesWhereTheySay) {
+    ulv_log_c* log = nullptr;
+    std::string target = "path://" + path("explicit/out");
+    ulvtest::writeFile(path("explicit/keep"), "");
+    ASSERT_EQ(ulvlog_start("src", target.c_str(), ULVLOG_OUTPUT_CSV, 1, 0, nullptr, 1, &log), 1);
+    EXPECT_EQ(w32::text::utf16ToUtf8(log->csvoutput().path()), path("explicit/out.ulv_log.txt"));
+    ulvlog_error1(nullptr, 0, "not the default log");
+    EXPECT_EQ(ulvlog_log(log, ULVLOG_ERROR, 1, nullptr, 0, "e"), 1);
+    ulvlog_stop(log);
+    EXPECT_EQ(readFile(path("explicit/out.ulv_log.txt")), kHeader + expectedRow("error  ", "src", "e"));
+}
+
+TEST_F(CsvFile, BackupAndFlagNames) {
+    struct Case {
+        const char16_t* path;
+        const char16_t* backup;
+    } cases[] = {{u"/l/x.ulv_log.txt", u"/l/x.ulv_log.bak"},
+                 {u"/l/noext", u"/l/noext.bak"},
+                 {u"/l.d/noext", u"/l.d/noext.bak"},
+                 {u"/l/a.b", u"/l/a.bak"},
+                 {u"/l/a.text", u"/l/a.bakt"}};
+    for (const auto& c : cases) EXPECT_EQ(ulv_log_file::backupname(c.path), c.backup);
+    EXPECT_EQ(ulv_log_file::flagname(u"C:\\logs\\a.ulv_log.txt"), u"Global\\C||logs|a.ulv_log.txt");
+    EXPECT_EQ(ulv_log_file::flagname(u"/var/log/a.txt"), u"Global\\|var|log|a.txt");
+}
+
+TEST_F(CsvFile, PrivilegedWriterDoesNotFollowLinksAndFilesAreNotWorldWritable) {
+    mode_t old = umask(0);
+    std::string file = path("perm.ulv_log.txt");
+    ulv_log_c* log = startPath(file);
+    ulvlog_log(log, ULVLOG_ERROR, 1, nullptr, 0, "x");
+    ulvlog_stop(log);
+    umask(old);
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & S_IWOTH, 0u);
+
+    if (geteuid() != 0) GTEST_SKIP() << "the link checks apply to privileged writers";
+    std::string victim = path("victim.txt");
+    ulvtest::writeFile(victim, "precious");
+    ASSERT_EQ(symlink(victim.c_str(), path("link.ulv_log.txt").c_str()), 0);
+    ulvtest::writeFile(path("real/keep"), "");
+    ASSERT_EQ(symlink(path("real").c_str(), path("linkdir").c_str()), 0);
+    for (std::string target : {path("link.ulv_log.txt"), path("linkdir/a.ulv_log.txt")}) {
+        log = startPath(target);
+        EXPECT_EQ(ulvlog_log(log, ULVLOG_ERROR, 1, nullptr, 0, "attack"), 1);  // lost, as a file that cannot be opened
+        ulvlog_stop(log);
+    }
+    EXPECT_EQ(readFile(victim), "precious");
+    EXPECT_EQ(readFile(path("real/a.ulv_log.txt")), "");
+}
+
+TEST_F(CsvFile, EarlierGenerationWritesLevelsAndHexDumps) {
+    ulvlog::setGeneration(ulvlog::Generation::v197);
+    std::string file = path("old.ulv_log.txt");
+    ulv_log_c* log = startPath(file);
+    unsigned char data[18];
+    for (int i = 0; i < 18; ++i) data[i] = static_cast<unsigned char>(i == 1 ? 'A' : 0x30 + i * 5);
+    ulvlog_log(log, ULVLOG_WARNING, 2, data, sizeof data, "with data");
+    ulvlog_stop(log);
+    std::string dump = w32::fmt::format("Raw data: [Address:#%08x] [Length:  18]\r\n",
+                                        static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(data))) +
+                       " 00000000  30 41 3A 3F 44 49 4E 53  58 5D 62 67 6C 71 76 7B  0A:?DINSX]bglqv{\r\n"
+                       " 00000010  80 85 .. .. .. .. .. ..  .. .. .. .. .. .. .. ..  ..\r\n"
+                       "\r\n";
+    EXPECT_EQ(readFile(file), kHeader + expectedRow("warning", "bxfrm", "with data", 2) + dump);
+    EXPECT_STREQ(ulvlog::versionMarker(ulvlog::Generation::v197), "::[ulvlog v197]::");
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+// Size checks and rotation: one process, a stale flag left by a process
+// that died, and two processes writing one log while it rotates.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "../../../platform/tests/peer_process.h"
+#include "log_test.h"
+#include "ulvlog/log_file.h"
+#include "w32/handle.h"
+#include "w32/mapping.h"
+#include "w32/text.h"
+
+using logtest::expectedRow;
+using logtest::kHeader;
+using ulvtest::readFile;
+
+namespace {
+
+class Rotation : public logtest::LogTest {
+protected:
+    ulv_log_c* start(const std::string& file, int limit) {
+        ulv_log_c* log = nullptr;
+        EXPECT_EQ(ulvlog_start_ex(&log, "%source;%csvlogpath;%csvlimit", "rot", file.c_str(), limit), 1);
+        return log;
+    }
+};
+
+TEST_F(Rotation, FirstRowRotatesAnOversizedFileAndTheNextCheckComes1024RowsLater) {
+    std::string file = path("x.ulv_log.txt");
+    std::string old = kHeader + std::string(1500, 'o') + "\r\n";
+    ulvtest::writeFile(file, old);
+    ulv_log_c* log = start(file, 1000);
+    ulvlog_log(log, ULVLOG_ERROR, 1, nullptr, 0, "first");
+    EXPECT_EQ(readFile(path("x.ulv_log.bak")), old);
+    EXPECT_EQ(readFile(file), kHeader + expectedRow("error  ", "rot", "first"));
+    // Rows 2 to 1,024 grow the file past the limit without a check.
+    for (int i = 2; i <= 1024; ++i) ulvlog_log(log, ULVLOG_ERROR, 1, nullptr, 0, "r");
+    EXPECT_GT(readFile(file).size(), 1000u);
+    EXPECT_EQ(readFile(path("x.ulv_log.bak")), old);
+    ulvlog_log(log, ULVLOG_ERROR, 1, nullptr, 0, "row 1025");  // the check: rotates
+    ulvlog_stop(log);
+    EXPECT_EQ(readFile(file), kHeader + expectedRow("error  ", "rot", "row 1025"));
+    EXPECT_NE(readFile(path("x.ulv_log.bak")), old);
+}
+
+TEST_F(Rotation, FlagOfAProcessThatDiedIsTakenBack) {
+    std::string file = path("stale.ulv_log.txt");
+    ulvtest::writeFile(file, kHeader + std::string(3000, 's'));
+    pid_t child = fork();
+    if (child == 0) _exit(0);
+    ASSERT_GT(child, 0);
+    waitpid(child, nullptr, 0);  // a process id nobody uses now
+    std::u16string name = ulv_log_file::flagname(w32::text::utf8ToUtf16(file));
+    w32::HANDLE mapping = w32::CreateFileMappingW(w32::INVALID_HANDLE_VALUE, nullptr, w32::PAGE_READWRITE, 0, 4, name.c_str());
+    ASSERT_NE(mapping, nullptr);
+    auto* flag = static_cast<std::uint32_t*>(w32::MapViewOfFile(mapping, w32::FILE_MAP_WRITE, 0, 0, 4));
+    ASSERT_NE(flag, nullptr);
+    *flag = static_cast<std::uint32_t>(child);  // "rotating", by a process that crashed
+    ulv_log_c* log = start(file, 1000);
+    ulvlog_log(log, ULVLOG_ERROR, 1, nullptr, 0, "after");
+    ulvlog_stop(log);
+    EXPECT_EQ(*flag, 0u);
+    EXPECT_EQ(readFile(file), kHeader + expectedRow("error  ", "rot", "after"));
+    w32::UnmapViewOfFile(flag);
+    w32::CloseHandle(mapping);
+}
+
+TEST_F(Rotation, EarlierGenerationChecksEveryRowWithoutSharedObjects) {
+    ulvlog::setGeneration(ulvlog::Generation::v197);
+    std::string file = path("v197.ulv_log.txt");
+    ulv_log_c* log = start(file, 400);
+    for (int i = 0; i < 5; ++i) ulvlog_log(log, ULVLOG_ERROR, 1, nullptr, 0, "row %d", i);
+    ulvlog_stop(log);
+    // Each row is ~80 bytes: the file passes 400 after the 5th row and is emptied at once.
+    EXPECT_EQ(readFile(file), kHeader);
+    EXPECT_EQ(readFile(path("v197.ulv_log.bak")).substr(0, kHeader.size()), kHeader);
+}
+
+// The rows of a log and its backup, checked with Python's csv reader: every
+// row has the nine columns, and for each writer the numbers that survive
+// form one run without gaps that ends with its last row (older backups are
+// replaced by design, so only a prefix may be missing).
+const char* kChecker = R"PY(
+import csv, io, sys
+count = int(sys.argv[1]); tags = sys.argv[2].split(',')
+seen = {t: [] for t in tags}
+rotations = 0
+for name in sys.argv[3:]:
+    data = open(name, 'rb').read()
+    header = b'\xef\xbb\xbfDate,Time,Milliseconds,Log Level,Process ID,Thread ID,Event Type,Source,Description\r\n\r\n'
+    if not data.startswith(header): sys.exit('no header in ' + name)
+    body = data[len(header):].decode('utf-8')
+    if body and not body.endswith('\r\n'): sys.exit('torn end in ' + name)
+    for row in csv.reader(io.StringIO(body, newline='')):
+        if len(row) != 9: sys.exit('torn row %r' % (row,))
+        tag, n = row[8].split(' ')
+        seen[tag].append(int(n))
+for t in tags:
+    s = seen[t]
+    if not s or s[-1] != count - 1: sys.exit('%s: last row missing' % t)
+    if s != list(range(s[0], count)): sys.exit('%s: rows lost or out of order' % t)
+print('OK')
+)PY";
+
+TEST_F(Rotation, TwoProcessesWritingOneLogWhileItRotatesLoseNoRows) {
+    std::string file = path("shared.ulv_log.txt");
+    const int count = 20000;
+    std::string writer = ulvtest::helperProgram("ulvtest_logwriter");
+    ulvtest::PeerProcess a({writer, file, "150000", std::to_string(count), "a"});
+    ulvtest::PeerProcess b({writer, file, "150000", std::to_string(count), "b"});
+    ASSERT_EQ(a.readLine(), "ready");
+    ASSERT_EQ(b.readLine(), "ready");
+    a.writeLine("go");
+    b.writeLine("go");
+    for (auto* p : {&a, &b}) {
+        std::string line;
+        for (int i = 0; i < 30 && line.empty(); ++i) line = p->readLine();  // up to 5 minutes each
+        ASSERT_EQ(line, "done");
+        EXPECT_EQ(p->wait(), 0);
+    }
+    std::string bak = path("shared.ulv_log.bak");
+    ASSERT_FALSE(readFile(bak).empty()) << "the log never rotated";
+    std::string script = path("check.py");
+    ulvtest::writeFile(script, kChecker);
+    std::string cmd = "/usr/bin/python3 " + script + " " + std::to_string(count) + " a,b " + bak + " " + file + " 2>&1";
+    FILE* pipe = popen(cmd.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[512] = {};
+    std::string out;
+    while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    pclose(pipe);
+    EXPECT_EQ(out, "OK\n");
+}
+
+}  // namespace
