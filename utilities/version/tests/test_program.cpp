@@ -64,4 +64,13 @@ TEST_F(Program, SubkeyMachineAndNothingToShow) {
     EXPECT_EQ(code, 0);
 }
 
+TEST_F(Program, UnreachableDisplayGivesThePrintedReport) {
+    vertest::ProductKey("SOFTWARE\\Ulv FAX & VOICE\\Brevonix").text(u"ProductName", u"Brevonix");
+    box_.setEnv("DISPLAY", ":987");
+    box_.setEnv("WAYLAND_DISPLAY", "no-such-wayland");
+    int code = -1;
+    EXPECT_EQ(run("", &code), "Brevonix\nVersion -1.-1 (Build -1: Service Pack -1)\nVersion to report: -1.-1.-1.-1\n");
+    EXPECT_EQ(code, 0);
+}
+
 }  // namespace
