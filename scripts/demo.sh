@@ -26,3 +26,10 @@ printf "%s\n" '== ulvreg query (other case) "hklm\software\ulv fax & voice\brevo
 printf "%s\n" "== ulvreg export"
 "$bin/ulvreg" export 'HKLM\SOFTWARE\Ulv FAX & VOICE' "$box/export.reg" /y
 iconv -f UTF-16LE -t UTF-8 "$box/export.reg" | sed 's/^\xEF\xBB\xBF//'
+echo
+printf "%s\n" '== ulv_ver (version reporter; printed report without a display)'
+"$bin/ulvreg" add 'HKLM\SOFTWARE\Ulv FAX & VOICE\Brevonix Client' /v ProductName /d "Brevonix Client" /f >/dev/null
+for v in MajorVer:16 MinorVer:0 ServicePack:0 Build:120; do
+  "$bin/ulvreg" add 'HKLM\SOFTWARE\Ulv FAX & VOICE\Brevonix Client' /v "${v%%:*}" /t REG_DWORD /d "${v#*:}" /f >/dev/null
+done
+env -u DISPLAY -u WAYLAND_DISPLAY "$bin/ulv_ver"
