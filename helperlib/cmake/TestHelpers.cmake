@@ -20,11 +20,19 @@ foreach(src ${ULVHLPS_TEST_MODULES})
     LIBRARY_OUTPUT_DIRECTORY ${ULV_TEST_DIR}
     CXX_VISIBILITY_PRESET hidden
     BUILD_RPATH "${ULV_PROGRAM_DIR}")
-  if(TARGET helperlib_providers)
-    add_dependencies(helperlib_providers ulvtest_${stem})
-  endif()
 endforeach()
 
-if(TARGET helperlib_mutex AND TARGET ulvtest_kernel_peer)
-  add_dependencies(helperlib_mutex ulvtest_kernel_peer)
-endif()
+# Each test program with the companions it loads or starts, so that
+# building the test program alone builds them too.
+set(ULVHLPS_TEST_COMPANIONS
+  helperlib_filecalls:ulvtest_files_probe
+  helperlib_providers:ulvtest_providers_probe
+  helperlib_mutex:ulvtest_kernel_peer)
+foreach(pair ${ULVHLPS_TEST_COMPANIONS})
+  string(REPLACE ":" ";" pair ${pair})
+  list(GET pair 0 test)
+  list(GET pair 1 companion)
+  if(TARGET ${test} AND TARGET ${companion})
+    add_dependencies(${test} ${companion})
+  endif()
+endforeach()

@@ -2,10 +2,11 @@
 #include "ulvhlps/inifile.h"
 
 #include <string>
+#include <vector>
 
 #include "chars.h"
+#include "ulvhlps/filehelpers.h"
 #include "ulvhlps/text.h"
-#include "w32/module.h"
 #include "w32/profile.h"
 #include "w32/text.h"
 
@@ -22,18 +23,6 @@ constexpr DWORD kNumberChars = 255;
 
 std::u16string wide(const char* text) { return text::toWide(chars::view(text), CP_ACP); }
 
-// The module's path with its file name replaced by name; empty when the
-// module's path cannot be read.
-std::u16string besidemodulepath(const char* name, HMODULE module) {
-    std::u16string path(4096, u'\0');
-    DWORD n = GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
-    if (n == 0 || n >= path.size()) return {};
-    path.resize(n);
-    std::size_t slash = path.find_last_of(u"/\\");
-    path.resize(slash == std::u16string::npos ? 0 : slash + 1);
-    return path + wide(name);
-}
-
 }  // namespace
 
 inifile_c::inifile_c() : file_(kFileChars), section_() {}
@@ -45,11 +34,10 @@ int inifile_c::setfile(const char* name, int besidemodule, HMODULE module) {
         file_.assign(name);
         return !file_.isempty();
     }
-    std::u16string path = besidemodulepath(name, module);
-    if (path.empty()) return 0;
-    std::string ansi = text::fromWide(path, CP_ACP);
-    if (ansi.size() > static_cast<std::size_t>(file_.getmaxlength())) return 0;
-    file_.assign(ansi.c_str());
+    // Built within the file name's capacity: a path that does not fit binds nothing.
+    std::vector<char> path(static_cast<std::size_t>(file_.getmaxlength()) + 1);
+    if (!hlp_files::getmodulepath(name, nullptr, path.data(), static_cast<int>(path.size()), module)) return 0;
+    file_.assign(path.data());
     return 1;
 }
 
