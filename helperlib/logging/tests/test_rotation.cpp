@@ -81,13 +81,15 @@ TEST_F(Rotation, EarlierGenerationChecksEveryRowWithoutSharedObjects) {
 
 // The rows of a log and its backup, checked with Python's csv reader: every
 // row has the nine columns, and for each writer the numbers that survive
-// form one run without gaps that ends with its last row (older backups are
-// replaced by design, so only a prefix may be missing).
+// form one run without gaps. Older backups are replaced by design, so only
+// a prefix may be missing: a writer that finished early may have all its
+// rows rotated away, but a writer with rows in the current file ends with
+// its last row there, and the writer that finished last always keeps it.
 const char* kChecker = R"PY(
 import csv, io, sys
 count = int(sys.argv[1]); tags = sys.argv[2].split(',')
 seen = {t: [] for t in tags}
-rotations = 0
+current = {t: [] for t in tags}
 for name in sys.argv[3:]:
     data = open(name, 'rb').read()
     header = b'\xef\xbb\xbfDate,Time,Milliseconds,Log Level,Process ID,Thread ID,Event Type,Source,Description\r\n\r\n'
@@ -98,10 +100,12 @@ for name in sys.argv[3:]:
         if len(row) != 9: sys.exit('torn row %r' % (row,))
         tag, n = row[8].split(' ')
         seen[tag].append(int(n))
+        if name == sys.argv[-1]: current[tag].append(int(n))
 for t in tags:
     s = seen[t]
-    if not s or s[-1] != count - 1: sys.exit('%s: last row missing' % t)
-    if s != list(range(s[0], count)): sys.exit('%s: rows lost or out of order' % t)
+    if s and s != list(range(s[0], s[-1] + 1)): sys.exit('%s: rows lost or out of order' % t)
+    if current[t] and current[t][-1] != count - 1: sys.exit('%s: last row missing' % t)
+if not any(seen[t] and seen[t][-1] == count - 1 for t in tags): sys.exit('no writer kept its last row')
 print('OK')
 )PY";
 
