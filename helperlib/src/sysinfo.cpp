@@ -6,6 +6,7 @@
 
 #include "chars.h"
 #include "w32/error.h"
+#include "w32/system.h"
 #include "w32/text.h"
 
 namespace ulvhlps {
@@ -16,11 +17,13 @@ using w32::WCHAR;
 
 std::atomic<w32::LONG> g_seed{1234};
 
-// The version the platform layer stands for: Windows NT (platform 2) 10.0.
-constexpr w32::DWORD kPlatform = 2;
-constexpr w32::DWORD kMajor = 10;
-constexpr w32::DWORD kMinor = 0;
-constexpr w32::DWORD kBuild = 0;
+// The version the platform layer answers for the whole system.
+w32::OSVERSIONINFOW systemversion() {
+    w32::OSVERSIONINFOW info{};
+    info.dwOSVersionInfoSize = sizeof info;
+    if (!w32::GetVersionExW(&info)) info = {};
+    return info;
+}
 
 // The platform's text for a code, or empty when it has none.
 std::string errortext(w32::DWORD code) {
@@ -49,16 +52,17 @@ int hlp_system::getrandom(int n) {
 }
 
 int hlp_system::getosversion(w32::DWORD* major, w32::DWORD* minor, w32::DWORD* build) {
-    if (major) *major = kMajor;
-    if (minor) *minor = kMinor;
-    if (build) *build = kBuild;
-    return kPlatform == 2 ? 1 : 0;
+    const w32::OSVERSIONINFOW info = systemversion();
+    if (major) *major = info.dwMajorVersion;
+    if (minor) *minor = info.dwMinorVersion;
+    if (build) *build = info.dwBuildNumber;
+    return info.dwPlatformId == 2 ? 1 : 0;
 }
 
 int hlp_system::getostype() {
-    w32::DWORD major = 0, minor = 0;
-    getosversion(&major, &minor, nullptr);
-    switch (kPlatform) {
+    const w32::OSVERSIONINFOW info = systemversion();
+    const w32::DWORD major = info.dwMajorVersion, minor = info.dwMinorVersion;
+    switch (info.dwPlatformId) {
     case 0: return 4;
     case 1: return minor == 0 ? 2 : minor == 10 ? 3 : minor == 90 ? 7 : 9;
     case 2: return major < 5 ? 1 : minor == 0 ? 5 : minor == 1 ? 6 : 8;

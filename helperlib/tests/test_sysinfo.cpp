@@ -37,7 +37,7 @@ TEST(OsVersion, NtFamily) {
     EXPECT_EQ(hlp_system::getosversion(&major, &minor, &build), 1);
     EXPECT_GT(major, 3u);  // the installation steps require NT above 3
     EXPECT_EQ(hlp_system::getosversion(nullptr, nullptr, nullptr), 1);
-    EXPECT_EQ(hlp_system::getostype(), 5);  // NT, x.0
+    EXPECT_EQ(hlp_system::getostype(), 6);  // NT 6.1, the platform's fixed answer
 }
 
 TEST(FormatMessage, SystemTexts) {
