@@ -134,6 +134,22 @@ void servicecontrol_c::sleepforhint(w32::DWORD start, w32::DWORD hint, w32::DWOR
     } while (m_clock->tickcount() - start < hint && beforedeadline(*m_clock, begin, timeout));
 }
 
+// Polls the service until it reaches `target` (0), reaches `giveup` (its
+// exit code, else `giveuperror`), a query fails (that error) or the time-out
+// passes (ERROR_TIMEOUT). While `pending` it sleeps within the wait hint,
+// in any other state one slice.
+w32::DWORD servicecontrol_c::waitforstate(service_i& service, servicestatus& status, w32::DWORD pending,
+                                          w32::DWORD target, w32::DWORD giveup, w32::DWORD giveuperror,
+                                          w32::DWORD begin, w32::DWORD timeout) {
+    while (beforedeadline(*m_clock, begin, timeout)) {
+        if (w32::DWORD e = service.query(status)) return e;
+        if (status.state == pending) sleepforhint(m_clock->tickcount(), status.waithint, begin, timeout);
+        else if (status.state == target) return 0;
+        else if (status.state == giveup) return status.exitcode ? status.exitcode : giveuperror;
+        else sleepslice();
+    }
+    return w32::ERROR_TIMEOUT;
+}
 
 int servicecontrol_c::startservice(const w32::WCHAR* name, int wait, w32::DWORD timeout) {
     if (!m_manager) return fail(w32::ERROR_INVALID_HANDLE);
@@ -143,27 +159,11 @@ int servicecontrol_c::startservice(const w32::WCHAR* name, int wait, w32::DWORD 
     if (w32::DWORD e = service->start()) return fail(e);
     if (!wait) return 1;
 
-    w32::DWORD error = w32::ERROR_TIMEOUT;
     const w32::DWORD begin = m_clock->tickcount();
-    while (beforedeadline(*m_clock, begin, timeout)) {
-        servicestatus status;
-        if (w32::DWORD e = service->query(status)) {
-            error = e;
-            break;
-        }
-        if (status.state == SERVICE_START_PENDING) {
-            sleepforhint(m_clock->tickcount(), status.waithint, begin, timeout);
-        } else if (status.state == SERVICE_RUNNING) {
-            error = 0;
-            break;
-        } else if (status.state == SERVICE_STOPPED) {
-            // The start failed: waiting on would never end.
-            error = status.exitcode ? status.exitcode : w32::ERROR_SERVICE_NOT_ACTIVE;
-            break;
-        } else {
-            sleepslice();
-        }
-    }
+    servicestatus status;
+    // A service that falls back to stopped failed to start: waiting on would never end.
+    w32::DWORD error = waitforstate(*service, status, SERVICE_START_PENDING, SERVICE_RUNNING, SERVICE_STOPPED,
+                                    w32::ERROR_SERVICE_NOT_ACTIVE, begin, timeout);
     service.reset();
     w32::SetLastError(error);
     return error == 0;
@@ -183,28 +183,12 @@ int servicecontrol_c::stopservice(const w32::WCHAR* name, int wait, w32::DWORD t
     if (w32::DWORD e = service->stop(status)) return fail(e);
     if (!wait) return 1;
 
-    w32::DWORD error = w32::ERROR_TIMEOUT;
     const w32::DWORD begin = m_clock->tickcount();
     if (status.state == SERVICE_STOP_PENDING && beforedeadline(*m_clock, begin, timeout))
         sleepforhint(m_clock->tickcount(), status.waithint, begin, timeout);
-    while (beforedeadline(*m_clock, begin, timeout)) {
-        if (w32::DWORD e = service->query(status)) {
-            error = e;
-            break;
-        }
-        if (status.state == SERVICE_STOP_PENDING) {
-            sleepforhint(m_clock->tickcount(), status.waithint, begin, timeout);
-        } else if (status.state == SERVICE_STOPPED) {
-            error = 0;
-            break;
-        } else if (status.state == SERVICE_RUNNING) {
-            // The service did not stop: waiting on would never end.
-            error = status.exitcode ? status.exitcode : w32::ERROR_SERVICE_REQUEST_TIMEOUT;
-            break;
-        } else {
-            sleepslice();
-        }
-    }
+    // A service that is running again did not stop: waiting on would never end.
+    w32::DWORD error = waitforstate(*service, status, SERVICE_STOP_PENDING, SERVICE_STOPPED, SERVICE_RUNNING,
+                                    w32::ERROR_SERVICE_REQUEST_TIMEOUT, begin, timeout);
     service.reset();
     w32::SetLastError(error);
     return error == 0;

@@ -121,6 +121,8 @@ private:
     int openservice(const w32::WCHAR* name, w32::DWORD access, std::unique_ptr<service_i>& out);
     void sleepslice();
     void sleepforhint(w32::DWORD start, w32::DWORD hint, w32::DWORD begin, w32::DWORD timeout);
+    w32::DWORD waitforstate(service_i& service, servicestatus& status, w32::DWORD pending, w32::DWORD target,
+                            w32::DWORD giveup, w32::DWORD giveuperror, w32::DWORD begin, w32::DWORD timeout);
     static int walk(dependentlist_c* list, std::u16string* out, int step, int wide);
 
     serviceconnector m_connector;
