@@ -4,14 +4,42 @@
 set -eu
 
 PACKAGES="
-  build-essential cmake ninja-build pkg-config git
-  clang libclang-rt-14-dev
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libsqlite3-dev sqlite3
+  build-essential
+  cmake
+  ninja-build
+  pkg-config
+  git
+  clang
+  libclang-rt-14-dev
+  googletest
+  libgtest-dev
+  libgmock-dev
+  libbenchmark-dev
+  libsqlite3-dev
+  sqlite3
   libssl-dev
+  openssl
   python3
   libsystemd-dev
   qt6-base-dev
+  fonts-liberation2
+  fonts-dejavu-core
+  libboost-regex-dev
+  libcurl4-openssl-dev
+  python3-aiosmtpd
+  libxml2-utils
+  libgmime-3.0-dev
+  libtiff-dev
+  libjpeg-dev
+  libtiff-tools
+  ghostscript
+  netpbm
+  imagemagick
+  libpango1.0-dev
+  libcairo2-dev
+  gsoap
+  libgsoap-dev
+  libldap-dev
 "
 
 missing=""
