@@ -202,6 +202,12 @@ bool resetRecord(int fd) {
 
 // The core for a name; null with the last error set.
 std::shared_ptr<MutexCore> findOrOpen(const std::string& name, bool create, bool* existed) {
+    // A mutex name is one name: a backslash after the optional prefix would
+    // name a folder of the object namespace, which Windows refuses.
+    if (kernel::withoutPrefix(name).find('\\') != std::string_view::npos) {
+        SetLastError(ERROR_BAD_PATHNAME);
+        return nullptr;
+    }
     bool global = false;
     std::string path = kernel::objectPath(kernel::Kind::Mutex, name, &global);
     if (path.empty()) return nullptr;

@@ -75,7 +75,7 @@ std::string sha256Hex(std::string_view bytes) {
 
 }  // namespace
 
-std::string objectPath(Kind kind, std::string_view name, bool* global) {
+std::string_view withoutPrefix(std::string_view name, bool* global) {
     bool isGlobal = false;
     if (startsWithNoCase(name, "Global\\")) {
         isGlobal = true;
@@ -83,6 +83,13 @@ std::string objectPath(Kind kind, std::string_view name, bool* global) {
     } else if (startsWithNoCase(name, "Local\\")) {
         name.remove_prefix(6);
     }
+    if (global) *global = isGlobal;
+    return name;
+}
+
+std::string objectPath(Kind kind, std::string_view name, bool* global) {
+    bool isGlobal = false;
+    name = withoutPrefix(name, &isGlobal);
     if (global) *global = isGlobal;
     std::string dir = isGlobal ? globalFolder() : folders::userRuntime();
     if (dir.empty()) return {};

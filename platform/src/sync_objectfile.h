@@ -27,6 +27,8 @@ enum class Kind { Mutex, Event, Mapping };
 // The file for a kernel-object name (UTF-8, prefixes included). Empty with
 // the last error set when the folder cannot be had.
 std::string objectPath(Kind kind, std::string_view name, bool* global);
+// The name without its "Global\" or "Local\" prefix (compared without case).
+std::string_view withoutPrefix(std::string_view name, bool* global = nullptr);
 
 // The UTF-8 form of a W or A name; nullopt for null or empty (unnamed).
 std::optional<std::string> nameFromWide(LPCWSTR name);

@@ -199,6 +199,25 @@ TEST_F(Sync, NamesMapToFilesInTheirFolders) {
     CloseHandle(b);
 }
 
+TEST_F(Sync, MutexNamesWithABackslashAfterThePrefixAreBadPathNames) {
+    for (const char* name : {"a\\b", "Global\\a\\b", "Local\\sub\\", "Global\\Local\\x", "\\lead"}) {
+        SCOPED_TRACE(name);
+        SetLastError(0);
+        EXPECT_EQ(CreateMutexA(nullptr, FALSE, name), nullptr);
+        EXPECT_EQ(GetLastError(), ERROR_BAD_PATHNAME);
+        SetLastError(0);
+        EXPECT_EQ(OpenMutexA(SYNCHRONIZE, FALSE, name), nullptr);
+        EXPECT_EQ(GetLastError(), ERROR_BAD_PATHNAME);
+    }
+    // The prefix alone is no folder.
+    for (const char* name : {"Global\\ok", "local\\ok", "ok/with/slashes"}) {
+        SCOPED_TRACE(name);
+        HANDLE m = CreateMutexA(nullptr, FALSE, name);
+        EXPECT_NE(m, nullptr);
+        CloseHandle(m);
+    }
+}
+
 TEST_F(Sync, MachineFolderFallsBackToTheUser) {
     // $ULV_ROOT/run cannot be made: machine-wide names stay with the user.
     ASSERT_TRUE(ulvtest::writeFile(sandbox.path("root/run"), "not a folder"));

@@ -48,7 +48,9 @@ inline constexpr DWORD EVENT_ALL_ACCESS = 0x001F0003;
 // CreateMutex: a null or empty name makes an unnamed mutex. An existing name
 // opens that mutex, ignores bInitialOwner and sets ERROR_ALREADY_EXISTS
 // (otherwise the last error is 0). Security attributes are accepted and
-// have no effect. Null with the last error set on failure.
+// have no effect. Null with the last error set on failure: a name with a
+// backslash after its optional prefix ("Global\a\b", "a\b") fails with
+// ERROR_BAD_PATHNAME, as do OpenMutex calls with such a name.
 ULV_API HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES attributes, BOOL bInitialOwner, LPCWSTR name);
 ULV_API HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES attributes, BOOL bInitialOwner, LPCSTR name);
 // Null with ERROR_FILE_NOT_FOUND when no process has a handle to the name.
