@@ -38,6 +38,14 @@ std::string machinePath(const std::string& relative) {
 
 std::string windowsFolder() { return machinePath("etc/ulv"); }
 std::string machineRuntime() { return machinePath("run/ulv"); }
+std::string machineMailslots() { return machinePath("run/ulv-mailslots"); }
+
+bool isMachineOwner(uid_t uid) {
+    if (uid == 0) return true;
+    std::string sandbox = root();
+    struct stat st;
+    return !sandbox.empty() && stat(sandbox.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid;
+}
 
 std::string home() {
     std::string h = env("HOME");
@@ -117,6 +125,68 @@ bool makeDirs(const std::string& path, unsigned mode) {
     }
     return true;
 }
+
+namespace {
+
+std::string parentOf(const std::string& path) {
+    auto slash = path.rfind('/');
+    return slash == std::string::npos || slash == 0 ? std::string() : path.substr(0, slash);
+}
+
+// mkdir with an exact mode (mkdir's own is cut by the umask): made private
+// first, opened up once it is there. EEXIST is no failure.
+bool makeOneDir(const std::string& path, unsigned mode) {
+    std::string parent = parentOf(path);
+    if (!parent.empty() && !makeDirs(parent, 0755)) return false;
+    if (mkdir(path.c_str(), 0700) == 0) {
+        if (chmod(path.c_str(), mode) != 0) {
+            SetLastErrorFromErrno();
+            return false;
+        }
+        return true;
+    }
+    if (errno == EEXIST) return true;
+    SetLastErrorFromErrno();
+    return false;
+}
+
+// lstat of a folder that must be a real directory of the machine's owner.
+bool statMachineOwned(const std::string& path, struct stat& st) {
+    if (lstat(path.c_str(), &st) != 0) {
+        SetLastErrorFromErrno();
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode) || !isMachineOwner(st.st_uid)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool makeMachineRuntime() {
+    const std::string dir = machineRuntime();
+    if (!makeOneDir(dir, 01777)) return false;
+    struct stat st;
+    if (!statMachineOwned(dir, st)) return false;
+    if ((st.st_mode & 07777) == 01777) return true;
+    if (st.st_uid == geteuid() && chmod(dir.c_str(), 01777) == 0) return true;
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+}
+
+bool isMachineFolder(const std::string& path) {
+    struct stat st;
+    if (!statMachineOwned(path, st)) return false;
+    if (st.st_mode & 022) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    return true;
+}
+
+bool makeMachineFolder(const std::string& path) { return makeOneDir(path, 0755) && isMachineFolder(path); }
 
 bool makePrivateDir(const std::string& path) {
     auto slash = path.rfind('/');

@@ -104,6 +104,10 @@ public:
         std::lock_guard g(lock_);
         acceptRoot_ = accept;
     }
+    void setAcceptAll(bool accept) {
+        std::lock_guard g(lock_);
+        acceptAll_ = accept;
+    }
     DWORD dropped() {
         std::lock_guard g(lock_);
         return dropped_;
@@ -143,7 +147,7 @@ private:
                     }
                 }
             }
-            bool allowed = haveCred && (cred.uid == geteuid() || (acceptRoot_ && cred.uid == 0));
+            bool allowed = haveCred && (acceptAll_ || cred.uid == geteuid() || (acceptRoot_ && cred.uid == 0));
             if (!allowed || static_cast<std::size_t>(n) > limit_) {
                 ++dropped_;
                 continue;
@@ -164,6 +168,7 @@ private:
     std::deque<Message> queue_;
     std::size_t queuedBytes_ = 0;
     bool acceptRoot_ = false;
+    bool acceptAll_ = false;
     DWORD dropped_ = 0;
 };
 
@@ -171,8 +176,10 @@ HANDLE createMailslot(const std::string& name, DWORD maxSize, DWORD timeout) {
     std::string path = mailslot::socketPath(name);
     if (path.empty()) return INVALID_HANDLE_VALUE;
     std::string dir = path.substr(0, path.rfind('/'));
-    bool machine = dir == folders::machineRuntime() + "/mailslots";
-    if (!(machine ? folders::makeDirs(dir, 0755) : folders::makePrivateDir(dir))) return INVALID_HANDLE_VALUE;
+    // A machine slot lives in a folder that only the machine's owner can
+    // change, so that nobody else can take its name or swap its socket.
+    bool machine = dir == folders::machineMailslots();
+    if (!(machine ? folders::makeMachineFolder(dir) : folders::makePrivateDir(dir))) return INVALID_HANDLE_VALUE;
 
     std::string lockPath = path + ".lock";
     int lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -203,6 +210,13 @@ HANDLE createMailslot(const std::string& name, DWORD maxSize, DWORD timeout) {
     if (setsockopt(sock, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0) return fail(true);
     unlink(path.c_str());  // a dead reader's socket: we hold the lock
     if (bind(sock, reinterpret_cast<sockaddr*>(&addr), len) != 0) return fail(true);
+    // Writers of every user may reach a machine slot (the print system's
+    // filter runs as its own user); the reader decides whom it accepts.
+    if (machine && chmod(path.c_str(), 0666) != 0) {
+        SetLastErrorFromErrno();
+        unlink(path.c_str());
+        return fail(false);
+    }
     return handles::insert(std::make_shared<MailslotReader>(sock, lockFd, path, maxSize, timeout));
 }
 
@@ -253,6 +267,13 @@ BOOL acceptRootSenders(HANDLE h, bool accept) {
     auto r = reader(h);
     if (!r) return FALSE;
     r->setAcceptRoot(accept);
+    return TRUE;
+}
+
+BOOL acceptAllSenders(HANDLE h, bool accept) {
+    auto r = reader(h);
+    if (!r) return FALSE;
+    r->setAcceptAll(accept);
     return TRUE;
 }
 

@@ -60,8 +60,9 @@ std::string socketPath(const std::string& name) {
     std::string rest = name.substr(kPrefix.size());
     std::string lower = ipc::asciiLower(rest);
     std::string base;
+    std::string dir;
     if (lower == kServer) {
-        base = folders::machineRuntime();
+        dir = folders::machineMailslots();
     } else if (lower.compare(0, kClientPrefix.size(), kClientPrefix) == 0) {
         std::string user = rest.substr(kClientPrefix.size());
         if (user.empty() || user.find('\\') != std::string::npos) {
@@ -85,8 +86,10 @@ std::string socketPath(const std::string& name) {
     } else {
         base = folders::userRuntime();
     }
-    if (base.empty()) return {};
-    std::string dir = base + "/mailslots";
+    if (dir.empty()) {
+        if (base.empty()) return {};
+        dir = base + "/mailslots";
+    }
     sockaddr_un probe;
     const std::size_t room = sizeof probe.sun_path - 1;
     if (dir.size() + 1 + 17 > room) {

@@ -1,12 +1,14 @@
 // The writing side of a mailslot: what CreateFile returns for a mailslot
 // name. Registered with the device names at library load.
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "ipc_socket.h"
 #include "w32/error.h"
+#include "w32/folders.h"
 #include "w32/mailslot.h"
 
 namespace w32 {
@@ -57,9 +59,36 @@ struct RegisterPrefix {
 
 namespace mailslot {
 
+namespace {
+
+// A machine slot's message goes only to a socket of the machine's owner in
+// the machine's folder: what else stands there is nobody's to read it.
+bool isMachineSocket(const std::string& path) {
+    if (!folders::isMachineFolder(path.substr(0, path.rfind('/')))) {
+        if (GetLastError() == ERROR_PATH_NOT_FOUND || GetLastError() == ERROR_FILE_NOT_FOUND)
+            SetLastError(ERROR_FILE_NOT_FOUND);  // no reader has made it yet
+        return false;
+    }
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return false;
+    }
+    if (!S_ISSOCK(st.st_mode) || !folders::isMachineOwner(st.st_uid)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+
 HANDLE openWriter(const std::string& name) {
     std::string path = socketPath(name);
     if (path.empty()) return INVALID_HANDLE_VALUE;
+    if (path.substr(0, path.rfind('/')) == folders::machineMailslots() && !isMachineSocket(path))
+        return INVALID_HANDLE_VALUE;
     sockaddr_un addr;
     socklen_t len;
     if (!ipc::makeAddress(path, addr, len)) return INVALID_HANDLE_VALUE;

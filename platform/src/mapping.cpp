@@ -88,12 +88,10 @@ HANDLE createMapping(HANDLE file, DWORD protect, DWORD sizeHigh, DWORD sizeLow,
         return h;
     }
 
-    bool global = false;
-    std::string path = kernel::objectPath(kernel::Kind::Mapping, *name, &global);
+    std::string path = kernel::objectPath(kernel::Kind::Mapping, *name, nullptr);
     if (path.empty()) return nullptr;
     kernel::OpenRequest request;
     request.path = path;
-    request.global = global;
     request.create = true;
     request.allowReadOnly = true;
     request.reset = [size](int fd) {
@@ -118,13 +116,11 @@ HANDLE openMapping(DWORD access, const std::optional<std::string>& name) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    bool global = false;
-    std::string path = kernel::objectPath(kernel::Kind::Mapping, *name, &global);
+    std::string path = kernel::objectPath(kernel::Kind::Mapping, *name, nullptr);
     if (path.empty()) return nullptr;
     const bool wantWrite = (access & FILE_MAP_WRITE) != 0;
     kernel::OpenRequest request;
     request.path = path;
-    request.global = global;
     request.allowReadOnly = !wantWrite;
     bool existed = false;
     auto object = kernel::openObjectFile(request, &existed);

@@ -89,12 +89,10 @@ private:
 };
 
 HANDLE openNamed(const std::string& name, bool create, bool manual, bool initial, bool* existed) {
-    bool global = false;
-    std::string path = kernel::objectPath(kernel::Kind::Event, name, &global);
+    std::string path = kernel::objectPath(kernel::Kind::Event, name, nullptr);
     if (path.empty()) return nullptr;
     kernel::OpenRequest request;
     request.path = path;
-    request.global = global;
     request.create = create;
     request.reset = [manual, initial](int fd) {
         std::uint32_t words[kWords] = {kEventMagic, manual ? 1u : 0u, initial ? 1u : 0u, 0};

@@ -208,8 +208,7 @@ std::shared_ptr<MutexCore> findOrOpen(const std::string& name, bool create, bool
         SetLastError(ERROR_BAD_PATHNAME);
         return nullptr;
     }
-    bool global = false;
-    std::string path = kernel::objectPath(kernel::Kind::Mutex, name, &global);
+    std::string path = kernel::objectPath(kernel::Kind::Mutex, name, nullptr);
     if (path.empty()) return nullptr;
     NamedCores& n = namedCores();
     std::lock_guard g(n.lock);
@@ -222,7 +221,6 @@ std::shared_ptr<MutexCore> findOrOpen(const std::string& name, bool create, bool
     }
     kernel::OpenRequest request;
     request.path = path;
-    request.global = global;
     request.create = create;
     request.reset = resetRecord;
     auto file = kernel::openObjectFile(request, existed);

@@ -28,22 +28,15 @@ bool startsWithNoCase(std::string_view s, std::string_view prefix) {
     return true;
 }
 
-// $ULV_ROOT/run/ulv, made sticky and open to all like /tmp so that any user
-// may create machine-wide names. When it is missing and cannot be made (no
-// right to create it), the user's own "global" folder stands in: the names
-// are then shared among this user's processes only.
+// $ULV_ROOT/run/ulv (see folders::makeMachineRuntime). When it is missing
+// and cannot be made (no right to create it), the user's own "global" folder
+// stands in: the names are then shared among this user's processes only. A
+// folder that is there but not as it must be is refused.
 std::string globalFolder() {
     std::string dir = folders::machineRuntime();
+    if (folders::makeMachineRuntime()) return dir;
     struct stat st;
-    if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return dir;
-    auto slash = dir.rfind('/');
-    if (slash != std::string::npos && slash > 0 && folders::makeDirs(dir.substr(0, slash), 0755)) {
-        if (mkdir(dir.c_str(), 0700) == 0) {
-            chmod(dir.c_str(), 01777);  // mkdir's mode is cut by the umask
-            return dir;
-        }
-        if (errno == EEXIST && stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return dir;
-    }
+    if (lstat(dir.c_str(), &st) == 0) return {};
     std::string user = folders::userRuntime();
     if (user.empty()) return {};
     std::string fallback = user + "/global";

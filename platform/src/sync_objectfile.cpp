@@ -35,7 +35,9 @@ bool othersPresent(int fd) {
     return fl.l_type != F_UNLCK;
 }
 
-unsigned fileMode(bool global) { return global && geteuid() == 0 ? 0644 : 0600; }
+// Only the creator's user may open an object's file: any process that can
+// read it can also take byte locks on it and so hold a mutex or a guard.
+constexpr unsigned kFileMode = 0600;
 
 int openFile(const OpenRequest& r, bool* readOnly) {
     constexpr int kFlags = O_NOFOLLOW | O_CLOEXEC;
@@ -53,10 +55,8 @@ int openFile(const OpenRequest& r, bool* readOnly) {
             }
             // Create only what is missing: an existing file is never taken
             // over by O_CREAT (the machine folder is shared by all users).
-            unsigned mode = fileMode(r.global);
-            fd = open(r.path.c_str(), O_RDWR | O_CREAT | O_EXCL | kFlags, mode);
+            fd = open(r.path.c_str(), O_RDWR | O_CREAT | O_EXCL | kFlags, kFileMode);
             if (fd < 0 && errno == EEXIST) continue;
-            if (fd >= 0) fchmod(fd, mode);  // the umask does not decide who may open it
         }
         if (fd < 0) {
             SetLastError(errno == ELOOP ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno));
@@ -66,6 +66,13 @@ int openFile(const OpenRequest& r, bool* readOnly) {
         if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             close(fd);
             SetLastError(ERROR_INVALID_HANDLE);  // the name is taken by something else
+            return -1;
+        }
+        // Files of our own that others may open (made so by hand or by an
+        // older version) are closed to them.
+        if (st.st_uid == geteuid() && (st.st_mode & 0077) != 0 && fchmod(fd, kFileMode) != 0) {
+            SetLastErrorFromErrno();
+            close(fd);
             return -1;
         }
         return fd;

@@ -50,7 +50,6 @@ private:
 
 struct OpenRequest {
     std::string path;
-    bool global = false;
     bool create = false;        // make the file when missing (Create*); else Open*
     bool allowReadOnly = false; // fall back to reading when writing is refused
     // Called under the guard when no other open holds the name: makes the

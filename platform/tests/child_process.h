@@ -3,6 +3,8 @@
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -116,6 +118,27 @@ private:
     int out_ = -1;
     std::string buffer_;
 };
+
+// A second user for tests of what other users may do: "nobody", when the
+// tests run as root and so may start processes as that user; else none
+// (such tests skip).
+struct Identity {
+    uid_t uid;
+    gid_t gid;
+};
+inline std::optional<Identity> otherUser() {
+    if (geteuid() != 0) return std::nullopt;
+    const passwd* nobody = getpwnam("nobody");
+    if (!nobody || nobody->pw_uid == 0) return std::nullopt;
+    return Identity{nobody->pw_uid, nobody->pw_gid};
+}
+// A preExec for Child that becomes the Identity its argument points to.
+inline void become(const void* arg) {
+    auto* id = static_cast<const Identity*>(arg);
+    if (setgroups(0, nullptr) != 0 || setresgid(id->gid, id->gid, id->gid) != 0 ||
+        setresuid(id->uid, id->uid, id->uid) != 0)
+        _exit(126);
+}
 
 // Polls a condition every 10 ms for up to ms; true when it held.
 template <class F>

@@ -3,12 +3,15 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <thread>
 
+#include "child_process.h"
 #include "sandbox.h"
 #include "w32/error.h"
 #include "w32/folders.h"
 #include "w32/handle.h"
+#include "w32/sync.h"
 
 using namespace w32;
 
@@ -98,6 +101,56 @@ TEST(Folders, PrivateDirRefusesALink) {
     EXPECT_FALSE(folders::makePrivateDir(box.path("link")));
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
     EXPECT_TRUE(folders::makePrivateDir(box.path("real")));
+}
+
+// The machine's kernel-object folder, whoever makes it first: sticky and open
+// to all, owned by the machine's owner (root; the sandbox's owner here).
+TEST(Folders, MachineRuntimeIsMadeAndCheckedInOnePlace) {
+    const auto other = ulvtest::otherUser();
+    struct Case {
+        const char* what;
+        void (*make)(const std::string& dir, const std::string& elsewhere, const void* other);
+        bool accepted;
+        bool needsOtherUser;
+    } cases[] = {
+        {"missing", [](const std::string&, const std::string&, const void*) {}, true, false},
+        {"made 0755 before", [](const std::string& d, const std::string&, const void*) { mkdir(d.c_str(), 0755); }, true, false},
+        {"not sticky", [](const std::string& d, const std::string&, const void*) { mkdir(d.c_str(), 0700), chmod(d.c_str(), 0777); }, true, false},
+        {"a link", [](const std::string& d, const std::string& e, const void*) {
+             mkdir(e.c_str(), 0700), chmod(e.c_str(), 01777), symlink(e.c_str(), d.c_str());
+         }, false, false},
+        {"a file", [](const std::string& d, const std::string&, const void*) { ulvtest::writeFile(d, ""); }, false, false},
+        {"another user's", [](const std::string& d, const std::string&, const void* o) {
+             auto* id = static_cast<const ulvtest::Identity*>(o);
+             mkdir(d.c_str(), 0700), chmod(d.c_str(), 01777), chown(d.c_str(), id->uid, id->gid);
+         }, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsOtherUser && !other) continue;
+        ulvtest::Sandbox box;
+        const std::string dir = folders::machineRuntime();
+        std::filesystem::create_directories(folders::machinePath("run"));
+        c.make(dir, box.path("elsewhere"), other ? &*other : nullptr);
+        SetLastError(0);
+        EXPECT_EQ(folders::makeMachineRuntime(), c.accepted);
+        HANDLE m = CreateMutexA(nullptr, FALSE, "Global\\in_the_machine_folder");
+        struct stat st;
+        if (c.accepted) {
+            ASSERT_EQ(lstat(dir.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISDIR(st.st_mode));
+            EXPECT_EQ(st.st_mode & 07777, 01777u);
+            EXPECT_EQ(st.st_uid, geteuid());
+            EXPECT_NE(m, nullptr);
+        } else {
+            EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+            // Refused, not quietly replaced by a private folder.
+            EXPECT_EQ(m, nullptr);
+            EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+            EXPECT_NE(lstat((folders::userRuntime() + "/global").c_str(), &st), 0);
+        }
+        if (m) CloseHandle(m);
+    }
 }
 
 TEST(Folders, RootDefaultsToSlash) {

@@ -51,7 +51,7 @@ TEST(MailslotNames, MapToTheRuntimeFolders) {
               folders::userRuntime() + "/mailslots/ulv%5Cbxclient%5C" + user);
     EXPECT_EQ(mailslot::socketPath("\\\\.\\MAILSLOT\\ULV\\BXCLIENT\\" + user),
               mailslot::socketPath("\\\\.\\mailslot\\ulv\\bxclient\\" + user));
-    EXPECT_EQ(mailslot::socketPath("\\\\.\\mailslot\\ulv\\BXserver"), folders::machineRuntime() + "/mailslots/ulv%5Cbxserver");
+    EXPECT_EQ(mailslot::socketPath("\\\\.\\mailslot\\ulv\\BXserver"), folders::machinePath("run/ulv-mailslots/ulv%5Cbxserver"));
     EXPECT_EQ(mailslot::socketPath("\\\\.\\mailslot\\\\logs\\app.csv"), folders::userRuntime() + "/mailslots/%5Clogs%5Capp%2Ecsv");
     std::string longName = "\\\\.\\mailslot\\" + std::string(300, 'x');
     std::string hashed = mailslot::socketPath(longName);
@@ -229,28 +229,15 @@ TEST(Mailslots, AWriterNeverBlocksOnAFullSlot) {
     CloseHandle(slot);
 }
 
-namespace {
-struct Identity {
-    uid_t uid;
-    gid_t gid;
-};
-void become(const void* arg) {
-    auto* id = static_cast<const Identity*>(arg);
-    if (setgroups(0, nullptr) != 0 || setresgid(id->gid, id->gid, id->gid) != 0 ||
-        setresuid(id->uid, id->uid, id->uid) != 0)
-        _exit(126);
-}
-}  // namespace
-
 // The printer's announcement: a service running as root writes to the job
 // owner's slot in the owner's runtime folder; the owner's reader takes root's
 // messages only when it says so, and never those of a third user.
 TEST(Mailslots, SendersOfOtherUsers) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to run processes as other users";
-    passwd* nobody = getpwnam("nobody");
-    if (!nobody) GTEST_SKIP() << "no user nobody";
+    auto other = ulvtest::otherUser();
+    if (!other) GTEST_SKIP() << "needs root and the user nobody to run processes as another user";
+    passwd* nobody = getpwuid(other->uid);
     ulvtest::Sandbox box;
-    Identity reader{nobody->pw_uid, nobody->pw_gid};
+    ulvtest::Identity reader = *other;
     // The owner's session: its runtime folder where a service finds it.
     std::string run = folders::machinePath("run/user/" + std::to_string(reader.uid));
     std::filesystem::create_directories(run);
@@ -264,13 +251,13 @@ TEST(Mailslots, SendersOfOtherUsers) {
         SCOPED_TRACE(acceptRoot);
         std::vector<std::string> args{kPeer, "read", name, "0", "2"};
         if (acceptRoot) args.push_back("root");
-        Child slot(args, env, become, &reader);
+        Child slot(args, env, ulvtest::become, &reader);
         ASSERT_EQ(slot.readLine(), "ready");
         HANDLE writer = mailslot::openWriter(name);
         ASSERT_NE(writer, INVALID_HANDLE_VALUE) << GetLastError();
         EXPECT_TRUE(writeTo(writer, "from-root"));  // a datagram is accepted even when the reader drops it
         CloseHandle(writer);
-        Child own({kPeer, "write", name, "from-owner", "end"}, env, become, &reader);
+        Child own({kPeer, "write", name, "from-owner", "end"}, env, ulvtest::become, &reader);
         EXPECT_EQ(own.readLine(), "ok");
         std::string owner = std::to_string(reader.uid);
         if (acceptRoot) {
@@ -282,4 +269,131 @@ TEST(Mailslots, SendersOfOtherUsers) {
         }
         EXPECT_EQ(slot.wait(), 0);
     }
+}
+
+namespace {
+
+const char* const kServerSlot = "\\\\.\\mailslot\\ulv\\bxserver";
+
+// A sandbox with a second user's view of it: the folders they must pass are
+// open for search, and the user has a runtime folder of their own.
+struct SharedSandbox {
+    ulvtest::Sandbox box;
+    ulvtest::Identity other;
+    std::map<std::string, std::string> env;
+    explicit SharedSandbox(ulvtest::Identity who) : other(who) {
+        chmod(box.dir().c_str(), 0711);
+        std::string run = box.path("run-other");
+        std::filesystem::create_directories(run);
+        chown(run.c_str(), other.uid, other.gid);
+        chmod(run.c_str(), 0700);
+        env["XDG_RUNTIME_DIR"] = run;
+    }
+};
+
+}  // namespace
+
+TEST(MachineSlots, LiveApartInAFolderOnlyTheMachinesOwnerMayChange) {
+    ulvtest::Sandbox box;
+    const std::string dir = folders::machineMailslots();
+    EXPECT_EQ(mailslot::socketPath(kServerSlot), dir + "/ulv%5Cbxserver");
+    EXPECT_NE(dir.rfind(folders::machineRuntime() + "/", 0), 0u) << "not inside the folder open to all";
+
+    // Folders that someone else could have placed or may still change.
+    struct Case {
+        const char* what;
+        void (*make)(const std::string& dir, const std::string& elsewhere);
+    } refused[] = {
+        {"open to all", [](const std::string& d, const std::string&) { mkdir(d.c_str(), 0700), chmod(d.c_str(), 0777); }},
+        {"writable by the group", [](const std::string& d, const std::string&) { mkdir(d.c_str(), 0700), chmod(d.c_str(), 0775); }},
+        {"a link to a folder", [](const std::string& d, const std::string& e) { mkdir(e.c_str(), 0755), symlink(e.c_str(), d.c_str()); }},
+        {"a file", [](const std::string& d, const std::string&) { ulvtest::writeFile(d, "x"); }},
+    };
+    std::filesystem::create_directories(folders::machinePath("run"));
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir);
+        std::filesystem::remove_all(box.path("elsewhere"));
+        c.make(dir, box.path("elsewhere"));
+        EXPECT_EQ(CreateMailslotA(kServerSlot, 0, 0, nullptr), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+        EXPECT_EQ(mailslot::openWriter(kServerSlot), INVALID_HANDLE_VALUE);
+        EXPECT_NE(GetLastError(), ERROR_SUCCESS);
+    }
+
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(mailslot::openWriter(kServerSlot), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    HANDLE slot = CreateMailslotA(kServerSlot, 0, 0, nullptr);
+    ASSERT_NE(slot, INVALID_HANDLE_VALUE) << GetLastError();
+    struct stat st;
+    ASSERT_EQ(lstat(dir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    ASSERT_EQ(lstat(mailslot::socketPath(kServerSlot).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666u);  // every user's writers may connect
+    HANDLE writer = mailslot::openWriter(kServerSlot);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(writeTo(writer, "job"));
+    EXPECT_EQ(readFrom(slot), "job");
+    CloseHandle(writer);
+    CloseHandle(slot);
+}
+
+// The print system's filter runs as its own user and writes to root's
+// server slot; no other user may read that slot, take its name first or
+// put a socket of their own where root's writers look.
+TEST(MachineSlots, OtherUsersMayWriteButNotTakeOrSwapTheSlot) {
+    auto other = ulvtest::otherUser();
+    if (!other) GTEST_SKIP() << "needs root and the user nobody to run processes as another user";
+    SharedSandbox shared(*other);
+    const std::string dir = folders::machineMailslots();
+
+    // First comer: the other user cannot take the name before root.
+    Child squatter({kPeer, "hold", kServerSlot}, shared.env, ulvtest::become, &shared.other);
+    EXPECT_EQ(squatter.readLine(), "fail " + std::to_string(ERROR_ACCESS_DENIED));
+    HANDLE slot = CreateMailslotA(kServerSlot, 0, 0, nullptr);
+    ASSERT_NE(slot, INVALID_HANDLE_VALUE) << GetLastError();
+    Child second({kPeer, "hold", kServerSlot}, shared.env, ulvtest::become, &shared.other);
+    EXPECT_EQ(second.readLine(), "fail " + std::to_string(ERROR_ACCESS_DENIED));
+
+    // Their messages arrive; the reader drops them unless it judges senders itself.
+    Child dropped({kPeer, "write", kServerSlot, "dropped"}, shared.env, ulvtest::become, &shared.other);
+    EXPECT_EQ(dropped.readLine(), "ok");
+    EXPECT_EQ(readFrom(slot), "error " + std::to_string(ERROR_SEM_TIMEOUT));
+    EXPECT_EQ(mailslot::droppedMessages(slot), 1u);
+    ASSERT_TRUE(mailslot::acceptAllSenders(slot, true));
+    Child taken({kPeer, "write", kServerSlot, "taken"}, shared.env, ulvtest::become, &shared.other);
+    EXPECT_EQ(taken.readLine(), "ok");
+    char buf[64];
+    DWORD got = 0;
+    mailslot::Sender sender;
+    ASSERT_TRUE(mailslot::readMessage(slot, buf, sizeof buf, &got, &sender));
+    EXPECT_EQ(std::string(buf, got), "taken");
+    EXPECT_EQ(sender.uid, other->uid);
+
+    // A socket that is not root's, or a folder another user owns, gets no message.
+    const std::string socket = mailslot::socketPath(kServerSlot);
+    ASSERT_EQ(lchown(socket.c_str(), other->uid, other->gid), 0);
+    EXPECT_EQ(mailslot::openWriter(kServerSlot), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    CloseHandle(slot);
+    ASSERT_EQ(chown(dir.c_str(), other->uid, other->gid), 0);
+    EXPECT_EQ(CreateMailslotA(kServerSlot, 0, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(mailslot::openWriter(kServerSlot), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+}
+
+// Opening the server slot first leaves the machine's kernel-object folder to
+// its own rules: other users still create "Global\" objects.
+TEST(MachineSlots, LeaveTheGlobalObjectFolderOpenToAll) {
+    auto other = ulvtest::otherUser();
+    if (!other) GTEST_SKIP() << "needs root and the user nobody to run processes as another user";
+    SharedSandbox shared(*other);
+    HANDLE slot = CreateMailslotA(kServerSlot, 0, 0, nullptr);
+    ASSERT_NE(slot, INVALID_HANDLE_VALUE) << GetLastError();
+    Child user({ulvtest::helperProgram("ulvtest_kernel_peer"), "mutex-hold", "Global\\users_own"}, shared.env,
+               ulvtest::become, &shared.other);
+    EXPECT_EQ(user.readLine(), "held");
+    CloseHandle(slot);
 }

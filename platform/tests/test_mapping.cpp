@@ -96,7 +96,7 @@ TEST_F(Mapping, NamedMappingKeepsItsSizeAndIsFreshAfterItsLastHandle) {
     struct stat st;
     ASSERT_EQ(stat((folders::machineRuntime() + "/mapping.ulv_debuglog_services").c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 8);
-    EXPECT_EQ(st.st_mode & 0777, geteuid() == 0 ? 0644u : 0600u);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);  // also for root: nobody else may lock it
 
     auto* flags = static_cast<std::uint32_t*>(MapViewOfFile(first, FILE_MAP_WRITE, 0, 0, 8));
     ASSERT_NE(flags, nullptr);

@@ -1,12 +1,18 @@
-// Mutexes and events shared with a second process (ulvtest_kernel_peer).
+// Mutexes, events and mappings shared with a second process
+// (ulvtest_kernel_peer), and what another user may do with them.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <thread>
 
+#include "child_process.h"
 #include "peer_process.h"
 #include "sandbox.h"
 #include "w32/error.h"
+#include "w32/folders.h"
 #include "w32/handle.h"
+#include "w32/mapping.h"
 #include "w32/sync.h"
 
 using namespace w32;
@@ -98,4 +104,64 @@ TEST_F(SyncProcess, EventSetByAnotherProcessWakesTheWaiter) {
     // Nobody holds the name: the peer cannot open it.
     ulvtest::PeerProcess setter({peer(), "event-set", "auto_event"});
     EXPECT_EQ(setter.wait(), 3);
+}
+
+namespace {
+
+// Opens a named object of each kind; the handle, or null.
+HANDLE createNamed(const std::string& kind, const char* name) {
+    if (kind == "mutex") return CreateMutexA(nullptr, FALSE, name);
+    if (kind == "event") return CreateEventA(nullptr, TRUE, FALSE, name);
+    return CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 8, name);
+}
+
+}  // namespace
+
+// Another user must not get hold of root's machine-wide objects: whoever may
+// open an object's file can lock its bytes, and so hold root's mutex or the
+// guard that every open of an event or mapping takes.
+TEST_F(SyncProcess, AnotherUserCannotLockRootsGlobalObjects) {
+    auto other = ulvtest::otherUser();
+    if (!other) GTEST_SKIP() << "needs root and the user nobody to run processes as another user";
+    chmod(sandbox.dir().c_str(), 0711);
+    for (std::string kind : {"mutex", "event", "mapping"}) {
+        SCOPED_TRACE(kind);
+        const std::string name = "Global\\roots_" + kind;
+        HANDLE object = createNamed(kind, name.c_str());
+        ASSERT_NE(object, nullptr) << GetLastError();
+        const std::string file = folders::machineRuntime() + "/" + kind + ".roots_" + kind;
+        ulvtest::Child locker({peer(), "lock-file", file}, {}, ulvtest::become, &*other);
+        EXPECT_EQ(locker.readLine(), "fail " + std::to_string(EACCES));
+        // Root's own use goes on at once.
+        if (kind == "mutex") {
+            std::thread([&] { EXPECT_EQ(WaitForSingleObject(object, 1000), WAIT_OBJECT_0); }).join();
+        } else {
+            HANDLE again = createNamed(kind, name.c_str());
+            EXPECT_NE(again, nullptr);
+            EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+            CloseHandle(again);
+        }
+        CloseHandle(object);
+    }
+}
+
+TEST_F(SyncProcess, ObjectFilesAreOnlyTheirUsersAlsoWhenFoundOpen) {
+    ASSERT_TRUE(folders::makeMachineRuntime());
+    const std::string found = folders::machineRuntime() + "/mutex.found_open";
+    ASSERT_TRUE(ulvtest::writeFile(found, ""));
+    ASSERT_EQ(chmod(found.c_str(), 0644), 0);
+    for (std::string kind : {"mutex", "event", "mapping"}) {
+        SCOPED_TRACE(kind);
+        for (const char* name : {"Global\\found_open", "plain_object"}) {
+            HANDLE object = createNamed(kind, name);
+            ASSERT_NE(object, nullptr) << name << " " << GetLastError();
+            bool global = std::string(name).rfind("Global\\", 0) == 0;
+            std::string file = (global ? folders::machineRuntime() : folders::userRuntime()) + "/" + kind + "." +
+                               (global ? "found_open" : name);
+            struct stat st;
+            ASSERT_EQ(stat(file.c_str(), &st), 0) << file;
+            EXPECT_EQ(st.st_mode & 0777, 0600u) << file;
+            CloseHandle(object);
+        }
+    }
 }

@@ -3,6 +3,8 @@
 // in such a sandbox and never touch the real machine.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 #include "w32/types.h"
@@ -15,9 +17,31 @@ ULV_API std::string root();
 ULV_API std::string machinePath(const std::string& relative);
 // The "Windows folder": bare ini names live here ($ULV_ROOT/etc/ulv).
 ULV_API std::string windowsFolder();
-// $ULV_ROOT/run/ulv: machine-wide kernel-object names ("Global\...") and the
-// server mailslot.
+// $ULV_ROOT/run/ulv: machine-wide kernel-object names ("Global\..."). Open
+// to every user like /tmp: see makeMachineRuntime.
 ULV_API std::string machineRuntime();
+// $ULV_ROOT/run/ulv-mailslots: the machine's mailslots ("ulv\bxserver"),
+// kept apart from machineRuntime() so that no other user can place or swap
+// a socket there: see makeMachineFolder.
+ULV_API std::string machineMailslots();
+
+// Whether uid may own the machine's shared folders: root, and in a sandbox
+// (ULV_ROOT set to a folder) the owner of that folder, who stands in for root
+// there.
+ULV_API bool isMachineOwner(uid_t uid);
+// Creates, or checks, machineRuntime(): a real directory (not a link) owned
+// by the machine's owner with mode 01777 (sticky, open to all). The owner
+// repairs a wrong mode; for anyone else a folder that is not so is refused
+// with ERROR_ACCESS_DENIED. The one place where that folder is made, whoever
+// comes first. False with the last error set.
+ULV_API bool makeMachineRuntime();
+// Creates (mode 0755) or checks a folder that only the machine's owner may
+// change: a real directory owned by the machine's owner and writable by
+// nobody else. ERROR_ACCESS_DENIED when it is not so (nothing is repaired:
+// what others could write there may have been replaced).
+ULV_API bool makeMachineFolder(const std::string& path);
+// The same check without creating or repairing anything.
+ULV_API bool isMachineFolder(const std::string& path);
 
 // $HOME (from the passwd database when unset).
 ULV_API std::string home();

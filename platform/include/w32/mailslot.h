@@ -2,7 +2,11 @@
 //
 // A mailslot is an AF_UNIX datagram socket. Names ("\\.\mailslot\" + rest,
 // compared without case) map to socket files:
-//  - "ulv\bxserver"          -> machineRuntime() + "/mailslots/ulv%5Cbxserver"
+//  - "ulv\bxserver"          -> folders::machineMailslots() + "/ulv%5Cbxserver"
+//    (a machine slot: its folder must be one that only the machine's owner
+//    can change, see folders::makeMachineFolder, so only root reads it; its
+//    socket is open to writers of every user, and a writer sends only to a
+//    socket that the machine's owner made there)
 //  - "ulv\bxclient\<user>"   -> the runtime folder of <user>: userRuntime() for
 //    the process's own user, else $ULV_ROOT/run/user/<uid>/ulv, which must be
 //    a folder owned by that user (so that a service running as root reaches
@@ -23,7 +27,9 @@
 // leaves the message queued. Messages longer than the slot's nMaxMessageSize
 // (0: no limit of the slot's own) or than kMaxMailslotMessage are dropped, and
 // so are messages of a sender that is neither the reader's user nor (when
-// allowed with acceptRootSenders) root; the read goes on with the next.
+// allowed with acceptRootSenders) root, unless the reader accepts every
+// sender (acceptAllSenders) and judges them itself; the read goes on with the
+// next.
 //
 // Writing (CreateFile on the name, then WriteFile): the writer is a datagram
 // socket connected to the slot; CreateFile of a slot without reader fails
@@ -79,6 +85,10 @@ ULV_API BOOL readMessage(HANDLE mailslot, void* buffer, DWORD size, DWORD* read,
 // Lets root's messages through besides the own user's (for slots that a
 // system service writes to, such as the printer's announcements).
 ULV_API BOOL acceptRootSenders(HANDLE mailslot, bool accept);
+// Lets the messages of every user through: the reader judges each one by
+// the Sender that readMessage gives (for machine slots, which the print
+// system's user and others write to).
+ULV_API BOOL acceptAllSenders(HANDLE mailslot, bool accept);
 // Number of messages dropped so far (too long, or of a refused sender).
 ULV_API DWORD droppedMessages(HANDLE mailslot);
 

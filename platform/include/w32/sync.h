@@ -2,16 +2,19 @@
 // system relies on.
 //
 // Names. A named object is one file per name, shared by every process that
-// uses the name: "Global\<rest>" lives in folders::machineRuntime() (made
-// sticky and world-writable, 01777, like /tmp, so that every user's programs
-// can create machine-wide objects; when it cannot be made, in a private
-// "global" folder of userRuntime()); "Local\<rest>" and plain names live in
+// uses the name: "Global\<rest>" lives in folders::machineRuntime() (sticky
+// and world-writable, 01777, like /tmp, so that every user's programs can
+// create machine-wide objects: see folders::makeMachineRuntime; when it is
+// missing and cannot be made, in a private "global" folder of
+// userRuntime()); "Local\<rest>" and plain names live in
 // folders::userRuntime(). The prefixes compare without case, the rest of the
 // name with case. Each kind has its own files ("mutex.<name>",
 // "event.<name>", "mapping.<name>"): a mutex and an event may share a name.
 // '/' and '%' are written as %2F and %25; a name whose file name would pass
 // 255 bytes becomes "<kind>#<SHA-256 of the name in hex>". Files have mode
-// 0600 (0644 when root makes them in the machine folder), are opened with
+// 0600, also in the machine folder: a process that may open an object's
+// file can lock its bytes, so only the creator's user (and root) opens it;
+// an own file found open to others is closed to them. Files are opened with
 // O_NOFOLLOW | O_CLOEXEC and are never removed (they are a few bytes each,
 // on a runtime folder that the machine clears at boot).
 //

@@ -3,7 +3,15 @@
 //                         "release" releases it; end of input exits holding it
 //   event-set NAME        open the named event and set it
 //   mapping-write NAME V  open the named mapping and store the 32-bit V at its start
+//   lock-file PATH        open an object's file as any process could (for
+//                         writing, else for reading) and hold read locks on
+//                         its first bytes: "locked", then wait to be killed;
+//                         "fail <errno>" when it cannot
 // Exit status 0 on success, 2 for bad arguments, 3 when a call fails.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +52,22 @@ int main(int argc, char** argv) {
         *value = static_cast<std::uint32_t>(std::strtoul(argv[3], nullptr, 0));
         UnmapViewOfFile(value);
         CloseHandle(m);
+        return 0;
+    }
+    if (command == "lock-file") {
+        int fd = open(name, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) fd = open(name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        struct flock fl {};
+        fl.l_type = F_RDLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = 0;
+        fl.l_len = 3;  // presence, guard and ownership
+        if (fd < 0 || fcntl(fd, F_OFD_SETLK, &fl) != 0) {
+            std::cout << "fail " << errno << std::endl;
+            return 3;
+        }
+        std::cout << "locked" << std::endl;
+        sleep(30);  // the test ends us
         return 0;
     }
     return 2;
