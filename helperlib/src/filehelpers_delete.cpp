@@ -1,5 +1,8 @@
 // Creating single folders, deleting the files of a folder and whole trees.
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -7,7 +10,9 @@
 #include "filenames.h"
 #include "fileio.h"
 #include "ulvhlps/filehelpers.h"
+#include "ulvhlps/providers.h"
 #include "w32/file.h"
+#include "w32/text.h"
 
 namespace ulvhlps {
 
@@ -48,20 +53,81 @@ bool list(fileio::io_t* io, const std::u16string& folder, std::vector<entry>& ou
     return true;
 }
 
-int deletefilesof(const std::u16string& folder, int remove) {
-    auto* io = fileio::direct();
-    std::vector<entry> entries;
-    if (!list(io, folder, entries)) return 0;
-    for (const entry& e : entries) {
-        std::u16string path = filenames::join(folder, e.name);
-        // A link to a folder is listed as a folder; it goes as a file would.
-        if (!e.folder || e.name[0] == u'.' || filenames::islink(path)) io->DeleteFileW(path.c_str());
+// A folder held open for deleting in it: opened without following a link,
+// so that every deletion happens in the folder that was checked, whatever
+// is renamed or linked meanwhile.
+class openfolder {
+public:
+    openfolder(int parent, const std::string& name)
+        : fd_(openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) {}
+    ~openfolder() {
+        if (fd_ >= 0) close(fd_);
     }
-    if (remove) io->RemoveDirectoryW(withoutsep(folder).c_str());
+    openfolder(const openfolder&) = delete;
+    openfolder& operator=(const openfolder&) = delete;
+    bool isopen() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+
+    // Every name in it but "." and "..", read whole before anything goes.
+    bool names(std::vector<std::string>& out) const {
+        int copy = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+        DIR* dir = copy >= 0 ? fdopendir(copy) : nullptr;
+        if (!dir) {
+            if (copy >= 0) close(copy);
+            return false;
+        }
+        while (const dirent* e = readdir(dir)) {
+            std::string name = e->d_name;
+            if (name != "." && name != "..") out.push_back(std::move(name));
+        }
+        closedir(dir);
+        return true;
+    }
+
+private:
+    int fd_;
+};
+
+std::string utf8(const std::u16string& path) { return w32::text::utf16ToUtf8(path); }
+
+int deletefilesof(const std::u16string& folder, int remove) {
+    // A link to a folder is no folder to delete in: refused, nothing goes.
+    std::string path = utf8(withoutsep(folder));
+    openfolder dir(AT_FDCWD, path);
+    std::vector<std::string> names;
+    if (!dir.isopen() || !dir.names(names)) return 0;
+    // Folders resist (also those whose names begin with a dot); links go as
+    // themselves.
+    for (const std::string& name : names) w32::files::deleteFileAt(dir.fd(), name);
+    if (remove) fileio::direct()->RemoveDirectoryW(withoutsep(folder).c_str());
     return 1;
 }
 
-void deletetree(fileio::io_t* io, const std::u16string& folder) {
+// Empties the open folder: files (read-only ones too) and subfolders, but
+// never an entry whose name begins with a dot; links are removed, never
+// entered and never chmod-ed (that would reach the target).
+void emptytree(const openfolder& dir) {
+    std::vector<std::string> names;
+    if (!dir.names(names)) return;
+    for (const std::string& name : names) {
+        if (name[0] == '.') continue;
+        struct stat st;
+        if (fstatat(dir.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            openfolder sub(dir.fd(), name);
+            if (sub.isopen()) emptytree(sub);
+            w32::files::setAttributesAt(dir.fd(), name, FILE_ATTRIBUTE_NORMAL);
+            w32::files::removeDirectoryAt(dir.fd(), name);
+        } else {
+            if (!S_ISLNK(st.st_mode)) w32::files::setAttributesAt(dir.fd(), name, FILE_ATTRIBUTE_NORMAL);
+            w32::files::deleteFileAt(dir.fd(), name);
+        }
+    }
+}
+
+// Through a replacement of the file calls, which may not be the system's
+// file system: by path, as the replacement answers.
+void deletetreeby(fileio::io_t* io, const std::u16string& folder) {
     std::u16string self = withoutsep(folder);
     if (filenames::islink(self)) {
         io->DeleteFileW(self.c_str());
@@ -73,10 +139,9 @@ void deletetree(fileio::io_t* io, const std::u16string& folder) {
         if (e.name[0] == u'.') continue;
         std::u16string path = filenames::join(folder, e.name);
         if (filenames::islink(path)) {
-            // Never entered and never chmod-ed (that would reach the target).
             io->DeleteFileW(path.c_str());
         } else if (e.folder) {
-            deletetree(io, path);
+            deletetreeby(io, path);
         } else {
             io->SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
             io->DeleteFileW(path.c_str());
@@ -84,6 +149,27 @@ void deletetree(fileio::io_t* io, const std::u16string& folder) {
     }
     io->SetFileAttributesW(self.c_str(), FILE_ATTRIBUTE_NORMAL);
     io->RemoveDirectoryW(self.c_str());
+}
+
+void deletetree(fileio::io_t* io, const std::u16string& folder) {
+    if (subsystemproviders::get(subsystemproviders::systemio) && io != fileio::direct()) {
+        deletetreeby(io, folder);
+        return;
+    }
+    std::string path = utf8(withoutsep(folder));
+    openfolder dir(AT_FDCWD, path);
+    if (dir.isopen()) {
+        emptytree(dir);
+        w32::files::setAttributesAt(dir.fd(), ".", FILE_ATTRIBUTE_NORMAL);
+    } else {
+        struct stat st;
+        if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            w32::files::deleteFileAt(AT_FDCWD, path);  // a tree path that is a link: only the link goes
+            return;
+        }
+        w32::files::setAttributesAt(AT_FDCWD, path, FILE_ATTRIBUTE_NORMAL);
+    }
+    w32::files::removeDirectoryAt(AT_FDCWD, path);  // never follows a link
 }
 
 int createfolder(const std::u16string& folder) {

@@ -125,6 +125,28 @@ TEST(Folders, DeleteFilesKeepsFoldersAndNeverFollowsLinks) {
     EXPECT_EQ(hlp_c::deletefiles("", 0), 0);  // would be the current folder
 }
 
+// A folder path that is a link names no folder to delete in: nothing goes,
+// neither in the link's target nor the link.
+TEST(Folders, DeleteFilesRefusesALinkToAFolder) {
+    TestFolder t, outside;
+    writebytes(outside.path("keep.txt"), "k");
+    writebytes(outside.path("sub/inner.txt"), "i");
+    ASSERT_EQ(symlink(outside.dir().c_str(), t.path("link").c_str()), 0);
+    for (const std::string& given : {t.path("link"), t.path("link") + "/"}) {
+        SCOPED_TRACE(given);
+        EXPECT_EQ(hlp_c::deletefiles(given.c_str(), 1), 0);
+        EXPECT_EQ(hlp_c::deletefilesw(wide(given).c_str(), 1), 0);
+        EXPECT_EQ(readbytes(outside.path("keep.txt")), "k");
+        EXPECT_TRUE(present(outside.path("sub/inner.txt")));
+        EXPECT_TRUE(present(t.path("link")));
+    }
+    // The same for a tree whose path ends with a separator: only the link goes.
+    EXPECT_EQ(hlp_c::deletedirectorytreew(wide(t.path("link") + "/").c_str()), 1);
+    EXPECT_FALSE(present(t.path("link")));
+    EXPECT_EQ(readbytes(outside.path("keep.txt")), "k");
+    EXPECT_TRUE(present(outside.path("sub/inner.txt")));
+}
+
 TEST(Folders, DeleteTreeRemovesLinksNotTargets) {
     TestFolder t, outside;
     std::string d = t.path("tree");

@@ -1,4 +1,5 @@
 // Attributes, deleting files, folders and the current folder.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,29 +63,41 @@ BOOL getAttributesEx(const std::string& path, GET_FILEEX_INFO_LEVELS level, LPVO
     return TRUE;
 }
 
-BOOL setAttributes(const std::string& path, DWORD attributes) {
-    if (path.empty()) return fail(ERROR_PATH_NOT_FOUND);
+// The error for a failed call on a name: by path (telling a missing file
+// from a missing folder) when the name is a whole path, else from errno.
+BOOL failAt(int dirfd, const std::string& name, int err) {
+    if (dirfd == AT_FDCWD) return failPath(name, err);
+    return fail(ErrorFromErrno(err));
+}
+
+BOOL setAttributesAt(int dirfd, const std::string& name, DWORD attributes, bool followLink) {
+    if (name.empty()) return fail(ERROR_PATH_NOT_FOUND);
+    const int noFollow = followLink ? 0 : AT_SYMLINK_NOFOLLOW;
     struct stat st;
-    if (stat(path.c_str(), &st) != 0) return failPath(path, errno);
+    if (fstatat(dirfd, name.c_str(), &st, noFollow) != 0) return failAt(dirfd, name, errno);
     mode_t mode = st.st_mode & 07777;
     mode_t wanted = (attributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~mode_t(0222))
                                                           : (isReadOnly(st) ? mode | S_IWUSR : mode);
-    if (wanted != mode && chmod(path.c_str(), wanted) != 0) return failPath(path, errno);
+    if (wanted != mode && fchmodat(dirfd, name.c_str(), wanted, noFollow) != 0) return failAt(dirfd, name, errno);
     SetLastError(ERROR_SUCCESS);
     return TRUE;
 }
 
-BOOL deleteFile(const std::string& path) {
-    if (path.empty()) return fail(ERROR_PATH_NOT_FOUND);
+BOOL setAttributes(const std::string& path, DWORD attributes) { return setAttributesAt(AT_FDCWD, path, attributes, true); }
+
+BOOL deleteFileAt(int dirfd, const std::string& name) {
+    if (name.empty()) return fail(ERROR_PATH_NOT_FOUND);
     struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return failPath(path, errno);
+    if (fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return failAt(dirfd, name, errno);
     if (S_ISDIR(st.st_mode)) return fail(ERROR_ACCESS_DENIED);
     if (S_ISREG(st.st_mode) && isReadOnly(st)) return fail(ERROR_ACCESS_DENIED);
-    if (pathRefuses(path, kDelete)) return fail(ERROR_SHARING_VIOLATION);
-    if (unlink(path.c_str()) != 0) return failPath(path, errno);
+    if (pathRefusesAt(dirfd, name, kDelete)) return fail(ERROR_SHARING_VIOLATION);
+    if (unlinkat(dirfd, name.c_str(), 0) != 0) return failAt(dirfd, name, errno);
     SetLastError(ERROR_SUCCESS);
     return TRUE;
 }
+
+BOOL deleteFile(const std::string& path) { return deleteFileAt(AT_FDCWD, path); }
 
 BOOL createDirectory(const std::string& path) {
     if (path.empty()) return fail(ERROR_PATH_NOT_FOUND);
@@ -97,19 +110,21 @@ BOOL createDirectory(const std::string& path) {
     return TRUE;
 }
 
-BOOL removeDirectory(const std::string& path) {
-    if (path.empty()) return fail(ERROR_PATH_NOT_FOUND);
-    if (rmdir(path.c_str()) != 0) {
+BOOL removeDirectoryAt(int dirfd, const std::string& name) {
+    if (name.empty()) return fail(ERROR_PATH_NOT_FOUND);
+    if (unlinkat(dirfd, name.c_str(), AT_REMOVEDIR) != 0) {
         if (errno == ENOTDIR) {
             struct stat st;
-            if (stat(path.c_str(), &st) == 0) return fail(ERROR_DIRECTORY);
+            if (fstatat(dirfd, name.c_str(), &st, 0) == 0) return fail(ERROR_DIRECTORY);
         }
         if (errno == EEXIST || errno == ENOTEMPTY) return fail(ERROR_DIR_NOT_EMPTY);
-        return failPath(path, errno);
+        return failAt(dirfd, name, errno);
     }
     SetLastError(ERROR_SUCCESS);
     return TRUE;
 }
+
+BOOL removeDirectory(const std::string& path) { return removeDirectoryAt(AT_FDCWD, path); }
 
 BOOL setCurrentDirectory(const std::string& path) {
     if (path.empty()) return fail(ERROR_PATH_NOT_FOUND);
@@ -140,6 +155,14 @@ BOOL CreateDirectoryA(LPCSTR name, LPSECURITY_ATTRIBUTES) { return createDirecto
 BOOL CreateDirectoryExW(LPCWSTR, LPCWSTR name, LPSECURITY_ATTRIBUTES) { return createDirectory(pathFromW(name)); }
 BOOL RemoveDirectoryW(LPCWSTR name) { return removeDirectory(pathFromW(name)); }
 BOOL RemoveDirectoryA(LPCSTR name) { return removeDirectory(pathFromA(name)); }
+
+namespace files {
+BOOL deleteFileAt(int folder, const std::string& name) { return w32::deleteFileAt(folder, name); }
+BOOL removeDirectoryAt(int folder, const std::string& name) { return w32::removeDirectoryAt(folder, name); }
+BOOL setAttributesAt(int folder, const std::string& name, DWORD attributes) {
+    return w32::setAttributesAt(folder, name, attributes, false);
+}
+}  // namespace files
 
 DWORD GetCurrentDirectoryW(DWORD bufferLength, LPWSTR buffer) {
     std::string cwd;

@@ -54,6 +54,8 @@ bool refuses(int fd, unsigned rights);
 // Whether some other handle of the file at `path` (not following a final
 // link) refuses to share any of `rights`. False when it cannot tell.
 bool pathRefuses(const std::string& path, unsigned rights);
+// The same for a name in the folder open as dirfd (or AT_FDCWD).
+bool pathRefusesAt(int dirfd, const std::string& name, unsigned rights);
 
 // Copies `from` onto `to` through a temporary file beside `to`; with
 // failIfExists the final step does not replace an existing target.

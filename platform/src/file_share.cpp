@@ -90,8 +90,10 @@ bool refuses(int fd, unsigned rights) {
     return false;
 }
 
-bool pathRefuses(const std::string& path, unsigned rights) {
-    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+bool pathRefuses(const std::string& path, unsigned rights) { return pathRefusesAt(AT_FDCWD, path, rights); }
+
+bool pathRefusesAt(int dirfd, const std::string& name, unsigned rights) {
+    int fd = openat(dirfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return false;
     bool refused = refuses(fd, rights);
     close(fd);

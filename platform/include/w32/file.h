@@ -184,6 +184,13 @@ ULV_API std::shared_ptr<FileObject> object(HANDLE h);
 // restores SetEvent.
 using EventSignaller = void (*)(HANDLE event);
 ULV_API void setEventSignaller(EventSignaller signaller);
+// DeleteFile, RemoveDirectory and SetFileAttributes (same rules and errors)
+// for a name in the folder open as the descriptor `folder`, never following
+// a link at the name. For helpers that walk a tree: holding each folder
+// open, no link swapped in meanwhile can lead them elsewhere.
+ULV_API BOOL deleteFileAt(int folder, const std::string& name);
+ULV_API BOOL removeDirectoryAt(int folder, const std::string& name);
+ULV_API BOOL setAttributesAt(int folder, const std::string& name, DWORD attributes);
 }  // namespace files
 
 // Handles and I/O. CreateFile first offers the name to the registered
