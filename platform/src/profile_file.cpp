@@ -1,7 +1,9 @@
 // Ini files on disk: locating, bounded reading, locked replace by rename.
 #include "profile_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +13,11 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "w32/error.h"
 #include "w32/folders.h"
@@ -119,6 +125,123 @@ bool replaceFile(const std::string& target, const std::string& bytes, int dirFd)
     return true;
 }
 
+// The names replaceFile gives its temporary files: "." + base + "." + pid
+// + "." + counter + ".tmp". The pid of such a name, or 0 when it is none.
+pid_t tempWriter(std::string_view name, std::string_view base) {
+    auto digits = [](std::string_view t) {
+        return !t.empty() && t.size() <= 10 && t.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (name.size() < base.size() + 2 || name[0] != '.' || name.substr(1, base.size()) != base) return 0;
+    std::string_view rest = name.substr(1 + base.size());  // ".<pid>.<counter>.tmp"
+    if (rest.size() < 2 || rest[0] != '.' || !rest.ends_with(".tmp")) return 0;
+    rest = rest.substr(1, rest.size() - 5);
+    auto dot = rest.find('.');
+    if (dot == std::string_view::npos || !digits(rest.substr(0, dot)) || !digits(rest.substr(dot + 1))) return 0;
+    return static_cast<pid_t>(std::stol(std::string(rest.substr(0, dot))));
+}
+
+// Removes the temporary files that writers of this file left when they were
+// killed. Runs under the folder lock, which every writer holds while its
+// temporary file exists; the writer's process must be gone too.
+void removeDeadWritersTemps(int dirFd, const std::string& base) {
+    int copy = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+    DIR* dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
+    if (!dir) {
+        if (copy >= 0) ::close(copy);
+        return;
+    }
+    std::vector<std::string> stale;
+    while (const dirent* e = ::readdir(dir)) {
+        pid_t pid = tempWriter(e->d_name, base);
+        if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH) stale.emplace_back(e->d_name);
+    }
+    ::closedir(dir);
+    for (const std::string& name : stale) {
+        struct stat st;
+        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            ::unlinkat(dirFd, name.c_str(), 0);
+    }
+}
+
+// The file a path names, its links resolved as realpath resolves them. A
+// privileged writer follows only links of root or of itself: a link that
+// another user put in a shared folder would lead the write onto any file.
+// False with the last error set when such a link is met.
+bool resolveForWriting(const std::string& path, std::string& out) {
+    out = path;
+    if (::geteuid() != 0) {
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            out = real;
+            std::free(real);
+        }
+        return true;
+    }
+    std::string done;
+    if (path.empty() || path.front() != '/') {
+        char cwd[PATH_MAX];
+        if (!::getcwd(cwd, sizeof cwd)) {
+            SetLastErrorFromErrno();
+            return false;
+        }
+        done = std::strcmp(cwd, "/") == 0 ? std::string() : std::string(cwd);
+    }
+    std::deque<std::string> parts;
+    auto push = [&parts](const std::string& text, bool front) {
+        std::vector<std::string> found;
+        std::size_t i = 0;
+        while (i <= text.size()) {
+            std::size_t j = text.find('/', i);
+            if (j == std::string::npos) j = text.size();
+            if (j > i) found.push_back(text.substr(i, j - i));
+            i = j + 1;
+        }
+        if (front) parts.insert(parts.begin(), found.begin(), found.end());
+        else parts.insert(parts.end(), found.begin(), found.end());
+    };
+    push(path, false);
+    for (int links = 0; !parts.empty();) {
+        std::string part = std::move(parts.front());
+        parts.pop_front();
+        if (part == ".") continue;
+        if (part == "..") {
+            auto slash = done.rfind('/');
+            done = slash == std::string::npos ? std::string() : done.substr(0, slash);
+            continue;
+        }
+        std::string next = done + "/" + part;
+        struct stat st;
+        if (::lstat(next.c_str(), &st) != 0) {
+            // Missing from here on: the rest stands as written.
+            done = next;
+            for (const std::string& p : parts) done += "/" + p;
+            break;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            done = next;
+            continue;
+        }
+        if (st.st_uid != 0 && st.st_uid != ::geteuid()) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return false;
+        }
+        if (++links > 40) {
+            SetLastErrorFromErrno(ELOOP);
+            return false;
+        }
+        std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+        ssize_t n = ::readlink(next.c_str(), target.data(), target.size());
+        if (n < 0 || static_cast<std::size_t>(n) >= target.size()) {
+            SetLastErrorFromErrno(n < 0 ? errno : ENAMETOOLONG);
+            return false;
+        }
+        std::string to(target.data(), static_cast<std::size_t>(n));
+        if (!to.empty() && to.front() == '/') done.clear();
+        push(to, true);
+    }
+    out = done.empty() ? "/" : done;
+    return true;
+}
+
 }  // namespace
 
 std::optional<IniPath> locate(const WCHAR* fileName) {
@@ -188,17 +311,15 @@ bool update(const IniPath& where, const std::function<bool(Document&)>& edit) {
     if (where.windowsFolder && !folders::makeDirs(folders::windowsFolder())) return false;
     // Write through a link to the file it names, as Windows writes through
     // to the file a path resolves to.
-    std::string target = where.path;
-    if (char* real = ::realpath(where.path.c_str(), nullptr)) {
-        target = real;
-        std::free(real);
-    }
+    std::string target;
+    if (!resolveForWriting(where.path, target)) return false;
     Fd dir(::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() < 0) {
         SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno));
         return false;
     }
     if (!lockFolder(dir.get())) return false;
+    removeDeadWritersTemps(dir.get(), target.substr(target.rfind('/') + 1));
     Loaded file = load(target);
     Document doc;
     if (file.error == ERROR_FILE_NOT_FOUND) {

@@ -2,11 +2,13 @@
 // byte-for-byte edits, encodings, limits.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <thread>
 
+#include "child_process.h"
 #include "sandbox.h"
 #include "w32/error.h"
 #include "w32/folders.h"
@@ -399,6 +401,86 @@ TEST_F(Profile, WinIniCalls) {
     EXPECT_EQ(GetProfileIntA("Ports", "none", 3), 3u);
     char16_t wbuf[16];
     EXPECT_EQ(GetProfileStringW(u"Ports", u"ULV", u"", wbuf, 16), 4u);
+}
+
+// A privileged writer in a shared folder follows the links of root (or its
+// own) as every writer does, but not a link another user put there: that
+// could lead the write onto any file of the machine.
+TEST_F(Profile, PrivilegedWritesFollowNoLinkOfAnotherUser) {
+    auto other = ulvtest::otherUser();
+    if (!other) GTEST_SKIP() << "needs root and the user nobody";
+    const std::string shared = box.path("shared"), secret = box.path("secret.conf"), safe = box.path("safe");
+    std::filesystem::create_directories(shared);
+    std::filesystem::create_directories(safe);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    struct Case {
+        const char* what;
+        std::string link;   // made here, pointing at `to`
+        std::string to;
+        bool othersLink;    // owned by the other user
+        std::string write;  // the path given to the writer
+        std::string lands;  // where the write lands when allowed
+    } cases[] = {
+        {"the file is another user's link", shared + "/a.ini", secret, true, shared + "/a.ini", ""},
+        {"a folder on the way is another user's link", shared + "/dir", safe, true, shared + "/dir/b.ini", ""},
+        {"root's link to another user's link", shared + "/c.ini", shared + "/a.ini", false, shared + "/c.ini", ""},
+        {"root's own link", shared + "/d.ini", safe + "/d.ini", false, shared + "/d.ini", safe + "/d.ini"},
+        {"a relative link of root", shared + "/e.ini", "../safe/e.ini", false, shared + "/e.ini", safe + "/e.ini"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(ulvtest::writeFile(secret, "keep\n"));
+        ASSERT_EQ(symlink(c.to.c_str(), c.link.c_str()), 0);
+        if (c.othersLink) {
+            ASSERT_EQ(lchown(c.link.c_str(), other->uid, other->gid), 0);
+        }
+        SetLastError(0);
+        BOOL ok = WritePrivateProfileStringA("s", "k", "v", c.write.c_str());
+        EXPECT_EQ(ulvtest::readFile(secret), "keep\n");
+        struct stat st;
+        EXPECT_EQ(lstat(c.link.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        if (c.lands.empty()) {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+        } else {
+            EXPECT_TRUE(ok) << GetLastError();
+            EXPECT_EQ(ulvtest::readFile(c.lands), "[s]\r\nk=v\r\n");
+        }
+    }
+}
+
+// Writers killed between making their temporary file and renaming it leave
+// it beside the ini; the next write removes those whose writer is gone.
+TEST_F(Profile, AWriteRemovesTheTemporaryFilesOfKilledWriters) {
+    pid_t dead = fork();
+    if (dead == 0) _exit(0);
+    ASSERT_GT(dead, 0);
+    waitpid(dead, nullptr, 0);
+    ulvtest::Child alive({"/bin/sleep", "30"});
+    ASSERT_GT(alive.pid(), 0);
+    const std::string d = std::to_string(dead), a = std::to_string(alive.pid());
+    put("[s]\r\nold=1\r\n");
+    struct Case {
+        std::string name;
+        bool removed;
+    } cases[] = {
+        {".test.ini." + d + ".0.tmp", true},
+        {".test.ini." + d + ".4294967295.tmp", true},
+        {".test.ini." + a + ".3.tmp", false},   // its writer still runs
+        {".other.ini." + d + ".0.tmp", false},  // another file's
+        {".test.ini." + d + ".x.tmp", false},
+        {".test.ini." + d + ".tmp", false},
+        {"test.ini." + d + ".0.tmp", false},
+        {".test.ini.bak", false},
+    };
+    for (const auto& c : cases) ASSERT_TRUE(ulvtest::writeFile(ini(c.name), "partial"));
+    EXPECT_TRUE(WritePrivateProfileStringA("s", "new", "2", "test.ini"));
+    EXPECT_EQ(content(), "[s]\r\nold=1\r\nnew=2\r\n");
+    for (const auto& c : cases) {
+        struct stat st;
+        EXPECT_EQ(lstat(ini(c.name).c_str(), &st) != 0, c.removed) << c.name;
+    }
 }
 
 // Writers in parallel lose none of each other's changes.

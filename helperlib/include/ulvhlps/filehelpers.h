@@ -57,8 +57,11 @@ struct hlp_files {
     // Deletes the files of the folder (not its subfolders, not read-only
     // files; symbolic links are removed as themselves). With remove set, then
     // removes the folder itself, ignoring failure. 1 when the folder could be
-    // listed, else 0 (nothing removed); 0 for null or empty text, which
-    // would name the current folder.
+    // listed, else 0 (nothing removed; also for a link to a folder); 0 for
+    // null or empty text, which would name the current folder. Deletes
+    // relative to the folder held open, so nothing renamed or linked
+    // meanwhile leads it elsewhere (so does deletedirectorytree, except
+    // through a replacement of the file calls, which it asks by path).
     static int deletefiles(const char* folder, int remove);
     static int deletefilesw(const w32::WCHAR* folder, int remove);
     // Deletes the folder with its files (read-only ones too) and subfolders,

@@ -8,7 +8,10 @@
 // otherwise ANSI (the process code page). A file is written back in the
 // encoding it has; a new file is ANSI. Every write goes through a temporary
 // file beside the target and a rename, under a lock on the folder, and leaves
-// every line it does not change byte for byte as it was.
+// every line it does not change byte for byte as it was; the temporary files
+// that killed writers left beside the target go with the next write. A write
+// follows links to the file they name; for root only links owned by root
+// (another user's link in a shared folder gives ERROR_ACCESS_DENIED).
 //
 // Reading: section and key names compare without case and without
 // surrounding blanks; values lose surrounding blanks and then one pair of
