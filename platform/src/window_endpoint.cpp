@@ -1,12 +1,17 @@
 // The receiving side of a window: a listening seqpacket socket whose
 // connections are handled one after another, each carrying one frame.
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <deque>
+#include <vector>
 
 #include "ipc_socket.h"
 #include "w32/error.h"
@@ -23,8 +28,9 @@ namespace wp = windowproto;
 
 // How long a connection may take between connect and its frame: a sender
 // writes the frame right after connecting, so this bounds only a peer that
-// never writes.
-constexpr int kFrameWaitMs = 250;
+// never writes. The waiting connections are watched together, so idle ones
+// cost the receiver this once, not once each.
+constexpr auto kFrameWait = std::chrono::milliseconds(250);
 // Connections handled per dispatch() call; the notifier calls again.
 constexpr int kMaxPerDispatch = 256;
 
@@ -58,18 +64,85 @@ struct WindowEndpoint::Impl {
         return handler ? handler(hwndFromId(id), msg, wParam, lParam) : 0;
     }
 
-    // One connection; true when the handler ran.
-    bool handle(int fd) {
+    struct Pending {
+        int fd;
+        std::chrono::steady_clock::time_point deadline;
+    };
+    // Accepted connections whose frame is still to be read, oldest first.
+    std::deque<Pending> pending;
+
+    // A peer of the own user (or root when accepted); others are answered
+    // and closed.
+    bool admit(int fd) {
         uid_t uid;
-        if (!ipc::peerUid(fd, uid) || (uid != geteuid() && !(acceptRoot && uid == 0))) {
-            ++stats.refusedPeers;
-            reply(fd, wp::Status::Refused, 0);
-            // Discard a frame that came already, unread: closing on unread
-            // data would reset the connection and lose the answer.
-            (void)recv(fd, nullptr, 0, MSG_DONTWAIT | MSG_TRUNC);
-            return false;
+        if (ipc::peerUid(fd, uid) && (uid == geteuid() || (acceptRoot && uid == 0))) return true;
+        ++stats.refusedPeers;
+        reply(fd, wp::Status::Refused, 0);
+        // Discard a frame that came already, unread: closing on unread
+        // data would reset the connection and lose the answer.
+        (void)recv(fd, nullptr, 0, MSG_DONTWAIT | MSG_TRUNC);
+        return false;
+    }
+
+    // Takes every connection that waits to be accepted.
+    void acceptWaiting() {
+        while (listenFd >= 0 && pending.size() < static_cast<std::size_t>(kMaxPerDispatch)) {
+            int fd = accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd < 0) {
+                if (errno == EINTR || errno == ECONNABORTED) continue;
+                return;
+            }
+            if (!admit(fd)) {
+                close(fd);
+                continue;
+            }
+            pending.push_back({fd, std::chrono::steady_clock::now() + kFrameWait});
         }
-        if (ipc::waitReadable(fd, kFrameWaitMs) != 1) return false;
+    }
+
+    // The oldest pending connection whose frame (or hang-up) came, waiting
+    // for all of them at once; those that send nothing in time are closed.
+    // -1 when none is left.
+    int nextReady() {
+        using clock = std::chrono::steady_clock;
+        std::vector<pollfd> fds;
+        while (!pending.empty()) {
+            fds.clear();
+            auto earliest = pending.front().deadline;
+            for (const Pending& p : pending) {
+                fds.push_back({p.fd, POLLIN, 0});
+                earliest = std::min(earliest, p.deadline);
+            }
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(earliest - clock::now()).count();
+            int r = ::poll(fds.data(), fds.size(), static_cast<int>(std::max<long long>(left, 0)));
+            if (r < 0 && errno == EINTR) continue;
+            if (r > 0) {
+                for (std::size_t i = 0; i < fds.size(); ++i)
+                    if (fds[i].revents) {
+                        pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
+                        return fds[i].fd;
+                    }
+            }
+            auto now = clock::now();
+            for (auto it = pending.begin(); it != pending.end();) {
+                if (it->deadline <= now || r < 0) {
+                    close(it->fd);
+                    it = pending.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        return -1;
+    }
+
+    void dropPending() {
+        for (const Pending& p : pending) close(p.fd);
+        pending.clear();
+    }
+
+    // One admitted connection whose frame came; true when the handler ran.
+    bool handle(int fd) {
         std::string buffer(wp::kMaxFrame + 1, '\0');
         ssize_t n = recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC);
         if (n <= 0) return false;  // a probe (FindWindow, IsWindow) or a peer that left
@@ -123,11 +196,9 @@ std::u16string localTitle(WindowEndpoint::Impl* impl) { return impl->title; }
 
 bool dispatchOne(WindowEndpoint::Impl* impl) {
     for (int i = 0; i < kMaxPerDispatch && impl->listenFd >= 0; ++i) {
-        int fd = accept4(impl->listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) {
-            if (errno == EINTR || errno == ECONNABORTED) continue;
-            return false;
-        }
+        impl->acceptWaiting();
+        int fd = impl->nextReady();
+        if (fd < 0) return false;
         bool handled = impl->handle(fd);
         close(fd);
         if (handled) return true;
@@ -196,6 +267,7 @@ void WindowEndpoint::destroy() {
     if (impl_->listenFd < 0) return;
     unlink(impl_->path.c_str());
     close(impl_->listenFd);
+    impl_->dropPending();
     windowfolder::removeLocal(impl_->id);
     impl_->listenFd = -1;
     impl_->id = 0;
@@ -213,11 +285,9 @@ std::size_t WindowEndpoint::dispatch() {
     for (int i = 0; i < kMaxPerDispatch; ++i) {
         // Read the descriptor each round: a handler may destroy the window.
         if (impl_->listenFd < 0) break;
-        int fd = accept4(impl_->listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) {
-            if (errno == EINTR || errno == ECONNABORTED) continue;
-            break;
-        }
+        impl_->acceptWaiting();
+        int fd = impl_->nextReady();
+        if (fd < 0) break;
         if (impl_->handle(fd)) ++handled;
         close(fd);
     }

@@ -13,12 +13,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "ipc_socket.h"
 #include "w32/error.h"
@@ -34,6 +36,7 @@ constexpr UINT kFirst = 0xC000;
 constexpr UINT kCount = 0x4000;
 constexpr std::size_t kMaxName = 255;
 constexpr off_t kMaxTable = 4 * 1024 * 1024;
+constexpr auto kTableLockWait = std::chrono::seconds(2);
 
 struct Cache {
     std::mutex lock;
@@ -58,11 +61,20 @@ UINT lookupOrAdd(const std::string& path, const std::string& key) {
         SetLastErrorFromErrno();
         return 0;
     }
-    while (flock(f.fd, LOCK_EX) != 0)
-        if (errno != EINTR) {
+    // The table is locked for a few system calls; a holder that keeps it
+    // longer is stuck, and no caller waits for it without a bound.
+    const auto until = std::chrono::steady_clock::now() + kTableLockWait;
+    while (flock(f.fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR) {
             SetLastErrorFromErrno();
             return 0;
         }
+        if (std::chrono::steady_clock::now() >= until) {
+            SetLastError(ERROR_TIMEOUT);
+            return 0;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     struct stat st;
     if (fstat(f.fd, &st) != 0 || st.st_size > kMaxTable) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);

@@ -3,6 +3,9 @@
 // ulvtest_window_peer helper.
 #include <gtest/gtest.h>
 #include <grp.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -180,6 +183,61 @@ TEST(RegisteredMessages, CollidingNameMovesToTheNextFreeNumber) {
     EXPECT_EQ(RegisterWindowMessageA("other_name"), natural);
     Child other({kPeer, "regmsg", "SHIP32_BREVONIX_VIEWER_COMMANDLINE"});
     EXPECT_EQ(other.readLine(), std::to_string(moved));
+}
+
+// A holder of the table's lock that never lets go (a stuck process) makes
+// registering fail after a bound instead of hanging the caller.
+TEST(RegisteredMessages, AStuckTableLockIsWaitedForWithABound) {
+    ulvtest::Sandbox box;
+    const std::string table = folders::userRuntime() + "/window-messages";
+    int held = open(table.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    auto blocked = std::async(std::launch::async, [] {
+        UINT n = RegisterWindowMessageA("registered_while_stuck");
+        return std::make_pair(n, GetLastError());
+    });
+    ASSERT_EQ(blocked.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_EQ(blocked.get(), std::make_pair(0u, ERROR_TIMEOUT));
+    close(held);
+    EXPECT_GE(RegisterWindowMessageA("registered_while_stuck"), 0xC000u);
+}
+
+// Connections of a peer that never writes do not hold back the frames of
+// others: a frame that came is handled while the idle ones still wait for
+// theirs, and they are closed together after one short wait.
+TEST(WindowMessages, IdleConnectionsDoNotHoldBackAFrameThatCame) {
+    ulvtest::Sandbox box;
+    WindowEndpoint window;
+    std::vector<int> idle;
+    int stillOpenAtHandler = -1;
+    auto hungUp = [&idle] {
+        int n = 0;
+        for (int fd : idle) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLIN))) ++n;
+        }
+        return n;
+    };
+    ASSERT_TRUE(window.create(u"ULV_IDLE_TEST", u"", [&](HWND, UINT msg, WPARAM, LPARAM) -> LRESULT {
+        if (msg == WM_USER + 7) stillOpenAtHandler = static_cast<int>(idle.size()) - hungUp();
+        return 0;
+    }));
+    for (int i = 0; i < 40; ++i) {
+        int fd = rawConnect(window.socketPath());
+        ASSERT_GE(fd, 0);
+        idle.push_back(fd);
+    }
+    int sender = rawConnect(window.socketPath());
+    ASSERT_GE(sender, 0);
+    std::string frame = windowproto::encodeRequest({windowproto::Kind::Post, WM_USER + 7, 1, 2, 0, {}});
+    ASSERT_EQ(send(sender, frame.data(), frame.size(), MSG_NOSIGNAL), static_cast<ssize_t>(frame.size()));
+
+    EXPECT_EQ(window.dispatch(), 1u);
+    EXPECT_EQ(stillOpenAtHandler, 40);
+    EXPECT_EQ(hungUp(), 40);  // given up on by the end of the dispatch
+    for (int fd : idle) close(fd);
+    close(sender);
 }
 
 TEST(WindowMessages, PostsArriveInOrder) {

@@ -73,7 +73,10 @@ inline const HWND HWND_BROADCAST = reinterpret_cast<HWND>(static_cast<INT_PTR>(0
 // is to handle the window's messages (the GUI thread), watch fd() with a
 // QSocketNotifier or poll(), and call dispatch() when it is readable: the
 // handler runs there, on that thread, once per message, in order. dispatch()
-// may be re-entered from a handler's nested event loop.
+// may be re-entered from a handler's nested event loop. The connections that
+// wait are watched together: one whose frame came is handled at once, and
+// those that bring none within 250 ms are closed together, so idle peers
+// hold the thread back for that time once, not once each.
 class ULV_API WindowEndpoint {
 public:
     // The window procedure: for WM_COPYDATA, lParam is a COPYDATASTRUCT* whose
@@ -169,7 +172,8 @@ ULV_API LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // upper-cased name; a table file in the user's runtime folder, changed under
 // a lock, records every name given out and moves a colliding name to the
 // next free number. 0 with the last error set on failure (empty name, a name
-// over 255 characters, no runtime folder, all numbers taken).
+// over 255 characters, no runtime folder, all numbers taken; ERROR_TIMEOUT
+// when the table's lock stays taken for 2 s).
 ULV_API UINT RegisterWindowMessageW(LPCWSTR name);
 ULV_API UINT RegisterWindowMessageA(LPCSTR name);
 
