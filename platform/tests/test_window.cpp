@@ -197,9 +197,10 @@ TEST(RegisteredMessages, AStuckTableLockIsWaitedForWithABound) {
         UINT n = RegisterWindowMessageA("registered_while_stuck");
         return std::make_pair(n, GetLastError());
     });
-    ASSERT_EQ(blocked.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    bool returned = blocked.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    close(held);  // lets a caller that waits without a bound go on, so the test ends
+    EXPECT_TRUE(returned);
     EXPECT_EQ(blocked.get(), std::make_pair(0u, ERROR_TIMEOUT));
-    close(held);
     EXPECT_GE(RegisterWindowMessageA("registered_while_stuck"), 0xC000u);
 }
 
