@@ -24,6 +24,7 @@ bool valueNameOk(std::u16string_view name) { return name.size() <= REG_MAX_VALUE
 // hive permits; anything else that asks for writing on a hive this process
 // cannot write is refused, as Windows refuses it by the key's access list.
 LONG grant(const KeyRef& ref, REGSAM sam, REGSAM* granted) {
+    if (LONG failure = ref.hive->failure()) return failure;
     REGSAM acc = mapAccess(sam);
     if (!ref.hive->writable()) {
         if (sam & MAXIMUM_ALLOWED) acc &= ~kWriteRights;

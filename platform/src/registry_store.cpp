@@ -101,6 +101,29 @@ std::string foldKey(std::u16string_view name) { return utf8(fold(name)); }
 
 std::shared_ptr<Hive> Hive::empty() { return std::shared_ptr<Hive>(new Hive); }
 
+namespace {
+
+// Whether the hive's tables exist. A plain read: it needs no write lock, so
+// a writer holding the hive for a long time does not keep it from opening.
+int schemaPresent(sqlite3* db, bool* present) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE name IN ('keys','values')", -1, &st,
+                                nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) {
+            *present = sqlite3_column_int(st, 0) == 2;
+            rc = SQLITE_OK;
+        }
+    }
+    sqlite3_finalize(st);
+    return rc;
+}
+
+bool isCorrupt(int rc) { return (rc & 0xFF) == SQLITE_NOTADB || (rc & 0xFF) == SQLITE_CORRUPT; }
+
+}  // namespace
+
 std::shared_ptr<Hive> Hive::open(Kind kind, const std::string& path) {
     std::shared_ptr<Hive> h(new Hive);
     h->path_ = path;
@@ -133,16 +156,20 @@ std::shared_ptr<Hive> Hive::open(Kind kind, const std::string& path) {
     }
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     sqlite3_extended_result_codes(db, 0);
-    bool writable = sqlite3_db_readonly(db, "main") == 0 && access(path.c_str(), W_OK) == 0;
-    if (writable) {
-        // Keep the -wal and -shm files after the last writer closes, so that
-        // users who cannot create files in the machine hive's folder can
-        // still read it.
+    // Whether this process may write is a matter of the file's permissions
+    // alone; a busy hive is never taken for a read-only one.
+    const bool writable = sqlite3_db_readonly(db, "main") == 0 && access(path.c_str(), W_OK) == 0;
+    bool present = false;
+    rc = schemaPresent(db, &present);
+    if (rc == SQLITE_OK && !present && writable) {
+        // A new hive: switch it to WAL and lay out the tables. Keep the -wal
+        // and -shm files after the last writer closes, so that users who
+        // cannot create files in the machine hive's folder can still read it.
         int one = 1;
         sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &one);
         // Switching a fresh file to WAL can meet another process doing the
         // same; the busy handler does not cover it, so retry a bounded time.
-        for (int attempt = 0; attempt < 100; ++attempt) {
+        for (int attempt = 0; attempt < kBusyTimeoutMs / 50; ++attempt) {
             rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
             if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED) break;
             usleep(50 * 1000);
@@ -153,19 +180,20 @@ std::shared_ptr<Hive> Hive::open(Kind kind, const std::string& path) {
             if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
             else sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         }
-        if (rc != SQLITE_OK) writable = false;
+        present = rc == SQLITE_OK;
     }
-    if (!writable) {
-        // Readable only when a writer has laid out the schema.
-        sqlite3_stmt* st = nullptr;
-        bool ok = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE name IN ('keys','values')", -1,
-                                     &st, nullptr) == SQLITE_OK &&
-                  sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) == 2;
-        sqlite3_finalize(st);
-        if (!ok) {
-            sqlite3_close(db);
-            return h;
-        }
+    if (!present) {
+        // Not laid out (yet): a damaged file, a hive that is busy being
+        // created, or one this process cannot create. Opened again at the
+        // next call.
+        if (isCorrupt(rc)) h->error_ = static_cast<LONG>(ERROR_REGISTRY_CORRUPT);
+        else if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED) h->error_ = static_cast<LONG>(ERROR_BUSY);
+        sqlite3_close(db);
+        return h;
+    }
+    if (writable) {
+        int one = 1;
+        sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &one);
     }
     h->db_ = db;
     h->writable_ = writable;
@@ -208,6 +236,7 @@ sqlite3_stmt* Hive::statement(const char* sql) {
 
 LONG Hive::transaction(bool write, const std::function<LONG()>& body) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (error_) return error_;
     if (write && !writable()) return static_cast<LONG>(ERROR_ACCESS_DENIED);
     const bool outer = depth_ == 0 && db_ != nullptr;
     if (outer) {

@@ -55,6 +55,11 @@ public:
     const std::string& path() const { return path_; }
     bool present() const { return db_ != nullptr; }
     bool writable() const { return db_ != nullptr && writable_; }
+    // Why the hive cannot be used at all: ERROR_REGISTRY_CORRUPT for a file
+    // that is not a hive, ERROR_BUSY for a new hive that another process
+    // kept locked while it was being laid out; 0 otherwise. Every
+    // transaction answers it.
+    LONG failure() const { return error_; }
 
     // Runs body inside a transaction with the hive's lock held: committed
     // when it returns ERROR_SUCCESS, rolled back otherwise. write() fails
@@ -89,6 +94,7 @@ private:
     std::string path_;
     sqlite3* db_ = nullptr;
     bool writable_ = false;
+    LONG error_ = 0;
     std::recursive_mutex mutex_;
     int depth_ = 0;  // open transaction nesting, under mutex_
     std::vector<std::pair<const char*, sqlite3_stmt*>> statements_;

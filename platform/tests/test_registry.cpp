@@ -1,17 +1,22 @@
 // The Reg* calls: typed reads and their size rules, names without case,
 // enumeration, deletion, roots, remote names, hive files and concurrent
-// writer processes.
+// writer processes, a hive held locked by another program, damaged hives.
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "sandbox.h"
 #include "w32/error.h"
 #include "w32/registry.h"
@@ -27,6 +32,25 @@ constexpr LONG OK = 0;
 
 std::string bytesOf(std::u16string_view w) {
     return std::string(reinterpret_cast<const char*>(w.data()), w.size() * 2);
+}
+
+// Another program's connection to a hive file, holding the hive's write
+// lock while it is in a transaction.
+class LockHolder {
+public:
+    explicit LockHolder(const std::string& path) { sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr); }
+    ~LockHolder() { sqlite3_close(db_); }
+    bool lock() { return sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK; }
+    void unlock() { sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr); }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// Runs the writer helper: HKCU\Software\Race gets <tag>_0 .. <tag>_<count-1>.
+int runWriter(const char* tag, int count) {
+    ulvtest::Child child({ulvtest::helperProgram("ulvtest_regwriter"), tag, std::to_string(count)});
+    return child.wait(30000);
 }
 
 class Registry : public ::testing::Test {
@@ -441,6 +465,49 @@ TEST_F(Registry, TwoWriterProcessesLoseNothing) {
             EXPECT_EQ(v, static_cast<DWORD>(i));
         }
     }
+    RegCloseKey(h);
+}
+
+TEST_F(Registry, OpeningWhileAnotherProgramHoldsTheWriteLockKeepsTheHiveWritable) {
+    // Another process makes the hive, so that this one opens it only while
+    // the lock is held.
+    ASSERT_EQ(runWriter("before", 1), 0);
+    LockHolder other(sandbox.path("home/.config/ulv/registry/user.db"));
+    ASSERT_TRUE(other.lock());
+    HKEY h = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Race", 0, KEY_ALL_ACCESS, &h), OK);
+    DWORD v = 7, size = 4;
+    EXPECT_EQ(RegQueryValueExA(h, "before_0", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size), OK);
+    EXPECT_EQ(v, 0u);
+    other.unlock();
+    EXPECT_EQ(RegSetValueExW(h, u"after", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4), OK);
+    HKEY sub = nullptr;
+    EXPECT_EQ(RegCreateKeyExW(h, u"Sub", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr), OK);
+    RegCloseKey(sub);
+    RegCloseKey(h);
+}
+
+TEST_F(Registry, ManyWriterProcessesWaitTheirTurnAndNoneFails) {
+    constexpr int kWriters = 24, kCount = 40;
+    ASSERT_EQ(runWriter("first", 1), 0);
+    // The writers meet a hive that another program keeps locked for longer
+    // than SQLite's own busy wait lasted, then all at once.
+    LockHolder other(sandbox.path("home/.config/ulv/registry/user.db"));
+    ASSERT_TRUE(other.lock());
+    std::vector<std::unique_ptr<ulvtest::Child>> writers;
+    for (int i = 0; i < kWriters; ++i)
+        writers.push_back(std::make_unique<ulvtest::Child>(std::vector<std::string>{
+            ulvtest::helperProgram("ulvtest_regwriter"), "w" + std::to_string(i), std::to_string(kCount)}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5500));
+    other.unlock();
+    for (int i = 0; i < kWriters; ++i) EXPECT_EQ(writers[static_cast<size_t>(i)]->wait(30000), 0) << "writer " << i;
+    HKEY h = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Race", 0, KEY_READ, &h), OK);
+    DWORD values = 0;
+    ASSERT_EQ(RegQueryInfoKeyW(h, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
+                               nullptr, nullptr),
+              OK);
+    EXPECT_EQ(values, static_cast<DWORD>(kWriters * kCount + 1));
     RegCloseKey(h);
 }
 
