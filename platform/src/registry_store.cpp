@@ -7,8 +7,12 @@
 #include <unistd.h>
 #include <wctype.h>
 
+#include <sys/file.h>
+
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <new>
 
 #include "w32/error.h"
@@ -86,7 +90,50 @@ const char* const kSchema =
     " data BLOB NOT NULL,"
     " PRIMARY KEY(key, name_fold)) WITHOUT ROWID;";
 
-constexpr int kBusyTimeoutMs = 5000;
+// How long a change waits for its turn, and SQLite for its own locks, before
+// it fails with ERROR_BUSY. Long, because writers queue behind each other.
+constexpr int kBusyTimeoutMs = 30000;
+
+// Writers of a hive take turns through an flock on "<hive>.lock", held
+// around each write transaction. SQLite's busy handler sleeps ever longer
+// between tries (up to 100 ms), so newcomers overtake a writer that has
+// already waited for seconds; the lock is tried every millisecond at most,
+// and the kernel drops it with a writer that dies. Where the lock file
+// cannot be opened, SQLite's own locking still keeps the hive consistent.
+class WriterTurn {
+public:
+    WriterTurn() = default;
+    WriterTurn(const WriterTurn&) = delete;
+    WriterTurn& operator=(const WriterTurn&) = delete;
+    ~WriterTurn() {
+        if (fd_ >= 0) ::close(fd_);  // releases the lock
+    }
+
+    // ERROR_SUCCESS when it is this writer's turn, ERROR_BUSY after the bound.
+    LONG take(const std::string& hivePath) {
+        const std::string file = hivePath + ".lock";
+        // O_NONBLOCK: a FIFO put in its place must not stall the open.
+        fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+        struct stat st {};
+        if (fd_ >= 0 && (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+        if (fd_ < 0) return static_cast<LONG>(ERROR_SUCCESS);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+        useconds_t pause = 50;
+        while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR) return static_cast<LONG>(ERROR_SUCCESS);
+            if (std::chrono::steady_clock::now() >= deadline) return static_cast<LONG>(ERROR_BUSY);
+            usleep(pause);
+            pause = std::min<useconds_t>(pause * 2, 1000);
+        }
+        return static_cast<LONG>(ERROR_SUCCESS);
+    }
+
+private:
+    int fd_ = -1;
+};
 
 }  // namespace
 
@@ -174,7 +221,10 @@ std::shared_ptr<Hive> Hive::open(Kind kind, const std::string& path) {
             if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED) break;
             usleep(50 * 1000);
         }
+        WriterTurn turn;
+        if (rc == SQLITE_OK && turn.take(path) != static_cast<LONG>(ERROR_SUCCESS)) rc = SQLITE_BUSY;
         if (rc == SQLITE_OK) {
+            // Another process may have laid it out meanwhile: IF NOT EXISTS.
             rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
             if (rc == SQLITE_OK) rc = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
             if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
@@ -239,7 +289,11 @@ LONG Hive::transaction(bool write, const std::function<LONG()>& body) {
     if (error_) return error_;
     if (write && !writable()) return static_cast<LONG>(ERROR_ACCESS_DENIED);
     const bool outer = depth_ == 0 && db_ != nullptr;
+    WriterTurn turn;
     if (outer) {
+        if (write) {
+            if (LONG r = turn.take(path_)) return r;
+        }
         int rc = sqlite3_exec(db_, write ? "BEGIN IMMEDIATE" : "BEGIN", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) return fail(rc);
     }

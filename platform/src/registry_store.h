@@ -6,8 +6,9 @@
 // The root key of a hive is the virtual id 0 (never a row); ids are never
 // reused (AUTOINCREMENT), so a handle to a deleted key cannot reach a new
 // one. Names are stored as UTF-8, folded names beside them for lookups and
-// ordering. Every change runs in one BEGIN IMMEDIATE transaction with a busy
-// timeout, so writers in several processes queue instead of losing writes.
+// ordering. Every change runs in one BEGIN IMMEDIATE transaction; writers in
+// several processes take turns through a lock file beside the hive and wait
+// a long bounded time, so that they queue instead of failing.
 // Private to the platform library.
 #pragma once
 
