@@ -343,7 +343,8 @@ LONG RegCloseKey(HKEY hKey) { return closeKey(hKey); }
 
 LONG RegFlushKey(HKEY hKey) {
     KeyRef ref;
-    return resolve(hKey, &ref);
+    LONG r = resolve(hKey, &ref);
+    return r != static_cast<LONG>(ERROR_SUCCESS) ? r : ref.hive->flush();
 }
 
 LONG RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData,

@@ -244,6 +244,10 @@ std::shared_ptr<Hive> Hive::open(Kind kind, const std::string& path) {
     if (writable) {
         int one = 1;
         sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &one);
+        // A commit goes to the log without an fsync: it survives the crash
+        // of any program at once, and reaches the disk at flush(), at the
+        // log's checkpoints and when the hive is closed.
+        sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     }
     h->db_ = db;
     h->writable_ = writable;
@@ -251,8 +255,25 @@ std::shared_ptr<Hive> Hive::open(Kind kind, const std::string& path) {
 }
 
 Hive::~Hive() {
+    flush();
     for (auto& [sql, st] : statements_) sqlite3_finalize(st);
     if (db_) sqlite3_close(db_);
+}
+
+LONG Hive::flush() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (error_) return error_;
+    if (!writable()) return static_cast<LONG>(ERROR_SUCCESS);
+    // An fsync reaches a file's data whoever wrote it: the log holds every
+    // commit not yet copied into the database, which holds the rest.
+    LONG result = static_cast<LONG>(ERROR_SUCCESS);
+    for (const char* suffix : {"-wal", ""}) {
+        int fd = ::open((path_ + suffix).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) continue;
+        if (fdatasync(fd) != 0) result = static_cast<LONG>(ERROR_REGISTRY_IO_FAILED);
+        ::close(fd);
+    }
+    return result;
 }
 
 LONG Hive::fail(int rc) {
@@ -511,14 +532,23 @@ LONG Hive::deleteTree(std::int64_t id) {
 }
 
 std::shared_ptr<Hive> currentHive(Hive::Kind kind) {
-    static std::mutex mutex;
-    static std::shared_ptr<Hive> cached[2];
+    // The hives in use; at the end of the process each is flushed, also one
+    // that an open key handle keeps alive.
+    struct Cache {
+        std::mutex mutex;
+        std::shared_ptr<Hive> slots[2];
+        ~Cache() {
+            for (auto& slot : slots)
+                if (slot) slot->flush();
+        }
+    };
+    static Cache cache;
     static std::shared_ptr<Hive> none = Hive::empty();
     if (kind == Hive::Kind::empty) return none;
     const std::string path = kind == Hive::Kind::machine ? folders::machinePath("etc/ulv/registry/machine.db")
                                                          : folders::userConfig() + "/ulv/registry/user.db";
-    std::lock_guard<std::mutex> lock(mutex);
-    auto& slot = cached[kind == Hive::Kind::machine ? 0 : 1];
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    auto& slot = cache.slots[kind == Hive::Kind::machine ? 0 : 1];
     // A hive that could not be opened is tried again: another process may
     // have created it since.
     if (!slot || slot->path() != path || !slot->present()) slot = Hive::open(kind, path);

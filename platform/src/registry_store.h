@@ -68,6 +68,9 @@ public:
     // on the same hive join the open transaction.
     LONG read(const std::function<LONG()>& body);
     LONG write(const std::function<LONG()>& body);
+    // Makes every committed change durable on disk (they survive a crash of
+    // any program without it). ERROR_SUCCESS on a hive that cannot be written.
+    LONG flush();
 
     // Primitives, only inside read() / write().
     bool keyExists(std::int64_t id);

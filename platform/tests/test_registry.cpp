@@ -511,4 +511,29 @@ TEST_F(Registry, ManyWriterProcessesWaitTheirTurnAndNoneFails) {
     RegCloseKey(h);
 }
 
+TEST_F(Registry, ChangesSurviveTheWriterBeingKilled) {
+    ulvtest::Child writer({ulvtest::helperProgram("ulvtest_regwriter"), "killed", "1000000", "report"});
+    int last = -1;
+    for (int i = 0; i < 300; ++i) {
+        auto line = writer.readLine();
+        ASSERT_TRUE(line) << "the writer stopped after " << last;
+        last = std::stoi(*line);
+    }
+    ASSERT_EQ(kill(writer.pid(), SIGKILL), 0);
+    while (auto line = writer.readLine(2000)) last = std::stoi(*line);  // reported before it died
+    writer.killHard();
+    HKEY h = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Race", 0, KEY_READ, &h), OK);
+    for (int i = 0; i <= last; ++i) {
+        std::string name = "killed_" + std::to_string(i);
+        DWORD v = 0, size = 4;
+        ASSERT_EQ(RegQueryValueExA(h, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size), OK) << name;
+        EXPECT_EQ(v, static_cast<DWORD>(i));
+    }
+    EXPECT_EQ(RegFlushKey(h), OK);
+    EXPECT_EQ(RegFlushKey(HKEY_CURRENT_USER), OK);
+    EXPECT_EQ(RegFlushKey(reinterpret_cast<HKEY>(std::uintptr_t{0x1234567})), ERROR_INVALID_HANDLE);
+    RegCloseKey(h);
+}
+
 }  // namespace

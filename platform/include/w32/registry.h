@@ -1,7 +1,12 @@
 // The registry: the project's own store with the Windows calls on top.
 //
-// Hives are SQLite databases (WAL, busy timeout, one transaction per change,
-// safe for several processes writing at once):
+// Hives are SQLite databases (WAL, one transaction per change, safe for
+// several processes writing at once: writers take turns through a lock file
+// beside the hive, "<hive>.lock", and a change fails with ERROR_BUSY only
+// after waiting 30 s). A change is committed when its call returns and
+// survives a crash of any program; it is on disk (survives a power loss)
+// after RegFlushKey and when the process ends. A hive file that is not a
+// hive answers ERROR_REGISTRY_CORRUPT to every call on it.
 //   HKEY_LOCAL_MACHINE  $ULV_ROOT/etc/ulv/registry/machine.db (folder 0755,
 //                       file 0644; a user who cannot write it can read it,
 //                       and every change fails with ERROR_ACCESS_DENIED)
@@ -153,7 +158,8 @@ ULV_API LONG RegOpenKeyA(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult);
 // Closing a predefined key succeeds and does nothing; an unknown handle gives
 // ERROR_INVALID_HANDLE.
 ULV_API LONG RegCloseKey(HKEY hKey);
-// Every change is committed when its call returns: nothing to flush.
+// Makes every change of the key's hive durable on disk (each is committed,
+// and safe against a crash of any program, when its call returns).
 ULV_API LONG RegFlushKey(HKEY hKey);
 
 // Reads a value (null or "" name = the key's default value). *lpType and
