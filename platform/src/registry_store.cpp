@@ -531,6 +531,14 @@ LONG Hive::deleteTree(std::int64_t id) {
     return static_cast<LONG>(ERROR_SUCCESS);
 }
 
+std::string hivePath(Hive::Kind kind) {
+    switch (kind) {
+        case Hive::Kind::machine: return folders::machinePath("etc/ulv/registry/machine.db");
+        case Hive::Kind::user: return folders::userConfig() + "/ulv/registry/user.db";
+        default: return {};
+    }
+}
+
 std::shared_ptr<Hive> currentHive(Hive::Kind kind) {
     // The hives in use; at the end of the process each is flushed, also one
     // that an open key handle keeps alive.
@@ -545,8 +553,7 @@ std::shared_ptr<Hive> currentHive(Hive::Kind kind) {
     static Cache cache;
     static std::shared_ptr<Hive> none = Hive::empty();
     if (kind == Hive::Kind::empty) return none;
-    const std::string path = kind == Hive::Kind::machine ? folders::machinePath("etc/ulv/registry/machine.db")
-                                                         : folders::userConfig() + "/ulv/registry/user.db";
+    const std::string path = hivePath(kind);
     std::lock_guard<std::mutex> lock(cache.mutex);
     auto& slot = cache.slots[kind == Hive::Kind::machine ? 0 : 1];
     // A hive that could not be opened is tried again: another process may

@@ -104,6 +104,8 @@ private:
     std::vector<std::pair<const char*, sqlite3_stmt*>> statements_;
 };
 
+// The file of a kind's hive as the environment names it now ("" for empty).
+std::string hivePath(Hive::Kind kind);
 // The hive of a kind at the location the environment names now.
 std::shared_ptr<Hive> currentHive(Hive::Kind kind);
 

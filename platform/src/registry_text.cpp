@@ -360,7 +360,7 @@ private:
     std::optional<size_t> current_;
 };
 
-LONG applyOps(const std::vector<Op>& ops, std::size_t* failedLine) {
+LONG applyOps(const std::vector<Op>& ops, std::size_t* failedLine, HKEY* failedRoot) {
     // The references are resolved once: every op runs in the hives as they
     // are now, inside their transactions.
     std::vector<KeyRef> refs(ops.size());
@@ -368,8 +368,11 @@ LONG applyOps(const std::vector<Op>& ops, std::size_t* failedLine) {
     for (size_t i = 0; i < ops.size(); ++i) {
         LONG r = detail::resolve(ops[i].root, &refs[i]);
         if (r != kOk) return r;
+        *failedRoot = ops[i].root;
+        if (LONG failure = refs[i].hive->failure()) return failure;  // damaged: say which
         if (std::find(hives.begin(), hives.end(), refs[i].hive) == hives.end()) hives.push_back(refs[i].hive);
     }
+    *failedRoot = nullptr;
     // One lock order for every import, so that two imports cannot wait on each other.
     std::sort(hives.begin(), hives.end());
     std::function<LONG(size_t)> nest = [&](size_t level) -> LONG {
@@ -378,6 +381,7 @@ LONG applyOps(const std::vector<Op>& ops, std::size_t* failedLine) {
             const Op& op = ops[i];
             const KeyRef& ref = refs[i];
             *failedLine = op.line;
+            *failedRoot = op.root;
             std::int64_t base = 0, id = 0;
             bool create = op.kind == Op::createKey || op.kind == Op::setValue;
             LONG r = detail::locate(ref, create, &base);
@@ -447,10 +451,12 @@ ImportResult importText(std::string_view bytes, const ImportLimits& limits) {
     ImportResult result = parseOnly(bytes, limits, &ops);
     if (result.error != kOk) return result;
     std::size_t line = 0;
-    LONG r = applyOps(ops, &line);
+    HKEY root = nullptr;
+    LONG r = applyOps(ops, &line, &root);
     if (r != kOk) {
         result.error = r;
         result.line = line;
+        result.root = root;
         result.message = (line ? "line " + std::to_string(line) + ": " : std::string()) + ErrorText(static_cast<DWORD>(r));
     }
     return result;

@@ -536,4 +536,52 @@ TEST_F(Registry, ChangesSurviveTheWriterBeingKilled) {
     RegCloseKey(h);
 }
 
+TEST_F(Registry, ADamagedHiveAnswersRegistryCorruptToEveryCall) {
+    const std::string garbage(5000, 'x');
+    const std::string userHive = sandbox.path("home/.config/ulv/registry/user.db");
+    const std::string machineHive = sandbox.path("root/etc/ulv/registry/machine.db");
+    ASSERT_TRUE(ulvtest::writeFile(userHive, garbage));
+    ASSERT_TRUE(ulvtest::writeFile(machineHive, garbage));
+    chmod(sandbox.path("home/.config/ulv/registry").c_str(), 0700);
+    HKEY h = nullptr;
+    DWORD v = 1, size = 4, cch = 8;
+    WCHAR name[8];
+    BYTE data[8];
+    LONG textSize = 8;
+    std::string exported;
+    struct Case {
+        const char* what;
+        LONG result;
+    } cases[] = {
+        {"open for reading", RegOpenKeyExW(HKEY_CURRENT_USER, u"Software", 0, KEY_READ, &h)},
+        {"open for writing", RegOpenKeyExW(HKEY_CURRENT_USER, u"Software", 0, KEY_ALL_ACCESS, &h)},
+        {"open the root again", RegOpenKeyExW(HKEY_CURRENT_USER, u"", 0, KEY_READ, &h)},
+        {"create", RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h,
+                                   nullptr)},
+        {"set", RegSetValueExW(HKEY_CURRENT_USER, u"v", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4)},
+        {"set (A)", RegSetValueExA(HKEY_CURRENT_USER, "v", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4)},
+        {"query", RegQueryValueExW(HKEY_CURRENT_USER, u"v", nullptr, nullptr, data, &size)},
+        {"query default text", RegQueryValueW(HKEY_CURRENT_USER, u"Software", name, &textSize)},
+        {"delete value", RegDeleteValueW(HKEY_CURRENT_USER, u"v")},
+        {"delete key", RegDeleteKeyW(HKEY_CURRENT_USER, u"Software")},
+        {"delete tree", registry::deleteTree(HKEY_CURRENT_USER, u"Software")},
+        {"enumerate keys", RegEnumKeyExW(HKEY_CURRENT_USER, 0, name, &cch, nullptr, nullptr, nullptr, nullptr)},
+        {"enumerate values", RegEnumValueW(HKEY_CURRENT_USER, 0, name, &(cch = 8), nullptr, nullptr, nullptr, nullptr)},
+        {"key information", RegQueryInfoKeyW(HKEY_CURRENT_USER, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                             nullptr, nullptr, nullptr, nullptr, nullptr)},
+        {"flush", RegFlushKey(HKEY_CURRENT_USER)},
+        {"export", registry::exportKey(HKEY_CURRENT_USER, u"", &exported)},
+        {"import", registry::importText("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\X]\r\n\"a\"=\"b\"\r\n").error},
+        {"machine hive", RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software", 0, KEY_READ, &h)},
+        {"classes view of the machine hive", RegCreateKeyW(HKEY_CLASSES_ROOT, u".tif", &h)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.result, static_cast<LONG>(ERROR_REGISTRY_CORRUPT)) << c.what;
+    // Nothing was written over the damaged files.
+    EXPECT_EQ(ulvtest::readFile(userHive), garbage);
+    EXPECT_EQ(ulvtest::readFile(machineHive), garbage);
+    // Repaired (here: removed), the hive works again in the same process.
+    ASSERT_EQ(unlink(userHive.c_str()), 0);
+    EXPECT_EQ(RegSetValueExW(HKEY_CURRENT_USER, u"v", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4), OK);
+}
+
 }  // namespace

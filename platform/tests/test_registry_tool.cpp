@@ -240,4 +240,22 @@ TEST_F(Tool, MachineHiveReadOnlyForOtherUsers) {
     EXPECT_EQ(valueBytes(HKEY_LOCAL_MACHINE, u"Software\\RO", u"w", &type), "<no value>");
 }
 
+TEST_F(Tool, ADamagedHiveIsReportedAsCorrupt) {
+    ASSERT_TRUE(ulvtest::writeFile(sandbox.path("home/.config/ulv/registry/user.db"), std::string(5000, 'x')));
+    chmod(sandbox.path("home/.config/ulv/registry").c_str(), 0700);
+    const std::string file = sandbox.path("in.reg");
+    ulvtest::writeFile(file, "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\X]\r\n\"a\"=\"b\"\r\n");
+    for (const auto& args : std::vector<std::vector<std::string>>{{"query", "HKCU\\Software"},
+                                                                   {"add", "HKCU\\Software\\X", "/v", "a", "/d", "b"},
+                                                                   {"delete", "HKCU\\Software", "/f"},
+                                                                   {"export", "HKCU\\Software", sandbox.path("out.reg")},
+                                                                   {"import", file}}) {
+        Outcome r = ulvreg(args);
+        EXPECT_EQ(r.code, 1) << args[0];
+        EXPECT_EQ(r.err.rfind("ERROR: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find("The registry is corrupted."), std::string::npos) << args[0] << ": " << r.err;
+        EXPECT_NE(r.err.find(sandbox.path("home/.config/ulv/registry/user.db")), std::string::npos) << r.err;
+    }
+}
+
 }  // namespace

@@ -257,6 +257,10 @@ ULV_API bool parseKeyPath(std::u16string_view path, HKEY* root, std::u16string* 
 // "HKEY_LOCAL_MACHINE" etc. for a predefined key, "" for any other handle.
 ULV_API std::u16string rootName(HKEY root);
 
+// The file that holds a predefined key's hive now (HKEY_CLASSES_ROOT: the
+// machine hive); "" for the roots without one and for other handles.
+ULV_API std::string hiveFile(HKEY root);
+
 // Whether two key or value names are one name for the registry (the fold
 // described above).
 ULV_API bool namesEqual(std::u16string_view a, std::u16string_view b);
@@ -283,6 +287,7 @@ struct ImportResult {
     LONG error = 0;         // ERROR_SUCCESS, ERROR_BAD_FORMAT (bad input) or the store's error
     std::size_t line = 0;   // 1-based line of the bad input (0 when not about one line)
     std::string message;    // English, for a human: "line 12: hex digit expected"
+    HKEY root = nullptr;    // with the store's error: the root of the key it is about
 };
 
 // Reads a .reg file's bytes: UTF-16LE with BOM, UTF-8 with or without BOM

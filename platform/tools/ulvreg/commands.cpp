@@ -30,15 +30,21 @@ struct Value {
 
 std::string utf8(std::u16string_view s) { return text::utf16ToUtf8(s); }
 
-std::string errorMessage(LONG r) {
+// The text of a registry error on a key under `root`.
+std::string errorMessage(LONG r, HKEY root) {
     switch (static_cast<DWORD>(r)) {
         case ERROR_FILE_NOT_FOUND: return "The system was unable to find the specified registry key or value.";
         case ERROR_ACCESS_DENIED: return "Access is denied.";
+        case ERROR_REGISTRY_CORRUPT: {
+            std::string file = root ? registry::hiveFile(root) : std::string();
+            return "The registry is corrupted." +
+                   (file.empty() ? std::string() : " The hive file " + file + " is damaged: restore it or remove it.");
+        }
         default: return ErrorText(static_cast<DWORD>(r));
     }
 }
 
-int failCode(LONG r) { return fail(errorMessage(r)); }
+int failCode(LONG r, HKEY root) { return fail(errorMessage(r, root)); }
 
 int done() {
     std::puts("The operation completed successfully.");
@@ -323,12 +329,12 @@ bool confirm(const std::string& question) {
 int query(const KeyArg& key, const Options& opt) {
     HKEY h = nullptr;
     LONG r = RegOpenKeyExW(key.root, key.sub.c_str(), 0, KEY_READ, &h);
-    if (r != 0) return failCode(r);
+    if (r != 0) return failCode(r, key.root);
     if (opt.recurse) {
         int matches = 0;
         r = queryTree(h, key.display, opt, &matches);
         RegCloseKey(h);
-        if (r != 0) return failCode(r);
+        if (r != 0) return failCode(r, key.root);
         std::printf("\nEnd of search: %d match(es) found.\n", matches);
         return matches || !opt.value ? 0 : 1;
     }
@@ -351,7 +357,7 @@ int query(const KeyArg& key, const Options& opt) {
             std::printf("\n%s\n    (Default)    REG_SZ    (value not set)\n\n", utf8(key.display).c_str());
             return 0;
         }
-        if (r != 0) return failCode(r);
+        if (r != 0) return failCode(r, key.root);
         std::printf("\n%s\n", utf8(key.display).c_str());
         printValue(v);
         std::puts("");
@@ -362,7 +368,7 @@ int query(const KeyArg& key, const Options& opt) {
     r = readValues(h, &values);
     if (r == 0) r = readSubkeys(h, &subkeys);
     RegCloseKey(h);
-    if (r != 0) return failCode(r);
+    if (r != 0) return failCode(r, key.root);
     std::printf("\n%s\n", utf8(key.display).c_str());
     for (const auto& v : values) printValue(v);
     std::puts("");
@@ -380,7 +386,7 @@ int add(const KeyArg& key, const Options& opt) {
     HKEY h = nullptr;
     LONG r = RegCreateKeyExW(key.root, key.sub.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
                              nullptr, &h, nullptr);
-    if (r != 0) return failCode(r);
+    if (r != 0) return failCode(r, key.root);
     if (!setsValue) {
         RegCloseKey(h);
         return done();
@@ -394,7 +400,7 @@ int add(const KeyArg& key, const Options& opt) {
     r = RegSetValueExW(h, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(data.data()),
                        static_cast<DWORD>(data.size()));
     RegCloseKey(h);
-    return r == 0 ? done() : failCode(r);
+    return r == 0 ? done() : failCode(r, key.root);
 }
 
 int remove(const KeyArg& key, const Options& opt) {
@@ -403,11 +409,11 @@ int remove(const KeyArg& key, const Options& opt) {
         if (!opt.force && !confirm("Permanently delete the registry key " + utf8(key.display) + " (Yes/No)? "))
             return canceled();
         LONG r = registry::deleteTree(key.root, key.sub.c_str());
-        return r == 0 ? done() : failCode(r);
+        return r == 0 ? done() : failCode(r, key.root);
     }
     HKEY h = nullptr;
     LONG r = RegOpenKeyExW(key.root, key.sub.c_str(), 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &h);
-    if (r != 0) return failCode(r);
+    if (r != 0) return failCode(r, key.root);
     if (opt.allValues) {
         if (!opt.force && !confirm("Delete all values under the registry key " + utf8(key.display) + " (Yes/No)? ")) {
             RegCloseKey(h);
@@ -424,13 +430,13 @@ int remove(const KeyArg& key, const Options& opt) {
         r = RegDeleteValueW(h, opt.value->c_str());
     }
     RegCloseKey(h);
-    return r == 0 ? done() : failCode(r);
+    return r == 0 ? done() : failCode(r, key.root);
 }
 
 int exportFile(const KeyArg& key, const std::string& file, const Options& opt) {
     std::string bytes;
     LONG r = registry::exportKey(key.root, key.sub, &bytes);
-    if (r != 0) return failCode(r);
+    if (r != 0) return failCode(r, key.root);
     if (!opt.force && access(file.c_str(), F_OK) == 0 &&
         !confirm("File " + file + " already exists. Overwrite (Yes/No)? "))
         return canceled();
@@ -451,6 +457,8 @@ int importFile(const std::string& file) {
     }
     if (in.bad()) return fail("Cannot read " + file + ".");
     registry::ImportResult result = registry::importText(bytes, limits);
+    if (result.error == static_cast<LONG>(ERROR_REGISTRY_CORRUPT))
+        return fail(file + ": " + errorMessage(result.error, result.root));
     if (result.error != 0) return fail(file + ": " + result.message);
     return done();
 }
