@@ -144,6 +144,50 @@ bool startsWithFold(std::u16string_view s, std::u16string_view prefix) {
     return s.size() >= prefix.size() && detail::fold(s.substr(0, prefix.size())) == detail::fold(prefix);
 }
 
+// Comma-separated hex bytes ("01,2,ff") read in pieces; a byte is one or
+// two digits, blanks around bytes and commas are allowed.
+struct HexBytes {
+    std::string bytes;
+    const char* error = nullptr;
+
+    bool feed(std::u16string_view s) {
+        for (char16_t c : s) {
+            if (isBlank(c)) {
+                if (state_ == inByte) state_ = afterByte;
+                continue;
+            }
+            int d = hexDigit(c);
+            if (c == u',') {
+                if (state_ == start || state_ == afterComma) return bad("hex digit expected");
+                state_ = afterComma;
+            } else if (d < 0) {
+                return bad(state_ == afterByte || state_ == inByte ? "',' expected between hex bytes"
+                                                                   : "hex digit expected");
+            } else if (state_ == inByte && digits_ == 1) {
+                bytes.back() = static_cast<char>((static_cast<unsigned char>(bytes.back()) << 4) | d);
+                digits_ = 2;
+            } else if (state_ == inByte || state_ == afterByte) {
+                return bad("',' expected between hex bytes");
+            } else {
+                bytes.push_back(static_cast<char>(d));
+                state_ = inByte;
+                digits_ = 1;
+            }
+        }
+        return true;
+    }
+    // The end of the value: a ',' must be followed by a byte.
+    bool finish() { return state_ == afterComma ? bad("hex byte expected after the last ','") : true; }
+
+private:
+    bool bad(const char* message) {
+        error = message;
+        return false;
+    }
+    enum { start, inByte, afterByte, afterComma } state_ = start;
+    int digits_ = 0;
+};
+
 class Parser {
 public:
     Parser(const ImportLimits& limits) : limits_(limits) {}
@@ -151,7 +195,7 @@ public:
     std::optional<Failure> parse(std::string_view bytes, std::vector<Op>* ops) {
         if (bytes.size() > limits_.maxFileSize)
             return Failure{0, "file larger than " + std::to_string(limits_.maxFileSize) + " bytes"};
-        std::u16string text;
+        std::u16string& text = text_;
         if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
             static_cast<unsigned char>(bytes[1]) == 0xFE) {
             if (bytes.size() % 2) return Failure{0, "UTF-16 file with an odd number of bytes"};
@@ -190,14 +234,15 @@ public:
     }
 
 private:
-    void splitLines(const std::u16string& text) {
+    // The lines are views into text_.
+    void splitLines(std::u16string_view text) {
         size_t i = 0;
         while (i <= text.size()) {
             size_t j = text.find(u'\n', i);
-            if (j == std::u16string::npos) j = text.size();
-            std::u16string line = text.substr(i, j - i);
-            if (!line.empty() && line.back() == u'\r') line.pop_back();
-            lines_.push_back(std::move(line));
+            if (j == std::u16string_view::npos) j = text.size();
+            std::u16string_view line = text.substr(i, j - i);
+            if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
+            lines_.push_back(line);
             i = j + 1;
         }
     }
@@ -291,7 +336,7 @@ private:
             return fail("unknown value (expected \"text\", dword:, hex:, hex(n): or -)");
         }
         if (op.data.size() > limits_.maxValueSize)
-            return fail("value larger than " + std::to_string(limits_.maxValueSize) + " bytes");
+            return Failure{op.line, "value larger than " + std::to_string(limits_.maxValueSize) + " bytes"};
         if (!inKey_) return std::nullopt;  // values under a deleted key are ignored, as regedit does
         const Op& key = (*ops)[*current_];
         op.root = key.root;
@@ -301,8 +346,10 @@ private:
     }
 
     // After "hex": "(n):" or ":" and comma-separated bytes, continued over
-    // lines ending in '\'.
+    // lines ending in '\'. Errors in the value name the line it starts on.
     std::optional<Failure> hexValue(std::u16string_view s, Op* op) {
+        const size_t first = lineNo();
+        auto failValue = [first](const std::string& message) { return Failure{first, message}; };
         size_t pos = 0;
         op->type = REG_BINARY;
         if (pos < s.size() && s[pos] == u'(') {
@@ -315,37 +362,26 @@ private:
         }
         if (pos >= s.size() || s[pos] != u':') return fail("':' expected after hex");
         ++pos;
-        std::u16string body(s.substr(pos));
+        // Each line is read as it comes, the parse carried from one line to
+        // the next as if they were joined: linear in the value.
+        HexBytes hex;
+        std::u16string_view part = trim(s.substr(pos));
         for (;;) {
-            std::u16string_view t = trim(body);
-            if (t.empty() || t.back() != u'\\') break;
-            body = std::u16string(t.substr(0, t.size() - 1));
-            if (index_ + 1 >= lines_.size()) return fail("continuation line missing after '\\'");
+            const bool continued = !part.empty() && part.back() == u'\\';
+            if (continued) part = trim(part.substr(0, part.size() - 1));
+            if (!hex.feed(part)) return failValue(hex.error);
+            if (hex.bytes.size() > limits_.maxValueSize)
+                return failValue("value larger than " + std::to_string(limits_.maxValueSize) + " bytes");
+            if (!continued) break;
+            if (index_ + 1 >= lines_.size() || trim(lines_[index_ + 1]).empty())
+                return failValue("continuation line missing after '\\'");
             ++index_;
             if (lines_[index_].size() > limits_.maxLineLength)
                 return fail("line longer than " + std::to_string(limits_.maxLineLength) + " characters");
-            body += trim(lines_[index_]);
-            if (body.size() > limits_.maxValueSize * 3 + 16)
-                return fail("value larger than " + std::to_string(limits_.maxValueSize) + " bytes");
+            part = trim(lines_[index_]);
         }
-        std::u16string_view b = trim(body);
-        std::string bytes;
-        size_t i = 0;
-        while (i < b.size()) {
-            while (i < b.size() && isBlank(b[i])) ++i;
-            if (i >= b.size()) break;
-            int hi = hexDigit(b[i]);
-            if (hi < 0) return fail("hex digit expected");
-            int v = hi;
-            ++i;
-            if (i < b.size() && hexDigit(b[i]) >= 0) v = (v << 4) | hexDigit(b[i++]);
-            bytes.push_back(static_cast<char>(v));
-            while (i < b.size() && isBlank(b[i])) ++i;
-            if (i < b.size()) {
-                if (b[i] != u',') return fail("',' expected between hex bytes");
-                ++i;
-            }
-        }
+        if (!hex.finish()) return failValue(hex.error);
+        std::string bytes = std::move(hex.bytes);
         if (ansi_ && detail::isTextType(op->type))
             bytes = detail::wideBytes(text::toWide(bytes, CP_ACP));  // REGEDIT4 keeps text data in ANSI
         op->data = std::move(bytes);
@@ -353,7 +389,8 @@ private:
     }
 
     const ImportLimits& limits_;
-    std::vector<std::u16string> lines_;
+    std::u16string text_;
+    std::vector<std::u16string_view> lines_;
     size_t index_ = 0;
     bool ansi_ = false;
     bool inKey_ = false;

@@ -211,6 +211,13 @@ TEST_F(Tool, ExportAndImportFiles) {
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("line 4: "), std::string::npos) << r.err;
     EXPECT_EQ(valueBytes(HKEY_LOCAL_MACHINE, u"Software\\F", u"v", &type), "<no key>");
+    // A file cut right after a continuation.
+    ulvtest::writeFile(badFile, "Windows Registry Editor Version 5.00\r\n\r\n[HKLM\\Software\\F]\r\n"
+                                "\"h\"=hex:01,\\\r\n");
+    r = ulvreg({"import", badFile});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("line 4: continuation line missing"), std::string::npos) << r.err;
+    EXPECT_EQ(valueBytes(HKEY_LOCAL_MACHINE, u"Software\\F", u"h", &type), "<no key>");
     EXPECT_EQ(ulvreg({"import", sandbox.path("missing.reg")}).code, 1);
 }
 

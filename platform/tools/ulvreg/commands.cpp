@@ -450,6 +450,9 @@ int importFile(const std::string& file) {
     if (!in) return fail("Cannot open " + file + ".");
     registry::ImportLimits limits;
     std::string bytes;
+    struct stat st {};
+    if (stat(file.c_str(), &st) == 0 && st.st_size > 0)
+        bytes.reserve(std::min<std::size_t>(static_cast<std::size_t>(st.st_size), limits.maxFileSize + 1));
     std::vector<char> buf(1 << 16);
     while (in && bytes.size() <= limits.maxFileSize) {
         in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
