@@ -86,17 +86,38 @@ void appendValue(std::u16string& out, const detail::StoredValue& v) {
     out += line + u"\r\n";
 }
 
-LONG exportTree(Hive& hive, std::int64_t id, const std::u16string& path, std::u16string& out) {
+// A .reg file has no way to write a line break inside a name: a file with
+// one would not read back.
+bool breaksLine(std::u16string_view name) { return name.find_first_of(u"\r\n") != std::u16string_view::npos; }
+
+LONG cannotExport(const std::u16string& path, const std::u16string* value, std::string* problem) {
+    if (problem) {
+        std::string shown;
+        for (char c : text::utf16ToUtf8(value ? *value : path))
+            shown += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
+        *problem = value ? "the value name \"" + shown + "\" under " + text::utf16ToUtf8(path) : "the key name \"" + shown + "\"";
+        *problem += " holds a line break, which a .reg file cannot hold";
+    }
+    return static_cast<LONG>(ERROR_INVALID_DATA);
+}
+
+LONG exportTree(Hive& hive, std::int64_t id, const std::u16string& path, std::u16string& out, std::string* problem) {
     std::vector<detail::StoredValue> values;
     LONG r = hive.values(id, &values);
     if (r != kOk) return r;
     out += u"[" + path + u"]\r\n";
-    for (const auto& v : values) appendValue(out, v);
+    for (const auto& v : values) {
+        if (breaksLine(v.name)) return cannotExport(path, &v.name, problem);
+        appendValue(out, v);
+    }
     out += u"\r\n";
     std::vector<std::pair<std::int64_t, std::u16string>> kids;
     if ((r = hive.children(id, &kids)) != kOk) return r;
-    for (const auto& [kid, name] : kids)
-        if ((r = exportTree(hive, kid, path + u"\\" + name, out)) != kOk) return r;
+    for (const auto& [kid, name] : kids) {
+        std::u16string child = path + u"\\" + name;
+        if (breaksLine(name)) return cannotExport(child, nullptr, problem);
+        if ((r = exportTree(hive, kid, child, out, problem)) != kOk) return r;
+    }
     return kOk;
 }
 
@@ -450,7 +471,7 @@ ImportResult parseOnly(std::string_view bytes, const ImportLimits& limits, std::
 
 }  // namespace
 
-LONG exportKey(HKEY root, std::u16string_view subkey, std::string* out) {
+LONG exportKey(HKEY root, std::u16string_view subkey, std::string* out, std::string* problem) {
     if (!out) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
     std::u16string name = rootName(root);
     if (name.empty()) return static_cast<LONG>(ERROR_INVALID_HANDLE);
@@ -460,7 +481,10 @@ LONG exportKey(HKEY root, std::u16string_view subkey, std::string* out) {
     std::vector<std::u16string> parts;
     if ((r = detail::splitPath(subkey, &parts)) != kOk) return r;
     std::u16string path = name;
-    for (const auto& p : parts) path += u"\\" + p;
+    for (const auto& p : parts) {
+        path += u"\\" + p;
+        if (breaksLine(p)) return cannotExport(path, nullptr, problem);
+    }
     std::u16string body = kHeader5 + u"\r\n\r\n";
     r = ref.hive->read([&] {
         std::int64_t id = 0;
@@ -471,7 +495,7 @@ LONG exportKey(HKEY root, std::u16string_view subkey, std::string* out) {
         }
         if (rr != kOk) return rr;
         if ((rr = detail::walk(*ref.hive, id, parts, false, &id, nullptr)) != kOk) return rr;
-        return exportTree(*ref.hive, id, path, body);
+        return exportTree(*ref.hive, id, path, body, problem);
     });
     if (r != kOk) return r;
     *out = "\xFF\xFE" + detail::wideBytes(body);

@@ -214,6 +214,32 @@ TEST_F(RegText, AValueOfAMebibyteRoundTrips) {
     EXPECT_TRUE(values[0].data == big) << "size " << values[0].data.size();
 }
 
+TEST_F(RegText, NamesWithLineBreaksAreNotExported) {
+    struct Case {
+        const char16_t* key;
+        const char16_t* value;
+        const char* problem;
+    } cases[] = {
+        {u"Software\\Lines\\A", u"with\nLF", "the value name \"with\\nLF\" under HKEY_CURRENT_USER\\Software\\Lines\\A"},
+        {u"Software\\Lines\\B", u"with\rCR", "the value name \"with\\rCR\""},
+        {u"Software\\Lines\\C\\key\r\nname", u"v", "the key name \"HKEY_CURRENT_USER\\Software\\Lines\\C\\key\\r\\nname\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.problem);
+        set(HKEY_CURRENT_USER, c.key, {c.value, REG_DWORD, std::string(4, '\0')});
+        std::string file = "untouched", problem;
+        EXPECT_EQ(registry::exportKey(HKEY_CURRENT_USER, u"Software\\Lines", &file, &problem),
+                  static_cast<LONG>(ERROR_INVALID_DATA));
+        EXPECT_EQ(file, "untouched");
+        EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+        ASSERT_EQ(registry::deleteTree(HKEY_CURRENT_USER, u"Software\\Lines"), OK);
+    }
+    // The key asked for itself.
+    set(HKEY_CURRENT_USER, u"Software\\Odd\nKey", {u"v", REG_DWORD, std::string(4, '\0')});
+    std::string file;
+    EXPECT_EQ(registry::exportKey(HKEY_CURRENT_USER, u"Software\\Odd\nKey", &file), static_cast<LONG>(ERROR_INVALID_DATA));
+}
+
 TEST_F(RegText, LimitsAreEnforced) {
     registry::ImportLimits limits;
     limits.maxLineLength = 100;

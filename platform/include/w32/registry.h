@@ -272,8 +272,11 @@ ULV_API LONG deleteTree(HKEY hKey, LPCWSTR lpSubKey);
 // Writes the key (root + subkey; empty subkey = the whole root) and
 // everything below it as a .reg file: "Windows Registry Editor Version 5.00",
 // UTF-16LE with a byte-order mark, CR LF line ends, read in one consistent
-// snapshot. Returns ERROR_SUCCESS and the file's bytes in *out.
-ULV_API LONG exportKey(HKEY root, std::u16string_view subkey, std::string* out);
+// snapshot. Returns ERROR_SUCCESS and the file's bytes in *out. A key or
+// value name with a line break (CR or LF) cannot be written so that it reads
+// back: the export fails with ERROR_INVALID_DATA, and *problem (optional)
+// says which name it is, in English.
+ULV_API LONG exportKey(HKEY root, std::u16string_view subkey, std::string* out, std::string* problem = nullptr);
 
 // Limits of an import; input beyond them is rejected.
 struct ImportLimits {

@@ -51,7 +51,10 @@ int done() {
     return 0;
 }
 
-int canceled() {
+// After a question answered No (exit 0), or not answered at all: with no
+// one at the terminal nothing was decided, which a script must see (exit 1).
+int canceled(Answer answer) {
+    if (answer == Answer::none) return fail("No answer (end of input): the operation was canceled.");
     std::puts("The operation was canceled by the user.");
     return 0;
 }
@@ -315,15 +318,15 @@ int fail(const std::string& message) {
     return 1;
 }
 
-bool confirm(const std::string& question) {
+Answer confirm(const std::string& question) {
     std::fputs(question.c_str(), stdout);
     std::fflush(stdout);
     std::string answer;
     if (!std::getline(std::cin, answer)) {
         std::puts("");
-        return false;
+        return Answer::none;
     }
-    return strcasecmp(answer.c_str(), "y") == 0 || strcasecmp(answer.c_str(), "yes") == 0;
+    return strcasecmp(answer.c_str(), "y") == 0 || strcasecmp(answer.c_str(), "yes") == 0 ? Answer::yes : Answer::no;
 }
 
 int query(const KeyArg& key, const Options& opt) {
@@ -383,6 +386,9 @@ int add(const KeyArg& key, const Options& opt) {
     const bool setsValue = opt.value || opt.data || opt.type;
     if (setsValue && !encode(type, opt.data.value_or(u""), &data))
         return fail("Invalid data \"" + utf8(opt.data.value_or(u"")) + "\" for " + typeName(type) + ".");
+    std::u16string name = opt.value.value_or(u"");
+    // Checked before the key is created, so that a refused value leaves no key behind.
+    if (name.size() > REG_MAX_VALUE_NAME) return failCode(static_cast<LONG>(ERROR_INVALID_PARAMETER), key.root);
     HKEY h = nullptr;
     LONG r = RegCreateKeyExW(key.root, key.sub.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
                              nullptr, &h, nullptr);
@@ -391,11 +397,12 @@ int add(const KeyArg& key, const Options& opt) {
         RegCloseKey(h);
         return done();
     }
-    std::u16string name = opt.value.value_or(u"");
-    if (!opt.force && RegQueryValueExW(h, name.c_str(), nullptr, nullptr, nullptr, nullptr) == 0 &&
-        !confirm("Value " + valueLabel(name) + " exists, overwrite(Yes/No)? ")) {
-        RegCloseKey(h);
-        return canceled();
+    if (!opt.force && RegQueryValueExW(h, name.c_str(), nullptr, nullptr, nullptr, nullptr) == 0) {
+        Answer answer = confirm("Value " + valueLabel(name) + " exists, overwrite(Yes/No)? ");
+        if (answer != Answer::yes) {
+            RegCloseKey(h);
+            return canceled(answer);
+        }
     }
     r = RegSetValueExW(h, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(data.data()),
                        static_cast<DWORD>(data.size()));
@@ -406,8 +413,10 @@ int add(const KeyArg& key, const Options& opt) {
 int remove(const KeyArg& key, const Options& opt) {
     if (!opt.value && !opt.allValues) {
         if (key.sub.empty()) return fail("Invalid key name.");
-        if (!opt.force && !confirm("Permanently delete the registry key " + utf8(key.display) + " (Yes/No)? "))
-            return canceled();
+        if (!opt.force) {
+            Answer answer = confirm("Permanently delete the registry key " + utf8(key.display) + " (Yes/No)? ");
+            if (answer != Answer::yes) return canceled(answer);
+        }
         LONG r = registry::deleteTree(key.root, key.sub.c_str());
         return r == 0 ? done() : failCode(r, key.root);
     }
@@ -415,17 +424,22 @@ int remove(const KeyArg& key, const Options& opt) {
     LONG r = RegOpenKeyExW(key.root, key.sub.c_str(), 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &h);
     if (r != 0) return failCode(r, key.root);
     if (opt.allValues) {
-        if (!opt.force && !confirm("Delete all values under the registry key " + utf8(key.display) + " (Yes/No)? ")) {
+        Answer answer = opt.force ? Answer::yes
+                                  : confirm("Delete all values under the registry key " + utf8(key.display) +
+                                            " (Yes/No)? ");
+        if (answer != Answer::yes) {
             RegCloseKey(h);
-            return canceled();
+            return canceled(answer);
         }
         std::vector<Value> values;
         r = readValues(h, &values);
         for (size_t i = 0; r == 0 && i < values.size(); ++i) r = RegDeleteValueW(h, values[i].name.c_str());
     } else {
-        if (!opt.force && !confirm("Delete the registry value " + valueLabel(*opt.value) + " (Yes/No)? ")) {
+        Answer answer =
+            opt.force ? Answer::yes : confirm("Delete the registry value " + valueLabel(*opt.value) + " (Yes/No)? ");
+        if (answer != Answer::yes) {
             RegCloseKey(h);
-            return canceled();
+            return canceled(answer);
         }
         r = RegDeleteValueW(h, opt.value->c_str());
     }
@@ -434,12 +448,14 @@ int remove(const KeyArg& key, const Options& opt) {
 }
 
 int exportFile(const KeyArg& key, const std::string& file, const Options& opt) {
-    std::string bytes;
-    LONG r = registry::exportKey(key.root, key.sub, &bytes);
+    std::string bytes, problem;
+    LONG r = registry::exportKey(key.root, key.sub, &bytes, &problem);
+    if (r != 0 && !problem.empty()) return fail("Cannot export " + utf8(key.display) + ": " + problem + ". Nothing was written.");
     if (r != 0) return failCode(r, key.root);
-    if (!opt.force && access(file.c_str(), F_OK) == 0 &&
-        !confirm("File " + file + " already exists. Overwrite (Yes/No)? "))
-        return canceled();
+    if (!opt.force && access(file.c_str(), F_OK) == 0) {
+        Answer answer = confirm("File " + file + " already exists. Overwrite (Yes/No)? ");
+        if (answer != Answer::yes) return canceled(answer);
+    }
     std::string error;
     if (!writeAtomically(file, bytes, &error)) return fail("Cannot write " + file + ": " + error);
     return done();
