@@ -255,7 +255,7 @@ std::shared_ptr<Hive> Hive::open(Kind kind, const std::string& path) {
 }
 
 Hive::~Hive() {
-    flush();
+    flushChanges();
     for (auto& [sql, st] : statements_) sqlite3_finalize(st);
     if (db_) sqlite3_close(db_);
 }
@@ -267,6 +267,7 @@ LONG Hive::flush() {
     // An fsync reaches a file's data whoever wrote it: the log holds every
     // commit not yet copied into the database, which holds the rest.
     LONG result = static_cast<LONG>(ERROR_SUCCESS);
+    changed_ = false;
     for (const char* suffix : {"-wal", ""}) {
         int fd = ::open((path_ + suffix).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0) continue;
@@ -274,6 +275,11 @@ LONG Hive::flush() {
         ::close(fd);
     }
     return result;
+}
+
+LONG Hive::flushChanges() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return changed_ ? flush() : static_cast<LONG>(ERROR_SUCCESS);
 }
 
 LONG Hive::fail(int rc) {
@@ -332,6 +338,8 @@ LONG Hive::transaction(bool write, const std::function<LONG()>& body) {
             if (rc != SQLITE_OK) {
                 sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
                 result = fail(rc);
+            } else if (write) {
+                changed_ = true;
             }
         } else {
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -540,14 +548,14 @@ std::string hivePath(Hive::Kind kind) {
 }
 
 std::shared_ptr<Hive> currentHive(Hive::Kind kind) {
-    // The hives in use; at the end of the process each is flushed, also one
-    // that an open key handle keeps alive.
+    // The hives in use; at the end of the process each one changed is
+    // flushed, also one that an open key handle keeps alive.
     struct Cache {
         std::mutex mutex;
         std::shared_ptr<Hive> slots[2];
         ~Cache() {
             for (auto& slot : slots)
-                if (slot) slot->flush();
+                if (slot) slot->flushChanges();
         }
     };
     static Cache cache;

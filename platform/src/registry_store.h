@@ -71,6 +71,8 @@ public:
     // Makes every committed change durable on disk (they survive a crash of
     // any program without it). ERROR_SUCCESS on a hive that cannot be written.
     LONG flush();
+    // flush() when this process committed a change since the last one.
+    LONG flushChanges();
 
     // Primitives, only inside read() / write().
     bool keyExists(std::int64_t id);
@@ -99,6 +101,7 @@ private:
     sqlite3* db_ = nullptr;
     bool writable_ = false;
     LONG error_ = 0;
+    bool changed_ = false;  // a change committed since the last flush, under mutex_
     std::recursive_mutex mutex_;
     int depth_ = 0;  // open transaction nesting, under mutex_
     std::vector<std::pair<const char*, sqlite3_stmt*>> statements_;
