@@ -1,6 +1,7 @@
 // The Reg* calls in their wide (W) forms, on the store and the key table.
 #include <unistd.h>
 
+#include <bit>
 #include <climits>
 #include <cstring>
 
@@ -24,6 +25,7 @@ bool valueNameOk(std::u16string_view name) { return name.size() <= REG_MAX_VALUE
 // hive permits; anything else that asks for writing on a hive this process
 // cannot write is refused, as Windows refuses it by the key's access list.
 LONG grant(const KeyRef& ref, REGSAM sam, REGSAM* granted) {
+    if (LONG failure = ref.hive->failure()) return failure;
     REGSAM acc = mapAccess(sam);
     if (!ref.hive->writable()) {
         if (sam & MAXIMUM_ALLOWED) acc &= ~kWriteRights;
@@ -46,11 +48,14 @@ std::string wideBytes(std::u16string_view text) {
 }
 
 std::u16string bytesWide(std::string_view bytes) {
-    std::u16string out;
-    out.reserve(bytes.size() / 2);
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-        out.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                            (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+    std::u16string out(bytes.size() / 2, u'\0');
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out.data(), bytes.data(), out.size() * 2);
+    } else {
+        for (size_t i = 0; i < out.size(); ++i)
+            out[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                           (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+    }
     return out;
 }
 
@@ -342,7 +347,8 @@ LONG RegCloseKey(HKEY hKey) { return closeKey(hKey); }
 
 LONG RegFlushKey(HKEY hKey) {
     KeyRef ref;
-    return resolve(hKey, &ref);
+    LONG r = resolve(hKey, &ref);
+    return r != static_cast<LONG>(ERROR_SUCCESS) ? r : ref.hive->flush();
 }
 
 LONG RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData,

@@ -167,6 +167,15 @@ bool parseKeyPath(std::u16string_view path, HKEY* root, std::u16string* subkey) 
     return false;
 }
 
+std::string hiveFile(HKEY root) {
+    switch (detail::predefinedIndex(root)) {
+        case 0:
+        case 2: return detail::hivePath(detail::Hive::Kind::machine);
+        case 1: return detail::hivePath(detail::Hive::Kind::user);
+        default: return {};
+    }
+}
+
 bool namesEqual(std::u16string_view a, std::u16string_view b) { return detail::sameFold(a, b); }
 
 std::u16string rootName(HKEY root) {

@@ -7,8 +7,12 @@
 #include <unistd.h>
 #include <wctype.h>
 
+#include <sys/file.h>
+
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <new>
 
 #include "w32/error.h"
@@ -86,7 +90,50 @@ const char* const kSchema =
     " data BLOB NOT NULL,"
     " PRIMARY KEY(key, name_fold)) WITHOUT ROWID;";
 
-constexpr int kBusyTimeoutMs = 5000;
+// How long a change waits for its turn, and SQLite for its own locks, before
+// it fails with ERROR_BUSY. Long, because writers queue behind each other.
+constexpr int kBusyTimeoutMs = 30000;
+
+// Writers of a hive take turns through an flock on "<hive>.lock", held
+// around each write transaction. SQLite's busy handler sleeps ever longer
+// between tries (up to 100 ms), so newcomers overtake a writer that has
+// already waited for seconds; the lock is tried every millisecond at most,
+// and the kernel drops it with a writer that dies. Where the lock file
+// cannot be opened, SQLite's own locking still keeps the hive consistent.
+class WriterTurn {
+public:
+    WriterTurn() = default;
+    WriterTurn(const WriterTurn&) = delete;
+    WriterTurn& operator=(const WriterTurn&) = delete;
+    ~WriterTurn() {
+        if (fd_ >= 0) ::close(fd_);  // releases the lock
+    }
+
+    // ERROR_SUCCESS when it is this writer's turn, ERROR_BUSY after the bound.
+    LONG take(const std::string& hivePath) {
+        const std::string file = hivePath + ".lock";
+        // O_NONBLOCK: a FIFO put in its place must not stall the open.
+        fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+        struct stat st {};
+        if (fd_ >= 0 && (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+        if (fd_ < 0) return static_cast<LONG>(ERROR_SUCCESS);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+        useconds_t pause = 50;
+        while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR) return static_cast<LONG>(ERROR_SUCCESS);
+            if (std::chrono::steady_clock::now() >= deadline) return static_cast<LONG>(ERROR_BUSY);
+            usleep(pause);
+            pause = std::min<useconds_t>(pause * 2, 1000);
+        }
+        return static_cast<LONG>(ERROR_SUCCESS);
+    }
+
+private:
+    int fd_ = -1;
+};
 
 }  // namespace
 
@@ -100,6 +147,29 @@ std::u16string fold(std::u16string_view name) {
 std::string foldKey(std::u16string_view name) { return utf8(fold(name)); }
 
 std::shared_ptr<Hive> Hive::empty() { return std::shared_ptr<Hive>(new Hive); }
+
+namespace {
+
+// Whether the hive's tables exist. A plain read: it needs no write lock, so
+// a writer holding the hive for a long time does not keep it from opening.
+int schemaPresent(sqlite3* db, bool* present) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE name IN ('keys','values')", -1, &st,
+                                nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) {
+            *present = sqlite3_column_int(st, 0) == 2;
+            rc = SQLITE_OK;
+        }
+    }
+    sqlite3_finalize(st);
+    return rc;
+}
+
+bool isCorrupt(int rc) { return (rc & 0xFF) == SQLITE_NOTADB || (rc & 0xFF) == SQLITE_CORRUPT; }
+
+}  // namespace
 
 std::shared_ptr<Hive> Hive::open(Kind kind, const std::string& path) {
     std::shared_ptr<Hive> h(new Hive);
@@ -133,39 +203,51 @@ std::shared_ptr<Hive> Hive::open(Kind kind, const std::string& path) {
     }
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     sqlite3_extended_result_codes(db, 0);
-    bool writable = sqlite3_db_readonly(db, "main") == 0 && access(path.c_str(), W_OK) == 0;
-    if (writable) {
-        // Keep the -wal and -shm files after the last writer closes, so that
-        // users who cannot create files in the machine hive's folder can
-        // still read it.
+    // Whether this process may write is a matter of the file's permissions
+    // alone; a busy hive is never taken for a read-only one.
+    const bool writable = sqlite3_db_readonly(db, "main") == 0 && access(path.c_str(), W_OK) == 0;
+    bool present = false;
+    rc = schemaPresent(db, &present);
+    if (rc == SQLITE_OK && !present && writable) {
+        // A new hive: switch it to WAL and lay out the tables. Keep the -wal
+        // and -shm files after the last writer closes, so that users who
+        // cannot create files in the machine hive's folder can still read it.
         int one = 1;
         sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &one);
         // Switching a fresh file to WAL can meet another process doing the
         // same; the busy handler does not cover it, so retry a bounded time.
-        for (int attempt = 0; attempt < 100; ++attempt) {
+        for (int attempt = 0; attempt < kBusyTimeoutMs / 50; ++attempt) {
             rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
             if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED) break;
             usleep(50 * 1000);
         }
+        WriterTurn turn;
+        if (rc == SQLITE_OK && turn.take(path) != static_cast<LONG>(ERROR_SUCCESS)) rc = SQLITE_BUSY;
         if (rc == SQLITE_OK) {
+            // Another process may have laid it out meanwhile: IF NOT EXISTS.
             rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
             if (rc == SQLITE_OK) rc = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
             if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
             else sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         }
-        if (rc != SQLITE_OK) writable = false;
+        present = rc == SQLITE_OK;
     }
-    if (!writable) {
-        // Readable only when a writer has laid out the schema.
-        sqlite3_stmt* st = nullptr;
-        bool ok = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE name IN ('keys','values')", -1,
-                                     &st, nullptr) == SQLITE_OK &&
-                  sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) == 2;
-        sqlite3_finalize(st);
-        if (!ok) {
-            sqlite3_close(db);
-            return h;
-        }
+    if (!present) {
+        // Not laid out (yet): a damaged file, a hive that is busy being
+        // created, or one this process cannot create. Opened again at the
+        // next call.
+        if (isCorrupt(rc)) h->error_ = static_cast<LONG>(ERROR_REGISTRY_CORRUPT);
+        else if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED) h->error_ = static_cast<LONG>(ERROR_BUSY);
+        sqlite3_close(db);
+        return h;
+    }
+    if (writable) {
+        int one = 1;
+        sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &one);
+        // A commit goes to the log without an fsync: it survives the crash
+        // of any program at once, and reaches the disk at flush(), at the
+        // log's checkpoints and when the hive is closed.
+        sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     }
     h->db_ = db;
     h->writable_ = writable;
@@ -173,8 +255,31 @@ std::shared_ptr<Hive> Hive::open(Kind kind, const std::string& path) {
 }
 
 Hive::~Hive() {
+    flushChanges();
     for (auto& [sql, st] : statements_) sqlite3_finalize(st);
     if (db_) sqlite3_close(db_);
+}
+
+LONG Hive::flush() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (error_) return error_;
+    if (!writable()) return static_cast<LONG>(ERROR_SUCCESS);
+    // An fsync reaches a file's data whoever wrote it: the log holds every
+    // commit not yet copied into the database, which holds the rest.
+    LONG result = static_cast<LONG>(ERROR_SUCCESS);
+    changed_ = false;
+    for (const char* suffix : {"-wal", ""}) {
+        int fd = ::open((path_ + suffix).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) continue;
+        if (fdatasync(fd) != 0) result = static_cast<LONG>(ERROR_REGISTRY_IO_FAILED);
+        ::close(fd);
+    }
+    return result;
+}
+
+LONG Hive::flushChanges() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return changed_ ? flush() : static_cast<LONG>(ERROR_SUCCESS);
 }
 
 LONG Hive::fail(int rc) {
@@ -208,9 +313,14 @@ sqlite3_stmt* Hive::statement(const char* sql) {
 
 LONG Hive::transaction(bool write, const std::function<LONG()>& body) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (error_) return error_;
     if (write && !writable()) return static_cast<LONG>(ERROR_ACCESS_DENIED);
     const bool outer = depth_ == 0 && db_ != nullptr;
+    WriterTurn turn;
     if (outer) {
+        if (write) {
+            if (LONG r = turn.take(path_)) return r;
+        }
         int rc = sqlite3_exec(db_, write ? "BEGIN IMMEDIATE" : "BEGIN", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) return fail(rc);
     }
@@ -228,6 +338,8 @@ LONG Hive::transaction(bool write, const std::function<LONG()>& body) {
             if (rc != SQLITE_OK) {
                 sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
                 result = fail(rc);
+            } else if (write) {
+                changed_ = true;
             }
         } else {
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -427,15 +539,31 @@ LONG Hive::deleteTree(std::int64_t id) {
     return static_cast<LONG>(ERROR_SUCCESS);
 }
 
+std::string hivePath(Hive::Kind kind) {
+    switch (kind) {
+        case Hive::Kind::machine: return folders::machinePath("etc/ulv/registry/machine.db");
+        case Hive::Kind::user: return folders::userConfig() + "/ulv/registry/user.db";
+        default: return {};
+    }
+}
+
 std::shared_ptr<Hive> currentHive(Hive::Kind kind) {
-    static std::mutex mutex;
-    static std::shared_ptr<Hive> cached[2];
+    // The hives in use; at the end of the process each one changed is
+    // flushed, also one that an open key handle keeps alive.
+    struct Cache {
+        std::mutex mutex;
+        std::shared_ptr<Hive> slots[2];
+        ~Cache() {
+            for (auto& slot : slots)
+                if (slot) slot->flushChanges();
+        }
+    };
+    static Cache cache;
     static std::shared_ptr<Hive> none = Hive::empty();
     if (kind == Hive::Kind::empty) return none;
-    const std::string path = kind == Hive::Kind::machine ? folders::machinePath("etc/ulv/registry/machine.db")
-                                                         : folders::userConfig() + "/ulv/registry/user.db";
-    std::lock_guard<std::mutex> lock(mutex);
-    auto& slot = cached[kind == Hive::Kind::machine ? 0 : 1];
+    const std::string path = hivePath(kind);
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    auto& slot = cache.slots[kind == Hive::Kind::machine ? 0 : 1];
     // A hive that could not be opened is tried again: another process may
     // have created it since.
     if (!slot || slot->path() != path || !slot->present()) slot = Hive::open(kind, path);

@@ -6,8 +6,9 @@
 // The root key of a hive is the virtual id 0 (never a row); ids are never
 // reused (AUTOINCREMENT), so a handle to a deleted key cannot reach a new
 // one. Names are stored as UTF-8, folded names beside them for lookups and
-// ordering. Every change runs in one BEGIN IMMEDIATE transaction with a busy
-// timeout, so writers in several processes queue instead of losing writes.
+// ordering. Every change runs in one BEGIN IMMEDIATE transaction; writers in
+// several processes take turns through a lock file beside the hive and wait
+// a long bounded time, so that they queue instead of failing.
 // Private to the platform library.
 #pragma once
 
@@ -55,6 +56,11 @@ public:
     const std::string& path() const { return path_; }
     bool present() const { return db_ != nullptr; }
     bool writable() const { return db_ != nullptr && writable_; }
+    // Why the hive cannot be used at all: ERROR_REGISTRY_CORRUPT for a file
+    // that is not a hive, ERROR_BUSY for a new hive that another process
+    // kept locked while it was being laid out; 0 otherwise. Every
+    // transaction answers it.
+    LONG failure() const { return error_; }
 
     // Runs body inside a transaction with the hive's lock held: committed
     // when it returns ERROR_SUCCESS, rolled back otherwise. write() fails
@@ -62,6 +68,11 @@ public:
     // on the same hive join the open transaction.
     LONG read(const std::function<LONG()>& body);
     LONG write(const std::function<LONG()>& body);
+    // Makes every committed change durable on disk (they survive a crash of
+    // any program without it). ERROR_SUCCESS on a hive that cannot be written.
+    LONG flush();
+    // flush() when this process committed a change since the last one.
+    LONG flushChanges();
 
     // Primitives, only inside read() / write().
     bool keyExists(std::int64_t id);
@@ -89,11 +100,15 @@ private:
     std::string path_;
     sqlite3* db_ = nullptr;
     bool writable_ = false;
+    LONG error_ = 0;
+    bool changed_ = false;  // a change committed since the last flush, under mutex_
     std::recursive_mutex mutex_;
     int depth_ = 0;  // open transaction nesting, under mutex_
     std::vector<std::pair<const char*, sqlite3_stmt*>> statements_;
 };
 
+// The file of a kind's hive as the environment names it now ("" for empty).
+std::string hivePath(Hive::Kind kind);
 // The hive of a kind at the location the environment names now.
 std::shared_ptr<Hive> currentHive(Hive::Kind kind);
 

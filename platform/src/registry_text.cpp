@@ -86,17 +86,38 @@ void appendValue(std::u16string& out, const detail::StoredValue& v) {
     out += line + u"\r\n";
 }
 
-LONG exportTree(Hive& hive, std::int64_t id, const std::u16string& path, std::u16string& out) {
+// A .reg file has no way to write a line break inside a name: a file with
+// one would not read back.
+bool breaksLine(std::u16string_view name) { return name.find_first_of(u"\r\n") != std::u16string_view::npos; }
+
+LONG cannotExport(const std::u16string& path, const std::u16string* value, std::string* problem) {
+    if (problem) {
+        std::string shown;
+        for (char c : text::utf16ToUtf8(value ? *value : path))
+            shown += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
+        *problem = value ? "the value name \"" + shown + "\" under " + text::utf16ToUtf8(path) : "the key name \"" + shown + "\"";
+        *problem += " holds a line break, which a .reg file cannot hold";
+    }
+    return static_cast<LONG>(ERROR_INVALID_DATA);
+}
+
+LONG exportTree(Hive& hive, std::int64_t id, const std::u16string& path, std::u16string& out, std::string* problem) {
     std::vector<detail::StoredValue> values;
     LONG r = hive.values(id, &values);
     if (r != kOk) return r;
     out += u"[" + path + u"]\r\n";
-    for (const auto& v : values) appendValue(out, v);
+    for (const auto& v : values) {
+        if (breaksLine(v.name)) return cannotExport(path, &v.name, problem);
+        appendValue(out, v);
+    }
     out += u"\r\n";
     std::vector<std::pair<std::int64_t, std::u16string>> kids;
     if ((r = hive.children(id, &kids)) != kOk) return r;
-    for (const auto& [kid, name] : kids)
-        if ((r = exportTree(hive, kid, path + u"\\" + name, out)) != kOk) return r;
+    for (const auto& [kid, name] : kids) {
+        std::u16string child = path + u"\\" + name;
+        if (breaksLine(name)) return cannotExport(child, nullptr, problem);
+        if ((r = exportTree(hive, kid, child, out, problem)) != kOk) return r;
+    }
     return kOk;
 }
 
@@ -144,6 +165,50 @@ bool startsWithFold(std::u16string_view s, std::u16string_view prefix) {
     return s.size() >= prefix.size() && detail::fold(s.substr(0, prefix.size())) == detail::fold(prefix);
 }
 
+// Comma-separated hex bytes ("01,2,ff") read in pieces; a byte is one or
+// two digits, blanks around bytes and commas are allowed.
+struct HexBytes {
+    std::string bytes;
+    const char* error = nullptr;
+
+    bool feed(std::u16string_view s) {
+        for (char16_t c : s) {
+            if (isBlank(c)) {
+                if (state_ == inByte) state_ = afterByte;
+                continue;
+            }
+            int d = hexDigit(c);
+            if (c == u',') {
+                if (state_ == start || state_ == afterComma) return bad("hex digit expected");
+                state_ = afterComma;
+            } else if (d < 0) {
+                return bad(state_ == afterByte || state_ == inByte ? "',' expected between hex bytes"
+                                                                   : "hex digit expected");
+            } else if (state_ == inByte && digits_ == 1) {
+                bytes.back() = static_cast<char>((static_cast<unsigned char>(bytes.back()) << 4) | d);
+                digits_ = 2;
+            } else if (state_ == inByte || state_ == afterByte) {
+                return bad("',' expected between hex bytes");
+            } else {
+                bytes.push_back(static_cast<char>(d));
+                state_ = inByte;
+                digits_ = 1;
+            }
+        }
+        return true;
+    }
+    // The end of the value: a ',' must be followed by a byte.
+    bool finish() { return state_ == afterComma ? bad("hex byte expected after the last ','") : true; }
+
+private:
+    bool bad(const char* message) {
+        error = message;
+        return false;
+    }
+    enum { start, inByte, afterByte, afterComma } state_ = start;
+    int digits_ = 0;
+};
+
 class Parser {
 public:
     Parser(const ImportLimits& limits) : limits_(limits) {}
@@ -151,7 +216,7 @@ public:
     std::optional<Failure> parse(std::string_view bytes, std::vector<Op>* ops) {
         if (bytes.size() > limits_.maxFileSize)
             return Failure{0, "file larger than " + std::to_string(limits_.maxFileSize) + " bytes"};
-        std::u16string text;
+        std::u16string& text = text_;
         if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
             static_cast<unsigned char>(bytes[1]) == 0xFE) {
             if (bytes.size() % 2) return Failure{0, "UTF-16 file with an odd number of bytes"};
@@ -190,14 +255,15 @@ public:
     }
 
 private:
-    void splitLines(const std::u16string& text) {
+    // The lines are views into text_.
+    void splitLines(std::u16string_view text) {
         size_t i = 0;
         while (i <= text.size()) {
             size_t j = text.find(u'\n', i);
-            if (j == std::u16string::npos) j = text.size();
-            std::u16string line = text.substr(i, j - i);
-            if (!line.empty() && line.back() == u'\r') line.pop_back();
-            lines_.push_back(std::move(line));
+            if (j == std::u16string_view::npos) j = text.size();
+            std::u16string_view line = text.substr(i, j - i);
+            if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
+            lines_.push_back(line);
             i = j + 1;
         }
     }
@@ -291,7 +357,7 @@ private:
             return fail("unknown value (expected \"text\", dword:, hex:, hex(n): or -)");
         }
         if (op.data.size() > limits_.maxValueSize)
-            return fail("value larger than " + std::to_string(limits_.maxValueSize) + " bytes");
+            return Failure{op.line, "value larger than " + std::to_string(limits_.maxValueSize) + " bytes"};
         if (!inKey_) return std::nullopt;  // values under a deleted key are ignored, as regedit does
         const Op& key = (*ops)[*current_];
         op.root = key.root;
@@ -301,8 +367,10 @@ private:
     }
 
     // After "hex": "(n):" or ":" and comma-separated bytes, continued over
-    // lines ending in '\'.
+    // lines ending in '\'. Errors in the value name the line it starts on.
     std::optional<Failure> hexValue(std::u16string_view s, Op* op) {
+        const size_t first = lineNo();
+        auto failValue = [first](const std::string& message) { return Failure{first, message}; };
         size_t pos = 0;
         op->type = REG_BINARY;
         if (pos < s.size() && s[pos] == u'(') {
@@ -315,37 +383,26 @@ private:
         }
         if (pos >= s.size() || s[pos] != u':') return fail("':' expected after hex");
         ++pos;
-        std::u16string body(s.substr(pos));
+        // Each line is read as it comes, the parse carried from one line to
+        // the next as if they were joined: linear in the value.
+        HexBytes hex;
+        std::u16string_view part = trim(s.substr(pos));
         for (;;) {
-            std::u16string_view t = trim(body);
-            if (t.empty() || t.back() != u'\\') break;
-            body = std::u16string(t.substr(0, t.size() - 1));
-            if (index_ + 1 >= lines_.size()) return fail("continuation line missing after '\\'");
+            const bool continued = !part.empty() && part.back() == u'\\';
+            if (continued) part = trim(part.substr(0, part.size() - 1));
+            if (!hex.feed(part)) return failValue(hex.error);
+            if (hex.bytes.size() > limits_.maxValueSize)
+                return failValue("value larger than " + std::to_string(limits_.maxValueSize) + " bytes");
+            if (!continued) break;
+            if (index_ + 1 >= lines_.size() || trim(lines_[index_ + 1]).empty())
+                return failValue("continuation line missing after '\\'");
             ++index_;
             if (lines_[index_].size() > limits_.maxLineLength)
                 return fail("line longer than " + std::to_string(limits_.maxLineLength) + " characters");
-            body += trim(lines_[index_]);
-            if (body.size() > limits_.maxValueSize * 3 + 16)
-                return fail("value larger than " + std::to_string(limits_.maxValueSize) + " bytes");
+            part = trim(lines_[index_]);
         }
-        std::u16string_view b = trim(body);
-        std::string bytes;
-        size_t i = 0;
-        while (i < b.size()) {
-            while (i < b.size() && isBlank(b[i])) ++i;
-            if (i >= b.size()) break;
-            int hi = hexDigit(b[i]);
-            if (hi < 0) return fail("hex digit expected");
-            int v = hi;
-            ++i;
-            if (i < b.size() && hexDigit(b[i]) >= 0) v = (v << 4) | hexDigit(b[i++]);
-            bytes.push_back(static_cast<char>(v));
-            while (i < b.size() && isBlank(b[i])) ++i;
-            if (i < b.size()) {
-                if (b[i] != u',') return fail("',' expected between hex bytes");
-                ++i;
-            }
-        }
+        if (!hex.finish()) return failValue(hex.error);
+        std::string bytes = std::move(hex.bytes);
         if (ansi_ && detail::isTextType(op->type))
             bytes = detail::wideBytes(text::toWide(bytes, CP_ACP));  // REGEDIT4 keeps text data in ANSI
         op->data = std::move(bytes);
@@ -353,14 +410,15 @@ private:
     }
 
     const ImportLimits& limits_;
-    std::vector<std::u16string> lines_;
+    std::u16string text_;
+    std::vector<std::u16string_view> lines_;
     size_t index_ = 0;
     bool ansi_ = false;
     bool inKey_ = false;
     std::optional<size_t> current_;
 };
 
-LONG applyOps(const std::vector<Op>& ops, std::size_t* failedLine) {
+LONG applyOps(const std::vector<Op>& ops, std::size_t* failedLine, HKEY* failedRoot) {
     // The references are resolved once: every op runs in the hives as they
     // are now, inside their transactions.
     std::vector<KeyRef> refs(ops.size());
@@ -368,8 +426,11 @@ LONG applyOps(const std::vector<Op>& ops, std::size_t* failedLine) {
     for (size_t i = 0; i < ops.size(); ++i) {
         LONG r = detail::resolve(ops[i].root, &refs[i]);
         if (r != kOk) return r;
+        *failedRoot = ops[i].root;
+        if (LONG failure = refs[i].hive->failure()) return failure;  // damaged: say which
         if (std::find(hives.begin(), hives.end(), refs[i].hive) == hives.end()) hives.push_back(refs[i].hive);
     }
+    *failedRoot = nullptr;
     // One lock order for every import, so that two imports cannot wait on each other.
     std::sort(hives.begin(), hives.end());
     std::function<LONG(size_t)> nest = [&](size_t level) -> LONG {
@@ -378,6 +439,7 @@ LONG applyOps(const std::vector<Op>& ops, std::size_t* failedLine) {
             const Op& op = ops[i];
             const KeyRef& ref = refs[i];
             *failedLine = op.line;
+            *failedRoot = op.root;
             std::int64_t base = 0, id = 0;
             bool create = op.kind == Op::createKey || op.kind == Op::setValue;
             LONG r = detail::locate(ref, create, &base);
@@ -409,7 +471,7 @@ ImportResult parseOnly(std::string_view bytes, const ImportLimits& limits, std::
 
 }  // namespace
 
-LONG exportKey(HKEY root, std::u16string_view subkey, std::string* out) {
+LONG exportKey(HKEY root, std::u16string_view subkey, std::string* out, std::string* problem) {
     if (!out) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
     std::u16string name = rootName(root);
     if (name.empty()) return static_cast<LONG>(ERROR_INVALID_HANDLE);
@@ -419,7 +481,10 @@ LONG exportKey(HKEY root, std::u16string_view subkey, std::string* out) {
     std::vector<std::u16string> parts;
     if ((r = detail::splitPath(subkey, &parts)) != kOk) return r;
     std::u16string path = name;
-    for (const auto& p : parts) path += u"\\" + p;
+    for (const auto& p : parts) {
+        path += u"\\" + p;
+        if (breaksLine(p)) return cannotExport(path, nullptr, problem);
+    }
     std::u16string body = kHeader5 + u"\r\n\r\n";
     r = ref.hive->read([&] {
         std::int64_t id = 0;
@@ -430,7 +495,7 @@ LONG exportKey(HKEY root, std::u16string_view subkey, std::string* out) {
         }
         if (rr != kOk) return rr;
         if ((rr = detail::walk(*ref.hive, id, parts, false, &id, nullptr)) != kOk) return rr;
-        return exportTree(*ref.hive, id, path, body);
+        return exportTree(*ref.hive, id, path, body, problem);
     });
     if (r != kOk) return r;
     *out = "\xFF\xFE" + detail::wideBytes(body);
@@ -447,10 +512,12 @@ ImportResult importText(std::string_view bytes, const ImportLimits& limits) {
     ImportResult result = parseOnly(bytes, limits, &ops);
     if (result.error != kOk) return result;
     std::size_t line = 0;
-    LONG r = applyOps(ops, &line);
+    HKEY root = nullptr;
+    LONG r = applyOps(ops, &line, &root);
     if (r != kOk) {
         result.error = r;
         result.line = line;
+        result.root = root;
         result.message = (line ? "line " + std::to_string(line) + ": " : std::string()) + ErrorText(static_cast<DWORD>(r));
     }
     return result;

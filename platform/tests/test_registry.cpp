@@ -1,17 +1,22 @@
 // The Reg* calls: typed reads and their size rules, names without case,
 // enumeration, deletion, roots, remote names, hive files and concurrent
-// writer processes.
+// writer processes, a hive held locked by another program, damaged hives.
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "sandbox.h"
 #include "w32/error.h"
 #include "w32/registry.h"
@@ -27,6 +32,25 @@ constexpr LONG OK = 0;
 
 std::string bytesOf(std::u16string_view w) {
     return std::string(reinterpret_cast<const char*>(w.data()), w.size() * 2);
+}
+
+// Another program's connection to a hive file, holding the hive's write
+// lock while it is in a transaction.
+class LockHolder {
+public:
+    explicit LockHolder(const std::string& path) { sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr); }
+    ~LockHolder() { sqlite3_close(db_); }
+    bool lock() { return sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK; }
+    void unlock() { sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr); }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// Runs the writer helper: HKCU\Software\Race gets <tag>_0 .. <tag>_<count-1>.
+int runWriter(const char* tag, int count) {
+    ulvtest::Child child({ulvtest::helperProgram("ulvtest_regwriter"), tag, std::to_string(count)});
+    return child.wait(30000);
 }
 
 class Registry : public ::testing::Test {
@@ -442,6 +466,122 @@ TEST_F(Registry, TwoWriterProcessesLoseNothing) {
         }
     }
     RegCloseKey(h);
+}
+
+TEST_F(Registry, OpeningWhileAnotherProgramHoldsTheWriteLockKeepsTheHiveWritable) {
+    // Another process makes the hive, so that this one opens it only while
+    // the lock is held.
+    ASSERT_EQ(runWriter("before", 1), 0);
+    LockHolder other(sandbox.path("home/.config/ulv/registry/user.db"));
+    ASSERT_TRUE(other.lock());
+    HKEY h = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Race", 0, KEY_ALL_ACCESS, &h), OK);
+    DWORD v = 7, size = 4;
+    EXPECT_EQ(RegQueryValueExA(h, "before_0", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size), OK);
+    EXPECT_EQ(v, 0u);
+    other.unlock();
+    EXPECT_EQ(RegSetValueExW(h, u"after", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4), OK);
+    HKEY sub = nullptr;
+    EXPECT_EQ(RegCreateKeyExW(h, u"Sub", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr), OK);
+    RegCloseKey(sub);
+    RegCloseKey(h);
+}
+
+TEST_F(Registry, ManyWriterProcessesWaitTheirTurnAndNoneFails) {
+    constexpr int kWriters = 24, kCount = 40;
+    ASSERT_EQ(runWriter("first", 1), 0);
+    // The writers meet a hive that another program keeps locked for longer
+    // than SQLite's own busy wait lasted, then all at once.
+    LockHolder other(sandbox.path("home/.config/ulv/registry/user.db"));
+    ASSERT_TRUE(other.lock());
+    std::vector<std::unique_ptr<ulvtest::Child>> writers;
+    for (int i = 0; i < kWriters; ++i)
+        writers.push_back(std::make_unique<ulvtest::Child>(std::vector<std::string>{
+            ulvtest::helperProgram("ulvtest_regwriter"), "w" + std::to_string(i), std::to_string(kCount)}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5500));
+    other.unlock();
+    for (int i = 0; i < kWriters; ++i) EXPECT_EQ(writers[static_cast<size_t>(i)]->wait(30000), 0) << "writer " << i;
+    HKEY h = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Race", 0, KEY_READ, &h), OK);
+    DWORD values = 0;
+    ASSERT_EQ(RegQueryInfoKeyW(h, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
+                               nullptr, nullptr),
+              OK);
+    EXPECT_EQ(values, static_cast<DWORD>(kWriters * kCount + 1));
+    RegCloseKey(h);
+}
+
+TEST_F(Registry, ChangesSurviveTheWriterBeingKilled) {
+    ulvtest::Child writer({ulvtest::helperProgram("ulvtest_regwriter"), "killed", "1000000", "report"});
+    int last = -1;
+    for (int i = 0; i < 300; ++i) {
+        auto line = writer.readLine();
+        ASSERT_TRUE(line) << "the writer stopped after " << last;
+        last = std::stoi(*line);
+    }
+    ASSERT_EQ(kill(writer.pid(), SIGKILL), 0);
+    while (auto line = writer.readLine(2000)) last = std::stoi(*line);  // reported before it died
+    writer.killHard();
+    HKEY h = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Race", 0, KEY_READ, &h), OK);
+    for (int i = 0; i <= last; ++i) {
+        std::string name = "killed_" + std::to_string(i);
+        DWORD v = 0, size = 4;
+        ASSERT_EQ(RegQueryValueExA(h, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size), OK) << name;
+        EXPECT_EQ(v, static_cast<DWORD>(i));
+    }
+    EXPECT_EQ(RegFlushKey(h), OK);
+    EXPECT_EQ(RegFlushKey(HKEY_CURRENT_USER), OK);
+    EXPECT_EQ(RegFlushKey(reinterpret_cast<HKEY>(std::uintptr_t{0x1234567})), ERROR_INVALID_HANDLE);
+    RegCloseKey(h);
+}
+
+TEST_F(Registry, ADamagedHiveAnswersRegistryCorruptToEveryCall) {
+    const std::string garbage(5000, 'x');
+    const std::string userHive = sandbox.path("home/.config/ulv/registry/user.db");
+    const std::string machineHive = sandbox.path("root/etc/ulv/registry/machine.db");
+    ASSERT_TRUE(ulvtest::writeFile(userHive, garbage));
+    ASSERT_TRUE(ulvtest::writeFile(machineHive, garbage));
+    chmod(sandbox.path("home/.config/ulv/registry").c_str(), 0700);
+    HKEY h = nullptr;
+    DWORD v = 1, size = 4, cch = 8;
+    WCHAR name[8];
+    BYTE data[8];
+    LONG textSize = 8;
+    std::string exported;
+    struct Case {
+        const char* what;
+        LONG result;
+    } cases[] = {
+        {"open for reading", RegOpenKeyExW(HKEY_CURRENT_USER, u"Software", 0, KEY_READ, &h)},
+        {"open for writing", RegOpenKeyExW(HKEY_CURRENT_USER, u"Software", 0, KEY_ALL_ACCESS, &h)},
+        {"open the root again", RegOpenKeyExW(HKEY_CURRENT_USER, u"", 0, KEY_READ, &h)},
+        {"create", RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h,
+                                   nullptr)},
+        {"set", RegSetValueExW(HKEY_CURRENT_USER, u"v", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4)},
+        {"set (A)", RegSetValueExA(HKEY_CURRENT_USER, "v", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4)},
+        {"query", RegQueryValueExW(HKEY_CURRENT_USER, u"v", nullptr, nullptr, data, &size)},
+        {"query default text", RegQueryValueW(HKEY_CURRENT_USER, u"Software", name, &textSize)},
+        {"delete value", RegDeleteValueW(HKEY_CURRENT_USER, u"v")},
+        {"delete key", RegDeleteKeyW(HKEY_CURRENT_USER, u"Software")},
+        {"delete tree", registry::deleteTree(HKEY_CURRENT_USER, u"Software")},
+        {"enumerate keys", RegEnumKeyExW(HKEY_CURRENT_USER, 0, name, &cch, nullptr, nullptr, nullptr, nullptr)},
+        {"enumerate values", RegEnumValueW(HKEY_CURRENT_USER, 0, name, &(cch = 8), nullptr, nullptr, nullptr, nullptr)},
+        {"key information", RegQueryInfoKeyW(HKEY_CURRENT_USER, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                             nullptr, nullptr, nullptr, nullptr, nullptr)},
+        {"flush", RegFlushKey(HKEY_CURRENT_USER)},
+        {"export", registry::exportKey(HKEY_CURRENT_USER, u"", &exported)},
+        {"import", registry::importText("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\X]\r\n\"a\"=\"b\"\r\n").error},
+        {"machine hive", RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software", 0, KEY_READ, &h)},
+        {"classes view of the machine hive", RegCreateKeyW(HKEY_CLASSES_ROOT, u".tif", &h)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.result, static_cast<LONG>(ERROR_REGISTRY_CORRUPT)) << c.what;
+    // Nothing was written over the damaged files.
+    EXPECT_EQ(ulvtest::readFile(userHive), garbage);
+    EXPECT_EQ(ulvtest::readFile(machineHive), garbage);
+    // Repaired (here: removed), the hive works again in the same process.
+    ASSERT_EQ(unlink(userHive.c_str()), 0);
+    EXPECT_EQ(RegSetValueExW(HKEY_CURRENT_USER, u"v", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4), OK);
 }
 
 }  // namespace

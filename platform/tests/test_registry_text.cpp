@@ -163,6 +163,12 @@ TEST_F(RegText, BadInputIsRejectedWithItsLineAndChangesNothing) {
         {good + "\"b\"=hex:01,zz\r\n", 5, "hex digit expected"},
         {good + "\"b\"=hex:01 02\r\n", 5, "','"},
         {good + "\"b\"=hex:01,\\", 5, "continuation line missing"},
+        {good + "\"b\"=hex:01,\\\r\n", 5, "continuation line missing"},
+        {good + "\"b\"=hex:01,\\\r\n\r\n\"c\"=dword:1\r\n", 5, "continuation line missing"},
+        {good + "\"b\"=hex:01,02,\r\n", 5, "after the last ','"},
+        {good + "\"b\"=hex:01,\\\r\n  02,\\\r\n  03,\r\n", 5, "after the last ','"},
+        {good + "\"b\"=hex:01,\\\r\n  02,\\\r\n  zz\r\n", 5, "hex digit expected"},
+        {good + "\"b\"=hex(7):61,00,\\\r\n  00 00\r\n", 5, "','"},
         {good + "\"b\"=\"open\r\n", 5, "closing '\"' missing"},
         {good + "\"b\"\"c\"\r\n", 5, "'=' expected"},
         {good + "\"b\"=word:1\r\n", 5, "unknown value"},
@@ -187,6 +193,51 @@ TEST_F(RegText, BadInputIsRejectedWithItsLineAndChangesNothing) {
     EXPECT_EQ(r.line, 1u);
     EXPECT_NE(r.message.find("not a registry file"), std::string::npos);
     EXPECT_EQ(registry::importText("").error, static_cast<LONG>(ERROR_BAD_FORMAT));
+}
+
+TEST_F(RegText, AValueOfAMebibyteRoundTrips) {
+    std::string big(1u << 20, '\0');
+    std::uint32_t x = 12345;
+    for (auto& c : big) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 24);
+    }
+    set(HKEY_CURRENT_USER, u"Software\\Big", {u"blob", REG_BINARY, big});
+    std::string file;
+    ASSERT_EQ(registry::exportKey(HKEY_CURRENT_USER, u"Software\\Big", &file), OK);
+    ASSERT_EQ(registry::deleteTree(HKEY_CURRENT_USER, u"Software\\Big"), OK);
+    auto r = registry::importText(file);
+    ASSERT_EQ(r.error, OK) << r.message;
+    auto values = valuesOf(HKEY_CURRENT_USER, u"Software\\Big");
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_EQ(values[0].type, static_cast<DWORD>(REG_BINARY));
+    EXPECT_TRUE(values[0].data == big) << "size " << values[0].data.size();
+}
+
+TEST_F(RegText, NamesWithLineBreaksAreNotExported) {
+    struct Case {
+        const char16_t* key;
+        const char16_t* value;
+        const char* problem;
+    } cases[] = {
+        {u"Software\\Lines\\A", u"with\nLF", "the value name \"with\\nLF\" under HKEY_CURRENT_USER\\Software\\Lines\\A"},
+        {u"Software\\Lines\\B", u"with\rCR", "the value name \"with\\rCR\""},
+        {u"Software\\Lines\\C\\key\r\nname", u"v", "the key name \"HKEY_CURRENT_USER\\Software\\Lines\\C\\key\\r\\nname\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.problem);
+        set(HKEY_CURRENT_USER, c.key, {c.value, REG_DWORD, std::string(4, '\0')});
+        std::string file = "untouched", problem;
+        EXPECT_EQ(registry::exportKey(HKEY_CURRENT_USER, u"Software\\Lines", &file, &problem),
+                  static_cast<LONG>(ERROR_INVALID_DATA));
+        EXPECT_EQ(file, "untouched");
+        EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+        ASSERT_EQ(registry::deleteTree(HKEY_CURRENT_USER, u"Software\\Lines"), OK);
+    }
+    // The key asked for itself.
+    set(HKEY_CURRENT_USER, u"Software\\Odd\nKey", {u"v", REG_DWORD, std::string(4, '\0')});
+    std::string file;
+    EXPECT_EQ(registry::exportKey(HKEY_CURRENT_USER, u"Software\\Odd\nKey", &file), static_cast<LONG>(ERROR_INVALID_DATA));
 }
 
 TEST_F(RegText, LimitsAreEnforced) {

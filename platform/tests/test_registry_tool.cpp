@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sandbox.h"
+#include "w32/error.h"
 #include "w32/registry.h"
 #include "w32/text.h"
 
@@ -158,10 +159,49 @@ TEST_F(Tool, PromptsUnlessForced) {
     EXPECT_EQ(valueBytes(HKEY_CURRENT_USER, u"Software\\P", u"v", &type), wide(std::u16string(u"two\0", 4)));
     EXPECT_EQ(ulvreg({"add", "HKCU\\Software\\P", "/v", "v", "/d", "three", "/f"}).code, 0);
     EXPECT_EQ(valueBytes(HKEY_CURRENT_USER, u"Software\\P", u"v", &type), wide(std::u16string(u"three\0", 6)));
-    // No answer at all (end of input) is No.
-    ulvreg({"delete", "HKCU\\Software\\P"});
+    // No answer at all (end of input) changes nothing and is a failure.
+    for (const auto& args : std::vector<std::vector<std::string>>{{"delete", "HKCU\\Software\\P"},
+                                                                   {"delete", "HKCU\\Software\\P", "/v", "v"},
+                                                                   {"delete", "HKCU\\Software\\P", "/va"},
+                                                                   {"add", "HKCU\\Software\\P", "/v", "v", "/d", "four"}}) {
+        Outcome r = ulvreg(args);
+        EXPECT_EQ(r.code, 1) << args[0] << " " << args.size();
+        EXPECT_NE(r.err.find("No answer"), std::string::npos) << r.err;
+    }
     EXPECT_EQ(valueBytes(HKEY_CURRENT_USER, u"Software\\P", u"v", &type), wide(std::u16string(u"three\0", 6)));
+    const std::string file = sandbox.path("p.reg");
+    ulvtest::writeFile(file, "keep");
+    EXPECT_EQ(ulvreg({"export", "HKCU\\Software\\P", file}).code, 1);
+    EXPECT_EQ(ulvtest::readFile(file), "keep");
 }
+
+TEST_F(Tool, ARefusedAddLeavesNoNewKey) {
+    Outcome r = ulvreg({"add", "HKCU\\Software\\Long\\Name", "/v", std::string(REG_MAX_VALUE_NAME + 1, 'n'), "/d", "1"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "ERROR: The parameter is incorrect.\n");
+    HKEY h = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Long", 0, KEY_READ, &h), ERROR_FILE_NOT_FOUND);
+    // The longest name is fine.
+    r = ulvreg({"add", "HKCU\\Software\\Long\\Name", "/v", std::string(REG_MAX_VALUE_NAME, 'n'), "/d", "1"});
+    EXPECT_EQ(r.code, 0) << r.err;
+}
+
+TEST_F(Tool, ExportRefusesNamesWithLineBreaks) {
+    HKEY h = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Breaks", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr),
+              0);
+    DWORD v = 1;
+    ASSERT_EQ(RegSetValueExW(h, u"two\nlines", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4), 0);
+    RegCloseKey(h);
+    const std::string file = sandbox.path("breaks.reg");
+    Outcome r = ulvreg({"export", "HKCU\\Software\\Breaks", file});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("the value name \"two\\nlines\" under HKEY_CURRENT_USER\\Software\\Breaks holds a line break"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(access(file.c_str(), F_OK), -1);
+}
+
 
 TEST_F(Tool, DeleteValuesAndKeys) {
     for (const char* v : {"a", "b", "c"}) ASSERT_EQ(ulvreg({"add", "HKCU\\Software\\D", "/v", v, "/d", v}).code, 0);
@@ -211,6 +251,13 @@ TEST_F(Tool, ExportAndImportFiles) {
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("line 4: "), std::string::npos) << r.err;
     EXPECT_EQ(valueBytes(HKEY_LOCAL_MACHINE, u"Software\\F", u"v", &type), "<no key>");
+    // A file cut right after a continuation.
+    ulvtest::writeFile(badFile, "Windows Registry Editor Version 5.00\r\n\r\n[HKLM\\Software\\F]\r\n"
+                                "\"h\"=hex:01,\\\r\n");
+    r = ulvreg({"import", badFile});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("line 4: continuation line missing"), std::string::npos) << r.err;
+    EXPECT_EQ(valueBytes(HKEY_LOCAL_MACHINE, u"Software\\F", u"h", &type), "<no key>");
     EXPECT_EQ(ulvreg({"import", sandbox.path("missing.reg")}).code, 1);
 }
 
@@ -238,6 +285,24 @@ TEST_F(Tool, MachineHiveReadOnlyForOtherUsers) {
     EXPECT_EQ(d.err, "ERROR: Access is denied.\n");
     DWORD type = 0;
     EXPECT_EQ(valueBytes(HKEY_LOCAL_MACHINE, u"Software\\RO", u"w", &type), "<no value>");
+}
+
+TEST_F(Tool, ADamagedHiveIsReportedAsCorrupt) {
+    ASSERT_TRUE(ulvtest::writeFile(sandbox.path("home/.config/ulv/registry/user.db"), std::string(5000, 'x')));
+    chmod(sandbox.path("home/.config/ulv/registry").c_str(), 0700);
+    const std::string file = sandbox.path("in.reg");
+    ulvtest::writeFile(file, "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\X]\r\n\"a\"=\"b\"\r\n");
+    for (const auto& args : std::vector<std::vector<std::string>>{{"query", "HKCU\\Software"},
+                                                                   {"add", "HKCU\\Software\\X", "/v", "a", "/d", "b"},
+                                                                   {"delete", "HKCU\\Software", "/f"},
+                                                                   {"export", "HKCU\\Software", sandbox.path("out.reg")},
+                                                                   {"import", file}}) {
+        Outcome r = ulvreg(args);
+        EXPECT_EQ(r.code, 1) << args[0];
+        EXPECT_EQ(r.err.rfind("ERROR: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find("The registry is corrupted."), std::string::npos) << args[0] << ": " << r.err;
+        EXPECT_NE(r.err.find(sandbox.path("home/.config/ulv/registry/user.db")), std::string::npos) << r.err;
+    }
 }
 
 }  // namespace

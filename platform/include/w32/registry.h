@@ -1,7 +1,12 @@
 // The registry: the project's own store with the Windows calls on top.
 //
-// Hives are SQLite databases (WAL, busy timeout, one transaction per change,
-// safe for several processes writing at once):
+// Hives are SQLite databases (WAL, one transaction per change, safe for
+// several processes writing at once: writers take turns through a lock file
+// beside the hive, "<hive>.lock", and a change fails with ERROR_BUSY only
+// after waiting 30 s). A change is committed when its call returns and
+// survives a crash of any program; it is on disk (survives a power loss)
+// after RegFlushKey and when the process ends. A hive file that is not a
+// hive answers ERROR_REGISTRY_CORRUPT to every call on it.
 //   HKEY_LOCAL_MACHINE  $ULV_ROOT/etc/ulv/registry/machine.db (folder 0755,
 //                       file 0644; a user who cannot write it can read it,
 //                       and every change fails with ERROR_ACCESS_DENIED)
@@ -153,7 +158,8 @@ ULV_API LONG RegOpenKeyA(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult);
 // Closing a predefined key succeeds and does nothing; an unknown handle gives
 // ERROR_INVALID_HANDLE.
 ULV_API LONG RegCloseKey(HKEY hKey);
-// Every change is committed when its call returns: nothing to flush.
+// Makes every change of the key's hive durable on disk (each is committed,
+// and safe against a crash of any program, when its call returns).
 ULV_API LONG RegFlushKey(HKEY hKey);
 
 // Reads a value (null or "" name = the key's default value). *lpType and
@@ -251,6 +257,10 @@ ULV_API bool parseKeyPath(std::u16string_view path, HKEY* root, std::u16string* 
 // "HKEY_LOCAL_MACHINE" etc. for a predefined key, "" for any other handle.
 ULV_API std::u16string rootName(HKEY root);
 
+// The file that holds a predefined key's hive now (HKEY_CLASSES_ROOT: the
+// machine hive); "" for the roots without one and for other handles.
+ULV_API std::string hiveFile(HKEY root);
+
 // Whether two key or value names are one name for the registry (the fold
 // described above).
 ULV_API bool namesEqual(std::u16string_view a, std::u16string_view b);
@@ -262,8 +272,11 @@ ULV_API LONG deleteTree(HKEY hKey, LPCWSTR lpSubKey);
 // Writes the key (root + subkey; empty subkey = the whole root) and
 // everything below it as a .reg file: "Windows Registry Editor Version 5.00",
 // UTF-16LE with a byte-order mark, CR LF line ends, read in one consistent
-// snapshot. Returns ERROR_SUCCESS and the file's bytes in *out.
-ULV_API LONG exportKey(HKEY root, std::u16string_view subkey, std::string* out);
+// snapshot. Returns ERROR_SUCCESS and the file's bytes in *out. A key or
+// value name with a line break (CR or LF) cannot be written so that it reads
+// back: the export fails with ERROR_INVALID_DATA, and *problem (optional)
+// says which name it is, in English.
+ULV_API LONG exportKey(HKEY root, std::u16string_view subkey, std::string* out, std::string* problem = nullptr);
 
 // Limits of an import; input beyond them is rejected.
 struct ImportLimits {
@@ -277,6 +290,7 @@ struct ImportResult {
     LONG error = 0;         // ERROR_SUCCESS, ERROR_BAD_FORMAT (bad input) or the store's error
     std::size_t line = 0;   // 1-based line of the bad input (0 when not about one line)
     std::string message;    // English, for a human: "line 12: hex digit expected"
+    HKEY root = nullptr;    // with the store's error: the root of the key it is about
 };
 
 // Reads a .reg file's bytes: UTF-16LE with BOM, UTF-8 with or without BOM

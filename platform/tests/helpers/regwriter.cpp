@@ -1,8 +1,9 @@
 // Test helper: one of several processes writing the same hive at once.
-//   ulvtest_regwriter <tag> <count>
+//   ulvtest_regwriter <tag> <count> [report]
 // Creates HKCU\Software\Race (all writers race for it) and sets the DWORD
 // values <tag>_0 ... <tag>_<count-1> to their index, each in its own
-// transaction. Exits 0 when every write succeeded.
+// transaction. With "report", prints each index once its write returned.
+// Exits 0 when every write succeeded.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -13,9 +14,10 @@
 using namespace w32;
 
 int main(int argc, char** argv) {
-    if (argc != 3) return 2;
+    if (argc != 3 && argc != 4) return 2;
     std::string tag = argv[1];
     int count = std::atoi(argv[2]);
+    const bool report = argc == 4 && std::string(argv[3]) == "report";
     for (int i = 0; i < count; ++i) {
         HKEY key = nullptr;
         LONG r = RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Race", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
@@ -31,6 +33,10 @@ int main(int argc, char** argv) {
         if (r != 0) {
             std::fprintf(stderr, "set: %d\n", static_cast<int>(r));
             return 1;
+        }
+        if (report) {
+            std::printf("%d\n", i);
+            std::fflush(stdout);
         }
     }
     return 0;

@@ -30,22 +30,31 @@ struct Value {
 
 std::string utf8(std::u16string_view s) { return text::utf16ToUtf8(s); }
 
-std::string errorMessage(LONG r) {
+// The text of a registry error on a key under `root`.
+std::string errorMessage(LONG r, HKEY root) {
     switch (static_cast<DWORD>(r)) {
         case ERROR_FILE_NOT_FOUND: return "The system was unable to find the specified registry key or value.";
         case ERROR_ACCESS_DENIED: return "Access is denied.";
+        case ERROR_REGISTRY_CORRUPT: {
+            std::string file = root ? registry::hiveFile(root) : std::string();
+            return "The registry is corrupted." +
+                   (file.empty() ? std::string() : " The hive file " + file + " is damaged: restore it or remove it.");
+        }
         default: return ErrorText(static_cast<DWORD>(r));
     }
 }
 
-int failCode(LONG r) { return fail(errorMessage(r)); }
+int failCode(LONG r, HKEY root) { return fail(errorMessage(r, root)); }
 
 int done() {
     std::puts("The operation completed successfully.");
     return 0;
 }
 
-int canceled() {
+// After a question answered No (exit 0), or not answered at all: with no
+// one at the terminal nothing was decided, which a script must see (exit 1).
+int canceled(Answer answer) {
+    if (answer == Answer::none) return fail("No answer (end of input): the operation was canceled.");
     std::puts("The operation was canceled by the user.");
     return 0;
 }
@@ -309,26 +318,26 @@ int fail(const std::string& message) {
     return 1;
 }
 
-bool confirm(const std::string& question) {
+Answer confirm(const std::string& question) {
     std::fputs(question.c_str(), stdout);
     std::fflush(stdout);
     std::string answer;
     if (!std::getline(std::cin, answer)) {
         std::puts("");
-        return false;
+        return Answer::none;
     }
-    return strcasecmp(answer.c_str(), "y") == 0 || strcasecmp(answer.c_str(), "yes") == 0;
+    return strcasecmp(answer.c_str(), "y") == 0 || strcasecmp(answer.c_str(), "yes") == 0 ? Answer::yes : Answer::no;
 }
 
 int query(const KeyArg& key, const Options& opt) {
     HKEY h = nullptr;
     LONG r = RegOpenKeyExW(key.root, key.sub.c_str(), 0, KEY_READ, &h);
-    if (r != 0) return failCode(r);
+    if (r != 0) return failCode(r, key.root);
     if (opt.recurse) {
         int matches = 0;
         r = queryTree(h, key.display, opt, &matches);
         RegCloseKey(h);
-        if (r != 0) return failCode(r);
+        if (r != 0) return failCode(r, key.root);
         std::printf("\nEnd of search: %d match(es) found.\n", matches);
         return matches || !opt.value ? 0 : 1;
     }
@@ -351,7 +360,7 @@ int query(const KeyArg& key, const Options& opt) {
             std::printf("\n%s\n    (Default)    REG_SZ    (value not set)\n\n", utf8(key.display).c_str());
             return 0;
         }
-        if (r != 0) return failCode(r);
+        if (r != 0) return failCode(r, key.root);
         std::printf("\n%s\n", utf8(key.display).c_str());
         printValue(v);
         std::puts("");
@@ -362,7 +371,7 @@ int query(const KeyArg& key, const Options& opt) {
     r = readValues(h, &values);
     if (r == 0) r = readSubkeys(h, &subkeys);
     RegCloseKey(h);
-    if (r != 0) return failCode(r);
+    if (r != 0) return failCode(r, key.root);
     std::printf("\n%s\n", utf8(key.display).c_str());
     for (const auto& v : values) printValue(v);
     std::puts("");
@@ -377,63 +386,76 @@ int add(const KeyArg& key, const Options& opt) {
     const bool setsValue = opt.value || opt.data || opt.type;
     if (setsValue && !encode(type, opt.data.value_or(u""), &data))
         return fail("Invalid data \"" + utf8(opt.data.value_or(u"")) + "\" for " + typeName(type) + ".");
+    std::u16string name = opt.value.value_or(u"");
+    // Checked before the key is created, so that a refused value leaves no key behind.
+    if (name.size() > REG_MAX_VALUE_NAME) return failCode(static_cast<LONG>(ERROR_INVALID_PARAMETER), key.root);
     HKEY h = nullptr;
     LONG r = RegCreateKeyExW(key.root, key.sub.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
                              nullptr, &h, nullptr);
-    if (r != 0) return failCode(r);
+    if (r != 0) return failCode(r, key.root);
     if (!setsValue) {
         RegCloseKey(h);
         return done();
     }
-    std::u16string name = opt.value.value_or(u"");
-    if (!opt.force && RegQueryValueExW(h, name.c_str(), nullptr, nullptr, nullptr, nullptr) == 0 &&
-        !confirm("Value " + valueLabel(name) + " exists, overwrite(Yes/No)? ")) {
-        RegCloseKey(h);
-        return canceled();
+    if (!opt.force && RegQueryValueExW(h, name.c_str(), nullptr, nullptr, nullptr, nullptr) == 0) {
+        Answer answer = confirm("Value " + valueLabel(name) + " exists, overwrite(Yes/No)? ");
+        if (answer != Answer::yes) {
+            RegCloseKey(h);
+            return canceled(answer);
+        }
     }
     r = RegSetValueExW(h, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(data.data()),
                        static_cast<DWORD>(data.size()));
     RegCloseKey(h);
-    return r == 0 ? done() : failCode(r);
+    return r == 0 ? done() : failCode(r, key.root);
 }
 
 int remove(const KeyArg& key, const Options& opt) {
     if (!opt.value && !opt.allValues) {
         if (key.sub.empty()) return fail("Invalid key name.");
-        if (!opt.force && !confirm("Permanently delete the registry key " + utf8(key.display) + " (Yes/No)? "))
-            return canceled();
+        if (!opt.force) {
+            Answer answer = confirm("Permanently delete the registry key " + utf8(key.display) + " (Yes/No)? ");
+            if (answer != Answer::yes) return canceled(answer);
+        }
         LONG r = registry::deleteTree(key.root, key.sub.c_str());
-        return r == 0 ? done() : failCode(r);
+        return r == 0 ? done() : failCode(r, key.root);
     }
     HKEY h = nullptr;
     LONG r = RegOpenKeyExW(key.root, key.sub.c_str(), 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &h);
-    if (r != 0) return failCode(r);
+    if (r != 0) return failCode(r, key.root);
     if (opt.allValues) {
-        if (!opt.force && !confirm("Delete all values under the registry key " + utf8(key.display) + " (Yes/No)? ")) {
+        Answer answer = opt.force ? Answer::yes
+                                  : confirm("Delete all values under the registry key " + utf8(key.display) +
+                                            " (Yes/No)? ");
+        if (answer != Answer::yes) {
             RegCloseKey(h);
-            return canceled();
+            return canceled(answer);
         }
         std::vector<Value> values;
         r = readValues(h, &values);
         for (size_t i = 0; r == 0 && i < values.size(); ++i) r = RegDeleteValueW(h, values[i].name.c_str());
     } else {
-        if (!opt.force && !confirm("Delete the registry value " + valueLabel(*opt.value) + " (Yes/No)? ")) {
+        Answer answer =
+            opt.force ? Answer::yes : confirm("Delete the registry value " + valueLabel(*opt.value) + " (Yes/No)? ");
+        if (answer != Answer::yes) {
             RegCloseKey(h);
-            return canceled();
+            return canceled(answer);
         }
         r = RegDeleteValueW(h, opt.value->c_str());
     }
     RegCloseKey(h);
-    return r == 0 ? done() : failCode(r);
+    return r == 0 ? done() : failCode(r, key.root);
 }
 
 int exportFile(const KeyArg& key, const std::string& file, const Options& opt) {
-    std::string bytes;
-    LONG r = registry::exportKey(key.root, key.sub, &bytes);
-    if (r != 0) return failCode(r);
-    if (!opt.force && access(file.c_str(), F_OK) == 0 &&
-        !confirm("File " + file + " already exists. Overwrite (Yes/No)? "))
-        return canceled();
+    std::string bytes, problem;
+    LONG r = registry::exportKey(key.root, key.sub, &bytes, &problem);
+    if (r != 0 && !problem.empty()) return fail("Cannot export " + utf8(key.display) + ": " + problem + ". Nothing was written.");
+    if (r != 0) return failCode(r, key.root);
+    if (!opt.force && access(file.c_str(), F_OK) == 0) {
+        Answer answer = confirm("File " + file + " already exists. Overwrite (Yes/No)? ");
+        if (answer != Answer::yes) return canceled(answer);
+    }
     std::string error;
     if (!writeAtomically(file, bytes, &error)) return fail("Cannot write " + file + ": " + error);
     return done();
@@ -444,6 +466,9 @@ int importFile(const std::string& file) {
     if (!in) return fail("Cannot open " + file + ".");
     registry::ImportLimits limits;
     std::string bytes;
+    struct stat st {};
+    if (stat(file.c_str(), &st) == 0 && st.st_size > 0)
+        bytes.reserve(std::min<std::size_t>(static_cast<std::size_t>(st.st_size), limits.maxFileSize + 1));
     std::vector<char> buf(1 << 16);
     while (in && bytes.size() <= limits.maxFileSize) {
         in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
@@ -451,6 +476,8 @@ int importFile(const std::string& file) {
     }
     if (in.bad()) return fail("Cannot read " + file + ".");
     registry::ImportResult result = registry::importText(bytes, limits);
+    if (result.error == static_cast<LONG>(ERROR_REGISTRY_CORRUPT))
+        return fail(file + ": " + errorMessage(result.error, result.root));
     if (result.error != 0) return fail(file + ": " + result.message);
     return done();
 }

@@ -1,6 +1,7 @@
 // The commands of ulvreg, one function each, on parsed arguments. Each
 // writes what Windows' reg.exe would write (results on stdout, "ERROR: ..."
-// on stderr) and returns the exit code: 0 done, 1 failed.
+// on stderr) and returns the exit code: 0 done (or a question answered No),
+// 1 failed (or a question nobody answered).
 #pragma once
 
 #include <optional>
@@ -31,8 +32,9 @@ int remove(const KeyArg& key, const Options& opt);
 int exportFile(const KeyArg& key, const std::string& file, const Options& opt);
 int importFile(const std::string& file);
 
-// Asks a Yes/No question on the terminal; no answer (end of input) is No.
-bool confirm(const std::string& question);
+// Asks a Yes/No question on the terminal; none: no answer (end of input).
+enum class Answer { yes, no, none };
+Answer confirm(const std::string& question);
 int fail(const std::string& message);
 
 }  // namespace ulvreg
