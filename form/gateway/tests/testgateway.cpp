@@ -5,7 +5,8 @@
 // reads "<dir>/config" (key=value lines, read again at every call):
 //   name=, description=          what cgwGetInfo writes
 //   caps=0,2,4,6,7,9             the capability indexes answered 1 (the default)
-//   logon= logonex= logoff= send= sendex= addressbook=   result codes (default 0)
+//   logon= logonex= logoff= send= sendex= addressbook=   result codes (default 0;
+//                                a list "0,5" answers the calls in turn)
 //   throw=1                      cgwSendMessageEx and cgwSendMessage throw
 //   notice=1                     cgwInitAddressBook sets the notice flag
 //   contact=first|last|company|department|fax|email|voice   (repeatable) the
@@ -47,7 +48,18 @@ struct Config {
         auto it = values.find(key);
         return it == values.end() ? fallback : it->second;
     }
-    std::int32_t code(const std::string& key) const { return std::atoi(get(key, "0").c_str()); }
+    // A result code; "a,b,c" gives a to the first call, b to the second and
+    // c to every later one (counted per key in the process).
+    std::int32_t code(const std::string& key) const {
+        static std::map<std::string, std::size_t> calls;
+        std::vector<std::string> list;
+        std::string part;
+        std::istringstream in(get(key, "0"));
+        while (std::getline(in, part, ',')) list.push_back(part);
+        if (list.empty()) return 0;
+        std::size_t n = calls[key]++;
+        return std::atoi(list[n < list.size() ? n : list.size() - 1].c_str());
+    }
 };
 
 Config readConfig() {
