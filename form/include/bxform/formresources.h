@@ -23,7 +23,7 @@ inline constexpr w32::UINT kWsConnect = 141;             // send result 20
 inline constexpr w32::UINT kWsRefused = 142;             // send result 21
 inline constexpr w32::UINT kSmsCaption = 143;
 inline constexpr w32::UINT kWordFax = 150;
-inline constexpr w32::UINT kWordSmsNumber = 151;
+inline constexpr w32::UINT kWordSmsNumber = 151;     // the number word of an SMS: "mobile"
 inline constexpr w32::UINT kWordSms = 152;
 inline constexpr w32::UINT kContactListed = 2706;        // %s: display name
 inline constexpr w32::UINT kContactInvalid = 2707;       // %s: word, %s: display name
@@ -31,7 +31,7 @@ inline constexpr w32::UINT kAddressBookNotice = 2710;    // %s: word
 inline constexpr w32::UINT kNoRecipients = 4000;         // %s: word
 inline constexpr w32::UINT kGatewayUnknownError = 4001;  // 4002..4019: the gateway results
 inline constexpr w32::UINT kSendFailedSmtp = 4019;
-inline constexpr w32::UINT kFieldTooLong = 4020;         // %s: what, %s: whose, %d: limit
+inline constexpr w32::UINT kFieldTooLong = 4020;         // %s: whose, %s: the text, %d: limit
 inline constexpr w32::UINT kAppTitle = 0xE000;
 }  // namespace ids
 
