@@ -67,8 +67,12 @@ void CGatewayBinding::ShowCGWError(std::int32_t code, std::u16string& text) {
 }
 
 void CGatewayBinding::logonFailure(std::int32_t code) {
+    // The kind is set only after the logon; the text of code 4 depends on it already.
+    int kind = data_.smtpGateway;
+    data_.smtpGateway = std::strstr(info.description, kSmtpMark) ? 1 : 0;
     std::u16string text;
     ShowCGWError(code, text);
+    data_.smtpGateway = kind;
     text += u"\n\n";
     text += shared_.resources().text(ids::kGatewayUnusable);
     shared_.MessageBoxText(text, 1, MB_ICONERROR, 0, nullptr, nullptr);

@@ -156,11 +156,13 @@ WindowAction CHandoverReceiver::OnBxformMessage(w32::WPARAM wParam, w32::LPARAM 
         shared_.LogInfo("\t - File to be added is...");
         registry_c options(registry_c::currentuser);
         if (options.open(keys::kOptions, registry_c::readwriteaccess)) {
-            w32::WCHAR path[260] = {};
-            if (options.getstring(names::kTempAttach, path, 260)) {
+            w32::WCHAR path[1024] = {};
+            if (options.getstring(names::kTempAttach, path, 1024)) {
                 options.deletevalue(names::kTempAttach);
                 shared_.LogInfoW(u"%s", path);
-                data_.addAttachment(path, isPrintJobFile(path));
+                // A path that does not fit a slot is refused, not cut.
+                if (data_.addAttachment(path, isPrintJobFile(path)) < 0)
+                    shared_.MessageBoxFromId(ids::kAttachFailed, 0, MB_ICONWARNING, 0, nullptr, nullptr);
                 action = WindowAction::Activate;
             }
             options.close();

@@ -174,7 +174,7 @@ TEST_F(BindingTest, LogonFailureTexts) {
     struct Case { const char* caps; const char* code; const char* description; w32::UINT id; } cases[] = {
         {"0,4", "2", "Test Gateway", 4003},
         {"1,4", "4", "Test Gateway", 4008},
-        {"0,4", "4", "Brevonix SMTP CDO Messaging System Gateway", 4008},  // the kind is not known yet at logon
+        {"0,4", "4", "Brevonix SMTP CDO Messaging System Gateway", 4019},
         {"1,4", "19", "Test Gateway", 4001},
         {"0,4", "16", "Test Gateway", 4017},
     };

@@ -277,6 +277,13 @@ TEST_F(StartupTest, HandOverReceivers) {
     EXPECT_EQ(receiver.OnBxformMessage(0, kHandoverAttach), WindowAction::Activate);
     EXPECT_EQ(data.tempMarks[1], 0);
 
+    // One that does not fit a slot is refused with a message.
+    formtest::setString("HKCU", keys::kOptions, names::kTempAttach, u"/" + std::u16string(600, u'x'));
+    EXPECT_EQ(receiver.OnBxformMessage(0, kHandoverAttach), WindowAction::Activate);
+    EXPECT_EQ(data.attachmentCount(), 2);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text, text(2003));
+
     EXPECT_EQ(receiver.OnBxformMessage(0, kHandoverClose), WindowAction::Close);
     EXPECT_EQ(receiver.OnBxformMessage(0, kHandoverFront), WindowAction::Activate);
     EXPECT_EQ(receiver.OnBxformMessage(1, kHandoverClose), WindowAction::BringToFront);

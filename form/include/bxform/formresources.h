@@ -23,6 +23,7 @@ inline constexpr w32::UINT kWsConnect = 141;             // send result 20
 inline constexpr w32::UINT kWsRefused = 142;             // send result 21
 inline constexpr w32::UINT kSmsCaption = 143;
 inline constexpr w32::UINT kWordFax = 150;
+inline constexpr w32::UINT kAttachFailed = 2003;
 inline constexpr w32::UINT kWordSmsNumber = 151;     // the number word of an SMS: "mobile"
 inline constexpr w32::UINT kWordSms = 152;
 inline constexpr w32::UINT kContactListed = 2706;        // %s: display name
