@@ -32,7 +32,6 @@ struct JobRecords {
     std::vector<CGWATTACH> attachments;
     std::string coverPage;    // ANSI copy
     std::string senderEmail;  // ANSI copy
-    std::u16string plainBody;
     w32::SYSTEMTIME schedule{};
     std::u16string bodyFile;  // deleted by the destructor
     JobRecords() = default;
