@@ -40,6 +40,7 @@ PACKAGES="
   gsoap
   libgsoap-dev
   libldap-dev
+  nlohmann-json3-dev
 "
 
 missing=""

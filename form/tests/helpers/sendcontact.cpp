@@ -1,0 +1,35 @@
+// Test helper: the address book program's side of a contact hand-over.
+//   bxform_sendcontact <window id> <first> <last> <fax> [<bytes> [<dwData>]]
+// sends one WM_COPYDATA with a recipient record (by default all 1,092 bytes
+// and dwData 0x10246901) to the window and exits 0 when the send was
+// answered.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "cgw/records.h"
+#include "w32/text.h"
+#include "w32/window.h"
+
+int main(int argc, char** argv) {
+    if (argc < 5) return 2;
+    RecipientRecord r{};
+    cgw::setField(r.firstName, w32::text::utf8ToUtf16(argv[2]));
+    cgw::setField(r.lastName, w32::text::utf8ToUtf16(argv[3]));
+    cgw::setField(r.faxNumber, std::string(argv[4]));
+    cgw::setField(r.company, std::u16string(u"Acme"));
+    cgw::setField(r.email, std::string("c@example.com"));
+    auto bytes = cgw::encodeRecipient(r);
+    std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
+    if (argc > 5) data.resize(std::strtoul(argv[5], nullptr, 10));
+    w32::COPYDATASTRUCT cds{};
+    cds.dwData = argc > 6 ? std::strtoul(argv[6], nullptr, 0) : 0x10246901;
+    cds.cbData = static_cast<w32::DWORD>(data.size());
+    cds.lpData = data.data();
+    w32::DWORD_PTR result = 0;
+    w32::HWND target = w32::hwndFromId(std::atoi(argv[1]));
+    return w32::SendMessageTimeoutW(target, w32::WM_COPYDATA, 0, reinterpret_cast<w32::LPARAM>(&cds), 0, 10000,
+                                    &result)
+               ? 0
+               : 1;
+}
