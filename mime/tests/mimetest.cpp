@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "w32/file.h"
 #include "w32/text.h"
 
@@ -34,6 +37,33 @@ mime::StreamRef Lib::file(const std::string& bytes, const std::string& name) {
     }
     s->Seek(0, mime::STREAM_SEEK_SET, nullptr);
     return s;
+}
+
+w32::HRESULT MemoryStream::Read(void* buffer, w32::ULONG size, w32::ULONG* read) {
+    std::size_t n = pos >= data.size() ? 0 : std::min<std::size_t>(size, data.size() - pos);
+    std::memcpy(buffer, data.data() + pos, n);
+    pos += n;
+    if (read) *read = static_cast<w32::ULONG>(n);
+    return w32::S_OK;
+}
+
+w32::HRESULT MemoryStream::Write(const void* buffer, w32::ULONG size, w32::ULONG* written) {
+    if (failWrites != w32::S_OK) return failWrites;
+    writes.push_back(size);
+    if (data.size() < pos + size) data.resize(pos + size);
+    std::memcpy(data.data() + pos, buffer, size);
+    pos += size;
+    if (written) *written = size;
+    return w32::S_OK;
+}
+
+w32::HRESULT MemoryStream::Seek(std::int64_t move, w32::DWORD origin, std::uint64_t* newPosition) {
+    if (failSeeks != w32::S_OK) return failSeeks;
+    std::int64_t base = origin == 0 ? 0 : origin == 1 ? static_cast<std::int64_t>(pos) : static_cast<std::int64_t>(data.size());
+    if (origin > 2 || base + move < 0) return w32::E_INVALIDARG;
+    pos = static_cast<std::uint64_t>(base + move);
+    if (newPosition) *newPosition = pos;
+    return w32::S_OK;
 }
 
 std::string readAll(mime::IStream* s) {
