@@ -24,8 +24,10 @@ bool isAddressField(std::string_view name) {
     return false;
 }
 
-// Removes comments (nested parentheses outside quoted strings; "\(" and
-// "\)" are no parentheses). A ')' without its '(' is kept as text.
+// Removes comments: text in nested parentheses outside quoted strings.
+// No parenthesis is kept; one right after a backslash neither opens nor
+// closes a comment, and a ')' without its '(' closes nothing, so that it
+// cannot swallow the rest of the value.
 std::string stripComments(std::string_view v) {
     std::string out;
     out.reserve(v.size());
@@ -39,12 +41,13 @@ std::string stripComments(std::string_view v) {
             if (c == '"' && !escaped) quoted = false;
             continue;
         }
-        if (c == '(' && !escaped) {
-            ++depth;
-            continue;
-        }
-        if (c == ')' && !escaped && depth > 0) {
-            --depth;
+        if (c == '(' || c == ')') {
+            if (!escaped) {
+                if (c == '(')
+                    ++depth;
+                else if (depth > 0)
+                    --depth;
+            }
             continue;
         }
         if (depth > 0) continue;
