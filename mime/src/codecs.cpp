@@ -117,7 +117,7 @@ void Base64EncodeStream(CStreamTextReader& in, CLazyStreamWriter& out) {
     }
 }
 
-void QuotedPrintableEncodeStream(CStreamTextReader& in, CLazyStreamWriter& out, int dotStuffing) {
+void QuotedPrintableEncodeStream(CStreamTextReader& in, CLazyStreamWriter& out, int dotStuffing, bool binary) {
     int counter = 0;
     auto escape = [&](int b) {
         out.Put('=');
@@ -130,7 +130,7 @@ void QuotedPrintableEncodeStream(CStreamTextReader& in, CLazyStreamWriter& out, 
             out.Write("=\r\n", 3);
             counter = 0;
         }
-        if (b == '\r') {
+        if (b == '\r' && !binary) {
             int next = in.ReadByte();
             if (next < 0) {
                 escape('\r');

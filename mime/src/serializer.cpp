@@ -68,6 +68,7 @@ void CMimeMessage::AddDateHeader() {
     std::time_t now = std::time(nullptr);
     std::tm tm{};
     int bias = 0;
+    tzset();  // the zone in force now, also when TZ changed
     if (localtime_r(&now, &tm)) bias = static_cast<int>(-tm.tm_gmtoff / 60);
     w32::SYSTEMTIME st{};
     st.wYear = static_cast<w32::WORD>(tm.tm_year + 1900);
@@ -170,7 +171,9 @@ void CMimeEntity::WriteMime(CLazyStreamWriter& w, int dotStuffing, const std::st
         if (FAILED(hr)) throw CIOException(hr);
         break;
     }
-    case TransferEncoding::QuotedPrintable: QuotedPrintableEncodeStream(reader, w, dotStuffing); break;
+    case TransferEncoding::QuotedPrintable:
+        QuotedPrintableEncodeStream(reader, w, dotStuffing, strncasecmp(GetContentType(), "text", 4) != 0);
+        break;
     case TransferEncoding::Base64: Base64EncodeStream(reader, w); break;
     case TransferEncoding::UUEncode:
         UUEncodeStream(reader, w, dotStuffing);

@@ -18,7 +18,7 @@ using mimetest::Lib;
 
 namespace {
 
-enum class Enc { Base64, QP, UU };
+enum class Enc { Base64, QP, QPBinary, UU };
 
 std::string encode(Lib& lib, Enc e, const std::string& in, int dotStuffing = 0) {
     StreamRef src = lib.file(in);
@@ -30,6 +30,7 @@ std::string encode(Lib& lib, Enc e, const std::string& in, int dotStuffing = 0) 
         switch (e) {
         case Enc::Base64: Base64EncodeStream(r, w); break;
         case Enc::QP: QuotedPrintableEncodeStream(r, w, dotStuffing); break;
+        case Enc::QPBinary: QuotedPrintableEncodeStream(r, w, dotStuffing, true); break;
         case Enc::UU: UUEncodeStream(r, w, dotStuffing); break;
         }
         w.Flush();
@@ -152,6 +153,14 @@ TEST(MimeCodecs, QuotedPrintableEncoderTable) {
         {std::string(76, 'a') + ".b", 1, std::string(76, 'a') + "=\r\n..b"},
     };
     for (const Case& c : cases) EXPECT_EQ(encode(lib, Enc::QP, c.in, c.dots), c.out) << c.in;
+    // Bodies that are not text keep their line ends as bytes.
+    EXPECT_EQ(encode(lib, Enc::QPBinary, "a\r\nb\rc\n"), "a=0D=0Ab=0Dc=0A");
+    EXPECT_EQ(encode(lib, Enc::QPBinary, std::string(80, '\n')),
+              [] {
+                  std::string s;
+                  for (int i = 0; i < 80; ++i) s += (i && i % 26 == 0 ? "=\r\n=0A" : "=0A");
+                  return s;
+              }());
 }
 
 TEST(MimeCodecs, UUEncoderLines) {

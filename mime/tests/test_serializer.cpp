@@ -92,7 +92,7 @@ TEST(MimeSerializer, GatewayMailLayout) {
         "Content-Type: application/octet-stream; name=\"job.bxd\"\r\n"
         "Content-Transfer-Encoding: quoted-printable\r\n"
         "\r\n"
-        "<a x=3D\"1\"/>\r\n"
+        "<a x=3D\"1\"/>=0D=0A"
         "\r\n--A\r\n"
         "Content-Disposition: attachment; filename=\"doc.pdf\"\r\n"
         "Content-Type: application/octet-stream; name=\"doc.pdf\"\r\n"
@@ -163,7 +163,7 @@ TEST(MimeSerializer, TransferEncodingsOfLeaves) {
     } cases[] = {
         {"7bit", "a\r\n.b", "a\r\n.b"},
         {"binary", std::string("\r\x00\n", 3), std::string("\r\x00\n", 3)},
-        {"quoted-printable", "caf\xE9 ", "caf=E9=20"},
+        {"quoted-printable", "caf\xE9 \r\nx", "caf=E9=20\r\nx"},
         {"base64", "abc", "YWJj"},
         {"x-uuencode", "abc", "#86)C\r\n`"},
     };

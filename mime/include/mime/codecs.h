@@ -32,9 +32,12 @@ TransferEncoding EncodingForParse(const char* value);
 void Base64EncodeStream(CStreamTextReader& in, CLazyStreamWriter& out);
 // Soft breaks before a byte once 76 characters stand on the line; "=XX" for
 // '=', control bytes, bytes above 126, lone CR and LF, and for a space or
-// tab that would end a line; CR LF passes. With dot-stuffing a '.' that
-// begins an output line is doubled.
-void QuotedPrintableEncodeStream(CStreamTextReader& in, CLazyStreamWriter& out, int dotStuffing);
+// tab that would end a line; CR LF passes as a line break. With dot-stuffing
+// a '.' that begins an output line is doubled. `binary` (bodies that are not
+// text) writes CR and LF as "=0D" and "=0A" too, since decoders hand line
+// breaks back in their local form and the bytes must come back exact.
+void QuotedPrintableEncodeStream(CStreamTextReader& in, CLazyStreamWriter& out, int dotStuffing,
+                                 bool binary = false);
 // Lines of up to 45 bytes, each followed by CR LF; the caller adds the end.
 void UUEncodeStream(CStreamTextReader& in, CLazyStreamWriter& out, int dotStuffing);
 
