@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "fuzzcontext.h"
 #include "mime/mime.h"
 #include "w32/file.h"
 
@@ -44,21 +45,10 @@ public:
     std::uint64_t bytes = 0;
 };
 
-CUtils* context() {
-    static CUtils* ctx = [] {
-        char tmp[w32::MAX_PATH] = {};
-        w32::GetTempPathA(sizeof tmp, tmp);
-        CUtils* c = nullptr;
-        MimeLibCreateA(tmp, &c);
-        return c;
-    }();
-    return ctx;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    CUtils* ctx = context();
+    CUtils* ctx = fuzzContext();
     if (!ctx) return 0;
     std::string line(reinterpret_cast<const char*>(data), size);
     std::u16string decoded = ctx->DecodeHeaderValue(line.c_str());

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "fuzzcontext.h"
 #include "mime/mime.h"
 #include "w32/file.h"
 #include "w32/text.h"
@@ -13,17 +14,6 @@
 using namespace mime;
 
 namespace {
-
-CUtils* context() {
-    static CUtils* ctx = [] {
-        char tmp[w32::MAX_PATH] = {};
-        w32::GetTempPathA(sizeof tmp, tmp);
-        CUtils* c = nullptr;
-        MimeLibCreateA(tmp, &c);
-        return c;
-    }();
-    return ctx;
-}
 
 StreamRef memoryFile(const uint8_t* data, size_t size, int* fdOut) {
     int fd = memfd_create("mime-fuzz", MFD_CLOEXEC);
@@ -63,7 +53,7 @@ void walk(CMimeEntity* e, int depth) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    CUtils* ctx = context();
+    CUtils* ctx = fuzzContext();
     if (!ctx) return 0;
     int fd = -1, outFd = -1;
     StreamRef in = memoryFile(data, size, &fd);

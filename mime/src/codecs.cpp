@@ -4,6 +4,7 @@
 #include <new>
 
 #include "mime/exceptions.h"
+#include "mime/headerfield.h"
 #include "mime/textreader.h"
 
 namespace mime {
@@ -295,15 +296,9 @@ void CQDecoder::Put(int byte) {
     escape_ = false;
     pendingCount_ = 0;
     if (pending_[0] == '\r' && pending_[1] == '\n') return;
-    auto hex = [](char h) {
-        if (h >= '0' && h <= '9') return h - '0';
-        if (h >= 'A' && h <= 'F') return h - 'A' + 10;
-        if (h >= 'a' && h <= 'f') return h - 'a' + 10;
-        return -1;
-    };
-    int hi = hex(pending_[0]), lo = hex(pending_[1]);
-    if (hi >= 0 && lo >= 0) {
-        writer_.Put(static_cast<char>(hi * 16 + lo));
+    int b = HexPairToByte(pending_[0], pending_[1]);
+    if (b >= 0) {
+        writer_.Put(static_cast<char>(b));
     } else {
         writer_.Put('=');
         writer_.Put(pending_[0]);

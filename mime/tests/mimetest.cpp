@@ -39,6 +39,8 @@ mime::StreamRef Lib::file(const std::string& bytes, const std::string& name) {
     return s;
 }
 
+Message::Message(Lib& lib) { EXPECT_EQ(mime::CreateMimeMessage(&m, lib.ctx()), w32::S_OK); }
+
 w32::HRESULT MemoryStream::Read(void* buffer, w32::ULONG size, w32::ULONG* read) {
     std::size_t n = pos >= data.size() ? 0 : std::min<std::size_t>(size, data.size() - pos);
     std::memcpy(buffer, data.data() + pos, n);

@@ -29,6 +29,14 @@ private:
     int files_ = 0;
 };
 
+// A new message in the library's context, released with the holder.
+struct Message {
+    explicit Message(Lib& lib);
+    ~Message() { mime::ReleaseMimeMessage(m); }
+    mime::CMimeMessage* operator->() const { return m; }
+    mime::CMimeMessage* m = nullptr;
+};
+
 // An in-memory stream that records the size of every write and can be told
 // to fail its writes or seeks.
 class MemoryStream : public mime::IStream {

@@ -11,15 +11,9 @@
 
 using namespace mime;
 using mimetest::Lib;
+using mimetest::Message;
 
 namespace {
-
-struct Message {
-    explicit Message(Lib& lib) { EXPECT_EQ(CreateMimeMessage(&m, lib.ctx()), w32::S_OK); }
-    ~Message() { ReleaseMimeMessage(m); }
-    CMimeMessage* operator->() const { return m; }
-    CMimeMessage* m = nullptr;
-};
 
 std::vector<std::string> names(CMimeEntity* e) {
     CHeaderFieldCollection all;

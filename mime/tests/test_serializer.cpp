@@ -10,16 +10,10 @@
 
 using namespace mime;
 using mimetest::Lib;
+using mimetest::Message;
 using mimetest::MemoryStream;
 
 namespace {
-
-struct Message {
-    explicit Message(Lib& lib) { EXPECT_EQ(CreateMimeMessage(&m, lib.ctx()), w32::S_OK); }
-    ~Message() { ReleaseMimeMessage(m); }
-    CMimeMessage* operator->() const { return m; }
-    CMimeMessage* m = nullptr;
-};
 
 std::string save(CMimeMessage* m, int dots = 0) {
     MemoryStream out;
