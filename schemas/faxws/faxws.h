@@ -5,8 +5,8 @@
 //
 // Field kinds: std::string (narrow text) and std::wstring (wide text) are
 // always written, an empty one as an empty element; int, LONG64, bool and
-// xsd__base64Binary are always written; a required pointer ("1") is written
-// as an empty element with xsi:nil="true" when null; an optional pointer
+// xsd__base64Binary are always written; a required pointer ("nullptr 1") is
+// written as an empty element with xsi:nil="true" when null; an optional pointer
 // ("0") is left out when null; a list writes one ns1:item per entry.
 // Operation names carry a trailing underscore so that the public calls can
 // take the plain names; the underscore never reaches the wire.
@@ -216,7 +216,7 @@ class ns1__FaxStatus {
     std::string FaxJobId 1;
     int FaxJobStatusId 1;
     std::string StatusDescription 1;
-    ns1__WSError *Error 1;
+    ns1__WSError *Error nullptr 1;
     struct soap *soap;
 };
 
@@ -234,7 +234,7 @@ class ns1__RealTimeFaxStatus {
     int RecipientState 1;
     int RecipientCurrentPageCount 1;
     int RecipientTotalPageCount 1;
-    ns1__WSError *Error 1;
+    ns1__WSError *Error nullptr 1;
     struct soap *soap;
 };
 
@@ -255,7 +255,7 @@ class ns1__RealTimeFaxStatusEx {
     std::string FaxDeliveryDateTime 1;
     int FaxDeliveryDuration 1;
     std::string RemoteFaxCSID 1;
-    ns1__WSError *Error 1;
+    ns1__WSError *Error nullptr 1;
     struct soap *soap;
 };
 
@@ -277,7 +277,7 @@ class ns1__RealTimeFaxStatusEx2 {
     int FaxDeliveryDuration 1;
     std::string RemoteFaxCSID 1;
     std::string ReferenceId 1;
-    ns1__WSError *Error 1;
+    ns1__WSError *Error nullptr 1;
     struct soap *soap;
 };
 
@@ -341,7 +341,7 @@ class _ns1__GetFaxBroadcastStatus {
  public:
     std::string UserID 1;
     std::string strPIN 1;
-    ns1__FaxBroadcastStatusRequest *request 1;
+    ns1__FaxBroadcastStatusRequest *request nullptr 1;
     struct soap *soap;
 };
 
@@ -356,7 +356,7 @@ class _ns1__GetFaxStatus {
  public:
     std::string UserID 1;
     std::string strPIN 1;
-    ns1__FaxJobIds *FaxJobIds 1;
+    ns1__FaxJobIds *FaxJobIds nullptr 1;
     struct soap *soap;
 };
 
@@ -364,7 +364,7 @@ class _ns1__GetRealTimeFaxStatus {
  public:
     std::string UserID 1;
     std::string strPIN 1;
-    ns1__FaxJobIds *FaxJobIds 1;
+    ns1__FaxJobIds *FaxJobIds nullptr 1;
     struct soap *soap;
 };
 
@@ -372,7 +372,7 @@ class _ns1__GetRealTimeFaxStatusEx {
  public:
     std::string UserID 1;
     std::string strPIN 1;
-    ns1__FaxJobIds *FaxJobIds 1;
+    ns1__FaxJobIds *FaxJobIds nullptr 1;
     struct soap *soap;
 };
 
@@ -380,7 +380,7 @@ class _ns1__GetRealTimeFaxStatusEx2 {
  public:
     std::string UserID 1;
     std::string strPIN 1;
-    ns1__FaxJobIds *FaxJobIds 1;
+    ns1__FaxJobIds *FaxJobIds nullptr 1;
     struct soap *soap;
 };
 
@@ -389,8 +389,8 @@ class _ns1__bxform {
  public:
     std::string UserID 1;
     std::string strPIN 1;
-    ns1__FaxJobRecipients *Recipients 1;
-    ns1__FaxJobFiles *FaxJobFiles 1;
+    ns1__FaxJobRecipients *Recipients nullptr 1;
+    ns1__FaxJobFiles *FaxJobFiles nullptr 1;
     struct soap *soap;
 };
 
@@ -398,9 +398,9 @@ class _ns1__bxformBroadcast {
  public:
     std::string UserID 1;
     std::string strPIN 1;
-    ns1__FaxJobRecipients *Recipients 1;
-    ns1__FaxJobFiles *FaxJobFiles 1;
-    ns1__FaxBroadcastJob *JobDetails 1;
+    ns1__FaxJobRecipients *Recipients nullptr 1;
+    ns1__FaxJobFiles *FaxJobFiles nullptr 1;
+    ns1__FaxBroadcastJob *JobDetails nullptr 1;
     struct soap *soap;
 };
 
@@ -409,8 +409,8 @@ class _ns1__bxformBroadcastEx {
     std::string UserID 1;
     std::string strPIN 1;
     xsd__base64Binary CSVFile 1;
-    ns1__FaxJobFiles *FaxJobFiles 1;
-    ns1__FaxBroadcastJob *JobDetails 1;
+    ns1__FaxJobFiles *FaxJobFiles nullptr 1;
+    ns1__FaxBroadcastJob *JobDetails nullptr 1;
     struct soap *soap;
 };
 
@@ -420,9 +420,9 @@ class _ns1__SendFaxEx {
  public:
     std::string UserID 1;
     std::string strPIN 1;
-    ns1__FaxJobRecipients *Recipients 1;
-    ns1__FaxJobFiles *FaxJobFiles 1;
-    ns1__FaxJob *JobDetails 1;
+    ns1__FaxJobRecipients *Recipients nullptr 1;
+    ns1__FaxJobFiles *FaxJobFiles nullptr 1;
+    ns1__FaxJob *JobDetails nullptr 1;
     struct soap *soap;
 };
 
@@ -449,7 +449,7 @@ class _ns1__Simplebxform {
 class _ns1__CancelFaxResponse {
  public:
     bool return_ 1;
-    ns1__WSError *WSError 1;
+    ns1__WSError *WSError nullptr 1;
     struct soap *soap;
 };
 
@@ -462,7 +462,7 @@ class _ns1__CheckServiceResponse {
 class _ns1__GetFaxBroadcastReportResponse {
  public:
     bool return_ 1;
-    ns1__WSError *WSError 1;
+    ns1__WSError *WSError nullptr 1;
     struct soap *soap;
 };
 
@@ -470,56 +470,56 @@ class _ns1__FaxBroadcastStatusResponse {
  public:
     bool return_ 1;
     ns1__RecipientStatusList *RecipientStatusList 0;
-    ns1__WSError *WSError 1;
+    ns1__WSError *WSError nullptr 1;
     struct soap *soap;
 };
 
 class _ns1__FaxCoverResponse {
  public:
     bool return_ 1;
-    ns1__FaxCoverList *FaxCoverList 1;
-    ns1__WSError *WSError 1;
+    ns1__FaxCoverList *FaxCoverList nullptr 1;
+    ns1__WSError *WSError nullptr 1;
     struct soap *soap;
 };
 
 class _ns1__FaxStatusResponse {
  public:
     bool return_ 1;
-    ns1__FaxStatusList *FaxStatusList 1;
-    ns1__WSError *WSError 1;
+    ns1__FaxStatusList *FaxStatusList nullptr 1;
+    ns1__WSError *WSError nullptr 1;
     struct soap *soap;
 };
 
 class _ns1__RealTimeFaxStatusResponse {
  public:
     bool return_ 1;
-    ns1__RealTimeFaxStatusList *FaxStatusList 1;
-    ns1__WSError *WSError 1;
+    ns1__RealTimeFaxStatusList *FaxStatusList nullptr 1;
+    ns1__WSError *WSError nullptr 1;
     struct soap *soap;
 };
 
 class _ns1__RealTimeFaxStatusExResponse {
  public:
     bool return_ 1;
-    ns1__RealTimeFaxStatusExList *FaxStatusList 1;
-    ns1__WSError *WSError 1;
+    ns1__RealTimeFaxStatusExList *FaxStatusList nullptr 1;
+    ns1__WSError *WSError nullptr 1;
     struct soap *soap;
 };
 
 class _ns1__RealTimeFaxStatusEx2Response {
  public:
     bool return_ 1;
-    ns1__RealTimeFaxStatusEx2List *FaxStatusList 1;
-    ns1__WSError *WSError 1;
+    ns1__RealTimeFaxStatusEx2List *FaxStatusList nullptr 1;
+    ns1__WSError *WSError nullptr 1;
     struct soap *soap;
 };
 
 class _ns1__FaxSendResponse {
  public:
     bool return_ 1;
-    ns1__FaxJobIds *FaxJobIds 1;
+    ns1__FaxJobIds *FaxJobIds nullptr 1;
     LONG64 TTFP 1;
-    ns1__WSError *WSError 1;
+    ns1__WSError *WSError nullptr 1;
     struct soap *soap;
 };
 
@@ -527,7 +527,7 @@ class _ns1__FaxBroadcastResponse {
  public:
     bool return_ 1;
     std::string FaxJobId 1;
-    ns1__WSError *WSError 1;
+    ns1__WSError *WSError nullptr 1;
     struct soap *soap;
 };
 
@@ -535,16 +535,16 @@ class _ns1__FaxBroadcastExResponse {
  public:
     bool return_ 1;
     std::string FaxJobId 1;
-    ns1__WSError *WSError 1;
+    ns1__WSError *WSError nullptr 1;
     struct soap *soap;
 };
 
 class _ns1__FaxSendExResponse {
  public:
     bool return_ 1;
-    ns1__FaxJobIds *FaxJobIds 1;
+    ns1__FaxJobIds *FaxJobIds nullptr 1;
     LONG64 TTFP 1;
-    ns1__WSError *WSError 1;
+    ns1__WSError *WSError nullptr 1;
     struct soap *soap;
 };
 

@@ -1,7 +1,10 @@
 // The account-management service's calls in both bindings: the generated
 // ones with the endpoint chosen by the staging switch at the moment of the
-// call; the generated code supplies the default action of each operation.
+// call; the generated code supplies the default action of each operation,
+// and the reply and its faults are read as the service's fault table says.
 #include "ulvsoap/accountmgmt.h"
+
+#include "exchange.h"
 
 namespace AccountMgmt {
 
@@ -15,7 +18,9 @@ namespace AccountMgmt {
             endpoint = fallback.c_str(); \
         } \
         ulvsoap::useOnlineConventions(soap); \
-        return soap_call___##binding##__##op##_(soap, endpoint, action, request, response); \
+        if (soap_send___##binding##__##op##_(soap, endpoint, action, request)) \
+            return soap->error; \
+        return ulvsoap::receiveResponse(soap, response, "ns2:" #op "Response"); \
     }
 #define ULVSOAP_DEFINE_ACCOUNTMGMT_CALLS(op) \
     ULVSOAP_DEFINE_ACCOUNTMGMT_CALL(ns4, op) \

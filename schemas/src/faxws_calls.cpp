@@ -1,6 +1,9 @@
 // The fax web service's calls: the generated ones with the endpoint chosen by
-// the staging switch at the moment of the call and the empty default action.
+// the staging switch at the moment of the call and the empty default action;
+// the reply and its faults are read as the service's fault table says.
 #include "ulvsoap/faxws.h"
+
+#include "exchange.h"
 
 namespace FaxWS {
 
@@ -14,7 +17,10 @@ namespace FaxWS {
             endpoint = fallback.c_str(); \
         } \
         ulvsoap::useOnlineConventions(soap); \
-        return soap_call___ns3__##op##_(soap, endpoint, action ? action : "", request, response); \
+        if (soap_send___ns3__##op##_(soap, endpoint, action ? action : "", request)) \
+            return soap->error; \
+        /* "_ns1__Name" is read from the element "ns1:Name" */ \
+        return ulvsoap::receiveResponse(soap, response, (std::string("ns1:") + (#Response + 6)).c_str()); \
     }
 ULVSOAP_FAXWS_OPERATIONS(ULVSOAP_DEFINE_FAXWS_CALL)
 #undef ULVSOAP_DEFINE_FAXWS_CALL

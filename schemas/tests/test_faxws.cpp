@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+
+#include "ulvsoap/runtime.h"  // before any generated schema header
 #include <regex>
 
 #include "FaxWSLoopH.h"
@@ -329,6 +331,91 @@ TEST_F(FaxWSCalls, NullResponseSendsWithoutReading)
     EXPECT_EQ(loopback::httpHeader(capture.sent(), "SOAPAction"), "\"custom\"");
     EXPECT_EQ(loopback::soapBody(capture.sent()), "<ns1:CheckService></ns1:CheckService>");
     ASSERT_TRUE(server.waitForRequests(1));
+}
+
+// Writers, without a network: the fields in the order and kinds of the
+// service, required pointers as nil, empty lists as empty elements.
+TEST(FaxWSWriters, ElementsAsWritten)
+{
+    ulvtest::Sandbox sandbox;
+    FaxWS::ns1__FaxJobRecipients noRecipients;
+    FaxWS::ns1__FaxJobFiles noFiles;
+    FaxWS::_ns1__SendFaxEx withoutDetails;
+    withoutDetails.UserID = "u";
+    withoutDetails.Recipients = &noRecipients;
+    withoutDetails.FaxJobFiles = &noFiles;
+
+    FaxWS::ns1__FaxJobRecipient plain;
+    plain.RecipFaxNumber = "123";
+    plain.RecipName = L"Bob";
+
+    FaxWS::ns1__FaxJobRecipient someOptional;
+    std::wstring lastName = L"Ørsted";
+    std::string field12 = "f12";
+    someOptional.RecipLastName = &lastName;
+    someOptional.RecipField12 = &field12;
+
+    FaxWS::ns1__FaxBroadcastJob broadcast;
+    std::string user5 = "five", user6 = "six";
+    broadcast.UserField5 = &user5;
+    broadcast.UserField6 = &user6;
+    broadcast.CoverText = "text";
+
+    unsigned char bytes[] = {'f', 'a', 'x', 0};
+    FaxWS::ns1__FaxJobFile file;
+    file.FileIndex = 2;
+    file.FileTypeId = 7;
+    file.FileData.__ptr = bytes;
+    file.FileData.__size = sizeof bytes;
+
+    FaxWS::ns1__FaxJob job;
+    FaxWS::_ns1__CheckService check;
+
+    struct Case {
+        const char* name;
+        std::string written;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"bxformEx without job details, empty lists", loopback::writeElement(withoutDetails, "ns1:bxformEx"),
+         "<ns1:bxformEx><ns1:UserID>u</ns1:UserID><ns1:strPIN/><ns1:Recipients></ns1:Recipients>"
+         "<ns1:FaxJobFiles></ns1:FaxJobFiles><ns1:JobDetails xsi:nil=\"true\"/></ns1:bxformEx>"},
+        {"recipient with no optional field", loopback::writeElement(plain, "ns1:item"),
+         "<ns1:item><ns1:RecipFaxNumber>123</ns1:RecipFaxNumber><ns1:RecipCompany/>"
+         "<ns1:RecipTitle/><ns1:RecipName>Bob</ns1:RecipName>"
+         "<ns1:RecipSecureCSID/></ns1:item>"},
+        {"recipient with some optional fields", loopback::writeElement(someOptional, "ns1:item"),
+         "<ns1:item><ns1:RecipFaxNumber/><ns1:RecipCompany/>"
+         "<ns1:RecipTitle/><ns1:RecipName/>"
+         "<ns1:RecipSecureCSID/><ns1:RecipLastName>Ørsted</ns1:RecipLastName>"
+         "<ns1:RecipField12>f12</ns1:RecipField12></ns1:item>"},
+        {"broadcast job: user fields around the five texts", loopback::writeElement(broadcast, "ns1:JobDetails"),
+         "<ns1:JobDetails><ns1:JobScheduleStartType>0</ns1:JobScheduleStartType>"
+         "<ns1:JobScheduleStartDate/><ns1:JobExpiryDate/>"
+         "<ns1:SenderCSID/><ns1:SenderName/><ns1:SenderCompany/>"
+         "<ns1:SenderPhone/><ns1:SenderAddress1/>"
+         "<ns1:SenderAddress2/><ns1:SenderCity/>"
+         "<ns1:SenderState/><ns1:SenderZip/><ns1:SenderCountry/>"
+         "<ns1:CoverName/><ns1:CoverSubject/><ns1:Resolution/>"
+         "<ns1:UserField5>five</ns1:UserField5><ns1:ExceptionDestination/>"
+         "<ns1:SenderFax/><ns1:SoftwareClient/><ns1:CoverText>text</ns1:CoverText>"
+         "<ns1:UserField6>six</ns1:UserField6></ns1:JobDetails>"},
+        {"file data as base64", loopback::writeElement(file, "ns1:item"),
+         "<ns1:item><ns1:FileIndex>2</ns1:FileIndex><ns1:FileTypeId>7</ns1:FileTypeId>"
+         "<ns1:FileData>ZmF4AA==</ns1:FileData></ns1:item>"},
+        {"check service", loopback::writeElement(check, "ns1:CheckService"), "<ns1:CheckService></ns1:CheckService>"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.written, c.expected) << c.name;
+
+    // A reset job writes its 19 fields that are always written, no user field.
+    const std::string reset = loopback::writeElement(job, "ns1:JobDetails");
+    static const std::regex child(R"(<ns1:\w+(/>|>[^<]*</ns1:\w+>))");
+    EXPECT_EQ(std::distance(std::sregex_iterator(reset.begin() + 16, reset.end(), child), std::sregex_iterator()), 19)
+        << reset;
+    EXPECT_EQ(reset.find("UserField"), std::string::npos);
+    EXPECT_NE(reset.find("<ns1:SoftwareClient/><ns1:NotifyType>0</ns1:NotifyType>"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -118,10 +118,11 @@ std::string LoopbackServer::hostAndPort() const
     return "127.0.0.1:" + std::to_string(port_);
 }
 
-void LoopbackServer::replyRaw(std::string body)
+void LoopbackServer::replyRaw(std::string body, int status)
 {
     std::lock_guard lock(mutex_);
     raw_ = std::move(body);
+    rawStatus_ = status;
 }
 
 std::vector<std::string> LoopbackServer::requests() const
@@ -154,16 +155,18 @@ void LoopbackServer::run()
         soap_->frecv = recordRecv;
         if (!tls_ || soap_ssl_accept(soap_) == SOAP_OK) {
             std::string raw;
+            int status = 200;
             {
                 std::lock_guard lock(mutex_);
                 raw = raw_;
+                status = rawStatus_;
             }
             if (!raw.empty()) {
-                if (soap_begin_serve(soap_) == SOAP_OK || soap_->error == SOAP_NO_METHOD) {
-                    soap_->http_content = "text/xml; charset=utf-8";
-                    if (soap_response(soap_, SOAP_FILE) == SOAP_OK && soap_send_raw(soap_, raw.data(), raw.size()) == SOAP_OK)
-                        soap_end_send(soap_);
-                }
+                soap_begin_serve(soap_);
+                soap_->http_content = "text/xml; charset=utf-8";
+                if (soap_response(soap_, status == 200 ? SOAP_FILE : SOAP_FILE + status) == SOAP_OK &&
+                    soap_send_raw(soap_, raw.data(), raw.size()) == SOAP_OK)
+                    soap_end_send(soap_);
             } else if (schema_ == Schema::Fax) {
                 FaxWSLoop::soap_serve(soap_);
             } else {

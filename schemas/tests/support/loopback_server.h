@@ -32,8 +32,9 @@ public:
     std::string url(const std::string& path) const;
     // "127.0.0.1:<port>", as a host setting.
     std::string hostAndPort() const;
-    // Answers every later request with these bytes as a text/xml body.
-    void replyRaw(std::string body);
+    // Answers every later request with these bytes as a text/xml body and
+    // the HTTP status given.
+    void replyRaw(std::string body, int status = 200);
     // The raw HTTP requests read so far (header and body as received).
     std::vector<std::string> requests() const;
     // Waits (bounded) until `count` requests were read.
@@ -49,6 +50,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::string> requests_;
     std::string raw_;
+    int rawStatus_ = 200;
     std::thread thread_;
 };
 

@@ -8,15 +8,18 @@
 
 namespace loopback {
 
-WireCapture::WireCapture(struct soap* soap) : soap_(soap), next_(soap->fsend), user_(soap->user)
+WireCapture::WireCapture(struct soap* soap)
+    : soap_(soap), nextSend_(soap->fsend), nextRecv_(soap->frecv), user_(soap->user)
 {
     soap->user = this;
     soap->fsend = &WireCapture::send;
+    soap->frecv = &WireCapture::recv;
 }
 
 WireCapture::~WireCapture()
 {
-    soap_->fsend = next_;
+    soap_->fsend = nextSend_;
+    soap_->frecv = nextRecv_;
     soap_->user = user_;
 }
 
@@ -24,7 +27,15 @@ int WireCapture::send(struct soap* soap, const char* data, std::size_t n)
 {
     auto* self = static_cast<WireCapture*>(soap->user);
     self->sent_.append(data, n);
-    return self->next_(soap, data, n);
+    return self->nextSend_(soap, data, n);
+}
+
+std::size_t WireCapture::recv(struct soap* soap, char* data, std::size_t n)
+{
+    auto* self = static_cast<WireCapture*>(soap->user);
+    const std::size_t got = self->nextRecv_(soap, data, n);
+    self->received_.append(data, got);
+    return got;
 }
 
 std::string httpBody(const std::string& message)
@@ -74,9 +85,11 @@ std::string withoutNamespaceDeclarations(const std::string& xml)
     return std::regex_replace(xml, declaration, "");
 }
 
-std::string writeWith(struct soap*, void (*write)(struct soap*, void*, const char*), void* object, const char* tag)
+std::string writeWith(soap_mode omode, void (*write)(struct soap*, void*, const char*), void* object,
+                      const char* tag)
 {
     struct soap* soap = ulvsoap::newOnlineContext();
+    soap_set_omode(soap, omode);
     std::ostringstream out;
     soap->os = &out;
     soap_begin_send(soap);

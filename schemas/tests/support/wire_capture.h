@@ -1,5 +1,5 @@
-// What a client context sends, byte for byte, captured by wrapping its send
-// callback; and small helpers to pick HTTP requests apart.
+// What a client context sends and receives, byte for byte, captured by
+// wrapping its send and receive callbacks; and small helpers to pick HTTP requests apart.
 #pragma once
 
 #include <string>
@@ -16,14 +16,22 @@ public:
     WireCapture& operator=(const WireCapture&) = delete;
 
     const std::string& sent() const { return sent_; }
-    void clear() { sent_.clear(); }
+    const std::string& received() const { return received_; }
+    void clear()
+    {
+        sent_.clear();
+        received_.clear();
+    }
 
 private:
     static int send(struct soap* soap, const char* data, std::size_t n);
+    static std::size_t recv(struct soap* soap, char* data, std::size_t n);
     struct soap* soap_;
-    int (*next_)(struct soap*, const char*, std::size_t);
+    int (*nextSend_)(struct soap*, const char*, std::size_t);
+    std::size_t (*nextRecv_)(struct soap*, char*, std::size_t);
     void* user_;
     std::string sent_;
+    std::string received_;
 };
 
 // The body after the blank line of an HTTP message.
@@ -40,17 +48,18 @@ std::string withoutNamespaceDeclarations(const std::string& xml);
 
 // Writes an object as a top-level element under `tag` on a fresh context with
 // the online services' conventions and returns the XML without declarations.
+// `omode` adds output mode flags (SOAP_XML_NIL for the fax service).
 template <class T>
-std::string writeElement(T& object, const char* tag);
+std::string writeElement(T& object, const char* tag, soap_mode omode = 0);
 
-std::string writeWith(struct soap* soap, void (*write)(struct soap*, void*, const char*), void* object,
+std::string writeWith(soap_mode omode, void (*write)(struct soap*, void*, const char*), void* object,
                       const char* tag);
 
 template <class T>
-std::string writeElement(T& object, const char* tag)
+std::string writeElement(T& object, const char* tag, soap_mode omode)
 {
     return writeWith(
-        nullptr,
+        omode,
         [](struct soap* soap, void* p, const char* t) {
             static_cast<T*>(p)->soap_serialize(soap);
             static_cast<T*>(p)->soap_put(soap, t, "");
