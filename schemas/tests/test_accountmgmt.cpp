@@ -3,17 +3,15 @@
 // endpoint path, replies with parts missing, and the fault table.
 #include <gtest/gtest.h>
 
-#include <csignal>
-
 #include "ulvsoap/runtime.h"  // before any generated schema header
 
 #include "AccountMgmtLoopH.h"
 #include "loopback_server.h"
 #include "sandbox.h"
+#include "test_client.h"
 #include "test_pki.h"
 #include "ulvsoap/accountmgmt.h"
 #include "ulvsoap/tls.h"
-#include "w32/registry.h"
 #include "wire_capture.h"
 
 using loopback::LoopbackServer;
@@ -27,19 +25,11 @@ class AccountMgmtCalls : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::signal(SIGPIPE, SIG_IGN);
         ulvsoap::g_staging = 0;
         loopback::clearHandlers();
-        soap = ulvsoap::newOnlineContext();
-        soap->connect_timeout = 5;
-        soap->recv_timeout = 5;
-        soap->send_timeout = 5;
+        soap = loopback::newTestClient();
     }
-    void TearDown() override
-    {
-        endExchange();
-        soap_free(soap);
-    }
+    void TearDown() override { loopback::freeTestClient(soap); }
     void endExchange()
     {
         soap_destroy(soap);
@@ -293,16 +283,8 @@ TEST_F(AccountMgmtCalls, StagingSwitchChoosesTheTestHost)
 {
     const auto pki = loopback::makeTestPki(sandbox.dir());
     LoopbackServer test(Schema::Account, pki.serverPem);
-    w32::HKEY key = nullptr;
-    ASSERT_EQ(w32::RegCreateKeyExA(w32::HKEY_LOCAL_MACHINE, "SOFTWARE\\Ulv FAX & VOICE\\Online Service", 0, nullptr, 0,
-                                   w32::KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              0);
     const std::string host = test.hostAndPort();
-    ASSERT_EQ(w32::RegSetValueExA(key, "ServiceTestHost", 0, w32::REG_SZ,
-                                  reinterpret_cast<const w32::BYTE*>(host.c_str()),
-                                  static_cast<w32::DWORD>(host.size() + 1)),
-              0);
-    w32::RegCloseKey(key);
+    ASSERT_TRUE(loopback::setServiceSetting("ServiceTestHost", host));
 
     EXPECT_EQ(ulvsoap::accountServiceEndpoint(), "https://ws.ulvonline.example/acctmgmt/v4.5/acctmgmtws.asmx");
     sandbox.setEnv("BXOSTAGING", "");

@@ -3,19 +3,17 @@
 // encoding, TLS and the staging switch.
 #include <gtest/gtest.h>
 
-#include <csignal>
-
 #include "ulvsoap/runtime.h"  // before any generated schema header
 #include <regex>
 
 #include "FaxWSLoopH.h"
 #include "loopback_server.h"
 #include "sandbox.h"
+#include "test_client.h"
 #include "test_pki.h"
 #include "ulvsoap/faxws.h"
 #include "ulvsoap/tls.h"
 #include "ulvsoap/wire_text.h"
-#include "w32/registry.h"
 #include "wire_capture.h"
 
 using loopback::LoopbackServer;
@@ -37,35 +35,19 @@ std::vector<std::string> declaredPrefixes(const std::string& message)
 
 void setHost(const char* name, const std::string& value)
 {
-    w32::HKEY key = nullptr;
-    ASSERT_EQ(w32::RegCreateKeyExA(w32::HKEY_LOCAL_MACHINE, "SOFTWARE\\Ulv FAX & VOICE\\Online Service", 0, nullptr, 0,
-                                   w32::KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              0);
-    ASSERT_EQ(w32::RegSetValueExA(key, name, 0, w32::REG_SZ, reinterpret_cast<const w32::BYTE*>(value.c_str()),
-                                  static_cast<w32::DWORD>(value.size() + 1)),
-              0);
-    w32::RegCloseKey(key);
+    ASSERT_TRUE(loopback::setServiceSetting(name, value));
 }
 
 class FaxWSCalls : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::signal(SIGPIPE, SIG_IGN);
         sandbox.setEnv("BXOSTAGING", std::nullopt);
         ulvsoap::g_staging = 0;
         loopback::clearHandlers();
-        soap = ulvsoap::newOnlineContext();
-        soap->connect_timeout = 5;
-        soap->recv_timeout = 5;
-        soap->send_timeout = 5;
+        soap = loopback::newTestClient();
     }
-    void TearDown() override
-    {
-        soap_destroy(soap);
-        soap_end(soap);
-        soap_free(soap);
-    }
+    void TearDown() override { loopback::freeTestClient(soap); }
     void serveCoverList(std::vector<std::string> names)
     {
         loopback::on<FaxWSLoop::_ns1__GetFaxCoverList, FaxWSLoop::_ns1__FaxCoverResponse>(

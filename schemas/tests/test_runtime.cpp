@@ -5,7 +5,6 @@
 
 #include <dlfcn.h>
 
-#include <csignal>
 
 #include "ulvsoap/runtime.h"  // before any generated schema header
 
@@ -13,6 +12,7 @@
 #include "FaxWSLoopH.h"
 #include "loopback_server.h"
 #include "sandbox.h"
+#include "test_client.h"
 #include "ulvsoap/accountmgmt.h"
 #include "ulvsoap/faxws.h"
 #include "ulvsoap/tls.h"
@@ -25,16 +25,8 @@ using loopback::Schema;
 namespace {
 
 struct Context {
-    Context() : soap(ulvsoap::newOnlineContext())
-    {
-        soap->connect_timeout = soap->recv_timeout = soap->send_timeout = 5;
-    }
-    ~Context()
-    {
-        soap_destroy(soap);
-        soap_end(soap);
-        soap_free(soap);
-    }
+    Context() : soap(loopback::newTestClient()) {}
+    ~Context() { loopback::freeTestClient(soap); }
     struct soap* soap;
 };
 
@@ -95,7 +87,6 @@ std::string programAccountCover(const std::string& endpoint)
 // call both services, interleaved, through the one runtime and env library.
 TEST(SoapRuntime, SchemasInProgramAndPluginInOneProcess)
 {
-    std::signal(SIGPIPE, SIG_IGN);
     ulvtest::Sandbox sandbox;
     loopback::clearHandlers();
     serveBoth();

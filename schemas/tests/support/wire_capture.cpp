@@ -85,11 +85,9 @@ std::string withoutNamespaceDeclarations(const std::string& xml)
     return std::regex_replace(xml, declaration, "");
 }
 
-std::string writeWith(soap_mode omode, void (*write)(struct soap*, void*, const char*), void* object,
-                      const char* tag)
+std::string writeWith(void (*write)(struct soap*, void*, const char*), void* object, const char* tag)
 {
     struct soap* soap = ulvsoap::newOnlineContext();
-    soap_set_omode(soap, omode);
     std::ostringstream out;
     soap->os = &out;
     soap_begin_send(soap);

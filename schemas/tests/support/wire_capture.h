@@ -48,18 +48,15 @@ std::string withoutNamespaceDeclarations(const std::string& xml);
 
 // Writes an object as a top-level element under `tag` on a fresh context with
 // the online services' conventions and returns the XML without declarations.
-// `omode` adds output mode flags (SOAP_XML_NIL for the fax service).
 template <class T>
-std::string writeElement(T& object, const char* tag, soap_mode omode = 0);
+std::string writeElement(T& object, const char* tag);
 
-std::string writeWith(soap_mode omode, void (*write)(struct soap*, void*, const char*), void* object,
-                      const char* tag);
+std::string writeWith(void (*write)(struct soap*, void*, const char*), void* object, const char* tag);
 
 template <class T>
-std::string writeElement(T& object, const char* tag, soap_mode omode)
+std::string writeElement(T& object, const char* tag)
 {
     return writeWith(
-        omode,
         [](struct soap* soap, void* p, const char* t) {
             static_cast<T*>(p)->soap_serialize(soap);
             static_cast<T*>(p)->soap_put(soap, t, "");
