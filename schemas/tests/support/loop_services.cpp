@@ -1,0 +1,36 @@
+// The loopback servers' operations: every one hands its request and response
+// to the handler registered under the operation's name.
+#include "loopback_server.h"
+
+#include "FaxWSLoopH.h"
+#include "AccountMgmtLoopH.h"
+#include "ulvsoap/accountmgmt_operations.h"
+#include "ulvsoap/faxws_operations.h"
+
+namespace FaxWSLoop {
+
+#define LOOP_FAXWS_OPERATION(op, Request, Response) \
+    int __ns3__##op##_(struct soap* soap, Request* request, Response* response) \
+    { \
+        return loopback::dispatch(soap, #op, request, response); \
+    }
+ULVSOAP_FAXWS_OPERATIONS(LOOP_FAXWS_OPERATION)
+#undef LOOP_FAXWS_OPERATION
+
+}  // namespace FaxWSLoop
+
+namespace AccountMgmtLoop {
+
+#define LOOP_ACCOUNTMGMT_OPERATION(op) \
+    int __ns4__##op##_(struct soap* soap, _ns2__##op* request, _ns2__##op##Response* response) \
+    { \
+        return loopback::dispatch(soap, #op, request, response); \
+    } \
+    int __ns5__##op##_(struct soap* soap, _ns2__##op* request, _ns2__##op##Response* response) \
+    { \
+        return loopback::dispatch(soap, #op, request, response); \
+    }
+ULVSOAP_ACCOUNTMGMT_OPERATIONS(LOOP_ACCOUNTMGMT_OPERATION)
+#undef LOOP_ACCOUNTMGMT_OPERATION
+
+}  // namespace AccountMgmtLoop

@@ -1,0 +1,74 @@
+// A SOAP server on 127.0.0.1 (random port), plain HTTP or TLS, generated from
+// the same schema headers as the clients (namespaces FaxWSLoop and
+// AccountMgmtLoop). Each accepted connection serves one request through the
+// generated dispatcher and the handlers set with loopback::on, or answers
+// with raw bytes when a raw reply is set. Every wait is bounded; the server
+// stops when it is destroyed.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ulvsoap/runtime.h"
+
+namespace loopback {
+
+enum class Schema { Fax, Account };
+
+class LoopbackServer {
+public:
+    // serverPem empty: plain HTTP.
+    explicit LoopbackServer(Schema schema, std::string serverPem = {});
+    ~LoopbackServer();
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+    int port() const { return port_; }
+    // "http(s)://127.0.0.1:<port><path>"
+    std::string url(const std::string& path) const;
+    // "127.0.0.1:<port>", as a host setting.
+    std::string hostAndPort() const;
+    // Answers every later request with these bytes as a text/xml body and
+    // the HTTP status given.
+    void replyRaw(std::string body, int status = 200);
+    // The raw HTTP requests read so far (header and body as received).
+    std::vector<std::string> requests() const;
+    // Waits (bounded) until `count` requests were read.
+    bool waitForRequests(std::size_t count) const;
+
+private:
+    void run();
+    Schema schema_;
+    bool tls_;
+    struct soap* soap_ = nullptr;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    mutable std::mutex mutex_;
+    std::vector<std::string> requests_;
+    std::string raw_;
+    int rawStatus_ = 200;
+    std::thread thread_;
+};
+
+// Handlers by operation name (shared by both bindings of an operation). The
+// handler fills the response and returns SOAP_OK, or returns a fault
+// (soap_sender_fault, soap_receiver_fault). An operation without a handler
+// answers with a server fault.
+using Handler = std::function<int(struct soap*, void* request, void* response)>;
+void handle(const std::string& operation, Handler handler);
+void clearHandlers();
+int dispatch(struct soap* soap, const char* operation, void* request, void* response);
+
+template <class Request, class Response, class F>
+void on(const std::string& operation, F f)
+{
+    handle(operation, [f](struct soap* soap, void* request, void* response) {
+        return f(soap, *static_cast<Request*>(request), *static_cast<Response*>(response));
+    });
+}
+
+}  // namespace loopback
