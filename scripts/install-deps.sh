@@ -40,6 +40,7 @@ PACKAGES="
   gsoap
   libgsoap-dev
   libldap-dev
+  python3-vobject
 "
 
 missing=""

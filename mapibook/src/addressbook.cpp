@@ -1,0 +1,59 @@
+#include "mapibook/addressbook.h"
+
+#include "mapibook/log.h"
+#include "mapibook/pickermodel.h"
+
+namespace mapibook {
+
+int checkAddressBook(const SourceSettings& settings) {
+    logText(">> BXABCheckMapi()");
+    int result = 0;
+    for (const auto& source : configuredSources(settings))
+        if (source->readable()) {
+            result = 1;
+            break;
+        }
+    if (!result) logText("No contact source is configured or readable");
+    logText("<< BXABCheckMapi() = %d", result);
+    return result;
+}
+
+bool loadSources(std::vector<std::unique_ptr<ContactSource>>& sources, const std::string& search, ContactBook& book) {
+    logText(">> InitABList()");
+    bool any = false;
+    for (auto& source : sources) {
+        std::string name = source->name();
+        logText("AB name: %s", name.c_str());
+        ContactBook part;
+        std::string error;
+        if (!source->read(search, part, error)) {
+            logText("FAILED: reading %s: %s", name.c_str(), error.c_str());
+            continue;
+        }
+        any = true;
+        book.append(std::move(part));
+    }
+    if (sources.empty()) logText("No contact source is configured");
+    unsigned code = any ? 0u : 0x80004005u;
+    logText("<< InitABList() = %x", code);
+    return any;
+}
+
+int selectFromSources(const SourceSettings& settings, Picker& picker, const std::string& caption,
+                      MapiRecipientCallback callback, void* context, bool mobile) {
+    auto sources = configuredSources(settings);
+    ContactBook book;
+    if (!loadSources(sources, "", book)) return BXAB_E_FAILED;
+
+    PickerModel model;
+    model.setBook(std::move(book));
+    bool searching = false;
+    for (const auto& s : sources) searching = searching || s->searches();
+    if (searching)
+        model.setRequery([&sources](const std::string& search, ContactBook& fresh) {
+            return loadSources(sources, search, fresh);
+        });
+    return selectRecipients(model, picker, caption, callback, context, mobile);
+}
+
+}  // namespace mapibook

@@ -1,0 +1,146 @@
+#include <lber.h>
+#include <ldap.h>
+#include <sys/time.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "mapibook/ldapsource.h"
+
+namespace mapibook {
+namespace {
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+// The values of an attribute, its name compared without case.
+const std::vector<std::string>* values(const LdapAttributes& a, const char* name) {
+    std::string wanted = lower(name);
+    for (const auto& [key, list] : a)
+        if (lower(key) == wanted) return &list;
+    return nullptr;
+}
+
+std::string first(const LdapAttributes& a, const char* name) {
+    const auto* v = values(a, name);
+    return v && !v->empty() ? v->front() : std::string();
+}
+
+void addPhones(Contact& c, const LdapAttributes& a, const char* name, Phone::Kind kind, Phone::Place place) {
+    if (const auto* v = values(a, name))
+        for (const std::string& number : *v)
+            if (!number.empty()) c.phones.push_back(Phone{number, kind, place, 101});
+}
+
+}  // namespace
+
+const std::vector<const char*>& ldapAttributes() {
+    static const std::vector<const char*> attrs = {
+        "cn", "displayName", "givenName", "sn", "o", "ou", "departmentNumber", "mail", "telephoneNumber",
+        "facsimileTelephoneNumber", "mobile", "homePhone", "objectClass", "member", "uniqueMember"};
+    return attrs;
+}
+
+Contact contactFromLdap(const std::string& dn, const LdapAttributes& a, const std::string& origin) {
+    Contact c;
+    c.uid = dn;
+    c.origin = origin;
+    if (const auto* classes = values(a, "objectClass"))
+        for (const std::string& oc : *classes) {
+            std::string l = lower(oc);
+            if (l == "groupofnames" || l == "groupofuniquenames") c.kind = Contact::Group;
+        }
+    c.displayName = first(a, "displayName");
+    if (c.displayName.empty()) c.displayName = first(a, "cn");
+    c.givenName = first(a, "givenName");
+    c.surname = first(a, "sn");
+    c.company = first(a, "o");
+    c.department = first(a, "ou");
+    if (c.department.empty()) c.department = first(a, "departmentNumber");
+    addPhones(c, a, "telephoneNumber", Phone::Voice, Phone::Work);
+    addPhones(c, a, "facsimileTelephoneNumber", Phone::Fax, Phone::Work);
+    addPhones(c, a, "mobile", Phone::Mobile, Phone::NoPlace);
+    addPhones(c, a, "homePhone", Phone::Voice, Phone::Home);
+    if (const auto* mails = values(a, "mail"))
+        for (const std::string& m : *mails)
+            if (!m.empty()) c.emails.push_back(Email{m, "SMTP", 101});
+    for (const char* attr : {"member", "uniqueMember"})
+        if (const auto* members = values(a, attr))
+            for (const std::string& m : *members) c.members.push_back(m);
+    if (c.kind == Contact::Person && c.surname.empty() && c.givenName.empty()) c.surname = c.displayName;
+    return c;
+}
+
+bool LdapSource::readable() const {
+    if (s_.ldapUri.empty()) return false;
+    LDAPURLDesc* desc = nullptr;
+    if (ldap_url_parse(s_.ldapUri.c_str(), &desc) != LDAP_URL_SUCCESS) return false;
+    ldap_free_urldesc(desc);
+    return true;
+}
+
+bool LdapSource::read(const std::string& search, ContactBook& book, std::string& error) {
+    LDAP* ld = nullptr;
+    int rc = ldap_initialize(&ld, s_.ldapUri.c_str());
+    if (rc != LDAP_SUCCESS) {
+        error = ldap_err2string(rc);
+        return false;
+    }
+    auto fail = [&](int code) {
+        error = ldap_err2string(code);
+        ldap_unbind_ext_s(ld, nullptr, nullptr);
+        return false;
+    };
+    int version = LDAP_VERSION3;
+    ldap_set_option(ld, LDAP_OPT_PROTOCOL_VERSION, &version);
+    ldap_set_option(ld, LDAP_OPT_REFERRALS, LDAP_OPT_OFF);
+    timeval timeout{kTimeoutSeconds, 0};
+    ldap_set_option(ld, LDAP_OPT_NETWORK_TIMEOUT, &timeout);
+    ldap_set_option(ld, LDAP_OPT_TIMEOUT, &timeout);
+
+    if (!s_.ldapBindDn.empty()) {
+        // A password never crosses the network in the clear: plain ldap://
+        // is raised to TLS first.
+        if (s_.ldapUri.rfind("ldap://", 0) == 0 || s_.ldapUri.rfind("LDAP://", 0) == 0) {
+            rc = ldap_start_tls_s(ld, nullptr, nullptr);
+            if (rc != LDAP_SUCCESS) return fail(rc);
+        }
+        berval cred{static_cast<ber_len_t>(s_.ldapPassword.size()), const_cast<char*>(s_.ldapPassword.c_str())};
+        rc = ldap_sasl_bind_s(ld, s_.ldapBindDn.c_str(), LDAP_SASL_SIMPLE, &cred, nullptr, nullptr, nullptr);
+        if (rc != LDAP_SUCCESS) return fail(rc);
+    }
+
+    std::string filter = buildLdapFilter(s_.ldapFilter, search);
+    std::vector<char*> attrs;
+    for (const char* a : ldapAttributes()) attrs.push_back(const_cast<char*>(a));
+    attrs.push_back(nullptr);
+    LDAPMessage* result = nullptr;
+    rc = ldap_search_ext_s(ld, s_.ldapBase.empty() ? nullptr : s_.ldapBase.c_str(), LDAP_SCOPE_SUBTREE, filter.c_str(),
+                           attrs.data(), 0, nullptr, nullptr, &timeout, kSizeLimit, &result);
+    if (rc != LDAP_SUCCESS && rc != LDAP_SIZELIMIT_EXCEEDED) {
+        if (result) ldap_msgfree(result);
+        return fail(rc);
+    }
+    for (LDAPMessage* e = ldap_first_entry(ld, result); e; e = ldap_next_entry(ld, e)) {
+        char* dn = ldap_get_dn(ld, e);
+        LdapAttributes attributes;
+        BerElement* ber = nullptr;
+        for (char* a = ldap_first_attribute(ld, e, &ber); a; a = ldap_next_attribute(ld, e, ber)) {
+            berval** vals = ldap_get_values_len(ld, e, a);
+            auto& list = attributes[a];
+            for (int i = 0; vals && vals[i]; ++i) list.emplace_back(vals[i]->bv_val, vals[i]->bv_len);
+            ldap_value_free_len(vals);
+            ldap_memfree(a);
+        }
+        if (ber) ber_free(ber, 0);
+        book.add(contactFromLdap(dn ? dn : "", attributes, s_.ldapUri));
+        ldap_memfree(dn);
+    }
+    ldap_msgfree(result);
+    ldap_unbind_ext_s(ld, nullptr, nullptr);
+    return true;
+}
+
+}  // namespace mapibook
