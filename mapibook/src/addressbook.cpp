@@ -26,7 +26,14 @@ bool loadSources(std::vector<std::unique_ptr<ContactSource>>& sources, const std
         logText("AB name: %s", name.c_str());
         ContactBook part;
         std::string error;
-        if (!source->read(search, part, error)) {
+        bool read = false;
+        try {
+            read = source->read(search, part, error);
+        } catch (...) {
+            logText("Exception caught in function 'InitABList'");
+            error = "exception";
+        }
+        if (!read) {
             logText("FAILED: reading %s: %s", name.c_str(), error.c_str());
             continue;
         }

@@ -30,7 +30,12 @@ struct Walk {
             logText("OpenEntry failed on contact!");
             return kEFail;
         }
-        filler.fill(book.at(index), mobile);
+        try {
+            filler.fill(book.at(index), mobile);
+        } catch (...) {
+            logText("Exception caught in get_recipient function!");
+            return kEFail;
+        }
         return 0;
     }
 
@@ -40,6 +45,15 @@ struct Walk {
     }
 
     std::uint32_t distributionList(std::size_t list, bool* stop, int depth) {
+        try {
+            return expand(list, stop, depth);
+        } catch (...) {
+            logText("Exception caught in function 'DoDistributionList'");
+            return kEFail;
+        }
+    }
+
+    std::uint32_t expand(std::size_t list, bool* stop, int depth) {
         logText(">> DoDistributionList(0x%x,0x%x,0x%x,%d)\n", static_cast<unsigned>(list),
                 low32(reinterpret_cast<const void*>(callback)), low32(&book), depth);
         if (!stop) return kEFail;
