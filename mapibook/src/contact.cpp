@@ -1,23 +1,17 @@
 #include "mapibook/contact.h"
 
-#include <algorithm>
-#include <cctype>
+#include "ascii.h"
 
 namespace mapibook {
 namespace {
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
 bool startsNoCase(const std::string& s, const char* prefix) {
     std::string p(prefix);
-    return s.size() >= p.size() && lower(s.substr(0, p.size())) == p;
+    return s.size() >= p.size() && asciiLower(s.substr(0, p.size())) == p;
 }
 
 std::string uidKey(const std::string& uid) {
-    std::string key = lower(uid);
+    std::string key = asciiLower(uid);
     if (startsNoCase(key, "urn:uuid:")) key.erase(0, 9);
     return key;
 }
@@ -28,7 +22,7 @@ void ContactBook::add(Contact contact) {
     std::size_t index = contacts_.size();
     if (!contact.uid.empty()) byUid_.emplace(uidKey(contact.uid), index);
     for (const Email& e : contact.emails)
-        if (!e.address.empty()) byEmail_.emplace(lower(e.address), index);
+        if (!e.address.empty()) byEmail_.emplace(asciiLower(e.address), index);
     contacts_.push_back(std::move(contact));
 }
 
@@ -39,7 +33,7 @@ void ContactBook::append(ContactBook&& other) {
 
 std::optional<std::size_t> ContactBook::resolve(const std::string& reference) const {
     if (startsNoCase(reference, "mailto:")) {
-        auto it = byEmail_.find(lower(reference.substr(7)));
+        auto it = byEmail_.find(asciiLower(reference.substr(7)));
         if (it != byEmail_.end()) return it->second;
         return std::nullopt;
     }

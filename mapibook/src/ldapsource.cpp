@@ -5,21 +5,17 @@
 #include <algorithm>
 #include <cctype>
 
+#include "ascii.h"
 #include "mapibook/ldapsource.h"
 
 namespace mapibook {
 namespace {
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
 // The values of an attribute, its name compared without case.
 const std::vector<std::string>* values(const LdapAttributes& a, const char* name) {
-    std::string wanted = lower(name);
+    std::string wanted = asciiLower(name);
     for (const auto& [key, list] : a)
-        if (lower(key) == wanted) return &list;
+        if (asciiLower(key) == wanted) return &list;
     return nullptr;
 }
 
@@ -49,7 +45,7 @@ Contact contactFromLdap(const std::string& dn, const LdapAttributes& a, const st
     c.origin = origin;
     if (const auto* classes = values(a, "objectClass"))
         for (const std::string& oc : *classes) {
-            std::string l = lower(oc);
+            std::string l = asciiLower(oc);
             if (l == "groupofnames" || l == "groupofuniquenames") c.kind = Contact::Group;
         }
     c.displayName = first(a, "displayName");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "ascii.h"
 #include "w32/text.h"
 
 namespace mapibook {
@@ -20,11 +21,7 @@ std::optional<std::string> pick(const Contact& c, Phone::Kind kind, Phone::Place
     return std::nullopt;
 }
 
-bool isSmtp(const std::string& type) {
-    std::string t = type;
-    std::transform(t.begin(), t.end(), t.begin(), [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
-    return t == "SMTP";
-}
+bool isSmtp(const std::string& type) { return asciiUpper(type) == "SMTP"; }
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "ascii.h"
 #include "vcard_property.h"
 
 namespace mapibook {
@@ -62,9 +63,7 @@ Email makeEmail(const Property& p) {
     else
         for (const char* s : kSystems)
             if (has(types, s)) {
-                email.type = s;
-                std::transform(email.type.begin(), email.type.end(), email.type.begin(),
-                               [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+                email.type = asciiUpper(s);
                 break;
             }
     email.pref = preference(p, types);
@@ -109,10 +108,7 @@ struct CardBuilder {
             if (!email.address.empty()) contact.emails.push_back(std::move(email));
         } else if (n == "UID") contact.uid = trimmed(vcard::unescapeText(vcard::decodedValue(p)));
         else if (n == "KIND") {
-            std::string kind = trimmed(p.raw);
-            std::transform(kind.begin(), kind.end(), kind.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-            if (kind == "group") contact.kind = Contact::Group;
+            if (asciiLower(trimmed(p.raw)) == "group") contact.kind = Contact::Group;
         } else if (n == "MEMBER") {
             if (contact.members.size() >= limits.maxMembers) fault = "more members than the limit";
             else contact.members.push_back(trimmed(p.raw));
@@ -144,9 +140,7 @@ struct CardBuilder {
 
 bool is(const Property& p, const char* name, const char* value) {
     if (p.name != name) return false;
-    std::string v = trimmed(p.raw);
-    std::transform(v.begin(), v.end(), v.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return v == value;
+    return asciiUpper(trimmed(p.raw)) == value;
 }
 
 }  // namespace

@@ -3,22 +3,11 @@
 #include <algorithm>
 #include <cctype>
 
+#include "ascii.h"
 #include "w32/text.h"
 
 namespace mapibook::vcard {
 namespace {
-
-std::string upper(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return out;
-}
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
 
 // The position of the colon that ends the name and parameters, passing over
 // quoted parameter values; npos when there is none.
@@ -36,7 +25,7 @@ std::size_t valueColon(std::string_view line) {
 bool isQuotedPrintableHead(std::string_view line) {
     std::size_t colon = valueColon(line);
     if (colon == std::string_view::npos) return false;
-    return upper(line.substr(0, colon)).find("QUOTED-PRINTABLE") != std::string::npos;
+    return asciiUpper(line.substr(0, colon)).find("QUOTED-PRINTABLE") != std::string::npos;
 }
 
 std::vector<std::string> splitParamValues(std::string_view s) {
@@ -71,7 +60,7 @@ bool parseProperty(std::string_view line, Property& out) {
         } else current += c;
     }
     parts.push_back(current);
-    std::string name = upper(parts[0]);
+    std::string name = asciiUpper(parts[0]);
     std::size_t dot = name.rfind('.');
     if (dot != std::string::npos) name.erase(0, dot + 1);
     while (!name.empty() && std::isspace(static_cast<unsigned char>(name.back()))) name.pop_back();
@@ -83,7 +72,7 @@ bool parseProperty(std::string_view line, Property& out) {
         if (eq == std::string::npos) {
             p.values.push_back(parts[i]);
         } else {
-            p.name = upper(parts[i].substr(0, eq));
+            p.name = asciiUpper(parts[i].substr(0, eq));
             p.values = splitParamValues(std::string_view(parts[i]).substr(eq + 1));
         }
         out.params.push_back(std::move(p));
@@ -150,7 +139,7 @@ std::vector<std::string> Property::types() const {
                 while (start <= v.size()) {
                     std::size_t comma = v.find(',', start);
                     std::string one = v.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-                    if (!one.empty()) result.push_back(lower(one));
+                    if (!one.empty()) result.push_back(asciiLower(one));
                     if (comma == std::string::npos) break;
                     start = comma + 1;
                 }
@@ -229,13 +218,13 @@ std::vector<Logical> readLogicalLines(std::string_view text, std::size_t maxLine
 
 std::string decodedValue(const Property& property) {
     std::string bytes = property.raw;
-    std::string encoding = upper(property.param("ENCODING"));
+    std::string encoding = asciiUpper(property.param("ENCODING"));
     bool qp = encoding == "QUOTED-PRINTABLE";
     bool b64 = encoding == "B" || encoding == "BASE64";
     for (const Param& p : property.params)
         if (p.name.empty())
             for (const std::string& v : p.values) {
-                std::string u = upper(v);
+                std::string u = asciiUpper(v);
                 if (u == "QUOTED-PRINTABLE") qp = true;
                 if (u == "BASE64") b64 = true;
             }

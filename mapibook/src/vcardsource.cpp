@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 
+#include "ascii.h"
 #include "mapibook/log.h"
 
 namespace mapibook {
@@ -18,8 +18,7 @@ namespace {
 bool hasCardExtension(const std::string& name) {
     auto dot = name.rfind('.');
     if (dot == std::string::npos) return false;
-    std::string ext = name.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::string ext = asciiLower(name.substr(dot + 1));
     return ext == "vcf" || ext == "vcard";
 }
 
