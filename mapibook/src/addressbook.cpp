@@ -4,6 +4,32 @@
 #include "mapibook/pickermodel.h"
 
 namespace mapibook {
+namespace {
+
+// The mobile switch of the last selection: the only state a call leaves.
+int g_mobile = 0;
+
+unsigned low32(const void* p) { return static_cast<unsigned>(reinterpret_cast<w32::UINT_PTR>(p)); }
+
+}  // namespace
+
+int selectRec(w32::UINT_PTR parent, const char* caption, MapiRecipientCallback callback, void* context, int mobile,
+              Picker& picker) {
+    g_mobile = mobile;
+    logText(">> ABSelectRec(0x%x,0x%x)\n", static_cast<unsigned>(parent), low32(reinterpret_cast<const void*>(callback)));
+    int result = BXAB_E_NOCALLBACK;
+    if (callback) {
+        try {
+            result = selectFromSources(readSourceSettings(), picker, caption ? caption : "", callback, context,
+                                       g_mobile != 0);
+        } catch (...) {
+            logText("Exception caught in function 'BXABSelectRec'");
+            result = BXAB_E_FAILED;
+        }
+    }
+    logText("<< ABSelectRec() = %d", result);
+    return result;
+}
 
 int checkAddressBook(const SourceSettings& settings) {
     logText(">> BXABCheckMapi()");

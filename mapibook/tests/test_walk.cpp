@@ -143,6 +143,22 @@ TEST_F(Select, OutcomesWithoutCallbacks) {
     EXPECT_TRUE(calls.names.empty());
 }
 
+TEST_F(Select, NoCallbackGivesMinusFourWithTheEntryAndResultLogged) {
+    mbtest::setSetting(mapibook::kValueVCardPath, mbtest::fixtureSet(sandbox));
+    mbtest::LogCapture log;
+    EXPECT_EQ(mapibook::selectRec(0x1234, "Pick", nullptr, &calls, 0, picker), BXAB_E_NOCALLBACK);
+    EXPECT_EQ(picker.caption, "");  // the picker was never shown
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{">> ABSelectRec(0x1234,0x0)\n", "<< ABSelectRec() = -4"}));
+}
+
+TEST_F(Select, MobileSwitchOfTheCallReachesTheRecords) {
+    mbtest::setSetting(mapibook::kValueVCardPath, mbtest::fixtureSet(sandbox));
+    picker.names = {"Alice Ärger"};
+    EXPECT_EQ(mapibook::selectRec(0, "Pick", record, &calls, 1, picker), BXAB_OK);
+    EXPECT_EQ(mapibook::selectRec(0, "Pick", record, &calls, 0, picker), BXAB_OK);
+    EXPECT_EQ(calls.names, (std::vector<std::string>{"Alice Ärger +49 170 3333", "Alice Ärger +49 30 2222"}));
+}
+
 TEST_F(Select, CheckAnswersOneExactlyWhenASourceCanBeRead) {
     EXPECT_EQ(mapibook::checkAddressBook(mapibook::readSourceSettings()), 0);
     mbtest::setSetting(mapibook::kValueVCardPath, sandbox.path("nowhere"));

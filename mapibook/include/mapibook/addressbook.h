@@ -20,6 +20,11 @@ int checkAddressBook(const SourceSettings& settings);
 // and passed over. False when none could be read.
 bool loadSources(std::vector<std::unique_ptr<ContactSource>>& sources, const std::string& search, ContactBook& book);
 
+// BXABSelectRec with the given picker: keeps the mobile switch, logs entry
+// and result, refuses a missing callback (-4) and catches what is thrown.
+int selectRec(w32::UINT_PTR parent, const char* caption, MapiRecipientCallback callback, void* context, int mobile,
+              Picker& picker);
+
 // The whole selection: the sources, the picker, the walk; a BXAB_ result.
 int selectFromSources(const SourceSettings& settings, Picker& picker, const std::string& caption,
                       MapiRecipientCallback callback, void* context, bool mobile);
