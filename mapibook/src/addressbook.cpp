@@ -86,7 +86,12 @@ int selectFromSources(const SourceSettings& settings, Picker& picker, const std:
         model.setRequery([&sources](const std::string& search, ContactBook& fresh) {
             return loadSources(sources, search, fresh);
         });
-    return selectRecipients(model, picker, caption, callback, context, mobile);
+    MemberLookup lookup = [&sources](const std::string& reference, Contact& member) {
+        for (auto& s : sources)
+            if (s->lookup(reference, member)) return true;
+        return false;
+    };
+    return selectRecipients(model, picker, caption, callback, context, mobile, lookup);
 }
 
 }  // namespace mapibook

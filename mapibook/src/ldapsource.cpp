@@ -77,54 +77,67 @@ bool LdapSource::readable() const {
     return true;
 }
 
-bool LdapSource::read(const std::string& search, ContactBook& book, std::string& error) {
+LdapSource::~LdapSource() {
+    if (ld_) ldap_unbind_ext_s(ld_, nullptr, nullptr);
+}
+
+bool LdapSource::connect(std::string& error) {
+    if (ld_) return true;
     LDAP* ld = nullptr;
     int rc = ldap_initialize(&ld, s_.ldapUri.c_str());
     if (rc != LDAP_SUCCESS) {
         error = ldap_err2string(rc);
         return false;
     }
-    auto fail = [&](int code) {
-        error = ldap_err2string(code);
-        ldap_unbind_ext_s(ld, nullptr, nullptr);
-        return false;
-    };
     int version = LDAP_VERSION3;
     ldap_set_option(ld, LDAP_OPT_PROTOCOL_VERSION, &version);
     ldap_set_option(ld, LDAP_OPT_REFERRALS, LDAP_OPT_OFF);
     timeval timeout{kTimeoutSeconds, 0};
     ldap_set_option(ld, LDAP_OPT_NETWORK_TIMEOUT, &timeout);
     ldap_set_option(ld, LDAP_OPT_TIMEOUT, &timeout);
-
     if (!s_.ldapBindDn.empty()) {
         // A password never crosses the network in the clear: plain ldap://
         // is raised to TLS first.
-        if (s_.ldapUri.rfind("ldap://", 0) == 0 || s_.ldapUri.rfind("LDAP://", 0) == 0) {
-            rc = ldap_start_tls_s(ld, nullptr, nullptr);
-            if (rc != LDAP_SUCCESS) return fail(rc);
+        if (asciiLower(s_.ldapUri).rfind("ldap://", 0) == 0) rc = ldap_start_tls_s(ld, nullptr, nullptr);
+        if (rc == LDAP_SUCCESS) {
+            berval cred{static_cast<ber_len_t>(s_.ldapPassword.size()), const_cast<char*>(s_.ldapPassword.c_str())};
+            rc = ldap_sasl_bind_s(ld, s_.ldapBindDn.c_str(), LDAP_SASL_SIMPLE, &cred, nullptr, nullptr, nullptr);
         }
-        berval cred{static_cast<ber_len_t>(s_.ldapPassword.size()), const_cast<char*>(s_.ldapPassword.c_str())};
-        rc = ldap_sasl_bind_s(ld, s_.ldapBindDn.c_str(), LDAP_SASL_SIMPLE, &cred, nullptr, nullptr, nullptr);
-        if (rc != LDAP_SUCCESS) return fail(rc);
+        if (rc != LDAP_SUCCESS) {
+            error = ldap_err2string(rc);
+            ldap_unbind_ext_s(ld, nullptr, nullptr);
+            return false;
+        }
     }
+    ld_ = ld;
+    return true;
+}
 
-    std::string filter = buildLdapFilter(s_.ldapFilter, search);
+bool LdapSource::search(const char* base, int scope, const std::string& filter, int sizeLimit, ContactBook& book,
+                        std::string& error) {
+    if (!connect(error)) return false;
     std::vector<char*> attrs;
     for (const char* a : ldapAttributes()) attrs.push_back(const_cast<char*>(a));
     attrs.push_back(nullptr);
+    timeval timeout{kTimeoutSeconds, 0};
     LDAPMessage* result = nullptr;
-    rc = ldap_search_ext_s(ld, s_.ldapBase.empty() ? nullptr : s_.ldapBase.c_str(), LDAP_SCOPE_SUBTREE, filter.c_str(),
-                           attrs.data(), 0, nullptr, nullptr, &timeout, kSizeLimit, &result);
+    int rc = ldap_search_ext_s(ld_, base, scope, filter.c_str(), attrs.data(), 0, nullptr, nullptr, &timeout,
+                               sizeLimit, &result);
     if (rc != LDAP_SUCCESS && rc != LDAP_SIZELIMIT_EXCEEDED) {
         if (result) ldap_msgfree(result);
-        return fail(rc);
+        error = ldap_err2string(rc);
+        if (rc == LDAP_SERVER_DOWN || rc == LDAP_CONNECT_ERROR) {
+            ldap_unbind_ext_s(ld_, nullptr, nullptr);  // the next read connects again
+            ld_ = nullptr;
+        }
+        return false;
     }
-    for (LDAPMessage* e = ldap_first_entry(ld, result); e; e = ldap_next_entry(ld, e)) {
-        char* dn = ldap_get_dn(ld, e);
+    for (LDAPMessage* e = ldap_first_entry(ld_, result); e; e = ldap_next_entry(ld_, e)) {
+        char* dn = ldap_get_dn(ld_, e);
         LdapAttributes attributes;
         BerElement* ber = nullptr;
-        for (char* a = ldap_first_attribute(ld, e, &ber); a; a = ldap_next_attribute(ld, e, ber)) {
-            berval** vals = ldap_get_values_len(ld, e, a);
+        for (char* a = ldap_first_attribute(ld_, e, &ber); a; a = ldap_next_attribute(ld_, e, ber)) {
+            berval** vals = ldap_get_values_len(ld_, e, a);
             auto& list = attributes[a];
             for (int i = 0; vals && vals[i]; ++i) list.emplace_back(vals[i]->bv_val, vals[i]->bv_len);
             ldap_value_free_len(vals);
@@ -135,7 +148,23 @@ bool LdapSource::read(const std::string& search, ContactBook& book, std::string&
         ldap_memfree(dn);
     }
     ldap_msgfree(result);
-    ldap_unbind_ext_s(ld, nullptr, nullptr);
+    return true;
+}
+
+bool LdapSource::read(const std::string& text, ContactBook& book, std::string& error) {
+    return search(s_.ldapBase.empty() ? nullptr : s_.ldapBase.c_str(), LDAP_SCOPE_SUBTREE,
+                  buildLdapFilter(s_.ldapFilter, text), kSizeLimit, book, error);
+}
+
+bool LdapSource::lookup(const std::string& reference, Contact& member) {
+    if (reference.find('=') == std::string::npos) return false;  // not a DN
+    LDAPDN parsed = nullptr;
+    if (ldap_str2dn(reference.c_str(), &parsed, LDAP_DN_FORMAT_LDAPV3) != LDAP_SUCCESS) return false;
+    ldap_dnfree(parsed);
+    ContactBook one;
+    std::string error;
+    if (!search(reference.c_str(), LDAP_SCOPE_BASE, "(objectClass=*)", 1, one, error) || one.size() != 1) return false;
+    member = one.at(0);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "mapibook/selection.h"
 
 #include <cstdint>
+#include <deque>
 #include <unordered_set>
 
 #include "mapibook/log.h"
@@ -20,18 +21,30 @@ struct Walk {
     MapiRecipientCallback callback;
     void* context;
     bool mobile;
+    const MemberLookup& lookup;
     RecordFiller filler;
-    std::unordered_set<std::size_t> walked;  // groups already expanded in this selection
+    std::unordered_set<const Contact*> walked;  // groups already expanded in this selection
+    std::deque<Contact> found;                  // members found by the lookup (addresses stay put)
+
+    const Contact* member(const std::string& reference) {
+        if (std::optional<std::size_t> i = book.resolve(reference)) return &book.at(*i);
+        Contact c;
+        if (lookup && lookup(reference, c)) {
+            found.push_back(std::move(c));
+            return &found.back();
+        }
+        return nullptr;
+    }
 
     // Fills the record for one person; 0 or E_FAIL.
-    std::uint32_t getRecipient(std::size_t index) {
+    std::uint32_t getRecipient(const Contact* person) {
         logText(">> get_recipient()");
-        if (index >= book.size() || book.at(index).kind != Contact::Person) {
+        if (!person || person->kind != Contact::Person) {
             logText("OpenEntry failed on contact!");
             return kEFail;
         }
         try {
-            filler.fill(book.at(index), mobile);
+            filler.fill(*person, mobile);
         } catch (...) {
             logText("Exception caught in get_recipient function!");
             return kEFail;
@@ -44,7 +57,7 @@ struct Walk {
         logText("Releasing mapiprop...done");
     }
 
-    std::uint32_t distributionList(std::size_t list, bool* stop, int depth) {
+    std::uint32_t distributionList(const Contact& list, bool* stop, int depth) {
         try {
             return expand(list, stop, depth);
         } catch (...) {
@@ -53,33 +66,32 @@ struct Walk {
         }
     }
 
-    std::uint32_t expand(std::size_t list, bool* stop, int depth) {
-        logText(">> DoDistributionList(0x%x,0x%x,0x%x,%d)\n", static_cast<unsigned>(list),
+    std::uint32_t expand(const Contact& list, bool* stop, int depth) {
+        logText(">> DoDistributionList(0x%x,0x%x,0x%x,%d)\n", low32(&list),
                 low32(reinterpret_cast<const void*>(callback)), low32(&book), depth);
         if (!stop) return kEFail;
         if (depth > kMaxListDepth) return 0;
         std::uint32_t code = 0;
-        for (const std::string& reference : book.at(list).members) {
-            std::optional<std::size_t> member = book.resolve(reference);
-            if (!member) {
+        for (const std::string& reference : list.members) {
+            const Contact* c = member(reference);
+            if (!c) {
                 logText("DisplayName: %s", reference.c_str());
                 logText("IAddrBook::OpenEntry() = 0x%x", kNotFound);
                 continue;
             }
-            const Contact& c = book.at(*member);
-            logText("DisplayName: %s", c.displayName.empty() ? "<NULL>" : c.displayName.c_str());
-            if (c.kind == Contact::Group) {
+            logText("DisplayName: %s", c->displayName.empty() ? "<NULL>" : c->displayName.c_str());
+            if (c->kind == Contact::Group) {
                 logText("dist list\n");
-                if (!walked.insert(*member).second) {
-                    logText("Distribution list %s already expanded", c.displayName.c_str());
+                if (!walked.insert(c).second) {
+                    logText("Distribution list %s already expanded", c->displayName.c_str());
                     continue;
                 }
-                code = distributionList(*member, stop, depth + 1);
+                code = distributionList(*c, stop, depth + 1);
                 if (code != 0 || *stop) break;
                 continue;
             }
             logText("mailuser list found\n");
-            code = getRecipient(*member);
+            code = getRecipient(c);
             if (code != 0) {
                 released();
                 break;
@@ -100,25 +112,25 @@ struct Walk {
 }  // namespace
 
 int deliverChosen(const ContactBook& book, const std::vector<std::size_t>& chosen, MapiRecipientCallback callback,
-                  void* context, bool mobile) {
-    Walk walk{book, callback, context, mobile, {}, {}};
+                  void* context, bool mobile, const MemberLookup& lookup) {
+    Walk walk{book, callback, context, mobile, lookup, {}, {}, {}};
     for (std::size_t index : chosen) {
         if (index >= book.size()) continue;  // an entry without properties
         const Contact& c = book.at(index);
         if (c.kind == Contact::Group) {
             logText("Distribution list found");
-            if (!walk.walked.insert(index).second) {
+            if (!walk.walked.insert(&c).second) {
                 logText("Distribution list %s already expanded", c.displayName.c_str());
                 continue;
             }
             bool stop = false;
-            std::uint32_t code = walk.distributionList(index, &stop, 0);
+            std::uint32_t code = walk.distributionList(c, &stop, 0);
             if (code != 0) return stop ? BXAB_E_STOPPED : BXAB_E_FAILED;
             if (stop) return BXAB_E_STOPPED;
             continue;
         }
         logText("Calling get_recipient to obtain recipient information...");
-        if (walk.getRecipient(index) != 0) {
+        if (walk.getRecipient(&c) != 0) {
             walk.released();
             return BXAB_E_FAILED;
         }
@@ -132,7 +144,7 @@ int deliverChosen(const ContactBook& book, const std::vector<std::size_t>& chose
 }
 
 int selectRecipients(PickerModel& model, Picker& picker, const std::string& caption, MapiRecipientCallback callback,
-                     void* context, bool mobile) {
+                     void* context, bool mobile, const MemberLookup& lookup) {
     logText("Setting dialog parameters...");
     logText("Showing the address book...");
     std::vector<std::size_t> chosen;
@@ -141,7 +153,7 @@ int selectRecipients(PickerModel& model, Picker& picker, const std::string& capt
     if (shown == Picker::Cancelled || chosen.empty()) return BXAB_OK;
     logText("Calling IAddrBook::PrepareRecips()");
     logText("Number of selected users is: %u", static_cast<unsigned>(chosen.size()));
-    return deliverChosen(model.book(), chosen, callback, context, mobile);
+    return deliverChosen(model.book(), chosen, callback, context, mobile, lookup);
 }
 
 }  // namespace mapibook

@@ -90,6 +90,13 @@ TEST(LdapSource, ReadableMeansAWellFormedUriAndSendsNothing) {
     EXPECT_FALSE(source("ldap://127.0.0.1:1").read("", book, error));
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(book.size(), 0u);
+    // Member lookups: only DNs are asked for, and a directory that cannot be
+    // reached finds none.
+    mapibook::Contact member;
+    auto closed = source("ldap://127.0.0.1:1");
+    EXPECT_FALSE(closed.lookup("urn:uuid:1234", member));
+    EXPECT_FALSE(closed.lookup("uid=a,dc=example,dc=com", member));
+    EXPECT_FALSE(closed.lookup("not=a=valid,,dn", member));
 }
 
 }  // namespace

@@ -90,6 +90,22 @@ TEST_F(Walk, GroupsThatContainEachOtherAreWalkedOnce) {
     EXPECT_EQ(entries, 2u);
 }
 
+TEST_F(Walk, MembersMissingFromTheBookAreLookedUp) {
+    std::vector<std::string> asked;
+    mapibook::MemberLookup lookup = [&](const std::string& reference, mapibook::Contact& member) {
+        asked.push_back(reference);
+        if (reference != "urn:uuid:missing-member") return false;
+        member.kind = mapibook::Contact::Group;  // a group the book did not hold, with one known member
+        member.displayName = "Late group";
+        member.members = {"dan-uid", "cn=nobody"};
+        return true;
+    };
+    EXPECT_EQ(mapibook::deliverChosen(book, {at("Team")}, record, &calls, false, lookup), BXAB_OK);
+    EXPECT_EQ(calls.names, (std::vector<std::string>{"Alice Ärger +49 30 2222", "Bob Builder +1 555 0100",
+                                                     "Dan Direct +33 1 5555"}));
+    EXPECT_EQ(asked, (std::vector<std::string>{"urn:uuid:missing-member", "cn=nobody"}));
+}
+
 class ScriptedPicker : public mapibook::Picker {
 public:
     Result answer = Chosen;

@@ -10,6 +10,8 @@
 
 #include "mapibook/source.h"
 
+typedef struct ldap LDAP;
+
 namespace mapibook {
 
 // RFC 4515 escaping of an assertion value: '*', '(', ')', '\' and NUL (and
@@ -37,14 +39,25 @@ public:
     static constexpr int kTimeoutSeconds = 10;
 
     explicit LdapSource(SourceSettings settings) : s_(std::move(settings)) {}
+    ~LdapSource() override;
+    LdapSource(const LdapSource&) = delete;
+    LdapSource& operator=(const LdapSource&) = delete;
+
     std::string name() const override { return s_.ldapUri; }
     // The URI is well formed (ldap, ldaps or ldapi); nothing is sent.
     bool readable() const override;
     bool searches() const override { return true; }
     bool read(const std::string& search, ContactBook& book, std::string& error) override;
+    // Reads the entry of a member DN.
+    bool lookup(const std::string& reference, Contact& member) override;
 
 private:
+    // One connection for the source's life, bound on first use.
+    bool connect(std::string& error);
+    bool search(const char* base, int scope, const std::string& filter, int sizeLimit, ContactBook& book,
+                std::string& error);
     SourceSettings s_;
+    LDAP* ld_ = nullptr;
 };
 
 }  // namespace mapibook

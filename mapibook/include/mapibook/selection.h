@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,12 +29,16 @@ public:
 
 inline constexpr int kMaxListDepth = 10;
 
+// Finds a group member that the book does not hold (a directory entry that
+// the search did not return); false when there is none.
+using MemberLookup = std::function<bool(const std::string& reference, Contact& member)>;
+
 // The picker, then the walk; one of the BXAB_ results.
 int selectRecipients(PickerModel& model, Picker& picker, const std::string& caption, MapiRecipientCallback callback,
-                     void* context, bool mobile);
+                     void* context, bool mobile, const MemberLookup& lookup = {});
 
 // The walk of chosen entries of the book (also used without a picker).
 int deliverChosen(const ContactBook& book, const std::vector<std::size_t>& chosen, MapiRecipientCallback callback,
-                  void* context, bool mobile);
+                  void* context, bool mobile, const MemberLookup& lookup = {});
 
 }  // namespace mapibook

@@ -25,6 +25,9 @@ public:
     // when the source cannot be read. Unreadable single cards are skipped and
     // logged, never fatal.
     virtual bool read(const std::string& search, ContactBook& book, std::string& error) = 0;
+    // The entry a group member reference names when the last read did not
+    // return it (a directory searched for a text); false when there is none.
+    virtual bool lookup(const std::string& reference, Contact& member) { return false; }
 };
 
 // The sources the settings name, vCard first.
