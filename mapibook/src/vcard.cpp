@@ -149,32 +149,44 @@ VCardResult parseVCards(std::string_view text, const std::string& origin, const 
     VCardResult result;
     std::vector<vcard::Logical> lines = vcard::readLogicalLines(text, limits.maxLineBytes);
     bool inCard = false;
-    int nested = 0;  // cards embedded in a property of the current one (2.1 AGENT)
+    int nested = 0;           // cards embedded in the current one (2.1 AGENT)
+    bool afterAgent = false;  // the last property was an AGENT whose card follows
     std::size_t cardLine = 0;
     CardBuilder card;
     std::size_t cards = 0;
 
+    auto begin = [&](std::size_t line) {
+        if (++cards > limits.maxCards) {
+            result.problems.push_back({line, "more cards than the limit; the rest is left out"});
+            return false;
+        }
+        inCard = true;
+        nested = 0;
+        afterAgent = false;
+        cardLine = line;
+        card = CardBuilder();
+        card.contact.origin = origin;
+        return true;
+    };
+
     for (const vcard::Logical& l : lines) {
         if (!inCard) {
-            if (l.ok && is(l.property, "BEGIN", "VCARD")) {
-                if (++cards > limits.maxCards) {
-                    result.problems.push_back({l.property.line, "more cards than the limit; the rest is left out"});
-                    return result;
-                }
-                inCard = true;
-                nested = 0;
-                cardLine = l.property.line;
-                card = CardBuilder();
-                card.contact.origin = origin;
-            }
+            if (l.ok && is(l.property, "BEGIN", "VCARD") && !begin(l.property.line)) return result;
             continue;  // text between cards is passed over
         }
         if (!l.ok) {
             if (card.fault.empty()) card.fault = l.fault.message + " (line " + std::to_string(l.fault.line) + ")";
+            afterAgent = false;
             continue;
         }
         if (is(l.property, "BEGIN", "VCARD")) {
-            ++nested;
+            if (nested > 0 || afterAgent) {
+                ++nested;
+                continue;
+            }
+            // A card that never ended: report it and start the new one.
+            result.problems.push_back({cardLine, "card without END:VCARD"});
+            if (!begin(l.property.line)) return result;
             continue;
         }
         if (is(l.property, "END", "VCARD")) {
@@ -188,6 +200,7 @@ VCardResult parseVCards(std::string_view text, const std::string& origin, const 
             inCard = false;
             continue;
         }
+        afterAgent = nested == 0 && l.property.name == "AGENT" && l.property.raw.empty();
         if (nested == 0 && card.fault.empty()) card.take(l.property, limits);
     }
     if (inCard) result.problems.push_back({cardLine, "card without END:VCARD"});

@@ -133,14 +133,17 @@ TEST_P(VCardBad, LeavesOutTheCardAndKeepsItsNeighbours) {
 INSTANTIATE_TEST_SUITE_P(Malformed, VCardBad, testing::ValuesIn(kBad),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(VCardBad, UnendedCardIsReportedAndGarbageIsPassedOver) {
-    auto result = parseVCards("garbage\r\n\r\nBEGIN:VCARD\r\nVERSION:3.0\r\nFN:Kept\r\nEND:VCARD\r\n"
+TEST(VCardBad, UnendedCardsAreReportedAndGarbageIsPassedOver) {
+    auto result = parseVCards("garbage\r\n\r\nBEGIN:VCARD\r\nVERSION:3.0\r\nFN:Unended\r\n"
+                              "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Kept\r\nEND:VCARD\r\n"
                               "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Cut off",
                               "x.vcf");
     ASSERT_EQ(result.contacts.size(), 1u);
     EXPECT_EQ(result.contacts[0].displayName, "Kept");
-    ASSERT_EQ(result.problems.size(), 1u);
-    EXPECT_NE(result.problems[0].message.find("without END"), std::string::npos);
+    ASSERT_EQ(result.problems.size(), 2u);
+    EXPECT_EQ(result.problems[0].line, 3u);
+    EXPECT_EQ(result.problems[1].line, 10u);
+    for (const auto& p : result.problems) EXPECT_NE(p.message.find("without END"), std::string::npos);
 }
 
 class VCardFolder : public testing::Test {
