@@ -132,3 +132,50 @@ bool writefile(const std::string& path, const std::string& bytes) {
 std::u16string wide(const std::string& s) { return w32::text::utf8ToUtf16(s); }
 
 }  // namespace faxtest
+
+namespace faxtest {
+
+namespace {
+void put32(std::string& s, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>(v >> (8 * i));
+}
+void add16(std::string& s, std::uint32_t v) {
+    s += static_cast<char>(v);
+    s += static_cast<char>(v >> 8);
+}
+void add32(std::string& s, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) s += static_cast<char>(v >> (8 * i));
+}
+}  // namespace
+
+std::uint32_t TiffBuilder::blob(const std::string& data) {
+    auto at = static_cast<std::uint32_t>(bytes_.size());
+    bytes_ += data;
+    return at;
+}
+
+std::uint32_t TiffBuilder::rational(std::uint32_t num, std::uint32_t den) {
+    std::string r;
+    add32(r, num);
+    add32(r, den);
+    return blob(r);
+}
+
+std::uint32_t TiffBuilder::directory(const std::vector<Entry>& entries) {
+    auto at = static_cast<std::uint32_t>(bytes_.size());
+    add16(bytes_, static_cast<std::uint32_t>(entries.size()));
+    for (const auto& e : entries) {
+        add16(bytes_, e.tag);
+        add16(bytes_, e.type);
+        add32(bytes_, e.count);
+        add32(bytes_, e.value);
+    }
+    put32(bytes_, lastlink_, at);
+    lastlink_ = static_cast<std::uint32_t>(bytes_.size());
+    add32(bytes_, 0);
+    return at;
+}
+
+void TiffBuilder::link(std::uint32_t at, std::uint32_t to) { put32(bytes_, at, to); }
+
+}  // namespace faxtest

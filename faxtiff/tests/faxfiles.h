@@ -37,3 +37,29 @@ bool writefile(const std::string& path, const std::string& bytes);
 std::u16string wide(const std::string& s);
 
 }  // namespace faxtest
+
+namespace faxtest {
+
+// Builds little TIFF files by hand: blobs appended at known offsets, then
+// directories of raw entries.
+class TiffBuilder {
+public:
+    TiffBuilder() : bytes_("II\x2a\0\0\0\0\0", 8) {}
+    struct Entry {
+        std::uint16_t tag, type;
+        std::uint32_t count, value;
+    };
+    std::uint32_t blob(const std::string& data);
+    std::uint32_t rational(std::uint32_t num, std::uint32_t den);
+    // Appends a directory; links the previous one (or the header) to it.
+    std::uint32_t directory(const std::vector<Entry>& entries);
+    void link(std::uint32_t at, std::uint32_t to);  // patches a 4-byte link
+    std::uint32_t lastlink() const { return lastlink_; }
+    std::string& bytes() { return bytes_; }
+
+private:
+    std::string bytes_;
+    std::uint32_t lastlink_ = 4;
+};
+
+}  // namespace faxtest
