@@ -130,7 +130,7 @@ const Corpus& uniform(bool alternating) {
     static Corpus white, alt;
     Corpus& c = alternating ? alt : white;
     if (c.pages.empty()) {
-        c.pages.assign(alternating ? 10 : 100, Page(2287, Line(216, alternating ? 0x55 : 0xFF)));
+        c.pages.assign(alternating ? 10 : 100, Page(2287, Line(216, alternating ? 0xAA : 0xFF)));
         c.file = workdir() + (alternating ? "/alt.tif" : "/white.tif");
         writelibtiff(c.file, c.pages);
     }
@@ -140,8 +140,10 @@ const Corpus& uniform(bool alternating) {
 const Corpus& corpus(int which) { return which == 0 ? text() : uniform(which == 2); }
 const char* kNames[] = {"text100", "white100", "alternating10"};
 
+// Both decoders fill one reused page buffer from the file, page by page.
 void DecodeEngine(benchmark::State& state) {
     const Corpus& c = corpus(static_cast<int>(state.range(0)));
+    std::vector<std::uint8_t> page(2300 * 216);
     std::size_t lines = 0;
     for (auto _ : state) {
         int h = -1;
@@ -149,14 +151,30 @@ void DecodeEngine(benchmark::State& state) {
         tiffpageinfo_s d{};
         for (int r = tiffFindFirstPage(h, &d); r == 0; r = tiffFindNextPage(h, &d)) {
             auto& reader = bxpages::slot(h)->reader;
-            reader.decodepage();
-            lines += static_cast<std::size_t>(reader.pagelines());
-            benchmark::DoNotOptimize(reader.page());
+            for (int y = 0; y < d.length && reader.readline(page.data() + std::size_t(y) * 216, 216); ++y) ++lines;
+            benchmark::DoNotOptimize(page.data());
         }
         tiffCloseFile(h);
     }
     state.SetLabel(kNames[state.range(0)]);
     state.counters["lines"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
+}
+
+// The page reader's whole-page decode (allocating its buffer per page).
+void DecodePage(benchmark::State& state) {
+    const Corpus& c = corpus(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        int h = -1;
+        tiffOpenFile(c.file.c_str(), &h);
+        tiffpageinfo_s d{};
+        for (int r = tiffFindFirstPage(h, &d); r == 0; r = tiffFindNextPage(h, &d)) {
+            auto& reader = bxpages::slot(h)->reader;
+            reader.decodepage();
+            benchmark::DoNotOptimize(reader.page());
+        }
+        tiffCloseFile(h);
+    }
+    state.SetLabel(kNames[state.range(0)]);
 }
 
 void DecodeLibtiff(benchmark::State& state) {
@@ -217,6 +235,7 @@ void ConvertBxk(benchmark::State& state) {
 
 BENCHMARK(DecodeEngine)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(DecodeLibtiff)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(DecodePage)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(EncodeEngine)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(EncodeLibtiff)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(ConvertBxk)->Unit(benchmark::kMillisecond);

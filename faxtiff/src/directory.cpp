@@ -32,6 +32,10 @@ int elementsize(std::uint16_t type) {
 // Reads exactly n bytes at pos, within the file.
 bool readat(tifffile_s& f, std::uint64_t pos, std::uint64_t n, std::uint64_t size, std::uint8_t* out) {
     if (pos > size || n > size - pos) return false;
+    if (f.window && pos >= f.windowstart && pos - f.windowstart + n <= f.windowlen) {
+        std::memcpy(out, f.window + (pos - f.windowstart), n);
+        return true;
+    }
     if (!seekto(f.file, static_cast<std::uint32_t>(pos))) return false;
     return readsome(f.file, out, n) == static_cast<long>(n);
 }
@@ -77,16 +81,28 @@ int readdirectory(tifffile_s& f, std::uint32_t offset, tiffpageinfo_s* info) {
     f.stripindex = f.stripcount = f.stripconsumed = 0;
     tiffpageinfo_s d{};
     if (info) *info = d;
-    std::int64_t ssize = filesize(f.file);
+    std::int64_t ssize = f.size >= 0 ? f.size : filesize(f.file);
     if (ssize < 0) return -1;
     const auto size = static_cast<std::uint64_t>(ssize);
     if (std::find(f.visited.begin(), f.visited.end(), offset) != f.visited.end()) return -1;
 
-    std::uint8_t countbytes[2];
-    if (!readat(f, offset, 2, size, countbytes)) return -1;
-    std::uint32_t n = le16(countbytes);
+    // One read takes the entry count, the entries and the link of a usual
+    // directory, and often its rationals too.
+    std::uint8_t head[1024];
+    if (offset >= size) return -1;
+    const std::uint64_t headlen = std::min<std::uint64_t>(sizeof head, size - offset);
+    if (headlen < 2 || !readat(f, offset, headlen, size, head)) return -1;
+    f.window = head;
+    f.windowstart = offset;
+    f.windowlen = static_cast<std::uint32_t>(headlen);
+    std::uint32_t n = le16(head);
     std::vector<std::uint8_t> entries(std::size_t(n) * 12 + 4);
-    if (!readat(f, std::uint64_t(offset) + 2, entries.size(), size, entries.data())) return -1;
+    if (2 + entries.size() <= headlen) {
+        std::memcpy(entries.data(), head + 2, entries.size());
+    } else if (!readat(f, std::uint64_t(offset) + 2, entries.size(), size, entries.data())) {
+        f.window = nullptr;
+        return -1;
+    }
 
     bool haveoffsets = false, havecounts = false;
     std::vector<std::uint32_t> offsets, counts;
@@ -129,6 +145,7 @@ int readdirectory(tifffile_s& f, std::uint32_t offset, tiffpageinfo_s* info) {
         default: break;
         }
     }
+    f.window = nullptr;
     if (failed) return -1;
 
     std::size_t strips = haveoffsets ? offsets.size() : counts.size();

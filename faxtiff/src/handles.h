@@ -56,6 +56,11 @@ struct tifffile_s {
     bool writeerror = false;
     std::uint32_t pendingff = 0;
     std::vector<std::uint32_t> visited;
+    std::int64_t size = -1;  // of a file opened for reading, taken at open
+    // The bytes around the directory being read (only while it is read).
+    const std::uint8_t* window = nullptr;
+    std::uint64_t windowstart = 0;
+    std::uint32_t windowlen = 0;
 
     tiffpagereader_c reader;
 };

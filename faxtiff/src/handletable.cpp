@@ -96,6 +96,7 @@ BXPAGES_API int tiffOpenFile(const char* path, int* handle) {
         return -1;
     }
     f.firstifd = f.nextifd = le32(header + 4);
+    f.size = filesize(h);
     f.linkpos = 4;
     f.pageno = 0;
     *handle = i;

@@ -71,7 +71,7 @@ int tiffpagereader_c::readline(std::uint8_t* out, int size) {
     }
 }
 
-bool tiffpagereader_c::allocatepage() {
+bool tiffpagereader_c::allocatepage(bool whiten) {
     if (page_ || !file_) return false;
     pagelines_ = file_->length * (file_->fine ? 1 : 2);
     pagesize_ = static_cast<std::size_t>(pagelines_ + 10) * kFaxLineBytes;
@@ -81,7 +81,7 @@ bool tiffpagereader_c::allocatepage() {
         pagelines_ = 0;
         return false;
     }
-    std::memset(page_.get(), 0xFF, pagesize_);
+    if (whiten) std::memset(page_.get(), 0xFF, pagesize_);
     return true;
 }
 
@@ -101,7 +101,7 @@ bool tiffpagereader_c::allocatebitmappage(int width, int height) {
 
 int tiffpagereader_c::decodepage() {
     release();
-    if (!allocatepage()) return 0;
+    if (!allocatepage(false)) return 0;
     const bool fine = file_->fine;
     int filled = 0;
     while (filled < pagelines_) {
@@ -113,6 +113,9 @@ int tiffpagereader_c::decodepage() {
             ++filled;
         }
     }
+    // The lines not decoded, and the spare ones, are white.
+    std::memset(page_.get() + static_cast<std::size_t>(filled) * kFaxLineBytes, 0xFF,
+                pagesize_ - static_cast<std::size_t>(filled) * kFaxLineBytes);
     pagelines_ = filled;
     return 1;
 }

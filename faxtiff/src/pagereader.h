@@ -29,7 +29,9 @@ public:
     // end of the page or when no further line can be decoded.
     int readline(std::uint8_t* out, int size);
 
-    bool allocatepage();
+    // The page buffer for the bound page, white (whiten false leaves its
+    // bytes to the caller, who fills every one).
+    bool allocatepage(bool whiten = true);
     bool allocatebitmappage(int width, int height);
     // Decodes the whole page into the page buffer; 0 when it cannot be
     // allocated, else 1 (pagelines becomes the lines filled).

@@ -15,6 +15,20 @@ namespace bxpages {
 constexpr int kFaxPixels = 1728;
 constexpr int kFaxLineBytes = 216;
 
+// Fills n bytes with v by 8-byte stores: runs are short, and a string
+// store instruction (what memset becomes here) costs more than it fills.
+__attribute__((optimize("no-tree-loop-distribute-patterns"))) inline void fillbytes(std::uint8_t* p, std::size_t n,
+                                                                                    std::uint8_t v) {
+    alignas(16) static constexpr std::uint8_t ones[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                          0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                          0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    alignas(16) static constexpr std::uint8_t zeros[32] = {};
+    const std::uint8_t* src = v ? ones : zeros;
+    for (; n >= 32; n -= 32, p += 32) std::memcpy(p, src, 32);
+    for (; n >= 8; n -= 8, p += 8) std::memcpy(p, src, 8);
+    for (; n > 0; --n) *p++ = v;
+}
+
 // Sets (white) or clears the pixels [a, b) of a line.
 inline void fillpixels(std::uint8_t* line, int a, int b, bool white) {
     if (a >= b) return;
@@ -27,11 +41,42 @@ inline void fillpixels(std::uint8_t* line, int a, int b, bool white) {
         return;
     }
     line[ab] = white ? (line[ab] | head) : (line[ab] & ~head);
-    if (bb > ab + 1) std::memset(line + ab + 1, white ? 0xFF : 0x00, static_cast<std::size_t>(bb - ab - 1));
+    if (bb > ab + 1) fillbytes(line + ab + 1, static_cast<std::size_t>(bb - ab - 1), white ? 0xFF : 0x00);
     if (b & 7) line[bb] = white ? (line[bb] | tail) : (line[bb] & ~tail);
 }
 
 enum class t4step { eol, endofdata, invalid };
+
+// Pixels of one line gathered most significant bit first in a 64-bit word.
+// At most 1728 pixels may be put: the line is 27 whole words.
+struct PixelWriter {
+    std::uint8_t* p;
+    std::uint64_t word = 0;
+    int used = 0;
+
+    void put(int run, bool white) {
+        while (run > 0) {
+            const int room = 64 - used;
+            const int k = run < room ? run : room;
+            if (white) word |= (k == 64 ? ~std::uint64_t(0) : ((std::uint64_t(1) << k) - 1) << (room - k));
+            used += k;
+            run -= k;
+            if (used == 64) {
+                const std::uint64_t be = __builtin_bswap64(word);
+                std::memcpy(p, &be, 8);
+                p += 8;
+                word = 0;
+                used = 0;
+                if (run >= 64) {
+                    const int words = run / 64;
+                    fillbytes(p, std::size_t(words) * 8, white ? 0xFF : 0x00);
+                    p += std::size_t(words) * 8;
+                    run -= words * 64;
+                }
+            }
+        }
+    }
+};
 
 // The bit reservoir. Source provides bool next(const uint8_t*& p, const
 // uint8_t*& end) handing out its next block of bytes (already in least
@@ -39,7 +84,9 @@ enum class t4step { eol, endofdata, invalid };
 template <class Source>
 class t4bits {
 public:
-    explicit t4bits(Source& s) : src_(s) {}
+    explicit t4bits(Source& s)
+        : src_(s), white_(t4shortlookup(0)), black_(t4shortlookup(1)), longwhite_(t4lookup(0)),
+          longblack_(t4lookup(1)) {}
 
     void reset() {
         acc_ = 0;
@@ -49,31 +96,38 @@ public:
     }
 
     // Decodes one line into out (216 bytes); pixels gets the decoded count.
+    // Runs go into a 64-bit word of pixels that is stored whole when full
+    // (a line is exactly 27 words), long runs as whole words at once; an EOL
+    // before 1728 pixels whitens the rest of the line.
     t4step decodeline(std::uint8_t* out, int& pixels) {
-        std::memset(out, 0, kFaxLineBytes);
-        const t4lookup_s* lut[2] = {t4lookup(0), t4lookup(1)};
-        int black = 0;
+        const t4lookup_s* const white = white_;
+        const t4lookup_s* const black = black_;
+        const t4lookup_s* lut = white;
+        PixelWriter w{out};
         int count = 0;
         for (;;) {
-            if (n_ < kLookupBits) refill();
-            if (n_ == 0) {
-                pixels = count;
-                return t4step::endofdata;
+            if (n_ < kLookupBits) {
+                refill();
+                if (n_ == 0) {
+                    pixels = count;
+                    return t4step::endofdata;
+                }
             }
-            const t4lookup_s e = lut[black][acc_ & ((1u << kLookupBits) - 1)];
-            if (e.kind == kT4Terminating || e.kind == kT4MakeUp) {
+            t4lookup_s e = lut[acc_ & ((1u << kShortBits) - 1)];
+            if (e.kind == kT4Longer) e = (lut == white ? longwhite_ : longblack_)[acc_ & ((1u << kLookupBits) - 1)];
+            if (e.kind == kT4Terminating || e.kind == kT4MakeUp) [[likely]] {
                 if (e.length > n_) {
                     pixels = count;
                     return t4step::endofdata;
                 }
                 consume(e.length);
                 if (count < kFaxPixels) {
-                    int to = count + e.run < kFaxPixels ? count + e.run : kFaxPixels;
-                    if (!black) fillpixels(out, count, to, true);
+                    int run = count + e.run < kFaxPixels ? e.run : kFaxPixels - count;
+                    w.put(run, lut == white);
                 }
                 count += e.run;
                 if (count > 0x40000000) count = 0x40000000;
-                if (e.kind == kT4Terminating) black ^= 1;
+                if (e.kind == kT4Terminating) lut = lut == white ? black : white;
                 continue;
             }
             if (e.kind == kT4Invalid) {
@@ -91,7 +145,7 @@ public:
                 pixels = count;
                 return t4step::invalid;
             }
-            if (count < kFaxPixels) fillpixels(out, count, kFaxPixels, true);
+            if (count < kFaxPixels) w.put(kFaxPixels - count, true);
             pixels = count;
             return t4step::eol;
         }
@@ -151,12 +205,16 @@ private:
                 }
                 if (p_ == end_) continue;
             }
-            if (n_ <= 0 && end_ - p_ >= 8) {
+            if (end_ - p_ >= 8) {
+                // Whole bytes at once: as many as fit above the bits held.
                 std::uint64_t v;
                 std::memcpy(&v, p_, 8);
-                acc_ = v;
-                n_ = 64;
-                p_ += 8;
+                const int take = (64 - n_) >> 3;
+                const int bits = n_ + take * 8;
+                acc_ |= v << n_;
+                if (bits < 64) acc_ &= (std::uint64_t(1) << bits) - 1;
+                n_ = bits;
+                p_ += take;
                 return;
             }
             acc_ |= static_cast<std::uint64_t>(*p_++) << n_;
@@ -165,6 +223,10 @@ private:
     }
 
     Source& src_;
+    const t4lookup_s* white_;
+    const t4lookup_s* black_;
+    const t4lookup_s* longwhite_;
+    const t4lookup_s* longblack_;
     std::uint64_t acc_ = 0;
     int n_ = 0;
     const std::uint8_t* p_ = nullptr;

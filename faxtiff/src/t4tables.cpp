@@ -51,6 +51,7 @@ struct Tables {
     t4code_s codes[2][kCodesPerColour];
     t4lsbcode_s lsb[2][kCodesPerColour];
     t4lookup_s lookup[2][1 << kLookupBits];
+    t4lookup_s shortlookup[2][1 << kShortBits];
 
     Tables() {
         for (int b = 0; b < 2; ++b) {
@@ -85,6 +86,10 @@ struct Tables {
             // an extended make-up code; the decoder looks further itself.
             for (std::uint32_t hi = 0; hi < (1u << (kLookupBits - 7)); ++hi)
                 lut[hi << 7] = {0, 7, kT4ZeroPrefix};
+            for (std::uint32_t i = 0; i < (1u << kShortBits); ++i) {
+                const t4lookup_s& e = lut[i];
+                shortlookup[b][i] = (e.kind != kT4Invalid && e.length <= kShortBits) ? e : t4lookup_s{0, 0, kT4Longer};
+            }
         }
     }
 };
@@ -112,5 +117,6 @@ constinit const std::array<std::uint8_t, 256> kBitReverse = makeReverse();
 const t4code_s* t4codes(int black) { return tables().codes[black ? 1 : 0]; }
 const t4lsbcode_s* t4lsbcodes(int black) { return tables().lsb[black ? 1 : 0]; }
 const t4lookup_s* t4lookup(int black) { return tables().lookup[black ? 1 : 0]; }
+const t4lookup_s* t4shortlookup(int black) { return tables().shortlookup[black ? 1 : 0]; }
 
 }  // namespace bxpages

@@ -32,13 +32,17 @@ const t4lsbcode_s* t4lsbcodes(int black);
 
 // Decoder: index with the next 13 bits of the stream, first bit in bit 0.
 constexpr int kLookupBits = 13;
-enum : std::uint8_t { kT4Invalid = 0, kT4Terminating = 1, kT4MakeUp = 2, kT4ZeroPrefix = 3 };
+enum : std::uint8_t { kT4Invalid = 0, kT4Terminating = 1, kT4MakeUp = 2, kT4ZeroPrefix = 3, kT4Longer = 4 };
 struct t4lookup_s {
     std::uint16_t run;
     std::uint8_t length;
     std::uint8_t kind;  // kT4ZeroPrefix: the first 7 bits are 0 (EOL or extended code)
 };
 const t4lookup_s* t4lookup(int black);
+// The first level over 9 bits, small enough to stay in the cache: codes of
+// up to 9 bits, kT4Longer where the 13-bit table decides.
+constexpr int kShortBits = 9;
+const t4lookup_s* t4shortlookup(int black);
 
 // Entry i is i with its 8 bits in reverse order.
 extern const std::array<std::uint8_t, 256> kBitReverse;
