@@ -71,9 +71,8 @@ int tiffpagereader_c::readline(std::uint8_t* out, int size) {
     }
 }
 
-bool tiffpagereader_c::allocatepage(bool whiten) {
-    if (page_ || !file_) return false;
-    pagelines_ = file_->length * (file_->fine ? 1 : 2);
+bool tiffpagereader_c::allocatelines(int lines, bool whiten) {
+    pagelines_ = lines;
     pagesize_ = static_cast<std::size_t>(pagelines_ + 10) * kFaxLineBytes;
     page_.reset(new (std::nothrow) std::uint8_t[pagesize_]);
     if (!page_) {
@@ -85,18 +84,14 @@ bool tiffpagereader_c::allocatepage(bool whiten) {
     return true;
 }
 
+bool tiffpagereader_c::allocatepage(bool whiten) {
+    if (page_ || !file_) return false;
+    return allocatelines(file_->length * (file_->fine ? 1 : 2), whiten);
+}
+
 bool tiffpagereader_c::allocatebitmappage(int width, int height) {
     if (width != kFaxPixels || height <= 0 || page_) return false;
-    pagelines_ = height;
-    pagesize_ = static_cast<std::size_t>(pagelines_ + 10) * kFaxLineBytes;
-    page_.reset(new (std::nothrow) std::uint8_t[pagesize_]);
-    if (!page_) {
-        pagesize_ = 0;
-        pagelines_ = 0;
-        return false;
-    }
-    std::memset(page_.get(), 0xFF, pagesize_);
-    return true;
+    return allocatelines(height, true);
 }
 
 int tiffpagereader_c::decodepage() {

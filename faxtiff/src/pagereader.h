@@ -49,6 +49,9 @@ public:
     bool next(const std::uint8_t*& p, const std::uint8_t*& end);
 
 private:
+    // A page buffer of lines plus 10 spare lines.
+    bool allocatelines(int lines, bool whiten);
+
     tifffile_s* file_ = nullptr;
     int handle_ = -1;
     int lsbfirst_ = 1;

@@ -31,6 +31,19 @@ std::string streambits(const std::uint8_t* p, int n) {
     return s;
 }
 
+// Bytes of a bit string, first bit lowest, the last byte filled with 0.
+std::vector<std::uint8_t> streambytes(std::string bits) {
+    while (bits.size() % 8) bits += '0';
+    std::vector<std::uint8_t> data;
+    for (std::size_t i = 0; i < bits.size(); i += 8) {
+        std::uint8_t b = 0;
+        for (int k = 0; k < 8; ++k)
+            if (bits[i + k] == '1') b = static_cast<std::uint8_t>(b | (1 << k));
+        data.push_back(b);
+    }
+    return data;
+}
+
 int index(int run) { return run < 64 ? run : 63 + run / 64; }
 
 // The expected stream of runs (white first) with fill and EOL.
@@ -168,14 +181,7 @@ TEST(MemoryDecoder, ShortAndLongLinesAndInvalidCodes) {
         if (run > 63) bits += codebits(0, 63 + run / 64), run %= 64;
         bits += codebits(0, run);
         bits += c.tail;
-        while (bits.size() % 8) bits += '0';
-        std::vector<std::uint8_t> data;
-        for (std::size_t i = 0; i < bits.size(); i += 8) {
-            std::uint8_t b = 0;
-            for (int k = 0; k < 8; ++k)
-                if (bits[i + k] == '1') b = static_cast<std::uint8_t>(b | (1 << k));
-            data.push_back(b);
-        }
+        std::vector<std::uint8_t> data = streambytes(bits);
         memlinereader_s r(data.data(), data.size(), 1);
         std::uint8_t line[216];
         std::memset(line, 0x5A, sizeof line);
@@ -193,14 +199,7 @@ TEST(MemoryDecoder, BlackTailOfAShortLineIsWhitened) {
     // Coded by hand: 1,000 white, 700 black, then the EOL.
     std::string bits = codebits(0, index(960)) + codebits(0, 40) + codebits(1, index(640)) + codebits(1, 60) +
                        "000000000001";
-    while (bits.size() % 8) bits += '0';
-    std::vector<std::uint8_t> data;
-    for (std::size_t i = 0; i < bits.size(); i += 8) {
-        std::uint8_t b = 0;
-        for (int k = 0; k < 8; ++k)
-            if (bits[i + k] == '1') b = static_cast<std::uint8_t>(b | (1 << k));
-        data.push_back(b);
-    }
+    std::vector<std::uint8_t> data = streambytes(bits);
     memlinereader_s r(data.data(), data.size(), 1);
     std::uint8_t line[216];
     ASSERT_EQ(r.readline(line, 216), 216);
