@@ -1,0 +1,126 @@
+#include "pagereader.h"
+
+#include <cstring>
+#include <new>
+
+#include "handles.h"
+#include "t4tables.h"
+
+namespace bxpages {
+
+void tiffpagereader_c::reset() {
+    file_ = nullptr;
+    handle_ = -1;
+    lsbfirst_ = 1;
+    needsync_ = 1;
+    page_.release();  // reset follows release; the pointer is only cleared
+    pagesize_ = 0;
+    pagelines_ = 0;
+    errorlines_ = 0;
+    lastpixels_ = 0;
+    bits_.reset();
+}
+
+void tiffpagereader_c::release() {
+    page_.reset();
+    pagesize_ = 0;
+    pagelines_ = 0;
+}
+
+void tiffpagereader_c::bind(int handle, tifffile_s* file) {
+    release();
+    reset();
+    handle_ = handle;
+    file_ = file;
+    lsbfirst_ = file && file->fillorder == 2 ? 1 : 0;
+}
+
+bool tiffpagereader_c::next(const std::uint8_t*& p, const std::uint8_t*& end) {
+    if (!file_) return false;
+    long n = readstrips(*file_, bytebuf_, sizeof bytebuf_);
+    if (n <= 0) return false;
+    if (!lsbfirst_) reversebytes(bytebuf_, static_cast<std::size_t>(n));
+    p = bytebuf_;
+    end = bytebuf_ + n;
+    return true;
+}
+
+int tiffpagereader_c::readline(std::uint8_t* out, int size) {
+    if (!out || size < kFaxLineBytes || !file_) return 0;
+    if (needsync_) {
+        if (!bits_.skiptoeol(11)) return 0;
+        needsync_ = 0;
+    }
+    for (;;) {
+        int pixels = 0;
+        switch (bits_.decodeline(out, pixels)) {
+        case t4step::eol:
+            lastpixels_ = pixels;
+            return kFaxLineBytes;
+        case t4step::endofdata:
+            if (pixels == kFaxPixels) {
+                lastpixels_ = pixels;
+                return kFaxLineBytes;
+            }
+            return 0;
+        case t4step::invalid:
+            ++errorlines_;
+            if (!bits_.skiptoeol(11)) return 0;
+            break;
+        }
+    }
+}
+
+bool tiffpagereader_c::allocatelines(int lines, bool whiten) {
+    pagelines_ = lines;
+    pagesize_ = static_cast<std::size_t>(pagelines_ + 10) * kFaxLineBytes;
+    page_.reset(new (std::nothrow) std::uint8_t[pagesize_]);
+    if (!page_) {
+        pagesize_ = 0;
+        pagelines_ = 0;
+        return false;
+    }
+    if (whiten) std::memset(page_.get(), 0xFF, pagesize_);
+    return true;
+}
+
+bool tiffpagereader_c::allocatepage(bool whiten) {
+    if (page_ || !file_) return false;
+    return allocatelines(file_->length * (file_->fine ? 1 : 2), whiten);
+}
+
+bool tiffpagereader_c::allocatebitmappage(int width, int height) {
+    if (width != kFaxPixels || height <= 0 || page_) return false;
+    return allocatelines(height, true);
+}
+
+int tiffpagereader_c::decodepage() {
+    release();
+    if (!allocatepage(false)) return 0;
+    const bool fine = file_->fine;
+    int filled = 0;
+    while (filled < pagelines_) {
+        std::uint8_t* line = page_.get() + static_cast<std::size_t>(filled) * kFaxLineBytes;
+        if (readline(line, kFaxLineBytes) == 0) break;
+        ++filled;
+        if (!fine && filled < pagelines_) {
+            std::memcpy(line + kFaxLineBytes, line, kFaxLineBytes);
+            ++filled;
+        }
+    }
+    // The lines not decoded, and the spare ones, are white.
+    std::memset(page_.get() + static_cast<std::size_t>(filled) * kFaxLineBytes, 0xFF,
+                pagesize_ - static_cast<std::size_t>(filled) * kFaxLineBytes);
+    pagelines_ = filled;
+    return 1;
+}
+
+int tiffpagereader_c::linewhite(int k) const {
+    if (!page_ || k < 0 || k > pagelines_) return 0;
+    const std::uint8_t* line = page_.get() + static_cast<std::size_t>(k) * kFaxLineBytes;
+    for (int i = 0; i < kFaxLineBytes; ++i)
+        if (line[i] != 0xFF) return 0;
+    return 1;
+}
+
+}  // namespace bxpages

@@ -1,0 +1,68 @@
+// tiffpagereader_c: turns the coded data of a handle's current page into
+// lines of 216 bytes (1728 pixels, most significant bit first, set bit
+// white), one at a time or the whole page into a page buffer held at fine
+// resolution (a normal page's lines are stored twice).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "t4decoder.h"
+
+namespace bxpages {
+
+struct tifffile_s;
+
+class tiffpagereader_c {
+public:
+    tiffpagereader_c() : bits_(*this) { reset(); }
+    ~tiffpagereader_c() { release(); }
+    tiffpagereader_c(const tiffpagereader_c&) = delete;
+    tiffpagereader_c& operator=(const tiffpagereader_c&) = delete;
+
+    void reset();
+    void release();
+    // Binds the reader to the current page of a handle's state.
+    void bind(int handle, tifffile_s* file);
+
+    // Decodes the next line into out (at least 216 bytes): 216, or 0 at the
+    // end of the page or when no further line can be decoded.
+    int readline(std::uint8_t* out, int size);
+
+    // The page buffer for the bound page, white (whiten false leaves its
+    // bytes to the caller, who fills every one).
+    bool allocatepage(bool whiten = true);
+    bool allocatebitmappage(int width, int height);
+    // Decodes the whole page into the page buffer; 0 when it cannot be
+    // allocated, else 1 (pagelines becomes the lines filled).
+    int decodepage();
+    int linewhite(int k) const;
+
+    std::uint8_t* page() const { return page_.get(); }
+    int pagelines() const { return pagelines_; }
+    std::size_t pagesize() const { return pagesize_; }
+    int errorlines() const { return errorlines_; }
+    int lastpixels() const { return lastpixels_; }
+    int handle() const { return handle_; }
+
+    // Byte source of the decoder.
+    bool next(const std::uint8_t*& p, const std::uint8_t*& end);
+
+private:
+    // A page buffer of lines plus 10 spare lines.
+    bool allocatelines(int lines, bool whiten);
+
+    tifffile_s* file_ = nullptr;
+    int handle_ = -1;
+    int lsbfirst_ = 1;
+    int needsync_ = 1;
+    std::unique_ptr<std::uint8_t[]> page_;
+    std::size_t pagesize_ = 0;
+    int pagelines_ = 0;
+    int errorlines_ = 0;
+    int lastpixels_ = 0;
+    t4bits<tiffpagereader_c> bits_;
+    std::uint8_t bytebuf_[8192];
+};
+
+}  // namespace bxpages

@@ -1,0 +1,181 @@
+#include "faxfiles.h"
+
+#include <tiffio.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sys/wait.h>
+
+#include "w32/text.h"
+
+namespace faxtest {
+
+Line whiteline() { return Line(216, 0xFF); }
+
+Line blackruns(const std::vector<std::pair<int, int>>& runs) {
+    Line l = whiteline();
+    for (auto [a, b] : runs)
+        for (int x = a; x < b && x < 1728; ++x) l[x >> 3] &= static_cast<std::uint8_t>(~(0x80 >> (x & 7)));
+    return l;
+}
+
+std::vector<Line> randompage(int lines, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<Line> out;
+    for (int i = 0; i < lines; ++i) {
+        std::vector<std::pair<int, int>> runs;
+        int x = static_cast<int>(rng() % 40);
+        while (x < 1728) {
+            int black = 1 + static_cast<int>(rng() % (i % 7 == 0 ? 1500 : 12));
+            runs.push_back({x, x + black});
+            x += black + 1 + static_cast<int>(rng() % (i % 5 == 0 ? 2600 : 30));
+        }
+        out.push_back(i % 11 == 3 ? whiteline() : blackruns(runs));
+    }
+    return out;
+}
+
+namespace {
+void quiet(const char*, const char*, va_list) {}
+}  // namespace
+
+std::vector<Page> readwithlibtiff(const std::string& path) {
+    TIFFSetErrorHandler(quiet);
+    TIFFSetWarningHandler(quiet);
+    std::vector<Page> pages;
+    TIFF* t = TIFFOpen(path.c_str(), "r");
+    if (!t) return pages;
+    do {
+        Page p;
+        std::uint32_t w = 0, h = 0;
+        std::uint16_t photometric = 0;
+        float yres = 0;
+        TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
+        TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+        TIFFGetFieldDefaulted(t, TIFFTAG_PHOTOMETRIC, &photometric);
+        TIFFGetField(t, TIFFTAG_YRESOLUTION, &yres);
+        p.width = static_cast<int>(w);
+        p.height = static_cast<int>(h);
+        p.yres = static_cast<int>(yres + 0.5f);
+        std::vector<std::uint8_t> row(static_cast<std::size_t>(TIFFScanlineSize(t)));
+        for (std::uint32_t y = 0; y < h; ++y) {
+            if (TIFFReadScanline(t, row.data(), y, 0) < 0) break;
+            Line l(row.begin(), row.begin() + std::min<std::size_t>(216, row.size()));
+            l.resize(216, photometric == 0 ? 0x00 : 0xFF);
+            if (photometric == 0)
+                for (auto& b : l) b = static_cast<std::uint8_t>(~b);
+            p.lines.push_back(l);
+        }
+        pages.push_back(std::move(p));
+    } while (TIFFReadDirectory(t));
+    TIFFClose(t);
+    return pages;
+}
+
+bool writewithlibtiff(const std::string& path, const std::vector<Page>& pages, int rowsperstrip) {
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    if (!t) return false;
+    bool ok = true;
+    for (const auto& p : pages) {
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 1728u);
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(p.lines.size()));
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX3);
+        TIFFSetField(t, TIFFTAG_GROUP3OPTIONS, GROUP3OPT_FILLBITS);
+        TIFFSetField(t, TIFFTAG_FILLORDER, FILLORDER_LSB2MSB);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+        TIFFSetField(t, TIFFTAG_XRESOLUTION, 204.0f);
+        TIFFSetField(t, TIFFTAG_YRESOLUTION, p.yres ? static_cast<float>(p.yres) : 196.0f);
+        TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP,
+                     rowsperstrip > 0 ? static_cast<std::uint32_t>(rowsperstrip)
+                                      : static_cast<std::uint32_t>(p.lines.size()));
+        std::uint32_t y = 0;
+        for (const auto& l : p.lines) {
+            Line inv(l);
+            for (auto& b : inv) b = static_cast<std::uint8_t>(~b);
+            if (TIFFWriteScanline(t, inv.data(), y++, 0) < 0) ok = false;
+        }
+        if (!TIFFWriteDirectory(t)) ok = false;
+    }
+    TIFFClose(t);
+    return ok;
+}
+
+int run(const std::string& command, std::string* output) {
+    std::string cmd = "timeout 120 " + command + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return -1;
+    char buf[4096];
+    std::string out;
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    int status = pclose(p);
+    if (output) *output = out;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string readfile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool writefile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    return static_cast<bool>(out);
+}
+
+std::u16string wide(const std::string& s) { return w32::text::utf8ToUtf16(s); }
+
+}  // namespace faxtest
+
+namespace faxtest {
+
+namespace {
+void put32(std::string& s, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>(v >> (8 * i));
+}
+void add16(std::string& s, std::uint32_t v) {
+    s += static_cast<char>(v);
+    s += static_cast<char>(v >> 8);
+}
+void add32(std::string& s, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) s += static_cast<char>(v >> (8 * i));
+}
+}  // namespace
+
+std::uint32_t TiffBuilder::blob(const std::string& data) {
+    auto at = static_cast<std::uint32_t>(bytes_.size());
+    bytes_ += data;
+    return at;
+}
+
+std::uint32_t TiffBuilder::rational(std::uint32_t num, std::uint32_t den) {
+    std::string r;
+    add32(r, num);
+    add32(r, den);
+    return blob(r);
+}
+
+std::uint32_t TiffBuilder::directory(const std::vector<Entry>& entries) {
+    auto at = static_cast<std::uint32_t>(bytes_.size());
+    add16(bytes_, static_cast<std::uint32_t>(entries.size()));
+    for (const auto& e : entries) {
+        add16(bytes_, e.tag);
+        add16(bytes_, e.type);
+        add32(bytes_, e.count);
+        add32(bytes_, e.value);
+    }
+    put32(bytes_, lastlink_, at);
+    lastlink_ = static_cast<std::uint32_t>(bytes_.size());
+    add32(bytes_, 0);
+    return at;
+}
+
+void TiffBuilder::link(std::uint32_t at, std::uint32_t to) { put32(bytes_, at, to); }
+
+}  // namespace faxtest

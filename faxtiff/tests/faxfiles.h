@@ -1,0 +1,65 @@
+// Test helpers of the fax TIFF library: lines and pages made to order,
+// pages read with libtiff, tools run with a time limit.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace faxtest {
+
+using Line = std::vector<std::uint8_t>;  // 216 bytes, set bit white
+
+struct Page {
+    int width = 0;
+    int height = 0;
+    int yres = 0;
+    std::vector<Line> lines;
+};
+
+Line whiteline();
+// A line whose black pixels are the half-open ranges given.
+Line blackruns(const std::vector<std::pair<int, int>>& runs);
+// Random text-like lines: runs of random lengths, deterministic per seed.
+std::vector<Line> randompage(int lines, unsigned seed);
+
+// Every page of a TIFF file decoded by libtiff; set bits white.
+std::vector<Page> readwithlibtiff(const std::string& path);
+// Writes pages with libtiff: compression 3 (1-D) with EOL alignment, fill
+// order 2, photometric 0, one strip per page unless rowsperstrip > 0.
+bool writewithlibtiff(const std::string& path, const std::vector<Page>& pages, int rowsperstrip = 0);
+
+// Runs a shell command (bounded by `timeout`); its exit status.
+int run(const std::string& command, std::string* output = nullptr);
+
+std::string readfile(const std::string& path);
+bool writefile(const std::string& path, const std::string& bytes);
+std::u16string wide(const std::string& s);
+
+}  // namespace faxtest
+
+namespace faxtest {
+
+// Builds little TIFF files by hand: blobs appended at known offsets, then
+// directories of raw entries.
+class TiffBuilder {
+public:
+    TiffBuilder() : bytes_("II\x2a\0\0\0\0\0", 8) {}
+    struct Entry {
+        std::uint16_t tag, type;
+        std::uint32_t count, value;
+    };
+    std::uint32_t blob(const std::string& data);
+    std::uint32_t rational(std::uint32_t num, std::uint32_t den);
+    // Appends a directory; links the previous one (or the header) to it.
+    std::uint32_t directory(const std::vector<Entry>& entries);
+    void link(std::uint32_t at, std::uint32_t to);  // patches a 4-byte link
+    std::uint32_t lastlink() const { return lastlink_; }
+    std::string& bytes() { return bytes_; }
+
+private:
+    std::string bytes_;
+    std::uint32_t lastlink_ = 4;
+};
+
+}  // namespace faxtest
