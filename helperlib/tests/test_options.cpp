@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "w32/text.h"
+
 using ulvhlps::hlp_options;
 
 TEST(CommandLineOption, Values) {
@@ -68,6 +70,12 @@ TEST(CommandLineOption, ValuesAreBounded) {
     char16_t w[4];
     EXPECT_EQ(hlp_options::getcommandlineoptionw(u"-n:\u00E9\u00E9\u00E9\u00E9", u"n", w, 4, 0, nullptr), 1);
     EXPECT_EQ(std::u16string(w), u"\u00E9\u00E9\u00E9");
+    // A double-byte ANSI code page: the cut keeps whole characters.
+    w32::text::detail::setAnsiCodePage(932);
+    char four[4];
+    EXPECT_EQ(hlp_options::getcommandlineoption("-n:\x82\xA0\x82\xA0", "n", four, sizeof four, 0, nullptr), 1);
+    EXPECT_STREQ(four, "\x82\xA0");
+    w32::text::detail::setAnsiCodePage(0);
 }
 
 TEST(CommandLineOption, Numbers) {

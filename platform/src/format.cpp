@@ -28,13 +28,8 @@ struct Args {
     va_list ap;
 };
 
-// Narrow text is cut without splitting a UTF-8 sequence when the ANSI code
-// page is UTF-8; other code pages are cut bytewise.
-std::size_t cutNarrow(std::string_view s, std::size_t max) {
-    if (s.size() <= max) return s.size();
-    return text::ansiCodePage() == CP_UTF8 ? text::utf8CutLength(s, max) : max;
-}
-std::size_t cutText(std::string_view s, std::size_t max) { return cutNarrow(s, max); }
+// Narrow text is cut without splitting a character of the ANSI code page.
+std::size_t cutText(std::string_view s, std::size_t max) { return text::ansiCutLength(s, max); }
 std::size_t cutText(std::u16string_view s, std::size_t max) { return text::utf16CutLength(s, max); }
 
 template <class CharT>
@@ -349,14 +344,24 @@ private:
     static std::size_t completeLength(std::u16string_view v) {
         return !v.empty() && v.back() >= 0xD800 && v.back() <= 0xDBFF ? v.size() - 1 : v.size();
     }
+    // v is the argument's first `precision` units, the argument going on
+    // after them: a character that begins in v but ends after it is left out.
     static std::size_t completeLength(std::string_view v) {
-        if (text::ansiCodePage() != CP_UTF8) return v.size();
-        std::size_t i = v.size(), trail = 0;
-        while (i > 0 && trail < 3 && (static_cast<unsigned char>(v[i - 1]) & 0xC0) == 0x80) --i, ++trail;
-        if (i == 0) return v.size();
-        auto lead = static_cast<unsigned char>(v[i - 1]);
-        std::size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-        return trail + 1 < need ? i - 1 : v.size();
+        if (text::ansiCodePage() == CP_UTF8) {
+            std::size_t i = v.size(), trail = 0;
+            while (i > 0 && trail < 3 && (static_cast<unsigned char>(v[i - 1]) & 0xC0) == 0x80) --i, ++trail;
+            if (i == 0) return v.size();
+            auto lead = static_cast<unsigned char>(v[i - 1]);
+            std::size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+            return trail + 1 < need ? i - 1 : v.size();
+        }
+        std::size_t i = 0;
+        while (i < v.size()) {
+            std::size_t n = text::dbcsCharacterLength(v, i);
+            if (i + n > v.size()) break;
+            i += n;
+        }
+        return i;
     }
 
     void string(const Spec& s, bool wide, Args& a) {

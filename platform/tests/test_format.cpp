@@ -142,6 +142,28 @@ TEST_F(Format, OtherWidthFollowsTheAnsiCodePage) {
     EXPECT_EQ(fmt::format("%.2s", "\xE9\xE9\xE9"), "\xE9\xE9");  // cut bytewise in 1252
 }
 
+// The narrow forms cut at the last whole character of the ANSI code page,
+// also where it is a double-byte one.
+TEST_F(Format, NarrowFormsKeepDoubleByteCharactersWhole) {
+    text::detail::setAnsiCodePage(932);
+    const std::string hiragana = "\x82\xA0";  // one character, two bytes
+    EXPECT_EQ(fmt::format("%.3s|%.2s|%.1s", ("a" + hiragana + hiragana).c_str(), ("a" + hiragana).c_str(),
+                          hiragana.c_str()),
+              "a" + hiragana + "|a|");
+    char buf[8];
+    std::fill(std::begin(buf), std::end(buf), 'Z');
+    EXPECT_EQ(_snprintf(buf, 3, "%s", ("ab" + hiragana).c_str()), -1);
+    EXPECT_EQ(std::string(buf, 4), std::string("ab\0Z", 4));
+    std::fill(std::begin(buf), std::end(buf), 'Z');
+    EXPECT_EQ(_snprintf(buf, 4, "x%S", u"\u3042\u3044"), -1);  // the wide argument becomes 932 bytes
+    EXPECT_EQ(std::string(buf, 5), "x" + hiragana + std::string("\0Z", 2));
+    std::string longText;
+    for (int i = 0; i < 600; ++i) longText += hiragana;
+    std::vector<char> user(2048, 'Z');
+    EXPECT_EQ(wsprintfA(user.data(), "%s", longText.c_str()), 1022);  // 1,023 bytes would split one
+    EXPECT_EQ(user[1022], '\0');
+}
+
 TEST_F(Format, CountedFormsCut) {
     char buf[16];
     auto reset = [&] { std::fill(std::begin(buf), std::end(buf), 'Z'); };
