@@ -204,6 +204,26 @@ TEST_F(CsvFile, PrivilegedWriterDoesNotFollowLinksAndFilesAreNotWorldWritable) {
     EXPECT_EQ(readFile(path("real/a.ulv_log.txt")), "");
 }
 
+TEST_F(CsvFile, PrivilegedWriterKeepsRowsOfPathsSpelledWithoutLinks) {
+    if (geteuid() != 0) GTEST_SKIP() << "the link checks apply to privileged writers";
+    ulvtest::writeFile(path("x/real/keep"), "");
+    struct Case {
+        std::string spelled, file;
+    } cases[] = {
+        {path("x//a.ulv_log.txt"), path("x/a.ulv_log.txt")},
+        {path("x/./b.ulv_log.txt"), path("x/b.ulv_log.txt")},
+        {path("x/real/../c.ulv_log.txt"), path("x/c.ulv_log.txt")},
+        {path("x/real/./d.ulv_log.txt"), path("x/real/d.ulv_log.txt")},
+    };
+    for (const auto& c : cases) {
+        ulv_log_c* log = startPath(c.spelled);
+        ASSERT_NE(log, nullptr) << c.spelled;
+        EXPECT_EQ(ulvlog_log(log, ULVLOG_ERROR, 1, nullptr, 0, "kept"), 1);
+        ulvlog_stop(log);
+        EXPECT_EQ(readFile(c.file), kHeader + expectedRow("error  ", "bxfrm", "kept")) << c.spelled;
+    }
+}
+
 TEST_F(CsvFile, EarlierGenerationWritesLevelsAndHexDumps) {
     ulvlog::setGeneration(ulvlog::Generation::v197);
     std::string file = path("old.ulv_log.txt");
