@@ -56,10 +56,7 @@ inline int comparenocase(const Ch* a, const Ch* b) {
 }
 
 // The largest length <= max that does not split a character of s.
-inline std::size_t cutlength(std::string_view s, std::size_t max) {
-    return w32::text::ansiCodePage() == w32::CP_UTF8 ? w32::text::utf8CutLength(s, max)
-                                                     : (s.size() < max ? s.size() : max);
-}
+inline std::size_t cutlength(std::string_view s, std::size_t max) { return w32::text::ansiCutLength(s, max); }
 inline std::size_t cutlength(std::u16string_view s, std::size_t max) { return w32::text::utf16CutLength(s, max); }
 
 // Copies s into out (size characters including the terminator), cut at a

@@ -20,10 +20,13 @@ inline std::u16string widen(const w32::WCHAR* s) { return std::u16string(chars::
 inline std::string narrow(std::u16string_view s) { return w32::text::fromWide(s, w32::CP_ACP); }
 
 // folder + '/' + name, without the '/' when the folder is empty or already
-// ends with a separator.
+// ends with one. A folder written the Windows way with a trailing '\' has it
+// taken as the separator ("dir\" + name is "dir/name"), since paths are
+// otherwise literal and "dir\name" would name a file beside the folder.
 inline std::u16string join(std::u16string_view folder, std::u16string_view name) {
     std::u16string r(folder);
-    if (!r.empty() && !issep(r.back())) r += u'/';
+    if (!r.empty() && r.back() == u'\\') r.back() = u'/';
+    if (!r.empty() && r.back() != u'/') r += u'/';
     r += name;
     return r;
 }

@@ -19,7 +19,7 @@ constexpr std::size_t kPathChars = 259;
 // Copies text into a buffer of `size` bytes, cut at a character boundary.
 void copycut(char* out, std::size_t size, std::string_view text) {
     if (!out || size == 0) return;
-    std::size_t n = w32::text::utf8CutLength(text, size - 1);
+    std::size_t n = w32::text::ansiCutLength(text, size - 1);
     std::memcpy(out, text.data(), n);
     out[n] = 0;
 }
@@ -61,7 +61,7 @@ int module_c::load(const char* path) {
 int module_c::loadbesidemodule(const char* name) {
     if (m_module || !name) return 0;
     std::string path = w32::text::utf8ToAnsi(w32::folders::programFolder()) + "/" + name;
-    path.resize(w32::text::utf8CutLength(path, kPathChars));
+    path.resize(w32::text::ansiCutLength(path, kPathChars));
     return load(path.c_str());
 }
 

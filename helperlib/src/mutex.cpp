@@ -21,7 +21,7 @@ w32::HANDLE createMutex(const w32::WCHAR* name, w32::LPSECURITY_ATTRIBUTES secur
         w32::DWORD error = w32::GetLastError();
         std::string text = w32::fmt::format("mutexobj: failed to create mutex[%S], err[%ld]", name ? name : u"",
                                        static_cast<w32::LONG>(error));
-        text.resize(w32::text::utf8CutLength(text, kDebugTextMax));
+        text.resize(w32::text::ansiCutLength(text, kDebugTextMax));
         detail::debugoutput(text);
         w32::SetLastError(error);
     }

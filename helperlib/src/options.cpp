@@ -22,30 +22,49 @@ bool sameat(std::basic_string_view<Ch> text, std::size_t at, std::basic_string_v
     return true;
 }
 
-// The first place where a token of cmd begins with lead + name + sep; with
-// whole set, the token must also end there. npos when there is none.
+// Where a token of cmd begins with lead + name + sep: `end` is the place
+// after it and `quote` the quotation mark that opened the token (0 when it
+// began at the start or behind white space). With whole set, the token must
+// also end there. end is npos when there is none.
 template <class Ch>
-std::size_t findtoken(std::basic_string_view<Ch> cmd, Ch lead, std::basic_string_view<Ch> name,
-                      std::basic_string_view<Ch> sep, bool nocase, bool whole) {
+struct Found {
+    std::size_t end = std::basic_string_view<Ch>::npos;
+    Ch quote = 0;
+};
+
+template <class Ch>
+bool isquote(Ch c) {
+    return c == Ch('"') || c == Ch('\'');
+}
+
+template <class Ch>
+Found<Ch> findtoken(std::basic_string_view<Ch> cmd, Ch lead, std::basic_string_view<Ch> name,
+                    std::basic_string_view<Ch> sep, bool nocase, bool whole) {
     std::basic_string<Ch> pattern(1, lead);
     pattern += name;
     pattern += sep;
     for (std::size_t at = 0; at < cmd.size(); ++at) {
-        if (at > 0 && !chars::isspace(cmd[at - 1])) continue;
+        Ch quote = 0;
+        if (at > 0 && !chars::isspace(cmd[at - 1])) {
+            // Right after a quotation mark that itself opens a token, as the
+            // command line quotes an argument with blanks whole.
+            if (!isquote(cmd[at - 1]) || (at > 1 && !chars::isspace(cmd[at - 2]))) continue;
+            quote = cmd[at - 1];
+        }
         if (!sameat<Ch>(cmd, at, pattern, nocase)) continue;
         std::size_t end = at + pattern.size();
-        if (whole && end < cmd.size() && !chars::isspace(cmd[end])) continue;
-        return end;
+        if (whole && end < cmd.size() && !chars::isspace(cmd[end]) && !(quote && cmd[end] == quote)) continue;
+        return {end, quote};
     }
-    return std::basic_string_view<Ch>::npos;
+    return {};
 }
 
 template <class Ch>
-std::size_t findoption(std::basic_string_view<Ch> cmd, std::basic_string_view<Ch> name,
-                       std::basic_string_view<Ch> sep, bool nocase, bool whole) {
-    std::size_t at = findtoken<Ch>(cmd, '-', name, sep, nocase, whole);
-    if (at == std::basic_string_view<Ch>::npos) at = findtoken<Ch>(cmd, '/', name, sep, nocase, whole);
-    return at;
+Found<Ch> findoption(std::basic_string_view<Ch> cmd, std::basic_string_view<Ch> name,
+                     std::basic_string_view<Ch> sep, bool nocase, bool whole) {
+    Found<Ch> found = findtoken<Ch>(cmd, '-', name, sep, nocase, whole);
+    if (found.end == std::basic_string_view<Ch>::npos) found = findtoken<Ch>(cmd, '/', name, sep, nocase, whole);
+    return found;
 }
 
 template <class Ch>
@@ -53,14 +72,16 @@ int getoption_t(const Ch* cmdline, const Ch* name, Ch* out, int size, int nocase
     if (!cmdline || !name) return 0;
     static const Ch colon[2] = {':', 0};
     auto cmd = chars::view(cmdline);
-    std::size_t at = findoption(cmd, chars::view(name), chars::view(sep ? sep : colon), nocase != 0, false);
-    if (at == std::basic_string_view<Ch>::npos) return 0;
+    Found<Ch> found = findoption(cmd, chars::view(name), chars::view(sep ? sep : colon), nocase != 0, false);
+    if (found.end == std::basic_string_view<Ch>::npos) return 0;
     if (!out) return 1;
     if (size <= 0) return 1;
-    std::size_t end;
-    if (at < cmd.size() && (cmd[at] == '"' || cmd[at] == '\'')) {
+    std::size_t at = found.end, end;
+    if (at < cmd.size() && isquote(cmd[at])) {
         Ch quote = cmd[at++];
         end = cmd.find(quote, at);
+    } else if (found.quote) {
+        end = cmd.find(found.quote, at);  // the token's own closing quote
     } else {
         end = cmd.find(Ch(' '), at);
     }
@@ -85,7 +106,7 @@ int getnumber_t(const Ch* cmdline, const Ch* name, w32::LONG* number, int nocase
 template <class Ch>
 int hasswitch_t(const Ch* cmdline, const Ch* name, int nocase) {
     if (!cmdline || !name) return 0;
-    return findoption<Ch>(chars::view(cmdline), chars::view(name), {}, nocase != 0, true) !=
+    return findoption<Ch>(chars::view(cmdline), chars::view(name), {}, nocase != 0, true).end !=
                    std::basic_string_view<Ch>::npos
                ? 1
                : 0;

@@ -433,12 +433,21 @@ void servicecontrol_c::setdependentcursor(dependentlist_c* list, int last) {
 
 void servicecontrol_c::freedependents(dependentlist_c* list) { delete list; }
 
+// Whether the service is in `state` now: 1 yes, 0 no, -1 when it cannot be
+// asked (no connection, no such service: that error is set).
+int servicecontrol_c::isinstate(const w32::WCHAR* name, w32::DWORD state) {
+    if (waitforstatus(name, state, 0)) return 1;
+    return w32::GetLastError() == w32::ERROR_TIMEOUT ? 0 : -1;
+}
+
 int servicecontrol_c::startwithdependents(const w32::WCHAR* name, dependentlist_c* list, int wait,
                                           w32::DWORD timeout) {
-    if (waitforstatus(name, SERVICE_STOPPED, 0) && !startservice(name, wait, timeout)) return 0;
+    int stopped = isinstate(name, SERVICE_STOPPED);
+    if (stopped < 0 || (stopped && !startservice(name, wait, timeout))) return 0;
     dependentlist_c* mine = nullptr;
     if (!list) {
-        if (!getdependents(&mine, name, SERVICE_INACTIVE)) return 1;
+        // No dependents is an empty list; a failure here is a failure.
+        if (!getdependents(&mine, name, SERVICE_INACTIVE)) return 0;
         list = mine;
     }
     // Dependents are listed in the reverse of their start order. The walk
@@ -447,11 +456,13 @@ int servicecontrol_c::startwithdependents(const w32::WCHAR* name, dependentlist_
     setdependentcursor(list, 1);
     std::u16string dependent;
     while (walk(list, &dependent, -1, -1)) {
-        if (waitforstatus(dependent.c_str(), SERVICE_STOPPED, 0) && !startservice(dependent.c_str(), wait, timeout)) {
+        int off = isinstate(dependent.c_str(), SERVICE_STOPPED);
+        if (off < 0 || (off && !startservice(dependent.c_str(), wait, timeout))) {
             result = 0;
             break;
         }
     }
+    if (result) w32::SetLastError(0);
     freedependents(mine);
     return result;
 }
@@ -465,20 +476,22 @@ int servicecontrol_c::stopwithdependents(const w32::WCHAR* name, dependentlist_c
                                          w32::DWORD timeout) {
     if (out) *out = nullptr;
     dependentlist_c* list = nullptr;
-    if (getdependents(&list, name, SERVICE_ACTIVE)) {
-        setdependentcursor(list, 0);
-        std::u16string dependent;
-        while (walk(list, &dependent, 1, -1)) {
-            if (waitforstatus(dependent.c_str(), SERVICE_RUNNING, 0) && !stopservice(dependent.c_str(), wait, timeout)) {
-                freedependents(list);
-                return 0;
-            }
+    if (!getdependents(&list, name, SERVICE_ACTIVE)) return 0;
+    setdependentcursor(list, 0);
+    std::u16string dependent;
+    while (walk(list, &dependent, 1, -1)) {
+        int running = isinstate(dependent.c_str(), SERVICE_RUNNING);
+        if (running < 0 || (running && !stopservice(dependent.c_str(), wait, timeout))) {
+            freedependents(list);
+            return 0;
         }
     }
-    if (waitforstatus(name, SERVICE_RUNNING, 0) && !stopservice(name, wait, timeout)) {
+    int running = isinstate(name, SERVICE_RUNNING);
+    if (running < 0 || (running && !stopservice(name, wait, timeout))) {
         freedependents(list);
         return 0;
     }
+    w32::SetLastError(0);
     if (out) *out = list;
     else freedependents(list);
     return 1;

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "ulvhlps/critsec.h"
+#include "w32/error.h"
 
 using namespace ulvhlps;
 
@@ -57,7 +58,18 @@ TEST(CritSecLock, GuardWithoutLockFlagLeavesTheSectionUntouched) {
 }
 
 TEST(CritSecLock, NullSectionIsIgnored) {
-    critseclock guard(nullptr, 1);
-    guard.lock();
-    guard.unlock();
+    critsecobj other;
+    critseclock real(&other, 1);
+    w32::SetLastError(1234);
+    {
+        critseclock guard(nullptr, 1);
+        guard.lock();
+        guard.unlock();
+        guard.unlock();
+        guard.lock();
+    }  // destroyed while "locked"
+    EXPECT_EQ(w32::GetLastError(), 1234u);
+    EXPECT_FALSE(freeForOtherThreads(other));  // nothing else was left
+    real.unlock();
+    EXPECT_TRUE(freeForOtherThreads(other));
 }

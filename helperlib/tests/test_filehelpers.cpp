@@ -34,6 +34,7 @@ TEST(FileExistence, FilesFoldersPatterns) {
     } cases[] = {
         {t.path("a.txt"), 1, 0},        // a file is no folder: file/*.* finds nothing
         {t.path("sub"), 1, 1},          {t.path("sub/"), 0, 1},  // "sub/" has no last part to find
+        {t.path("sub\\"), 0, 1},        // a trailing '\' is the separator
         {t.path("missing"), 0, 0},      {t.path("*.txt"), 1, 0},
         {t.path("?.TXT"), 1, 0},        // the search ignores case
         {t.path("missing/a.txt"), 0, 0},
@@ -197,6 +198,7 @@ TEST(UniqueNames, Format) {
         std::string suffix;
     } cases[] = {
         {d + "/", "report.bxd", nullptr, d + "/", "", ".bxd"},
+        {d + "\\", "bxd", nullptr, d + "/", "", ".bxd"},  // inside the folder, not beside it
         {d, "bxd", nullptr, d + "/", "", ".bxd"},
         {d, "a.b.tif", "fax", d + "/", "fax", ".tif"},
         {d, "x.tmp", "abcdef", d + "/", "abc", ".tmp"},

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "w32/text.h"
+
 using ulvhlps::hlp_options;
 
 TEST(CommandLineOption, Values) {
@@ -32,6 +34,15 @@ TEST(CommandLineOption, Values) {
         {"/home/user/x-id:5", "id", 0, nullptr, 0, "untouched"},
         {"/home/r:1", "r", 0, nullptr, 0, "untouched"},
         {"prog\t-id:7", "id", 0, nullptr, 1, "7"},
+        // A token may open with a quotation mark: the value runs up to it.
+        {"prog \"-subkey:SOFTWARE\\Ulv FAX & VOICE\" -x:1", "subkey", 0, nullptr, 1, "SOFTWARE\\Ulv FAX & VOICE"},
+        {"\"-subkey:a b\"", "subkey", 0, nullptr, 1, "a b"},
+        {"'/file:c d' -y", "file", 0, nullptr, 1, "c d"},
+        {"\"-file:'q r' s\"", "file", 0, nullptr, 1, "q r"},  // a quoted value keeps its own quotes
+        {"\"-x:unclosed value", "x", 0, nullptr, 1, "unclosed value"},
+        {"\"-x:\"", "x", 0, nullptr, 1, ""},
+        {"\"/path/-id:3\"", "id", 0, nullptr, 0, "untouched"},  // still not inside a path
+        {"a\"-id:3\"", "id", 0, nullptr, 0, "untouched"},       // the quote must open a token
     };
     for (const auto& c : cases) {
         char out[64] = "untouched";
@@ -59,6 +70,12 @@ TEST(CommandLineOption, ValuesAreBounded) {
     char16_t w[4];
     EXPECT_EQ(hlp_options::getcommandlineoptionw(u"-n:\u00E9\u00E9\u00E9\u00E9", u"n", w, 4, 0, nullptr), 1);
     EXPECT_EQ(std::u16string(w), u"\u00E9\u00E9\u00E9");
+    // A double-byte ANSI code page: the cut keeps whole characters.
+    w32::text::detail::setAnsiCodePage(932);
+    char four[4];
+    EXPECT_EQ(hlp_options::getcommandlineoption("-n:\x82\xA0\x82\xA0", "n", four, sizeof four, 0, nullptr), 1);
+    EXPECT_STREQ(four, "\x82\xA0");
+    w32::text::detail::setAnsiCodePage(0);
 }
 
 TEST(CommandLineOption, Numbers) {
@@ -94,6 +111,10 @@ TEST(CommandLineSwitch, WholeTokensOnly) {
         {"-sms", "sms", 1, 1},
         {"-SMS", "sms", 1, 1},
         {"a\t/uninstall\n", "uninstall", 0, 1},
+        {"prog \"-r\" x", "r", 0, 1},    // a quoted token
+        {"\"-r x\"", "r", 0, 1},
+        {"\"-reset\"", "r", 0, 0},
+        {"x\"-r\"", "r", 0, 0},
         {"", "r", 0, 0},
     };
     for (const auto& c : cases)

@@ -261,6 +261,44 @@ TEST_F(Dependents, StopEndsAtTheFirstFailure) {
     EXPECT_EQ(w32::GetLastError(), w32::ERROR_DEPENDENT_SERVICES_RUNNING);
 }
 
+TEST_F(Dependents, CombinedCallsFailForMissingServicesAndWithoutConnection) {
+    servicecontrol_c idle(manager.connector(), clock);
+    struct Case {
+        servicecontrol_c* control;
+        const char16_t* name;
+        DWORD error;
+    } cases[] = {
+        {&sc, u"NoSuch", w32::ERROR_SERVICE_DOES_NOT_EXIST},
+        {&idle, u"Spooler", w32::ERROR_INVALID_HANDLE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name)));
+        w32::SetLastError(0);
+        EXPECT_EQ(c.control->startwithdependents(c.name, nullptr, 1, 30000), 0);
+        EXPECT_EQ(w32::GetLastError(), c.error);
+        dependentlist_c* out = reinterpret_cast<dependentlist_c*>(1);
+        w32::SetLastError(0);
+        EXPECT_EQ(c.control->stopwithdependents(c.name, &out, 1, 30000), 0);
+        EXPECT_EQ(w32::GetLastError(), c.error);
+        EXPECT_EQ(out, nullptr);
+        w32::SetLastError(0);
+        EXPECT_EQ(c.control->restartwithdependents(c.name, 1, 30000), 0);
+        EXPECT_EQ(w32::GetLastError(), c.error);
+        w32::SetLastError(0);
+        EXPECT_EQ(c.control->restartwithdependents("NarrowForm", 1, 30000), 0);
+        EXPECT_NE(w32::GetLastError(), 0u);
+    }
+    EXPECT_TRUE(manager.log.empty());
+
+    // A service without dependents: success, whichever state it is in.
+    manager.add(u"Lonely", {}, SERVICE_RUNNING);
+    EXPECT_EQ(sc.restartwithdependents(u"Lonely", 1, 30000), 1);
+    EXPECT_EQ(sc.stopwithdependents(u"Lonely", nullptr, 1, 30000), 1);
+    EXPECT_EQ(sc.stopwithdependents(u"Lonely", nullptr, 1, 30000), 1);  // already stopped
+    EXPECT_EQ(sc.startwithdependents(u"Lonely", nullptr, 1, 30000), 1);
+    EXPECT_EQ(state(u"Lonely"), SERVICE_RUNNING);
+}
+
 TEST_F(Services, Configuration) {
     auto& s = manager.add(u"Spooler");
     s.displayname = u"Druckwarteschlange \u00E4";

@@ -49,6 +49,8 @@ TEST(FormatMessage, SystemTexts) {
     EXPECT_EQ(std::u16string(w), u"Access is denied.");
     EXPECT_EQ(hlp_system::formatmessagew(w, 7, w32::ERROR_ACCESS_DENIED, nullptr), 1);
     EXPECT_EQ(std::u16string(w), u"Access");
+    EXPECT_EQ(hlp_system::formatmessage(out, sizeof out, w32::ERROR_LOCK_VIOLATION, nullptr), 1);
+    EXPECT_STREQ(out, "The process cannot access the file because another process has locked a portion of the file.");
     char untouched[8] = "keep";
     EXPECT_EQ(hlp_system::formatmessage(untouched, sizeof untouched, 0x2000FFFFu, nullptr), 0);
     EXPECT_EQ(w32::GetLastError(), w32::ERROR_MR_MID_NOT_FOUND);

@@ -4,9 +4,11 @@
 
 #include <time.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "sandbox.h"
 #include "w32/error.h"
 
 using ulvhlps::hlp_time;
@@ -16,7 +18,22 @@ namespace {
 const w32::SYSTEMTIME kTime = {2026, 12, 0, 15, 7, 5, 9, 250};
 }  // namespace
 
-// The sandbox has no LC_* or LANG, so the user's formats are the C locale's.
+// The sandbox pins the locale to C.UTF-8 whatever the caller's was, so the
+// user's formats are the C locale's.
+TEST(TimeStrings, SandboxPinsTheLocale) {
+    setenv("LC_TIME", "de_DE.UTF-8", 1);
+    setenv("LANG", "fr_FR.UTF-8", 1);
+    {
+        ulvtest::Sandbox inner;
+        EXPECT_STREQ(std::getenv("LC_ALL"), "C.UTF-8");
+        EXPECT_EQ(std::getenv("LC_TIME"), nullptr);
+        EXPECT_EQ(std::getenv("LANG"), nullptr);
+    }
+    EXPECT_STREQ(std::getenv("LC_TIME"), "de_DE.UTF-8");  // given back afterwards
+    unsetenv("LC_TIME");
+    unsetenv("LANG");
+}
+
 TEST(TimeStrings, UserFormats) {
     char out[64];
     EXPECT_EQ(hlp_time::gettimestring(out, sizeof out, &kTime), 1);

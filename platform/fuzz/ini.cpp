@@ -1,6 +1,7 @@
 // Fuzz target of the ini parser: any bytes parse, serialize back unchanged and
 // answer queries; an edit reads back; the same bytes as a file go through the
 // profile calls and a write-read cycle.
+#include <ftw.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -22,13 +23,27 @@ void check(bool ok, const char* what) {
     }
 }
 
+std::string g_workFolder;
+
+int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
+    (void)::remove(path);
+    return 0;
+}
+
+void removeWorkFolder() {
+    if (!g_workFolder.empty()) nftw(g_workFolder.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
 // A private folder for the files, and the machine and user locations pointed
-// into it so that nothing outside it is read or written.
+// into it so that nothing outside it is read or written. It goes when the
+// run ends.
 const std::string& workFolder() {
     static const std::string dir = [] {
         char tmpl[] = "/tmp/ulv-fuzz-ini-XXXXXX";
         check(mkdtemp(tmpl) != nullptr, "mkdtemp");
         std::string d = tmpl;
+        g_workFolder = d;
+        std::atexit(removeWorkFolder);
         setenv("ULV_ROOT", (d + "/root").c_str(), 1);
         setenv("HOME", d.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (d + "/config").c_str(), 1);

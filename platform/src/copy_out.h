@@ -30,8 +30,7 @@ inline std::size_t copyCut(const std::u16string& s, WCHAR* dst, std::size_t size
 }
 
 inline std::size_t copyCut(const std::string& ansi, char* dst, std::size_t size) {
-    std::size_t n = std::min(ansi.size(), size - 1);
-    if (text::ansiCodePage() == CP_UTF8) n = text::utf8CutLength(ansi, n);
+    const std::size_t n = text::ansiCutLength(ansi, std::min(ansi.size(), size - 1));
     std::copy(ansi.begin(), ansi.begin() + static_cast<std::ptrdiff_t>(n), dst);
     dst[n] = 0;
     return n;

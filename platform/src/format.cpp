@@ -2,7 +2,8 @@
 // format.h). Strings and characters are handled here, with width and
 // precision counted in code units; numbers go through snprintf with a
 // single-conversion spec built here from the parsed one, so glibc never sees
-// a string conversion.
+// a string conversion (nor a width or precision that would make it build
+// more than the output can hold).
 #include "w32/format.h"
 
 #include <climits>
@@ -27,13 +28,8 @@ struct Args {
     va_list ap;
 };
 
-// Narrow text is cut without splitting a UTF-8 sequence when the ANSI code
-// page is UTF-8; other code pages are cut bytewise.
-std::size_t cutNarrow(std::string_view s, std::size_t max) {
-    if (s.size() <= max) return s.size();
-    return text::ansiCodePage() == CP_UTF8 ? text::utf8CutLength(s, max) : max;
-}
-std::size_t cutText(std::string_view s, std::size_t max) { return cutNarrow(s, max); }
+// Narrow text is cut without splitting a character of the ANSI code page.
+std::size_t cutText(std::string_view s, std::size_t max) { return text::ansiCutLength(s, max); }
 std::size_t cutText(std::u16string_view s, std::size_t max) { return text::utf16CutLength(s, max); }
 
 template <class CharT>
@@ -191,31 +187,100 @@ private:
         return spec;
     }
 
+    // snprintf of one conversion; the caller keeps width and precision small.
     template <class T>
-    void printC(const std::string& spec, T value) {
-        char small[128];
+    static std::string cFormat(const std::string& spec, T value) {
+        char small[256];
         int n = std::snprintf(small, sizeof small, spec.c_str(), value);
-        if (n < 0) return;
-        if (static_cast<std::size_t>(n) < sizeof small) {
-            appendAscii(std::string_view(small, n));
-            return;
-        }
+        if (n < 0) return {};
+        if (static_cast<std::size_t>(n) < sizeof small) return std::string(small, static_cast<std::size_t>(n));
         std::string big(static_cast<std::size_t>(n) + 1, '\0');
         std::snprintf(big.data(), big.size(), spec.c_str(), value);
-        big.resize(n);
-        appendAscii(big);
+        big.resize(static_cast<std::size_t>(n));
+        return big;
+    }
+
+    // Where b is a with one character inserted: that character's index; npos
+    // when b is not of that form.
+    static std::size_t insertionAt(const std::string& a, const std::string& b) {
+        if (b.size() != a.size() + 1) return std::string::npos;
+        std::size_t i = 0;
+        while (i < a.size() && a[i] == b[i]) ++i;
+        return a.compare(i, std::string::npos, b, i + 1, std::string::npos) == 0 ? i : std::string::npos;
+    }
+
+    // A number. snprintf formats it without width and with a precision of at
+    // most `exactDigits` (past which every digit is a zero); the zeros of a
+    // longer precision and the width's padding are put in here, where C puts
+    // them (found by formatting with one more of each), and only as far as
+    // the output can take them: "%999999999d" into 16 characters costs 16.
+    template <class T>
+    void printC(const Spec& s, const char* length, char conv, T value, int exactDigits) {
+        Spec core = s;
+        core.width = -1;
+        std::size_t extra = 0, extraAt = 0;
+        if (s.precision > exactDigits) core.precision = exactDigits;
+        const std::string text = cFormat(cSpec(core, length, conv), value);
+        if (s.precision > exactDigits) {
+            Spec more = core;
+            more.precision = exactDigits + 1;
+            std::size_t at = insertionAt(text, cFormat(cSpec(more, length, conv), value));
+            if (at != std::string::npos) {
+                extra = static_cast<std::size_t>(s.precision - exactDigits);
+                extraAt = at;
+            }
+        }
+        std::size_t fill = 0, fillAt = 0;
+        char fillChar = ' ';
+        if (s.width > 0 && static_cast<std::size_t>(s.width) > text.size() + extra) {
+            fill = static_cast<std::size_t>(s.width) - text.size() - extra;
+            if (s.left) {
+                fillAt = text.size();
+            } else {
+                Spec probe = core;
+                probe.width = static_cast<int>(text.size()) + 1;
+                std::string padded = cFormat(cSpec(probe, length, conv), value);
+                std::size_t at = insertionAt(text, padded);
+                if (at != std::string::npos) {
+                    fillAt = at;
+                    fillChar = padded[at];
+                }
+            }
+        }
+        // At one place the zeros of the precision come before a left
+        // justification's blanks and after a right one's padding.
+        bool fillFirst = fillAt < extraAt || (fillAt == extraAt && !s.left);
+        std::size_t first = fillFirst ? fillAt : extraAt, second = fillFirst ? extraAt : fillAt;
+        appendAscii(std::string_view(text).substr(0, first));
+        appendFill(fillFirst ? fill : extra, fillFirst ? fillChar : '0');
+        appendAscii(std::string_view(text).substr(first, second - first));
+        appendFill(fillFirst ? extra : fill, fillFirst ? '0' : fillChar);
+        appendAscii(std::string_view(text).substr(second));
+    }
+
+    // n copies of a character, as many as the output can still take.
+    void appendFill(std::size_t n, char ch) {
+        if (cap_ != kNoCap) n = std::min(n, cap_ + 1 - std::min(cap_ + 1, out_.size()));
+        out_.append(n, static_cast<CharT>(ch));
     }
 
     void appendAscii(std::string_view s) {
         for (char ch : s) out_ += static_cast<CharT>(static_cast<unsigned char>(ch));
     }
 
-    void number(const Spec& s, char conv, long long v) { printC(cSpec(s, "ll", conv), v); }
-    void number(const Spec& s, char conv, unsigned long long v) { printC(cSpec(s, "ll", conv), v); }
+    // Past these precisions a conversion adds only zeros: 22 octal digits of
+    // 64 bits; 1,074 decimals of the smallest double, 16,445 of the smallest
+    // long double.
+    static constexpr int kIntegerDigits = 64;
+    static constexpr int kDoubleDigits = 1100;
+    static constexpr int kLongDoubleDigits = 16500;
+
+    void number(const Spec& s, char conv, long long v) { printC(s, "ll", conv, v, kIntegerDigits); }
+    void number(const Spec& s, char conv, unsigned long long v) { printC(s, "ll", conv, v, kIntegerDigits); }
 
     void floating(const Spec& s, char conv, Args& a) {
-        if (s.size == Size::LongDouble) printC(cSpec(s, "L", conv), va_arg(a.ap, long double));
-        else printC(cSpec(s, "", conv), va_arg(a.ap, double));
+        if (s.size == Size::LongDouble) printC(s, "L", conv, va_arg(a.ap, long double), kLongDoubleDigits);
+        else printC(s, "", conv, va_arg(a.ap, double), kDoubleDigits);
     }
 
     void pointer(const Spec& s, void* p) {
@@ -224,14 +289,15 @@ private:
         pad(s, [&] { appendAscii(hex); }, 16);
     }
 
-    // Writes the converted argument with the width's padding around it.
+    // Writes the converted argument with the width's padding around it: blanks,
+    // or zeros in front with the '0' flag, as the Windows C runtime pads
+    // strings, characters and pointers too ("%05s").
     template <class Body>
     void pad(const Spec& s, Body body, std::size_t length) {
         std::size_t fill = s.width > 0 && static_cast<std::size_t>(s.width) > length ? s.width - length : 0;
-        if (cap_ != kNoCap) fill = std::min(fill, cap_ + 1 - std::min(cap_ + 1, out_.size()));
-        if (!s.left) out_.append(fill, CharT(' '));
+        if (!s.left) appendFill(fill, s.zero ? '0' : ' ');
         body();
-        if (s.left) out_.append(fill, CharT(' '));
+        if (s.left) appendFill(fill, ' ');
     }
 
     void emit(const Spec& s, std::basic_string_view<CharT> text) {
@@ -278,14 +344,24 @@ private:
     static std::size_t completeLength(std::u16string_view v) {
         return !v.empty() && v.back() >= 0xD800 && v.back() <= 0xDBFF ? v.size() - 1 : v.size();
     }
+    // v is the argument's first `precision` units, the argument going on
+    // after them: a character that begins in v but ends after it is left out.
     static std::size_t completeLength(std::string_view v) {
-        if (text::ansiCodePage() != CP_UTF8) return v.size();
-        std::size_t i = v.size(), trail = 0;
-        while (i > 0 && trail < 3 && (static_cast<unsigned char>(v[i - 1]) & 0xC0) == 0x80) --i, ++trail;
-        if (i == 0) return v.size();
-        auto lead = static_cast<unsigned char>(v[i - 1]);
-        std::size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-        return trail + 1 < need ? i - 1 : v.size();
+        if (text::ansiCodePage() == CP_UTF8) {
+            std::size_t i = v.size(), trail = 0;
+            while (i > 0 && trail < 3 && (static_cast<unsigned char>(v[i - 1]) & 0xC0) == 0x80) --i, ++trail;
+            if (i == 0) return v.size();
+            auto lead = static_cast<unsigned char>(v[i - 1]);
+            std::size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+            return trail + 1 < need ? i - 1 : v.size();
+        }
+        std::size_t i = 0;
+        while (i < v.size()) {
+            std::size_t n = text::dbcsCharacterLength(v, i);
+            if (i + n > v.size()) break;
+            i += n;
+        }
+        return i;
     }
 
     void string(const Spec& s, bool wide, Args& a) {

@@ -82,10 +82,8 @@ DWORD copyWide(const Answer& a, WCHAR* buffer, DWORD size) {
 
 DWORD copyAnsi(const Answer& a, char* buffer, DWORD size) {
     std::string narrow = text::fromWide(a.text, CP_ACP);
-    bool utf8 = text::ansiCodePage() == CP_UTF8;
-    return copyOut<char>(narrow, a.list, a.listEnd, a.error, buffer, size, [utf8](std::string_view s, std::size_t max) {
-        return utf8 ? text::utf8CutLength(s, max) : std::min(s.size(), max);
-    });
+    return copyOut<char>(narrow, a.list, a.listEnd, a.error, buffer, size,
+                         [](std::string_view s, std::size_t max) { return text::ansiCutLength(s, max); });
 }
 
 // A default copied where a list was asked for also ends as a list.

@@ -331,6 +331,51 @@ bool isSupportedCodePage(UINT cp) {
     return it != m.end() && it->second;
 }
 
+namespace {
+
+bool within(unsigned char b, unsigned lo, unsigned hi) { return b >= lo && b <= hi; }
+
+// The bytes of the character that starts at s[i] in a multi-byte code page
+// (1 for every byte of a single-byte one).
+std::size_t characterBytes(UINT cp, std::string_view s, std::size_t i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) return 1;
+    switch (cp) {
+        case 932: return within(b, 0x81, 0x9F) || within(b, 0xE0, 0xFC) ? 2 : 1;
+        case 936:
+        case 949:
+        case 950: return within(b, 0x81, 0xFE) ? 2 : 1;
+        case 54936:
+            if (!within(b, 0x81, 0xFE)) return 1;
+            return i + 1 < s.size() && within(static_cast<unsigned char>(s[i + 1]), 0x30, 0x39) ? 4 : 2;
+        case 1361: return within(b, 0x84, 0xD3) || within(b, 0xD8, 0xDE) || within(b, 0xE0, 0xF9) ? 2 : 1;
+        case 20932:
+        case 51932: return b == 0x8F ? 3 : (b == 0x8E || within(b, 0xA1, 0xFE)) ? 2 : 1;
+        case 20936:
+        case 51949: return within(b, 0xA1, 0xFE) ? 2 : 1;
+        default: return 1;
+    }
+}
+
+}  // namespace
+
+std::size_t dbcsCharacterLength(std::string_view s, std::size_t i, UINT codePage) {
+    return i < s.size() ? characterBytes(resolveCodePage(codePage), s, i) : 1;
+}
+
+std::size_t ansiCutLength(std::string_view s, std::size_t max, UINT codePage) {
+    if (s.size() <= max) return s.size();
+    const UINT cp = resolveCodePage(codePage);
+    if (cp == CP_UTF8) return utf8CutLength(s, max);
+    std::size_t i = 0;
+    while (i < max) {
+        std::size_t n = characterBytes(cp, s, i);
+        if (i + n > max) break;
+        i += n;
+    }
+    return i;
+}
+
 namespace internal {
 
 Decoded decode(std::string_view bytes, UINT cp) {

@@ -4,6 +4,11 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <string>
 #include <thread>
 
 #include "child_process.h"
@@ -44,6 +49,59 @@ TEST(HResult, FromWin32) {
     EXPECT_TRUE(SUCCEEDED(S_FALSE));
     SetLastError(0);
     EXPECT_EQ(HResultFromLastError(), E_FAIL);
+}
+
+// Every error number the header defines has its own Windows text: the
+// numbers are read from the header itself, so a new one cannot be missed.
+TEST(ErrorText, EveryDefinedNumberHasItsText) {
+    std::ifstream in(std::string(ULV_SOURCE_DIR) + "/platform/include/w32/error.h");
+    ASSERT_TRUE(in) << "error.h not found";
+    const std::string header((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::regex constant(R"(inline constexpr DWORD (ERROR_\w+|NO_ERROR) = (\d+);)");
+    const std::string unknown = ErrorText(0xFFFFFFFFu);
+    std::map<std::string, std::string> seen;  // text -> first name
+    int count = 0;
+    for (auto it = std::sregex_iterator(header.begin(), header.end(), constant); it != std::sregex_iterator(); ++it) {
+        const std::string name = (*it)[1];
+        const DWORD code = static_cast<DWORD>(std::stoul((*it)[2]));
+        ++count;
+        const std::string text = ErrorText(code);
+        EXPECT_NE(text, unknown) << name << " = " << code;
+        EXPECT_FALSE(text.empty()) << name;
+        EXPECT_FALSE(text.ends_with("\r\n")) << name;
+        // Two numbers with one text would be a copy slip; ERROR_SUCCESS and
+        // NO_ERROR are one number.
+        auto [at, fresh] = seen.emplace(text, name);
+        if (!fresh && code != 0) ADD_FAILURE() << name << " repeats the text of " << at->second;
+    }
+    EXPECT_GT(count, 100);  // the header was read, not an empty match
+}
+
+TEST(ErrorText, TextsOfTheNumbersTheLayerReturns) {
+    struct Case {
+        DWORD code;
+        const char* text;
+    } cases[] = {
+        {ERROR_TOO_MANY_OPEN_FILES, "The system cannot open the file."},
+        {ERROR_BAD_FORMAT, "An attempt was made to load a program with an incorrect format."},
+        {ERROR_OUTOFMEMORY, "Not enough memory resources are available to complete this operation."},
+        {ERROR_WRITE_PROTECT, "The media is write protected."},
+        {ERROR_GEN_FAILURE, "A device attached to the system is not functioning."},
+        {ERROR_LOCK_VIOLATION,
+         "The process cannot access the file because another process has locked a portion of the file."},
+        {ERROR_NOT_SUPPORTED, "The request is not supported."},
+        {ERROR_SEM_TIMEOUT, "The semaphore timeout period has expired."},
+        {ERROR_BAD_PATHNAME, "The specified path is invalid."},
+        {ERROR_BUSY, "The requested resource is in use."},
+        {ERROR_NOT_OWNER, "Attempt to release mutex not owned by caller."},
+        {ERROR_KEY_DELETED, "Illegal operation attempted on a registry key that has been marked for deletion."},
+        {ERROR_NOT_ENOUGH_QUOTA, "Not enough quota is available to process this command."},
+        {ERROR_SHARING_VIOLATION, "The process cannot access the file because it is being used by another process."},
+        {ERROR_BAD_EXE_FORMAT, "%1 is not a valid Win32 application."},
+        {ERROR_SUCCESS, "The operation completed successfully."},
+    };
+    for (const auto& c : cases) EXPECT_STREQ(ErrorText(c.code), c.text) << c.code;
+    EXPECT_STREQ(ErrorText(0x2000FFFFu), "Unknown error.");
 }
 
 namespace {

@@ -3,9 +3,15 @@
 // counted and the user32 forms.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "sandbox.h"
 #include "w32/format.h"
@@ -136,6 +142,28 @@ TEST_F(Format, OtherWidthFollowsTheAnsiCodePage) {
     EXPECT_EQ(fmt::format("%.2s", "\xE9\xE9\xE9"), "\xE9\xE9");  // cut bytewise in 1252
 }
 
+// The narrow forms cut at the last whole character of the ANSI code page,
+// also where it is a double-byte one.
+TEST_F(Format, NarrowFormsKeepDoubleByteCharactersWhole) {
+    text::detail::setAnsiCodePage(932);
+    const std::string hiragana = "\x82\xA0";  // one character, two bytes
+    EXPECT_EQ(fmt::format("%.3s|%.2s|%.1s", ("a" + hiragana + hiragana).c_str(), ("a" + hiragana).c_str(),
+                          hiragana.c_str()),
+              "a" + hiragana + "|a|");
+    char buf[8];
+    std::fill(std::begin(buf), std::end(buf), 'Z');
+    EXPECT_EQ(_snprintf(buf, 3, "%s", ("ab" + hiragana).c_str()), -1);
+    EXPECT_EQ(std::string(buf, 4), std::string("ab\0Z", 4));
+    std::fill(std::begin(buf), std::end(buf), 'Z');
+    EXPECT_EQ(_snprintf(buf, 4, "x%S", u"\u3042\u3044"), -1);  // the wide argument becomes 932 bytes
+    EXPECT_EQ(std::string(buf, 5), "x" + hiragana + std::string("\0Z", 2));
+    std::string longText;
+    for (int i = 0; i < 600; ++i) longText += hiragana;
+    std::vector<char> user(2048, 'Z');
+    EXPECT_EQ(wsprintfA(user.data(), "%s", longText.c_str()), 1022);  // 1,023 bytes would split one
+    EXPECT_EQ(user[1022], '\0');
+}
+
 TEST_F(Format, CountedFormsCut) {
     char buf[16];
     auto reset = [&] { std::fill(std::begin(buf), std::end(buf), 'Z'); };
@@ -171,6 +199,109 @@ TEST_F(Format, CountedFormsCut) {
     std::fill(std::begin(wbuf), std::end(wbuf), u'Z');
     EXPECT_EQ(_snwprintf(wbuf, 3, u"ab%s", u"\U0001F600"), -1);
     EXPECT_EQ(std::u16string(wbuf, 4), std::u16string(u"ab\0Z", 4));
+}
+
+// Widths and precisions past what snprintf is asked for: the engine adds the
+// zeros and the padding itself and must land where C puts them.
+TEST_F(Format, LongWidthsAndPrecisionsMatchTheCRules) {
+    struct Spec {
+        const char* flags;
+        int width, precision;
+        char conv;
+    } integers[] = {
+        {"", 70, -1, 'd'},  {"-", 70, -1, 'd'}, {"0", 70, -1, 'd'},  {"+", -1, 70, 'd'}, {" 0", 80, 70, 'd'},
+        {"#", -1, 70, 'x'}, {"#", -1, 70, 'o'}, {"", -1, 70, 'u'},   {"#", 90, 70, 'X'}, {"-+", 90, 70, 'd'},
+        {"#0", 80, -1, 'x'}, {"", -1, 65, 'd'},
+    };
+    auto spec = [](const Spec& s, const char* length) {
+        std::string r = std::string("%") + s.flags;
+        if (s.width >= 0) r += std::to_string(s.width);
+        if (s.precision >= 0) r += "." + std::to_string(s.precision);
+        return r + length + s.conv;
+    };
+    for (long long v : {0LL, 42LL, -42LL, LLONG_MIN}) {
+        for (const auto& s : integers) {
+            char want[512];
+            std::snprintf(want, sizeof want, spec(s, "ll").c_str(), v);
+            EXPECT_EQ(fmt::format(spec(s, "I64").c_str(), v), want) << spec(s, "I64") << " " << v;
+        }
+    }
+    Spec floats[] = {
+        {"", -1, 1200, 'f'},   {"", -1, 1200, 'e'},     {"#", -1, 1200, 'g'}, {"", -1, 1200, 'g'},
+        {"-", 1300, 1150, 'f'}, {"0", 1300, 1150, 'f'}, {"+", 1300, 1150, 'E'}, {"", -1, 1200, 'a'},
+        {"0", 1400, 1200, 'e'},
+    };
+    for (double v : {0.1, -2.5, 1e300, 1.0 / 3.0, 5e-324, 0.0}) {
+        for (const auto& s : floats) {
+            std::vector<char> want(4096);
+            std::snprintf(want.data(), want.size(), spec(s, "").c_str(), v);
+            EXPECT_EQ(fmt::format(spec(s, "").c_str(), v), want.data()) << spec(s, "") << " " << v;
+        }
+    }
+    std::vector<char> want(40000);
+    std::snprintf(want.data(), want.size(), "%.17000Le", 1.0L / 3.0L);
+    EXPECT_EQ(fmt::format("%.17000Le", 1.0L / 3.0L), want.data());
+}
+
+namespace {
+// The checks of the test below, in a child whose address space is too small
+// for the whole padded text; 0 when all hold, else the failing case's code.
+int hugeFormatsInSmallMemory() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    unsigned long long kb = 0;
+    while (std::getline(status, line))
+        if (line.rfind("VmSize:", 0) == 0) kb = std::stoull(line.substr(7));
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = (kb + 256 * 1024) * 1024;  // 256 MB more than now
+    if (setrlimit(RLIMIT_AS, &limit) != 0) return 2;
+    struct Case {
+        int result;
+        std::string want;
+    };
+    char buf[16];
+    auto at16 = [&](int r) { return Case{r, std::string(buf, 16)}; };
+    Case got[] = {
+        at16(_snprintf(buf, 16, "%999999999d", 5)),
+        at16(_snprintf(buf, 16, "%*d", INT_MAX, 5)),
+        at16(_snprintf(buf, 16, "%.999999999d", 5)),
+        at16(_snprintf(buf, 16, "%-*d|", 1 << 30, 7)),
+        at16(_snprintf(buf, 16, "%0*d", 1 << 30, -3)),
+        at16(_snprintf(buf, 16, "%.*f", INT_MAX, 1.5)),
+        at16(_snprintf(buf, 16, "%.999999999e", 1.5)),
+        at16(_snprintf(buf, 16, "%999999999s", "x")),
+        at16(_snprintf(buf, 16, "%*.*f", INT_MAX, INT_MAX, 2.0)),
+    };
+    Case want[] = {
+        {-1, std::string(16, ' ')},       {-1, std::string(16, ' ')},
+        {-1, std::string(16, '0')},       {-1, "7" + std::string(15, ' ')},
+        {-1, "-" + std::string(15, '0')}, {-1, "1.50000000000000"},
+        {-1, "1.50000000000000"},         {-1, std::string(16, ' ')},
+        {-1, "2.00000000000000"},  // the digits alone pass the width
+    };
+    for (std::size_t i = 0; i < std::size(want); ++i)
+        if (got[i].result != want[i].result || got[i].want != want[i].want) return 10 + static_cast<int>(i);
+    WCHAR wbuf[8];
+    if (_snwprintf(wbuf, 8, u"%*d", INT_MAX, 1) != -1 || std::u16string(wbuf, 8) != std::u16string(8, u' '))
+        return 30;
+    std::vector<char> user(1100);
+    if (wsprintfA(user.data(), "%.999999999d", 1) != 1023) return 31;
+    return 0;
+}
+}  // namespace
+
+// "%999999999d" into 16 characters costs 16 characters, not a gigabyte.
+TEST_F(Format, HugeWidthsAndPrecisionsCostOnlyTheOutput) {
+    EXPECT_EXIT(std::_Exit(hugeFormatsInSmallMemory()), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(Format, ZeroFlagPadsStringsWithZeros) {
+    expectAll({
+        {fmt::format("%05s|%-05s|%03c|%05.2s", "ab", "ab", 'x', "xyz"), "000ab|ab   |00x|000xy"},
+        {fmt::format("%020p", reinterpret_cast<void*>(0xFF)), "000000000000000000FF"},
+        {fmt::format("%05S", u"w"), "0000w"},
+    });
+    EXPECT_EQ(fmt::format(u"%05s|%-4s|%04C", u"ab", u"c", 'd'), u"000ab|c   |000d");
 }
 
 TEST_F(Format, UserFormsCutAt1024) {

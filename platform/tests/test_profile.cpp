@@ -339,6 +339,17 @@ TEST_F(Profile, AnsiCutNeverSplitsAUtf8Sequence) {
     EXPECT_STREQ(buf, "\xC3\xA4\xC3\xB6\xC3\xBC");
 }
 
+TEST_F(Profile, AnsiCutNeverSplitsADoubleByteCharacter) {
+    text::detail::setAnsiCodePage(932);
+    EXPECT_TRUE(WritePrivateProfileStringW(u"s", u"k", u"\u3042\u3044\u3046", u"test.ini"));
+    char buf[8] = {};
+    EXPECT_EQ(GetPrivateProfileStringA("s", "k", "", buf, 4, "test.ini"), 3u);
+    EXPECT_EQ(std::string(buf, 4), std::string("\x82\xA0\0\0", 4));
+    EXPECT_EQ(GetPrivateProfileStringA("s", "k", "", buf, 7, "test.ini"), 6u);
+    EXPECT_STREQ(buf, "\x82\xA0\x82\xA2\x82\xA4");
+    text::detail::setAnsiCodePage(0);
+}
+
 TEST_F(Profile, WriteSectionReplacesItsEntries) {
     put("[a]\nx=1\n; inner\ny=2\n; about b\n[b]\nz=3\n");
     EXPECT_TRUE(WritePrivateProfileSectionA("A", "p=1\0q = 2\0plain line\0", "test.ini"));

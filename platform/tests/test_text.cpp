@@ -66,6 +66,33 @@ TEST_F(Text, CutLengthsKeepCharactersWhole) {
     EXPECT_EQ(text::utf16CutLength(wide, 2), 1u);
 }
 
+TEST_F(Text, AnsiCutLengthKeepsMultiByteCharactersWhole) {
+    struct Case {
+        UINT codePage;
+        std::string bytes;
+        std::size_t max, want;
+    } cases[] = {
+        {932, "a\x82\xA0" "b", 1, 1},  {932, "a\x82\xA0" "b", 2, 1},  // "a", HIRAGANA A, "b"
+        {932, "a\x82\xA0" "b", 3, 3},  {932, "a\x82\xA0" "b", 9, 4},
+        {932, "\xB1\xB2\x82\xA0", 1, 1},   // half-width katakana are single bytes
+        {932, "\xB1\xB2\x82\xA0", 3, 2},
+        {932, "\x82\x41\x82\x41", 3, 2},   // a trail byte in the ASCII range
+        {936, "\xC4\xE3\xBA\xC3", 3, 2},   {949, "\xB0\xA1\xB0\xA1", 1, 0},
+        {950, "x\xA4\x40\xA4\x40", 4, 3},
+        {54936, "a\x81\x30\x81\x30", 4, 1}, {54936, "a\x81\x30\x81\x30", 5, 5},
+        {54936, "a\xC4\xE3z", 2, 1},          {51932, "\x8F\xA1\xA1x", 2, 0},
+        {51932, "\x8F\xA1\xA1x", 3, 3},      {51932, "\x8E\xB1\xA4\xA2", 3, 2},
+        {1252, "\xE9\xE9\xE9", 2, 2},        {65001, "ab\xE2\x82\xAC", 4, 2},
+        {65001, "ab\xE2\x82\xAC", 5, 5},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(text::ansiCutLength(c.bytes, c.max, c.codePage), c.want) << c.codePage << " max " << c.max;
+    text::detail::setAnsiCodePage(932);
+    EXPECT_EQ(text::ansiCutLength("\x82\xA0\x82\xA0", 3), 2u);  // CP_ACP follows the ANSI code page
+    text::detail::setAnsiCodePage(1252);
+    EXPECT_EQ(text::ansiCutLength("\x82\xA0\x82\xA0", 3), 3u);
+}
+
 TEST_F(Text, CodePagesSupportedHere) {
     for (UINT cp : {65001u, 1252u, 1250u, 1251u, 932u, 936u, 949u, 950u, 28591u, 20127u, 437u, 54936u})
         EXPECT_TRUE(IsValidCodePage(cp)) << cp;

@@ -75,7 +75,11 @@ CTextWriter::CTextWriter(HANDLE file, BOOL markPending)
 CTextWriter::~CTextWriter() = default;
 
 HRESULT CTextWriter::Open(UINT codePage, bool completionQueue) {
-    codePage_ = text::resolveCodePage(codePage);
+    // A code page the codec cannot convert is refused here, before any
+    // write; the writer keeps what it had.
+    UINT resolved = text::resolveCodePage(codePage);
+    if (!text::isSupportedCodePage(resolved)) return E_INVALIDARG;
+    codePage_ = resolved;
     opened_ = true;
     if (completionQueue && !queueReady_) {
         if (!files::object(file_)) return E_FAIL;

@@ -168,14 +168,25 @@ TEST_F(WriterTest, FailuresAreHresults) {
     EXPECT_EQ(unlent.Write(u"abc", -1), E_HANDLE);
     EXPECT_EQ(unlent.Open(65001, true), E_FAIL);  // no file to queue writes on
 
-    // A code page the codec cannot convert: the writes say so.
-    std::string q = path("cp.txt");
-    HANDLE h = create(q);
-    CTextWriter odd(h);
-    ASSERT_EQ(odd.Open(12345, false), S_OK);
-    EXPECT_EQ(odd.WriteLine(u"abc", -1), E_INVALIDARG);
-    CloseHandle(h);
-    EXPECT_EQ(ulvtest::readFile(q), "");
+    // A code page the codec cannot convert fails at Open; the writer stays
+    // unopened, or keeps the code page it had.
+    for (UINT cp : {12345u, 4242u, 65535u, 0x7FFFFFFFu}) {
+        SCOPED_TRACE(cp);
+        std::string q = path("cp.txt");
+        HANDLE h = create(q);
+        CTextWriter odd(h);
+        EXPECT_EQ(odd.Open(cp, false), E_INVALIDARG);
+        EXPECT_EQ(odd.WriteLine(u"abc", -1), E_POINTER);
+        ASSERT_EQ(odd.Open(1252, false), S_OK);
+        EXPECT_EQ(odd.Open(cp, true), E_INVALIDARG);
+        EXPECT_EQ(odd.Write(u"\u00E9", -1), S_OK);
+        CloseHandle(h);
+        EXPECT_EQ(ulvtest::readFile(q), "\xE9");  // still 1252
+    }
+    for (UINT cp : {0u /* CP_ACP */, 1200u, 1201u, 65001u, 932u, 1252u, 437u}) {
+        CTextWriter w;
+        EXPECT_EQ(w.Open(cp, false), S_OK) << cp;
+    }
 }
 
 TEST_F(WriterTest, QueuedWritesLandInOrderAndCompleteTagged) {

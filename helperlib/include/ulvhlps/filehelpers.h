@@ -32,7 +32,8 @@ struct hlp_files {
     static int doesfileexist(const char* path);
     static int doesfileexistw(const w32::WCHAR* path);
     // doesfileexist of folder + "/*.*" (no separator added when the folder
-    // ends with one), which finds "." in every existing folder.
+    // ends with one; a trailing '\' is taken as the separator), which finds
+    // "." in every existing folder.
     static int doesdirectoryexist(const char* folder);
     static int doesdirectoryexistw(const w32::WCHAR* folder);
 
@@ -101,7 +102,7 @@ struct hlp_files {
     // at or below the last one becomes the last one plus one). The number
     // grows by one while an entry of that name exists.
     // Writes the name and/or the path (folder, '/' unless folder is empty or
-    // ends with a separator, name). 0 when folder or ext is null or both
+    // ends with one, name; a trailing '\' of the folder becomes that '/'). 0 when folder or ext is null or both
     // outputs are null.
     static int getuniquefilename(const char* folder, const char* ext, char* name, int namesize, char* path,
                                  int pathsize, const char* prefix = nullptr);

@@ -4,9 +4,12 @@
 //
 // Contract:
 // - An option or switch counts only at the start of a token (the start of
-//   the command line or behind white space), so text inside a path or a file
+//   the command line, behind white space, or right after a quotation mark
+//   that opens a token, as in "-subkey:A B"), so text inside a path or a file
 //   name ("/home/r", "report-sms.txt") is never taken for one. A switch must
 //   also end its token: "/run/x" is not the switch r, and neither is -reset.
+// - In a token opened by a quotation mark, an unquoted value runs up to the
+//   same mark.
 // - The '-' form is looked for first, then the '/' form. With the case flag
 //   set, names compare without regard to ASCII case.
 // - Results: 1 when present, else 0 (outputs untouched). Null command lines

@@ -105,12 +105,14 @@ public:
     static void freedependents(dependentlist_c* list);
 
     // Starts the service if stopped, then the given (or its inactive)
-    // dependents from last to first (start order). 0 at the first failure.
+    // dependents from last to first (start order). 0 at the first failure,
+    // with its error: also without a connection and for a service (or a
+    // listed dependent) that does not exist. No dependents is success.
     int startwithdependents(const w32::WCHAR* name, dependentlist_c* list, int wait, w32::DWORD timeout);
     int startwithdependents(const char* name, dependentlist_c* list, int wait, w32::DWORD timeout);
     // Stops the running active dependents from first to last, then the
     // service; on success `out` (when given) receives the list of dependents
-    // that were active.
+    // that were active. Fails as startwithdependents does.
     int stopwithdependents(const w32::WCHAR* name, dependentlist_c** out, int wait, w32::DWORD timeout);
     int stopwithdependents(const char* name, dependentlist_c** out, int wait, w32::DWORD timeout);
     // Stops with dependents, then starts the service and exactly those again.
@@ -120,6 +122,7 @@ public:
 private:
     int openservice(const w32::WCHAR* name, w32::DWORD access, std::unique_ptr<service_i>& out);
     void sleepslice();
+    int isinstate(const w32::WCHAR* name, w32::DWORD state);
     void sleepforhint(w32::DWORD start, w32::DWORD hint, w32::DWORD begin, w32::DWORD timeout);
     w32::DWORD waitforstate(service_i& service, servicestatus& status, w32::DWORD pending, w32::DWORD target,
                             w32::DWORD giveup, w32::DWORD giveuperror, w32::DWORD begin, w32::DWORD timeout);

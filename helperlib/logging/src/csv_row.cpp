@@ -32,16 +32,33 @@ std::u16string blankcontrols(std::u16string_view text) {
     return out;
 }
 
+std::u16string csvquoted(std::u16string_view text, std::size_t room) {
+    std::u16string out;
+    out.reserve(std::min(text.size(), room));
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char16_t c = text[i];
+        bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+        std::size_t cost = (c == u'"' || pair) ? 2 : 1;
+        if (out.size() + cost > room) break;
+        out += c;
+        if (c == u'"') out += u'"';
+        if (pair) out += text[++i];
+    }
+    return out;
+}
+
 std::u16string formatrow(const w32::SYSTEMTIME& t, int levelColumn, w32::DWORD pid, w32::DWORD tid, int type,
                          std::u16string_view source, std::u16string_view text) {
-    // The texts go in as %s arguments, never as the format.
+    // The texts go in as %s arguments, never as the format; their quotes are
+    // doubled so that a CSV reader keeps the columns.
+    std::u16string quotedSource = csvquoted(source, kMaxRowUnits);
     std::u16string row = w32::fmt::format(u"%04d-%02d-%02d,%02d:%02d:%02d,%03d,%d,\"#%08x\",\"#%08x\",\"%s\",\"%s\",\"",
                                           t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds,
                                           levelColumn, pid, tid, std::u16string(typeword(type)).c_str(),
-                                          std::u16string(source).c_str());
+                                          quotedSource.c_str());
     constexpr std::u16string_view tail = u"\"\r\n";
     std::size_t room = kMaxRowUnits > row.size() + tail.size() ? kMaxRowUnits - row.size() - tail.size() : 0;
-    row += text16::cut(blankcontrols(text), room);
+    row += csvquoted(blankcontrols(text), room);
     row += tail;
     return row;
 }

@@ -36,6 +36,14 @@ bool inivalue(const std::u16string& file, const std::u16string& section, const s
     return true;
 }
 
+// Whether a setting's text is the decimal number 1: an optional '+', any
+// leading zeros, then "1" ("1", "01", "+1"; not "10", "-1" or "1x").
+bool readsasone(std::u16string_view v) {
+    if (!v.empty() && v.front() == u'+') v.remove_prefix(1);
+    while (v.size() > 1 && v.front() == u'0') v.remove_prefix(1);
+    return v == u"1";
+}
+
 }  // namespace
 
 void ulv_log_config_c::setproductdirectory(const std::u16string& folder) { productDirectory_ = folder; }
@@ -134,5 +142,5 @@ std::u16string ulv_log_config_c::getlogpath(const std::u16string& source, const 
 int ulv_log_config_c::isdebug(const std::u16string& source) const {
     std::u16string v;
     getsetting(source, u"debug", u"debug", ulvlog::kSettingDword, u"0", &v);
-    return v == u"1" ? 1 : 0;
+    return readsasone(v) ? 1 : 0;
 }

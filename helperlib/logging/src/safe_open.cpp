@@ -1,5 +1,6 @@
 #include "safe_open.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,10 +26,26 @@ std::string folderpart(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The folder resolves to itself: no symbolic link on the way.
+// No symbolic link on the way to the folder: each component is opened with
+// O_NOFOLLOW relative to the one before, so "X//a", "X/./b" and
+// "X/real/../c" pass as the same folders spelled otherwise.
 bool reachedwithoutlinks(const std::string& folder) {
-    char real[PATH_MAX];
-    return realpath(folder.c_str(), real) && folder == real;
+    int dir = open(folder.starts_with('/') ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return false;
+    std::size_t at = 0;
+    while (at <= folder.size()) {
+        std::size_t end = folder.find('/', at);
+        if (end == std::string::npos) end = folder.size();
+        std::string part = folder.substr(at, end - at);
+        at = end + 1;
+        if (part.empty() || part == ".") continue;
+        int next = openat(dir, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        close(dir);
+        if (next < 0) return false;
+        dir = next;
+    }
+    close(dir);
+    return true;
 }
 
 bool plainfile(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_nlink == 1; }

@@ -10,6 +10,7 @@ namespace ulvlog {
 
 // CreateFile with sharing read, write and delete. For a privileged writer
 // (effective user root) the folder must be reached without symbolic links
+// (each component opened with O_NOFOLLOW, so "//", "." and ".." are fine)
 // and the file must be a plain file with one name (not a link), checked
 // before and after the open. A file the caller owns loses write access for
 // others. INVALID_HANDLE_VALUE with the last error set on failure.

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "log_test.h"
 #include "ulvlog/log_context.h"
@@ -35,7 +36,7 @@ TEST_F(CsvFile, FirstEventWritesHeaderAndRowByteForByte) {
     ulvlog_stop(log);
     EXPECT_EQ(kHeader.size(), 90u);
     EXPECT_EQ(readFile(file), kHeader + expectedRow("info   ", "bxfrm", "started") +
-                                  expectedRow("error  ", "bxfrm", "line  break \"quoted\" 7") +
+                                  expectedRow("error  ", "bxfrm", "line  break \"\"quoted\"\" 7") +
                                   expectedRow("n/a", "bxfrm", "odd type"));
 }
 
@@ -74,6 +75,58 @@ TEST_F(CsvFile, LongRowsKeepTheirEndAndNonLatinRowsAreNotDropped) {
     EXPECT_EQ(bytes.substr(0, row1.size()), row1);
     std::string row2 = prefix + w32::text::utf16ToUtf8(cjk.substr(0, room)) + "\"\r\n";
     EXPECT_EQ(bytes.substr(row1.size()), row2);
+}
+
+// The fields of one CSV row (quoted fields with doubled quotes).
+std::vector<std::string> csvFields(const std::string& row) {
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        char c = row[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < row.size() && row[i + 1] == '"') fields.back() += row[i++];
+            else if (c == '"') quoted = false;
+            else fields.back() += c;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            fields.emplace_back();
+        } else if (c != '\r' && c != '\n') {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+TEST_F(CsvFile, QuotesInTextsAreDoubledAndLongRowsStayWhole) {
+    struct Case {
+        std::string source;
+        std::string text;
+    } cases[] = {
+        {"bx\"frm", "say \"hi\", then \"bye\""},
+        {"src", "\""},
+        {"src", std::string(5000, '"')},               // cut inside the run of quotes
+        {"src", std::string(4000, 'x') + "\"\"\"\"\""},   // cut right at a quote
+    };
+    for (const auto& c : cases) {
+        std::string file = path("q" + std::to_string(&c - cases) + ".ulv_log.txt");
+        ulv_log_c* log = nullptr;
+        ASSERT_EQ(ulvlog_start_ex(&log, "%source;%csvlogpath;%loglevel", c.source.c_str(), file.c_str(), 4), 1);
+        ulvlog_log(log, ULVLOG_INFO, 3, nullptr, 0, "%s", c.text.c_str());
+        ulvlog_stop(log);
+        std::string row = readFile(file).substr(kHeader.size());
+        EXPECT_LE(row.size(), 4095u);
+        ASSERT_TRUE(row.ends_with("\"\r\n")) << row.substr(row.size() > 40 ? row.size() - 40 : 0);
+        auto fields = csvFields(row);
+        ASSERT_EQ(fields.size(), 9u) << row.substr(0, 200);
+        EXPECT_EQ(fields[7], c.source);
+        if (c.text.size() < 100) {
+            EXPECT_EQ(fields[8], c.text);
+        } else {
+            EXPECT_TRUE(c.text.starts_with(fields[8]));
+            EXPECT_GT(fields[8].size(), 1000u);
+        }
+    }
 }
 
 TEST_F(CsvFile, NamesFromTheParameterList) {
@@ -149,6 +202,26 @@ TEST_F(CsvFile, PrivilegedWriterDoesNotFollowLinksAndFilesAreNotWorldWritable) {
     }
     EXPECT_EQ(readFile(victim), "precious");
     EXPECT_EQ(readFile(path("real/a.ulv_log.txt")), "");
+}
+
+TEST_F(CsvFile, PrivilegedWriterKeepsRowsOfPathsSpelledWithoutLinks) {
+    if (geteuid() != 0) GTEST_SKIP() << "the link checks apply to privileged writers";
+    ulvtest::writeFile(path("x/real/keep"), "");
+    struct Case {
+        std::string spelled, file;
+    } cases[] = {
+        {path("x//a.ulv_log.txt"), path("x/a.ulv_log.txt")},
+        {path("x/./b.ulv_log.txt"), path("x/b.ulv_log.txt")},
+        {path("x/real/../c.ulv_log.txt"), path("x/c.ulv_log.txt")},
+        {path("x/real/./d.ulv_log.txt"), path("x/real/d.ulv_log.txt")},
+    };
+    for (const auto& c : cases) {
+        ulv_log_c* log = startPath(c.spelled);
+        ASSERT_NE(log, nullptr) << c.spelled;
+        EXPECT_EQ(ulvlog_log(log, ULVLOG_ERROR, 1, nullptr, 0, "kept"), 1);
+        ulvlog_stop(log);
+        EXPECT_EQ(readFile(c.file), kHeader + expectedRow("error  ", "bxfrm", "kept")) << c.spelled;
+    }
 }
 
 TEST_F(CsvFile, EarlierGenerationWritesLevelsAndHexDumps) {

@@ -103,6 +103,21 @@ TEST_F(Levels, DebugFromEachPlaceOfTheLookup) {
     }
 }
 
+TEST_F(Levels, DebugIsOnWhenTheTextReadsAsTheNumberOne) {
+    struct Case {
+        const char* value;
+        bool on;
+    } cases[] = {
+        {"1", true},   {"01", true},   {"+1", true},  {"0001", true}, {" 1 ", true}, {"0", false},
+        {"10", false}, {"-1", false},  {"1x", false}, {"2", false},   {"+", false},  {"00", false},
+    };
+    for (const auto& c : cases) {
+        ulvtest::writeFile(product_ + "/ulv_log.ini", std::string("[src]\ndebug=") + c.value + "\n");
+        std::remove((product_ + "/src.ulv_log.txt").c_str());
+        EXPECT_EQ(writtenLevels(start()), c.on ? kAll : kOnlyErrors) << "debug=" << c.value;
+    }
+}
+
 TEST_F(Levels, ProductRegistryKeyDecides) {
     setDebugDword(w32::HKEY_LOCAL_MACHINE, u"Software\\Prod\\config", 1);
     ulv_log_c* log = nullptr;

@@ -122,7 +122,9 @@ ULV_API DWORD ErrorFromErrno(int err);
 ULV_API DWORD SetLastErrorFromErrno();
 ULV_API DWORD SetLastErrorFromErrno(int err);
 
-// A short English text for a Windows error number, for logs and tools.
+// The Windows English text of an error number (as FormatMessage gives it,
+// without the closing CR LF), for logs and tools; "Unknown error." for a
+// number not defined here.
 ULV_API const char* ErrorText(DWORD code);
 
 // HRESULTs.

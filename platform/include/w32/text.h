@@ -76,6 +76,15 @@ ULV_API std::string charsetFromCodePage(UINT codePage);
 // the largest length <= max at a character boundary.
 ULV_API std::size_t utf8CutLength(std::string_view s, std::size_t max);
 ULV_API std::size_t utf16CutLength(std::u16string_view s, std::size_t max);
+// The same for bytes of a code page (CP_ACP: the ANSI code page): UTF-8
+// sequences, and the two-byte (932, 936, 949, 950, 1361, EUC) and four-byte
+// (54936) characters of the multi-byte code pages stay whole; single-byte
+// code pages cut at max.
+ULV_API std::size_t ansiCutLength(std::string_view s, std::size_t max, UINT codePage = CP_ACP);
+// The bytes of the character that begins at s[i] in a multi-byte code page
+// other than UTF-8 (1 for a single byte or in a single-byte code page); it
+// may reach past the end of s.
+ULV_API std::size_t dbcsCharacterLength(std::string_view s, std::size_t i, UINT codePage = CP_ACP);
 
 namespace detail {
 // Replaces the ANSI code page of the process (tests only; conversions running

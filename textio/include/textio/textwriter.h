@@ -18,8 +18,9 @@
 //   page cannot hold become '?'; lone surrogates become U+FFFD in UTF-8.
 // - Results: S_OK; Win32 failures as 0x8007xxxx (the Windows error in the
 //   low 16 bits, E_FAIL when no error was set); E_OUTOFMEMORY; E_INVALIDARG
-//   for a code page the codec cannot convert (reported by the writes, since
-//   Open only chooses it) or a length below -1; E_POINTER for a null text
+//   from Open for a code page the codec cannot convert (the writer stays as
+//   it was: unopened, or with its earlier code page), and from the writes
+//   for a length below -1; E_POINTER for a null text
 //   with a positive length. A failed write leaves the file as far as it got.
 //
 // The queued path (Open with a completion queue, WriteQueued / WriteAsync,

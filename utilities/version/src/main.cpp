@@ -15,6 +15,7 @@
 #include "ulvver/options.h"
 #include "ulvver/product.h"
 #include "versionbox.h"
+#include "w32/process.h"
 
 namespace {
 // True when a local socket answers at the path (a display server listens there).
@@ -54,7 +55,7 @@ bool displayPresent() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto options = ulvver::parseOptions(ulvver::commandLineFromArgs(argc, argv).c_str());
+    const auto options = ulvver::parseOptions(w32::GetCommandLineA());
     const auto reports = ulvver::collectReports(options);
     if (reports.empty()) return 0;
     if (displayPresent()) {

@@ -18,18 +18,4 @@ Options parseOptions(const char* commandLine) {
     return options;
 }
 
-std::string commandLineFromArgs(int argc, const char* const* argv) {
-    std::string line;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i] ? argv[i] : "";
-        const auto colon = arg.find(':');
-        if (colon != std::string::npos && (arg[0] == '-' || arg[0] == '/') && arg.find(' ') != std::string::npos &&
-            colon + 1 < arg.size() && arg[colon + 1] != '"' && arg[colon + 1] != '\'')
-            arg = arg.substr(0, colon + 1) + '"' + arg.substr(colon + 1) + '"';
-        if (!line.empty()) line += ' ';
-        line += arg;
-    }
-    return line;
-}
-
 }  // namespace ulvver

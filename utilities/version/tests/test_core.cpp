@@ -2,10 +2,15 @@
 // machine hive, and the version and report texts.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "sandbox.h"
 #include "seed.h"
 #include "ulvver/options.h"
 #include "ulvver/product.h"
+#include "w32/process.h"
+#include "w32/text.h"
 
 using namespace ulvver;
 
@@ -43,10 +48,22 @@ TEST(Options, ValuesAreCutToTheirLimits) {
 }
 
 TEST(Options, ShellArgumentsKeepTheirBlanks) {
-    const char* argv[] = {"ulv_ver", "-subkey:SOFTWARE\\Ulv FAX & VOICE\\Brevonix", "-machine:.", "-subkey:'q r'"};
-    EXPECT_EQ(commandLineFromArgs(4, argv),
-              "-subkey:\"SOFTWARE\\Ulv FAX & VOICE\\Brevonix\" -machine:. -subkey:'q r'");
-    EXPECT_EQ(parseOptions(commandLineFromArgs(2, argv).c_str()).subkey, "SOFTWARE\\Ulv FAX & VOICE\\Brevonix");
+    // The process's command line quotes an argument with blanks whole.
+    struct Case {
+        std::vector<std::u16string> argv;
+        std::string subkey, machine;
+    } cases[] = {
+        {{u"/opt/ulv/ulv_ver", u"-subkey:SOFTWARE\\Ulv FAX & VOICE\\Brevonix", u"-machine:."},
+         "SOFTWARE\\Ulv FAX & VOICE\\Brevonix", "."},
+        {{u"/opt/my dir/ulv_ver", u"-machine:host", u"-subkey:'q r'"}, "q r", "host"},
+        {{u"ulv_ver", u"/subkey:A B", u"-parenthwnd:7"}, "A B", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string line = w32::text::utf16ToUtf8(w32::argvToCommandLine(c.argv));
+        const Options o = parseOptions(line.c_str());
+        EXPECT_EQ(o.subkey, c.subkey) << line;
+        EXPECT_EQ(o.machine, c.machine) << line;
+    }
 }
 
 TEST(Texts, MissingNumbersPrintAsMinusOne) {

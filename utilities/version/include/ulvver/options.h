@@ -1,6 +1,8 @@
 // ulv_ver's command line: -machine:<name>, -parenthwnd:<number> and
 // -subkey:<key> (or with '/'), found anywhere in the line, names compared
 // with case; a value runs to the next blank or, quoted, to the same quote.
+// The line is the platform's command line, which quotes an argument with
+// blanks whole ("-subkey:SOFTWARE\Ulv FAX & VOICE").
 #pragma once
 
 #include <string>
@@ -14,11 +16,5 @@ struct Options {
 };
 
 Options parseOptions(const char* commandLine);
-
-// The command line of a program started with argv: the arguments after the
-// program joined by blanks; a value after "-name:" that holds a blank and is
-// not quoted already gets double quotes, so a shell-quoted argument stays
-// one value.
-std::string commandLineFromArgs(int argc, const char* const* argv);
 
 }  // namespace ulvver
