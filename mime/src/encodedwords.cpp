@@ -1,0 +1,127 @@
+// RFC 2047 encoded words: writing wide text as "=?utf-8?B?...?=" words and
+// reading words of any charset the platform codec knows.
+#include <strings.h>
+
+#include <boost/regex.hpp>
+#include <cstring>
+#include <stdexcept>
+
+#include "mime/codecs.h"
+#include "mime/headerfield.h"
+#include "mime/utils.h"
+#include "w32/text.h"
+
+namespace mime {
+
+namespace {
+
+// Compiled once and shared read-only by every context.
+const boost::regex& encodedWord() {
+    static const boost::regex re(R"(=\?(.+?)\?(.)\?(.+?)\?=)", boost::regex::perl);
+    return re;
+}
+
+std::string encodeWord(std::u16string_view piece) {
+    return "=?utf-8?B?" + Base64EncodeString(w32::text::utf16ToUtf8(piece)) + "?=";
+}
+
+bool onlyBlanks(const char* b, const char* e) {
+    for (; b < e; ++b)
+        if (*b != ' ' && *b != '\t') return false;
+    return true;
+}
+
+}  // namespace
+
+std::string CUtils::EncodeHeaderValue(const char16_t* text, int split) {
+    std::u16string_view t = w32::text::view(text);
+    bool plain = true;
+    for (char16_t c : t)
+        if (c < 32 || c > 127) {
+            plain = false;
+            break;
+        }
+    if (plain) return U2A(t.data(), static_cast<int>(t.size()));
+    if (!split || t.size() < 32) return encodeWord(t);
+    std::string out;
+    while (!t.empty()) {
+        // Never cut between the two halves of a surrogate pair.
+        std::size_t n = w32::text::utf16CutLength(t, 32);
+        if (n == 0) n = t.size() < 32 ? t.size() : 32;
+        if (!out.empty()) out.push_back(' ');
+        out += encodeWord(t.substr(0, n));
+        t.remove_prefix(n);
+    }
+    return out;
+}
+
+std::u16string CUtils::DecodeHeaderValue(const char* value) {
+    std::u16string out;
+    if (!value) return out;
+    const char* begin = value;
+    const char* end = value + std::strlen(value);
+    const char* at = begin;  // end of the previous match
+    bool first = true;
+    try {
+        boost::cmatch m;
+        boost::match_flag_type flags = boost::match_default;
+        while (at < end && boost::regex_search(at, end, m, encodedWord(), flags)) {
+            const char* mb = m[0].first;
+            if (first ? mb > at : !onlyBlanks(at, mb)) out += A2U(at, static_cast<int>(mb - at));
+            std::string charset(m[1].first, m[1].second);
+            char letter = *m[2].first;
+            std::string_view enc(m[3].first, static_cast<std::size_t>(m[3].second - m[3].first));
+            if (letter == 'q' || letter == 'Q') {
+                std::string bytes;
+                bytes.reserve(enc.size());
+                for (std::size_t i = 0; i < enc.size(); ++i) {
+                    char c = enc[i];
+                    if (c == '_') {
+                        bytes.push_back(' ');
+                    } else if (c == '=' && i + 2 < enc.size()) {
+                        int b = HexPairToByte(enc[i + 1], enc[i + 2]);
+                        bytes.push_back(static_cast<char>(b < 0 ? 0xFF : b));
+                        i += 2;
+                    } else {
+                        bytes.push_back(c);
+                    }
+                }
+                out += A2UWithCharset(bytes.data(), static_cast<int>(bytes.size()), charset.c_str());
+            } else if (letter == 'b' || letter == 'B') {
+                std::string bytes = Base64DecodeString(enc);
+                out += A2UWithCharset(bytes.c_str(), -1, charset.c_str());
+            } else {
+                out += A2U(mb, static_cast<int>(m[0].second - mb));
+            }
+            at = m[0].second;
+            first = false;
+            flags = boost::match_prev_avail;
+        }
+    } catch (const std::runtime_error&) {
+        // The pattern's complexity limit on hostile input: the rest of the
+        // value stays plain text.
+    }
+    if (at < end) out += A2U(at, static_cast<int>(end - at));
+    return out;
+}
+
+std::u16string CUtils::GetHeaderParameter(const char* value, const char* parameterName) {
+    std::u16string result;
+    if (!value || !parameterName) return result;
+    std::vector<std::string> pieces = SplitParameters(value, ';');
+    std::size_t nameLength = std::strlen(parameterName);
+    for (std::size_t i = 1; i < pieces.size(); ++i) {
+        const std::string& p = pieces[i];
+        std::size_t k = 0;
+        while (k < p.size() && (p[k] == ' ' || p[k] == '\t')) ++k;
+        if (p.size() - k < nameLength || strncasecmp(p.c_str() + k, parameterName, nameLength) != 0) continue;
+        std::size_t eq = p.find('=', k);
+        if (eq == std::string::npos) continue;
+        ++eq;
+        while (eq < p.size() && (p[eq] == ' ' || p[eq] == '\t')) ++eq;
+        result = DecodeHeaderValue(UnquoteValue(std::string_view(p).substr(eq)).c_str());
+    }
+    return result;
+}
+
+}  // namespace mime

@@ -1,0 +1,198 @@
+#include "mime/headerfield.h"
+
+#include <strings.h>
+
+#include <new>
+
+#include "mime/lazywriter.h"
+#include "mime/utils.h"
+
+namespace mime {
+
+namespace {
+
+bool ieq(std::string_view a, const char* b) {
+    std::size_t n = std::char_traits<char>::length(b);
+    return a.size() == n && strncasecmp(a.data(), b, n) == 0;
+}
+
+// Fields whose values are address lists: white space after a comma is not
+// part of their meaning, so they may also break after a comma.
+bool isAddressField(std::string_view name) {
+    for (const char* n : {"From", "To", "Cc", "Bcc", "Reply-To", "Sender"})
+        if (ieq(name, n)) return true;
+    return false;
+}
+
+// Removes comments: text in nested parentheses outside quoted strings.
+// No parenthesis is kept; one right after a backslash neither opens nor
+// closes a comment, and a ')' without its '(' closes nothing, so that it
+// cannot swallow the rest of the value.
+std::string stripComments(std::string_view v) {
+    std::string out;
+    out.reserve(v.size());
+    int depth = 0;
+    bool quoted = false;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        char c = v[i];
+        bool escaped = i > 0 && v[i - 1] == '\\';
+        if (quoted) {
+            out.push_back(c);
+            if (c == '"' && !escaped) quoted = false;
+            continue;
+        }
+        if (c == '(' || c == ')') {
+            if (!escaped) {
+                if (c == '(')
+                    ++depth;
+                else if (depth > 0)
+                    --depth;
+            }
+            continue;
+        }
+        if (depth > 0) continue;
+        if (c == '"') quoted = true;
+        out.push_back(c);
+    }
+    return out;
+}
+
+}  // namespace
+
+bool IsSafeHeaderValue(std::string_view value) {
+    return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
+bool CHeaderField::SetValue(std::string_view value) {
+    if (!IsSafeHeaderValue(value)) return false;
+    value_.assign(value);
+    decoded_.clear();
+    stale_ = 1;
+    return true;
+}
+
+void CHeaderField::SetValueW(const char16_t* value) {
+    decoded_ = value ? std::u16string(value) : std::u16string();
+    value_ = context_->EncodeHeaderValue(value, 1);
+}
+
+const std::u16string& CHeaderField::GetValueW() {
+    if (decoded_.empty() || stale_) {
+        decoded_ = context_->DecodeHeaderValue(value_.c_str());
+        stale_ = 0;
+    }
+    return decoded_;
+}
+
+void CHeaderField::Write(CLazyStreamWriter& writer) const {
+    writer.Write(name_.data(), static_cast<unsigned>(name_.size()));
+    writer.Write(": ", 2);
+    const bool commas = isAddressField(name_);
+    std::size_t counter = 0;
+    bool quoted = false;
+    const std::size_t n = value_.size();
+    std::size_t start = 0;  // first byte not yet written
+    for (std::size_t i = 0; i < n; ++i) {
+        char c = value_[i];
+        if (c == '"') quoted = !quoted;
+        if (counter > 78 && n - i > 39 && !quoted) {
+            if (c == ' ' || c == '\t') {
+                writer.Write(value_.data() + start, static_cast<unsigned>(i - start));
+                writer.Write("\r\n", 2);
+                writer.Put(c);
+                start = i + 1;
+                counter = 1;
+                continue;
+            }
+            if (c == ',' && commas) {
+                writer.Write(value_.data() + start, static_cast<unsigned>(i - start));
+                writer.Write(",\r\n\t", 4);
+                start = i + 1;
+                counter = 1;
+                continue;
+            }
+        }
+        ++counter;
+    }
+    writer.Write(value_.data() + start, static_cast<unsigned>(n - start));
+}
+
+CHeaderField* CreateHeaderField(const char* name, const char* value, CUtils* context) {
+    return new (std::nothrow) CHeaderField(name ? name : "", value ? value : "", context);
+}
+
+CHeaderField* ParseHeaderLine(std::string_view line, CUtils* context) {
+    std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) return nullptr;
+    for (std::size_t i = 0; i < colon; ++i)
+        if (line[i] < '!' || line[i] > '~') return nullptr;
+    std::string_view name = line.substr(0, colon);
+    std::string_view value = line.substr(colon + 1);
+    if (!value.empty() && (value[0] == ' ' || value[0] == '\t')) value.remove_prefix(1);
+    std::string v;
+    if (name.size() >= 8 && strncasecmp(name.data(), "content-", 8) == 0)
+        v = stripComments(value);
+    else
+        v.assign(value);
+    return new (std::nothrow) CHeaderField(std::string(name), std::move(v), context);
+}
+
+std::vector<std::string> SplitParameters(std::string_view value, char separator) {
+    std::vector<std::string> pieces;
+    bool quoted = false;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        char c = value[i];
+        if (quoted && c == '\\' && i + 1 < value.size() && (value[i + 1] == '"' || value[i + 1] == '\\')) {
+            ++i;
+            continue;
+        }
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (c == separator && !quoted) {
+            pieces.emplace_back(value.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    if (start < value.size()) pieces.emplace_back(value.substr(start));
+    return pieces;
+}
+
+std::string UnquoteValue(std::string_view text) {
+    std::size_t i = 0;
+    if (i < text.size() && text[i] == '\\') ++i;
+    if (i < text.size() && text[i] == '"') ++i;
+    std::string out;
+    for (; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '"') break;
+        if (c == '\\' && i + 1 < text.size() && (text[i + 1] == '"' || text[i + 1] == '\\')) c = text[++i];
+        out.push_back(c);
+    }
+    return out;
+}
+
+std::string QuoteValue(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out.push_back('"');
+    for (char c : text) {
+        if (c == '"' || c == '\\') out.push_back('\\');
+        out.push_back(c);
+    }
+    out.push_back('"');
+    return out;
+}
+
+int HexPairToByte(char high, char low) {
+    auto hex = [](char h) {
+        if (h >= '0' && h <= '9') return h - '0';
+        if (h >= 'A' && h <= 'F') return h - 'A' + 10;
+        if (h >= 'a' && h <= 'f') return h - 'a' + 10;
+        return -1;
+    };
+    int a = hex(high), b = hex(low);
+    return a < 0 || b < 0 ? -1 : a * 16 + b;
+}
+
+}  // namespace mime

@@ -1,0 +1,179 @@
+// Mails built the way the SMTP gateway builds them, saved and then read by
+// Python's email package (policy.default): the structure, every decoded
+// body byte for byte, the file names, the subject, the sender and the date
+// must come out as they went in.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <random>
+
+#include "mimetest.h"
+#include "w32/file.h"
+#include "w32/text.h"
+
+using namespace mime;
+using mimetest::Lib;
+
+namespace {
+
+struct Attachment {
+    std::u16string name;
+    std::string data;
+};
+
+struct Mail {
+    std::u16string subject;
+    std::vector<std::string> receivers;
+    std::string text;  // UTF-8 body
+    std::u16string jobName;
+    std::string job;  // XML
+    std::vector<Attachment> attachments;
+};
+
+// The gateway's building road.
+std::string build(Lib& lib, const Mail& mail, const std::string& file) {
+    CMimeMessage* m = nullptr;
+    EXPECT_EQ(CreateMimeMessage(&m, lib.ctx()), w32::S_OK);
+    m->SetHeader("Content-Type", "multipart/alternative");
+    CMimeEntity* text = m->AddChild("text/plain; charset=\"utf-8\"");
+    text->SetHeader("Content-Transfer-Encoding", "base64");
+    mimetest::setBody(text, mail.text);
+    std::string to;
+    for (const std::string& r : mail.receivers) {
+        EXPECT_TRUE(m->AddHeader("x-receiver", r.c_str()));
+        to += r + ";";
+    }
+    m->SetHeader("To", to.c_str());
+    m->SetHeaderW("x-sender", u"sender@example.com");
+    m->SetMimeVersion(1);
+    m->SetHeaderW("From", u"sender@example.com");
+    m->SetHeaderW("Subject", mail.subject.c_str());
+    CMimeEntity* job = m->AddAttachment("application/octet-stream", mail.jobName.c_str(), 0);
+    job->SetHeader("Content-Transfer-Encoding", "quoted-printable");
+    mimetest::setBody(job, mail.job);
+    for (const Attachment& a : mail.attachments) {
+        CMimeEntity* p = m->AddAttachment("application/octet-stream", a.name.c_str(), 0);
+        p->SetHeader("Content-Transfer-Encoding", "base64");
+        mimetest::setBody(p, a.data);
+    }
+    m->SetMimeVersion(1);
+    std::u16string wp = w32::text::utf8ToUtf16(file);
+    EXPECT_EQ(m->SaveToFile(wp.c_str(), 0), w32::S_OK);
+    std::string date = m->FindHeader("Date")->Value();
+    ReleaseMimeMessage(m);
+    return date;
+}
+
+std::string binary(std::mt19937& rng, std::size_t n) {
+    std::string s(n, '\0');
+    for (char& c : s) c = static_cast<char>(rng() & 0xFF);
+    return s;
+}
+
+std::string lines(const std::vector<std::string>& v) {
+    std::string s;
+    for (std::size_t i = 0; i < v.size(); ++i) s += (i ? "\n" : "") + v[i];
+    return s;
+}
+
+class MimeOracle : public testing::Test {
+protected:
+    void check(const Mail& mail) {
+        if (access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/python3";
+        std::string file = lib_.path("mail" + std::to_string(++n_) + ".eml");
+        std::string date = build(lib_, mail, file);
+        std::string out = lib_.path("oracle" + std::to_string(n_));
+        w32::CreateDirectoryA(out.c_str(), nullptr);
+        std::string cmd = "/usr/bin/python3 " MIME_TEST_DIR "/oracle.py " + file + " " + out + " 2>&1";
+        FILE* p = popen(cmd.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::string log;
+        char buf[4096];
+        for (std::size_t k; (k = fread(buf, 1, sizeof buf, p)) > 0;) log.append(buf, k);
+        ASSERT_EQ(pclose(p), 0) << log;
+
+        std::string structure = "0 multipart/mixed \n1 multipart/alternative \n2 text/plain \n1 "
+                                "application/octet-stream " +
+                                mimetest::u8(mail.jobName) + "\n";
+        for (const Attachment& a : mail.attachments)
+            structure += "1 application/octet-stream " + mimetest::u8(a.name) + "\n";
+        EXPECT_EQ(ulvtest::readFile(out + "/structure.txt"), structure);
+        EXPECT_EQ(ulvtest::readFile(out + "/subject.txt"), mimetest::u8(mail.subject));
+        EXPECT_EQ(ulvtest::readFile(out + "/from.txt"), "sender@example.com");
+        EXPECT_EQ(ulvtest::readFile(out + "/receivers.txt"), lines(mail.receivers));
+        EXPECT_EQ(ulvtest::readFile(out + "/defects.txt"), "");
+        EXPECT_EQ(ulvtest::readFile(out + "/part_0.bin"), mail.text);
+        EXPECT_EQ(ulvtest::readFile(out + "/part_1.bin"), mail.job);
+        for (std::size_t i = 0; i < mail.attachments.size(); ++i)
+            EXPECT_EQ(ulvtest::readFile(out + "/part_" + std::to_string(i + 2) + ".bin"), mail.attachments[i].data)
+                << mimetest::u8(mail.attachments[i].name);
+        // The date as Python reads it: the local time with its offset.
+        std::time_t now = std::time(nullptr);
+        std::tm tm{};
+        tzset();
+        localtime_r(&now, &tm);
+        char prefix[16];
+        std::strftime(prefix, sizeof prefix, "%Y-%m-%d", &tm);
+        std::string iso = ulvtest::readFile(out + "/date.txt");
+        EXPECT_EQ(iso.substr(0, 4), std::string(prefix).substr(0, 4)) << iso << " from " << date;
+        int off = static_cast<int>(tm.tm_gmtoff / 60);
+        char zone[32];
+        std::snprintf(zone, sizeof zone, "%c%02d:%02d", off < 0 ? '-' : '+', std::abs(off) / 60, std::abs(off) % 60);
+        EXPECT_EQ(iso.substr(iso.size() - 6), zone) << iso;
+        zone_ = zone;
+    }
+    Lib lib_;
+    int n_ = 0;
+    std::string zone_;
+};
+
+TEST_F(MimeOracle, GatewayMailWithNonAsciiNamesAndBinaryAttachments) {
+    std::mt19937 rng(42);
+    Mail mail;
+    mail.subject = u"Rechnung März – Grüße aus Köln";
+    mail.receivers = {"0123@fax.example", "0456@fax.example"};
+    mail.text = "Guten Tag,\r\nanbei die Unterlagen. Grüße\r\n";
+    mail.jobName = u"bx4F2A.bxd";
+    mail.job = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<job>  \r\n\t<recipient number=\"0123\" "
+               "name=\"Müller &amp; Söhne\"/>\t\r\n<note>a=b; " +
+               std::string(150, 'x') + "</note>\r\n</job>\r\n";
+    mail.attachments = {{u"Übersicht 2027.pdf", binary(rng, 300000)},
+                        {u"plain-name.tif", binary(rng, 57 * 10)},
+                        {u"数据表.xlsx", binary(rng, 1)},
+                        {u"empty.dat", ""}};
+    check(mail);
+}
+
+TEST_F(MimeOracle, LongSubjectsAndManyRecipients) {
+    std::mt19937 rng(7);
+    Mail mail;
+    mail.subject = u"Ein sehr langer Betreff, mit Kommas, Umlauten (äöüß) und Emoji 😀😀😀 — der gefaltet werden muss, "
+                   u"weil er weit über die Zeilenlänge hinausgeht";
+    for (int i = 0; i < 12; ++i) mail.receivers.push_back("+49221" + std::to_string(1000 + i) + "@fax.example");
+    mail.text = "";
+    mail.jobName = u"job \"quoted\".bxd";
+    mail.job = "<job/>";
+    mail.attachments = {{u"a" + std::u16string(120, u'é') + u".bin", binary(rng, 1000)}};
+    check(mail);
+}
+
+TEST_F(MimeOracle, AsciiSubjectLongerThanALine) {
+    // A zone with a half-hour offset west of UTC, where the zone file exists.
+    if (access("/usr/share/zoneinfo/America/St_Johns", R_OK) == 0) lib_.sandbox().setEnv("TZ", "America/St_Johns");
+    Mail mail;
+    mail.subject = u"Invoice 2027-0815, customer 4711, contract 0815-4711-0815, reference ABCDEFGH, please see the "
+                   u"attached documents";
+    mail.receivers = {"0123@fax.example"};
+    mail.text = "x";
+    mail.jobName = u"j.bxd";
+    mail.job = std::string("line with trailing blanks   \r\n.dot line\r\n=equals\r\n", 50);
+    check(mail);
+    if (getenv("TZ")) {
+        EXPECT_TRUE(zone_ == "-03:30" || zone_ == "-02:30") << zone_;
+    }
+}
+
+}  // namespace
