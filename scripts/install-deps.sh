@@ -41,6 +41,7 @@ PACKAGES="
   libgsoap-dev
   libldap-dev
   nlohmann-json3-dev
+  python3-vobject
 "
 
 missing=""

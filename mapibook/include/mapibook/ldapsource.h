@@ -1,0 +1,63 @@
+// Contacts from an LDAP directory (libldap): persons (inetOrgPerson and
+// kin) and groups (groupOfNames, groupOfUniqueNames) below a base DN,
+// searched by the picker's search text.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mapibook/source.h"
+
+typedef struct ldap LDAP;
+
+namespace mapibook {
+
+// RFC 4515 escaping of an assertion value: '*', '(', ')', '\' and NUL (and
+// every byte that is not printable ASCII) become "\" and two hex digits.
+std::string escapeFilterValue(std::string_view value);
+
+// The search filter: the configured filter (or the default one for persons
+// and groups), and with a search text the text as a substring of cn, sn,
+// givenName, mail or o.
+inline constexpr const char* kDefaultLdapFilter =
+    "(|(objectClass=inetOrgPerson)(objectClass=organizationalPerson)(objectClass=groupOfNames)"
+    "(objectClass=groupOfUniqueNames))";
+std::string buildLdapFilter(const std::string& configured, const std::string& search);
+
+// The attributes asked of each entry.
+const std::vector<const char*>& ldapAttributes();
+
+// One entry (its DN and its attributes, names in any case, values UTF-8).
+using LdapAttributes = std::map<std::string, std::vector<std::string>>;
+Contact contactFromLdap(const std::string& dn, const LdapAttributes& attributes, const std::string& origin);
+
+class LdapSource : public ContactSource {
+public:
+    static constexpr int kSizeLimit = 2000;
+    static constexpr int kTimeoutSeconds = 10;
+
+    explicit LdapSource(SourceSettings settings) : s_(std::move(settings)) {}
+    ~LdapSource() override;
+    LdapSource(const LdapSource&) = delete;
+    LdapSource& operator=(const LdapSource&) = delete;
+
+    std::string name() const override { return s_.ldapUri; }
+    // The URI is well formed (ldap, ldaps or ldapi); nothing is sent.
+    bool readable() const override;
+    bool searches() const override { return true; }
+    bool read(const std::string& search, ContactBook& book, std::string& error) override;
+    // Reads the entry of a member DN.
+    bool lookup(const std::string& reference, Contact& member) override;
+
+private:
+    // One connection for the source's life, bound on first use.
+    bool connect(std::string& error);
+    bool search(const char* base, int scope, const std::string& filter, int sizeLimit, ContactBook& book,
+                std::string& error);
+    SourceSettings s_;
+    LDAP* ld_ = nullptr;
+};
+
+}  // namespace mapibook

@@ -1,0 +1,36 @@
+// A contact source: where the persons and groups of the picker come from.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mapibook/contact.h"
+#include "mapibook/settings.h"
+
+namespace mapibook {
+
+class ContactSource {
+public:
+    virtual ~ContactSource() = default;
+    // A short name for the log.
+    virtual std::string name() const = 0;
+    // Whether the source can be read, decided without network I/O.
+    virtual bool readable() const = 0;
+    // True when the source itself searches (a directory); the others give
+    // everything and the picker filters.
+    virtual bool searches() const { return false; }
+    // Adds the contacts that match the search text (everything when empty,
+    // or when the source does not search) to the book; false with a reason
+    // when the source cannot be read. Unreadable single cards are skipped and
+    // logged, never fatal.
+    virtual bool read(const std::string& search, ContactBook& book, std::string& error) = 0;
+    // The entry a group member reference names when the last read did not
+    // return it (a directory searched for a text); false when there is none.
+    virtual bool lookup(const std::string& reference, Contact& member) { return false; }
+};
+
+// The sources the settings name, vCard first.
+std::vector<std::unique_ptr<ContactSource>> configuredSources(const SourceSettings& settings);
+
+}  // namespace mapibook

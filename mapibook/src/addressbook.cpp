@@ -1,0 +1,97 @@
+#include "mapibook/addressbook.h"
+
+#include "mapibook/log.h"
+#include "mapibook/pickermodel.h"
+
+namespace mapibook {
+namespace {
+
+// The mobile switch of the last selection: the only state a call leaves.
+int g_mobile = 0;
+
+unsigned low32(const void* p) { return static_cast<unsigned>(reinterpret_cast<w32::UINT_PTR>(p)); }
+
+}  // namespace
+
+int selectRec(w32::UINT_PTR parent, const char* caption, MapiRecipientCallback callback, void* context, int mobile,
+              Picker& picker) {
+    g_mobile = mobile;
+    logText(">> ABSelectRec(0x%x,0x%x)\n", static_cast<unsigned>(parent), low32(reinterpret_cast<const void*>(callback)));
+    int result = BXAB_E_NOCALLBACK;
+    if (callback) {
+        try {
+            result = selectFromSources(readSourceSettings(), picker, caption ? caption : "", callback, context,
+                                       g_mobile != 0);
+        } catch (...) {
+            logText("Exception caught in function 'BXABSelectRec'");
+            result = BXAB_E_FAILED;
+        }
+    }
+    logText("<< ABSelectRec() = %d", result);
+    return result;
+}
+
+int checkAddressBook(const SourceSettings& settings) {
+    logText(">> BXABCheckMapi()");
+    int result = 0;
+    for (const auto& source : configuredSources(settings))
+        if (source->readable()) {
+            result = 1;
+            break;
+        }
+    if (!result) logText("No contact source is configured or readable");
+    logText("<< BXABCheckMapi() = %d", result);
+    return result;
+}
+
+bool loadSources(std::vector<std::unique_ptr<ContactSource>>& sources, const std::string& search, ContactBook& book) {
+    logText(">> InitABList()");
+    bool any = false;
+    for (auto& source : sources) {
+        std::string name = source->name();
+        logText("AB name: %s", name.c_str());
+        ContactBook part;
+        std::string error;
+        bool read = false;
+        try {
+            read = source->read(search, part, error);
+        } catch (...) {
+            logText("Exception caught in function 'InitABList'");
+            error = "exception";
+        }
+        if (!read) {
+            logText("FAILED: reading %s: %s", name.c_str(), error.c_str());
+            continue;
+        }
+        any = true;
+        book.append(std::move(part));
+    }
+    if (sources.empty()) logText("No contact source is configured");
+    unsigned code = any ? 0u : 0x80004005u;
+    logText("<< InitABList() = %x", code);
+    return any;
+}
+
+int selectFromSources(const SourceSettings& settings, Picker& picker, const std::string& caption,
+                      MapiRecipientCallback callback, void* context, bool mobile) {
+    auto sources = configuredSources(settings);
+    ContactBook book;
+    if (!loadSources(sources, "", book)) return BXAB_E_FAILED;
+
+    PickerModel model;
+    model.setBook(std::move(book));
+    bool searching = false;
+    for (const auto& s : sources) searching = searching || s->searches();
+    if (searching)
+        model.setRequery([&sources](const std::string& search, ContactBook& fresh) {
+            return loadSources(sources, search, fresh);
+        });
+    MemberLookup lookup = [&sources](const std::string& reference, Contact& member) {
+        for (auto& s : sources)
+            if (s->lookup(reference, member)) return true;
+        return false;
+    };
+    return selectRecipients(model, picker, caption, callback, context, mobile, lookup);
+}
+
+}  // namespace mapibook

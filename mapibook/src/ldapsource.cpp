@@ -1,0 +1,171 @@
+#include <lber.h>
+#include <ldap.h>
+#include <sys/time.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "ascii.h"
+#include "mapibook/ldapsource.h"
+
+namespace mapibook {
+namespace {
+
+// The values of an attribute, its name compared without case.
+const std::vector<std::string>* values(const LdapAttributes& a, const char* name) {
+    std::string wanted = asciiLower(name);
+    for (const auto& [key, list] : a)
+        if (asciiLower(key) == wanted) return &list;
+    return nullptr;
+}
+
+std::string first(const LdapAttributes& a, const char* name) {
+    const auto* v = values(a, name);
+    return v && !v->empty() ? v->front() : std::string();
+}
+
+void addPhones(Contact& c, const LdapAttributes& a, const char* name, Phone::Kind kind, Phone::Place place) {
+    if (const auto* v = values(a, name))
+        for (const std::string& number : *v)
+            if (!number.empty()) c.phones.push_back(Phone{number, kind, place, 101});
+}
+
+}  // namespace
+
+const std::vector<const char*>& ldapAttributes() {
+    static const std::vector<const char*> attrs = {
+        "cn", "displayName", "givenName", "sn", "o", "ou", "departmentNumber", "mail", "telephoneNumber",
+        "facsimileTelephoneNumber", "mobile", "homePhone", "objectClass", "member", "uniqueMember"};
+    return attrs;
+}
+
+Contact contactFromLdap(const std::string& dn, const LdapAttributes& a, const std::string& origin) {
+    Contact c;
+    c.uid = dn;
+    c.origin = origin;
+    if (const auto* classes = values(a, "objectClass"))
+        for (const std::string& oc : *classes) {
+            std::string l = asciiLower(oc);
+            if (l == "groupofnames" || l == "groupofuniquenames") c.kind = Contact::Group;
+        }
+    c.displayName = first(a, "displayName");
+    if (c.displayName.empty()) c.displayName = first(a, "cn");
+    c.givenName = first(a, "givenName");
+    c.surname = first(a, "sn");
+    c.company = first(a, "o");
+    c.department = first(a, "ou");
+    if (c.department.empty()) c.department = first(a, "departmentNumber");
+    addPhones(c, a, "telephoneNumber", Phone::Voice, Phone::Work);
+    addPhones(c, a, "facsimileTelephoneNumber", Phone::Fax, Phone::Work);
+    addPhones(c, a, "mobile", Phone::Mobile, Phone::NoPlace);
+    addPhones(c, a, "homePhone", Phone::Voice, Phone::Home);
+    if (const auto* mails = values(a, "mail"))
+        for (const std::string& m : *mails)
+            if (!m.empty()) c.emails.push_back(Email{m, "SMTP", 101});
+    for (const char* attr : {"member", "uniqueMember"})
+        if (const auto* members = values(a, attr))
+            for (const std::string& m : *members) c.members.push_back(m);
+    if (c.kind == Contact::Person && c.surname.empty() && c.givenName.empty()) c.surname = c.displayName;
+    return c;
+}
+
+bool LdapSource::readable() const {
+    if (s_.ldapUri.empty()) return false;
+    LDAPURLDesc* desc = nullptr;
+    if (ldap_url_parse(s_.ldapUri.c_str(), &desc) != LDAP_URL_SUCCESS) return false;
+    ldap_free_urldesc(desc);
+    return true;
+}
+
+LdapSource::~LdapSource() {
+    if (ld_) ldap_unbind_ext_s(ld_, nullptr, nullptr);
+}
+
+bool LdapSource::connect(std::string& error) {
+    if (ld_) return true;
+    LDAP* ld = nullptr;
+    int rc = ldap_initialize(&ld, s_.ldapUri.c_str());
+    if (rc != LDAP_SUCCESS) {
+        error = ldap_err2string(rc);
+        return false;
+    }
+    int version = LDAP_VERSION3;
+    ldap_set_option(ld, LDAP_OPT_PROTOCOL_VERSION, &version);
+    ldap_set_option(ld, LDAP_OPT_REFERRALS, LDAP_OPT_OFF);
+    timeval timeout{kTimeoutSeconds, 0};
+    ldap_set_option(ld, LDAP_OPT_NETWORK_TIMEOUT, &timeout);
+    ldap_set_option(ld, LDAP_OPT_TIMEOUT, &timeout);
+    if (!s_.ldapBindDn.empty()) {
+        // A password never crosses the network in the clear: plain ldap://
+        // is raised to TLS first.
+        if (asciiLower(s_.ldapUri).rfind("ldap://", 0) == 0) rc = ldap_start_tls_s(ld, nullptr, nullptr);
+        if (rc == LDAP_SUCCESS) {
+            berval cred{static_cast<ber_len_t>(s_.ldapPassword.size()), const_cast<char*>(s_.ldapPassword.c_str())};
+            rc = ldap_sasl_bind_s(ld, s_.ldapBindDn.c_str(), LDAP_SASL_SIMPLE, &cred, nullptr, nullptr, nullptr);
+        }
+        if (rc != LDAP_SUCCESS) {
+            error = ldap_err2string(rc);
+            ldap_unbind_ext_s(ld, nullptr, nullptr);
+            return false;
+        }
+    }
+    ld_ = ld;
+    return true;
+}
+
+bool LdapSource::search(const char* base, int scope, const std::string& filter, int sizeLimit, ContactBook& book,
+                        std::string& error) {
+    if (!connect(error)) return false;
+    std::vector<char*> attrs;
+    for (const char* a : ldapAttributes()) attrs.push_back(const_cast<char*>(a));
+    attrs.push_back(nullptr);
+    timeval timeout{kTimeoutSeconds, 0};
+    LDAPMessage* result = nullptr;
+    int rc = ldap_search_ext_s(ld_, base, scope, filter.c_str(), attrs.data(), 0, nullptr, nullptr, &timeout,
+                               sizeLimit, &result);
+    if (rc != LDAP_SUCCESS && rc != LDAP_SIZELIMIT_EXCEEDED) {
+        if (result) ldap_msgfree(result);
+        error = ldap_err2string(rc);
+        if (rc == LDAP_SERVER_DOWN || rc == LDAP_CONNECT_ERROR) {
+            ldap_unbind_ext_s(ld_, nullptr, nullptr);  // the next read connects again
+            ld_ = nullptr;
+        }
+        return false;
+    }
+    for (LDAPMessage* e = ldap_first_entry(ld_, result); e; e = ldap_next_entry(ld_, e)) {
+        char* dn = ldap_get_dn(ld_, e);
+        LdapAttributes attributes;
+        BerElement* ber = nullptr;
+        for (char* a = ldap_first_attribute(ld_, e, &ber); a; a = ldap_next_attribute(ld_, e, ber)) {
+            berval** vals = ldap_get_values_len(ld_, e, a);
+            auto& list = attributes[a];
+            for (int i = 0; vals && vals[i]; ++i) list.emplace_back(vals[i]->bv_val, vals[i]->bv_len);
+            ldap_value_free_len(vals);
+            ldap_memfree(a);
+        }
+        if (ber) ber_free(ber, 0);
+        book.add(contactFromLdap(dn ? dn : "", attributes, s_.ldapUri));
+        ldap_memfree(dn);
+    }
+    ldap_msgfree(result);
+    return true;
+}
+
+bool LdapSource::read(const std::string& text, ContactBook& book, std::string& error) {
+    return search(s_.ldapBase.empty() ? nullptr : s_.ldapBase.c_str(), LDAP_SCOPE_SUBTREE,
+                  buildLdapFilter(s_.ldapFilter, text), kSizeLimit, book, error);
+}
+
+bool LdapSource::lookup(const std::string& reference, Contact& member) {
+    if (reference.find('=') == std::string::npos) return false;  // not a DN
+    LDAPDN parsed = nullptr;
+    if (ldap_str2dn(reference.c_str(), &parsed, LDAP_DN_FORMAT_LDAPV3) != LDAP_SUCCESS) return false;
+    ldap_dnfree(parsed);
+    ContactBook one;
+    std::string error;
+    if (!search(reference.c_str(), LDAP_SCOPE_BASE, "(objectClass=*)", 1, one, error) || one.size() != 1) return false;
+    member = one.at(0);
+    return true;
+}
+
+}  // namespace mapibook

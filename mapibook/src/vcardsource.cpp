@@ -1,0 +1,110 @@
+#include "mapibook/vcardsource.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "ascii.h"
+#include "mapibook/log.h"
+
+namespace mapibook {
+namespace {
+
+bool hasCardExtension(const std::string& name) {
+    auto dot = name.rfind('.');
+    if (dot == std::string::npos) return false;
+    std::string ext = asciiLower(name.substr(dot + 1));
+    return ext == "vcf" || ext == "vcard";
+}
+
+// The whole file, refused when it is not a regular file or too large.
+bool slurp(const std::string& path, std::string& out, std::string& error) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = "not a regular file";
+        return false;
+    }
+    if (static_cast<std::size_t>(st.st_size) > VCardSource::kMaxFileBytes) {
+        ::close(fd);
+        error = "file larger than the limit";
+        return false;
+    }
+    out.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
+    while (done < out.size()) {
+        ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    out.resize(done);
+    ::close(fd);
+    return true;
+}
+
+}  // namespace
+
+bool VCardSource::readable() const {
+    struct stat st {};
+    if (path_.empty() || ::stat(path_.c_str(), &st) != 0) return false;
+    if (S_ISDIR(st.st_mode)) return ::access(path_.c_str(), R_OK | X_OK) == 0;
+    return S_ISREG(st.st_mode) && ::access(path_.c_str(), R_OK) == 0;
+}
+
+bool VCardSource::readFile(const std::string& file, ContactBook& book, std::string& error) const {
+    std::string text;
+    if (!slurp(file, text, error)) return false;
+    VCardResult result = parseVCards(text, file);
+    for (const VCardProblem& p : result.problems)
+        logText("Skipping a malformed vCard at line %u of %s: %s", static_cast<unsigned>(p.line), file.c_str(),
+                p.message.c_str());
+    for (Contact& c : result.contacts) book.add(std::move(c));
+    return true;
+}
+
+bool VCardSource::read(const std::string&, ContactBook& book, std::string& error) {
+    struct stat st {};
+    if (path_.empty() || ::stat(path_.c_str(), &st) != 0) {
+        error = path_.empty() ? "no path" : std::strerror(errno);
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) return readFile(path_, book, error);
+
+    DIR* dir = ::opendir(path_.c_str());
+    if (!dir) {
+        error = std::strerror(errno);
+        return false;
+    }
+    std::vector<std::string> names;
+    while (dirent* e = ::readdir(dir)) {
+        std::string n = e->d_name;
+        if (n.empty() || n[0] == '.' || !hasCardExtension(n)) continue;
+        if (names.size() >= kMaxFiles) {
+            logText("More than %u vCard files in %s; the rest is left out", static_cast<unsigned>(kMaxFiles),
+                    path_.c_str());
+            break;
+        }
+        names.push_back(std::move(n));
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    for (const std::string& n : names) {
+        std::string file = path_ + "/" + n;
+        std::string why;
+        if (!readFile(file, book, why)) logText("Skipping the vCard file %s: %s", file.c_str(), why.c_str());
+    }
+    return true;
+}
+
+}  // namespace mapibook

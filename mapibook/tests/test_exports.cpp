@@ -1,0 +1,109 @@
+// bxaddrbk.so as a gateway uses it: loaded by path, both entry points found
+// by name, the check against the settings, and a whole selection through
+// the picker over a vCard folder under the offscreen platform.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include "bxaddrbk.h"
+#include "fixtures.h"
+#include "mapibook/settings.h"
+#include "w32/module.h"
+#include "w32/text.h"
+
+namespace {
+
+std::vector<std::string> g_calls;
+
+int collect(const MapiRecipientRecord* r, void*) {
+    EXPECT_EQ(r->size, sizeof(MapiRecipientRecord));
+    g_calls.push_back(w32::text::utf16ToUtf8(r->surname ? r->surname : u"-") + "/" + (r->faxNumber ? r->faxNumber : "-"));
+    return 1;
+}
+
+class Module : public testing::Test {
+protected:
+    void SetUp() override {
+        module = w32::LoadLibraryA(BXADDRBK_MODULE);
+        ASSERT_NE(module, nullptr);
+        check = reinterpret_cast<BXABCheckMapi_fn>(w32::GetProcAddress(module, "BXABCheckMapi"));
+        select = reinterpret_cast<BXABSelectRec_fn>(w32::GetProcAddress(module, "BXABSelectRec"));
+        ASSERT_TRUE(check && select);
+        g_calls.clear();
+    }
+    void TearDown() override {
+        if (module) w32::FreeLibrary(module);
+    }
+    ulvtest::Sandbox sandbox;
+    w32::HMODULE module = nullptr;
+    BXABCheckMapi_fn check = nullptr;
+    BXABSelectRec_fn select = nullptr;
+};
+
+TEST_F(Module, HidesItsInnerFunctions) {
+    for (const char* inner : {"_ZN8mapibook11parseVCardsESt17basic_string_viewIcSt11char_traitsIcEERKNSt7__cxx1112"
+                              "basic_stringIcS2_SaIcEEERKNS_11VCardLimitsE",
+                              "_ZN8mapibook7logTextEPKcz"})
+        EXPECT_EQ(w32::GetProcAddress(module, inner), nullptr) << inner;
+}
+
+TEST_F(Module, CheckFollowsTheSettings) {
+    EXPECT_EQ(check(), 0);
+    mbtest::setSetting(mapibook::kValueVCardPath, mbtest::fixtureSet(sandbox));
+    EXPECT_EQ(check(), 1);
+    mbtest::setSetting(mapibook::kValueVCardPath, sandbox.path("gone"));
+    EXPECT_EQ(check(), 0);
+}
+
+TEST_F(Module, WithoutCallbackNothingIsDone) {
+    mbtest::setSetting(mapibook::kValueVCardPath, mbtest::fixtureSet(sandbox));
+    EXPECT_EQ(select(0, "caption", nullptr, nullptr, 0), BXAB_E_NOCALLBACK);
+}
+
+TEST_F(Module, WithoutAWidgetApplicationTheSelectionFails) {
+    if (QCoreApplication::instance()) GTEST_SKIP() << "an application exists in this process";
+    mbtest::setSetting(mapibook::kValueVCardPath, mbtest::fixtureSet(sandbox));
+    EXPECT_EQ(select(0, "caption", collect, nullptr, 0), BXAB_E_FAILED);
+    EXPECT_TRUE(g_calls.empty());
+}
+
+TEST_F(Module, PickerOverAVCardFolderDeliversTheChosenContacts) {
+    static int argc = 1;
+    static char name[] = "mapibook_exports";
+    static char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    mbtest::setSetting(mapibook::kValueVCardPath, mbtest::fixtureSet(sandbox));
+
+    std::string caption;
+    int rows = 0;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        caption = dialog->windowTitle().toStdString();
+        auto* view = dialog->findChild<QTableView*>();
+        ASSERT_NE(view, nullptr);
+        rows = view->model()->rowCount();
+        // Alice (row 0) and the team (Alice, Bob and an unknown member).
+        for (int r = 0; r < rows; ++r) {
+            QString n = view->model()->index(r, 0).data().toString();
+            if (n == QString::fromUtf8("Alice Ärger") || n.startsWith(QStringLiteral("Team ")))
+                view->selectionModel()->select(view->model()->index(r, 0),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    EXPECT_EQ(select(0, "Select Outlook contacts...", collect, nullptr, 1), BXAB_OK);
+    EXPECT_EQ(caption, "Select Outlook contacts...");
+    EXPECT_EQ(rows, 31);
+    // The mobile switch was on: Alice's mobile, Bob has none.
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"Ärger/+49 170 3333", "Ärger/+49 170 3333", "Builder/-"}));
+
+    QTimer::singleShot(0, [] { QMetaObject::invokeMethod(QApplication::activeModalWidget(), "reject"); });
+    EXPECT_EQ(select(0, "Again", collect, nullptr, 0), BXAB_OK);
+    EXPECT_EQ(g_calls.size(), 3u);  // cancelled: no callback
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+// The directory source without a server: filter escaping and building, the
+// mapping of entries to contacts, and what "readable" means for a URI.
+#include <gtest/gtest.h>
+
+#include "mapibook/ldapsource.h"
+#include "mapibook/record.h"
+
+namespace {
+
+struct EscapeCase {
+    std::string in;
+    std::string out;
+};
+
+TEST(LdapFilter, EscapesTheAssertionValue) {
+    const EscapeCase cases[] = {
+        {"plain name", "plain name"},
+        {"a*b", "a\\2ab"},
+        {"(x)", "\\28x\\29"},
+        {"back\\slash", "back\\5cslash"},
+        {std::string("nul\0byte", 8), "nul\\00byte"},
+        {"*)(uid=*))(|(uid=*", "\\2a\\29\\28uid=\\2a\\29\\29\\28|\\28uid=\\2a"},
+        {"Jürgen", "Jürgen"},  // UTF-8 stands as it is
+    };
+    for (const auto& c : cases) EXPECT_EQ(mapibook::escapeFilterValue(c.in), c.out) << c.in;
+}
+
+TEST(LdapFilter, BuildsFromTheSettingAndTheSearchText) {
+    EXPECT_EQ(mapibook::buildLdapFilter("", ""), mapibook::kDefaultLdapFilter);
+    EXPECT_EQ(mapibook::buildLdapFilter("objectClass=person", ""), "(objectClass=person)");
+    EXPECT_EQ(mapibook::buildLdapFilter("(objectClass=person)", "a*)"),
+              "(&(objectClass=person)(|(cn=*a\\2a\\29*)(sn=*a\\2a\\29*)(givenName=*a\\2a\\29*)(mail=*a\\2a\\29*)"
+              "(o=*a\\2a\\29*)))");
+}
+
+TEST(LdapMapping, PersonEntryBecomesAContact) {
+    mapibook::LdapAttributes a = {
+        {"objectClass", {"top", "inetOrgPerson"}},
+        {"cn", {"Erika Mustermann"}},
+        {"givenName", {"Erika"}},
+        {"SN", {"Mustermann"}},
+        {"o", {"Beispiel AG"}},
+        {"ou", {"Vertrieb"}},
+        {"mail", {"erika@example.de"}},
+        {"telephoneNumber", {"+49 30 1"}},
+        {"facsimileTelephoneNumber", {"+49 30 2"}},
+        {"mobile", {"+49 170 3"}},
+    };
+    mapibook::Contact c = mapibook::contactFromLdap("uid=erika,ou=people,dc=example,dc=de", a, "ldap://x");
+    EXPECT_EQ(c.kind, mapibook::Contact::Person);
+    EXPECT_EQ(c.uid, "uid=erika,ou=people,dc=example,dc=de");
+    EXPECT_EQ(c.displayName, "Erika Mustermann");
+    EXPECT_EQ(c.surname, "Mustermann");
+    EXPECT_EQ(c.department, "Vertrieb");
+    auto f = mapibook::chooseFields(c, false);
+    EXPECT_EQ(f.fax.value_or("-"), "+49 30 2");
+    EXPECT_EQ(f.voice.value_or("-"), "+49 30 1");
+    EXPECT_EQ(f.email.value_or("-"), "erika@example.de");
+    EXPECT_EQ(mapibook::chooseFields(c, true).fax.value_or("-"), "+49 170 3");
+}
+
+TEST(LdapMapping, GroupEntryKeepsItsMemberDns) {
+    mapibook::LdapAttributes a = {{"objectclass", {"groupOfNames"}},
+                                  {"cn", {"Sales"}},
+                                  {"member", {"uid=a,dc=x", "uid=b,dc=x"}},
+                                  {"uniqueMember", {"uid=c,dc=x"}}};
+    mapibook::ContactBook book;
+    book.add(mapibook::contactFromLdap("cn=sales,dc=x", a, "ldap://x"));
+    book.add(mapibook::contactFromLdap("uid=b,dc=x", {{"cn", {"B"}}}, "ldap://x"));
+    const auto& g = book.at(0);
+    EXPECT_EQ(g.kind, mapibook::Contact::Group);
+    EXPECT_EQ(g.members, (std::vector<std::string>{"uid=a,dc=x", "uid=b,dc=x", "uid=c,dc=x"}));
+    EXPECT_EQ(book.resolve("UID=B,DC=X"), std::optional<std::size_t>(1));
+    EXPECT_EQ(book.at(1).surname, "B");  // a person known only by its cn
+}
+
+TEST(LdapSource, ReadableMeansAWellFormedUriAndSendsNothing) {
+    auto source = [](const char* uri) {
+        mapibook::SourceSettings s;
+        s.ldapUri = uri;
+        return mapibook::LdapSource(s);
+    };
+    EXPECT_TRUE(source("ldap://127.0.0.1:1").readable());
+    EXPECT_TRUE(source("ldaps://directory.example.com").readable());
+    EXPECT_FALSE(source("").readable());
+    EXPECT_FALSE(source("http://example.com").readable());
+    // A closed port on loopback: the read fails with a reason, quickly.
+    mapibook::ContactBook book;
+    std::string error;
+    EXPECT_FALSE(source("ldap://127.0.0.1:1").read("", book, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(book.size(), 0u);
+    // Member lookups: only DNs are asked for, and a directory that cannot be
+    // reached finds none.
+    mapibook::Contact member;
+    auto closed = source("ldap://127.0.0.1:1");
+    EXPECT_FALSE(closed.lookup("urn:uuid:1234", member));
+    EXPECT_FALSE(closed.lookup("uid=a,dc=example,dc=com", member));
+    EXPECT_FALSE(closed.lookup("not=a=valid,,dn", member));
+}
+
+}  // namespace

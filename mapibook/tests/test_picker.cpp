@@ -1,0 +1,125 @@
+// The picker: its model without a display (rows, search without regard to
+// case, groups, a directory asked again), and the dialog under the
+// offscreen platform (caption, several rows at once, search, a screenshot).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+
+#include "fixtures.h"
+#include "mapibook/pickerdialog.h"
+#include "mapibook/pickermodel.h"
+
+namespace {
+
+using mapibook::PickerModel;
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "mapibook_picker";
+    static char* argv[] = {name, nullptr};
+    static QApplication* instance = [] {
+        auto* a = new QApplication(argc, argv);
+        QApplication::setFont(QFont("Liberation Sans", 10));
+        return a;
+    }();
+    return *instance;
+}
+
+std::string cell(const PickerModel& m, int row, int column) {
+    return m.data(m.index(row, column)).toString().toStdString();
+}
+
+class Picker : public testing::Test {
+protected:
+    void SetUp() override { model.setBook(mbtest::loadBook(mbtest::fixtureSet(sandbox))); }
+    ulvtest::Sandbox sandbox;
+    PickerModel model;
+};
+
+TEST_F(Picker, ModelShowsEveryContactWithItsFields) {
+    ASSERT_EQ(model.rowCount(), 31);
+    EXPECT_EQ(model.columnCount(), 4);
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString().toStdString(), "Name");
+    EXPECT_EQ(cell(model, 0, PickerModel::NameColumn), "Alice Ärger");
+    EXPECT_EQ(cell(model, 0, PickerModel::CompanyColumn), "Example Ltd, Sales");
+    EXPECT_EQ(cell(model, 0, PickerModel::FaxColumn), "+49 30 2222");
+    EXPECT_EQ(cell(model, 0, PickerModel::EmailColumn), "alice@example.com");
+    std::size_t team = mbtest::indexOf(model.book(), "Team");
+    EXPECT_EQ(cell(model, static_cast<int>(team), PickerModel::NameColumn), "Team (3 members)");
+}
+
+TEST_F(Picker, SearchIgnoresCaseAndLooksAtNumbersAndAddresses) {
+    struct {
+        const char* text;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"ärger", {"Alice Ärger"}},
+        {"  BUILDERS ", {"Bob Builder"}},
+        {"555 0101", {"Bob Builder"}},
+        {"example.org", {"Carol Cell"}},
+        {"ring", {"Ring A", "Ring B"}},
+        {"no such contact", {}},
+    };
+    for (const auto& c : cases) {
+        model.setFilter(QString::fromUtf8(c.text));
+        std::vector<std::string> names;
+        for (int r = 0; r < model.rowCount(); ++r) names.push_back(model.book().at(model.contactAt(r)).displayName);
+        EXPECT_EQ(names, c.names) << c.text;
+    }
+    model.setFilter(QString());
+    EXPECT_EQ(model.rowCount(), 31);
+}
+
+TEST_F(Picker, DirectoryIsAskedAgainWithTheSearchText) {
+    std::vector<std::string> asked;
+    model.setRequery([&](const std::string& search, mapibook::ContactBook& book) {
+        asked.push_back(search);
+        if (search == "down") return false;
+        mapibook::Contact c;
+        c.displayName = "Found " + search;
+        book.add(c);
+        return true;
+    });
+    EXPECT_TRUE(model.search(QStringLiteral(" smith ")));
+    ASSERT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(cell(model, 0, 0), "Found smith");
+    EXPECT_FALSE(model.search(QStringLiteral("down")));
+    EXPECT_EQ(model.rowCount(), 1);  // the rows stay when the directory cannot be asked
+    EXPECT_EQ(asked, (std::vector<std::string>{"smith", "down"}));
+}
+
+TEST_F(Picker, DialogChoosesSeveralRowsAfterASearch) {
+    app();
+    mapibook::PickerDialog dialog(QStringLiteral("Select Outlook contacts..."), &model);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_EQ(dialog.windowTitle().toStdString(), "Select Outlook contacts...");
+    EXPECT_EQ(dialog.view()->selectionMode(), QAbstractItemView::ExtendedSelection);
+
+    QTest::keyClicks(dialog.searchLine(), "e");  // every contact with an "e" somewhere
+    int shown = model.rowCount();
+    EXPECT_LT(shown, 31);
+    EXPECT_GT(shown, 2);
+    QTest::keyClick(dialog.searchLine(), Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible());  // Enter searches, it does not close the picker
+
+    dialog.searchLine()->clear();
+    EXPECT_EQ(model.rowCount(), 31);
+    QTableView* view = dialog.view();
+    int bob = static_cast<int>(mbtest::indexOf(model.book(), "Bob Builder"));
+    int team = static_cast<int>(mbtest::indexOf(model.book(), "Team"));
+    view->selectRow(team);
+    view->selectionModel()->select(model.index(bob, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(dialog.chosen(), (std::vector<std::size_t>{static_cast<std::size_t>(bob), static_cast<std::size_t>(team)}));
+
+    QImage shot = dialog.grab().toImage();
+    EXPECT_EQ(shot.size(), dialog.size());
+    EXPECT_TRUE(shot.save(QStringLiteral(ULV_TEST_BINARY_DIR "/mapibook_picker.png")));
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+}  // namespace

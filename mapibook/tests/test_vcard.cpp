@@ -1,0 +1,188 @@
+// The vCard reader: the three versions, line folding, encodings and
+// charsets, structured values, types, groups, and cards that must be left
+// out without losing their neighbours.
+#include <gtest/gtest.h>
+
+#include "fixtures.h"
+#include "mapibook/vcard.h"
+#include "mapibook/vcardsource.h"
+
+namespace {
+
+using mapibook::Contact;
+using mapibook::parseVCards;
+using mapibook::Phone;
+
+std::string phones(const Contact& c) {
+    std::string out;
+    for (const Phone& p : c.phones) {
+        static const char* kinds[] = {"voice", "fax", "mobile", "pager", "other"};
+        static const char* places[] = {"", "work", "home"};
+        out += std::string(kinds[p.kind]) + "/" + places[p.place] + "/" + std::to_string(p.pref) + "=" + p.number + " ";
+    }
+    return out;
+}
+
+struct CardCase {
+    const char* name;
+    const char* text;
+    const char* display;
+    const char* given;
+    const char* surname;
+    const char* company;
+    const char* department;
+    const char* email;      // first address after ordering, "" none
+    const char* emailType;  // its kind
+    const char* phones;
+};
+
+void PrintTo(const CardCase& c, std::ostream* os) { *os << c.name; }
+
+const CardCase kCards[] = {
+    {"v21_quoted_printable_and_charset",
+     "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:M=FCller;J=FCrgen\r\n"
+     "FN;CHARSET=UTF-8;QUOTED-PRINTABLE:J=C3=BCrgen M=C3=BC=\r\nller\r\n"
+     "ORG:Werk;Einkauf\r\nTEL;WORK;FAX:+49 89 1\r\nTEL;CELL;VOICE:+49 171 2\r\nEMAIL;INTERNET:j@example.de\r\n"
+     "END:VCARD\r\n",
+     "Jürgen Müller", "Jürgen", "Müller", "Werk", "Einkauf", "j@example.de", "SMTP",
+     "fax/work/101=+49 89 1 mobile//101=+49 171 2 "},
+    {"v30_folding_escapes_and_group_prefix",
+     "BEGIN:VCARD\nVERSION:3.0\nFN:Anne\n  Example\nN:Example\\;Jr;Anne;;;\nitem1.ORG:A\\, B Inc.;R\\;D\n"
+     "item1.TEL;TYPE=home,voice:+1 2\nTEL;TYPE=\"work,voice\",pref:+1 3\nEMAIL;TYPE=X400:x400-address\n"
+     "EMAIL;TYPE=INTERNET,PREF:anne@example.com\nEND:VCARD\n",
+     "Anne Example", "Anne", "Example;Jr", "A, B Inc.", "R;D", "anne@example.com", "SMTP",
+     "voice/work/1=+1 3 voice/home/101=+1 2 "},
+    {"v40_tel_uri_pref_and_windows_1252_fallback",
+     "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ren\xE9\r\nTEL;VALUE=uri;TYPE=\"voice\";PREF=2:tel:+33-1-2\r\n"
+     "TEL;VALUE=uri;TYPE=fax;PREF=1:tel:+33-1-3\r\nEMAIL:rene@example.fr\r\nEND:VCARD\r\n",
+     "René", "", "René", "", "", "rene@example.fr", "", "fax//1=+33-1-3 voice//2=+33-1-2 "},
+    {"base64_value_and_embedded_card",
+     "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;ENCODING=BASE64:S2xhcmE=\r\nN:;Klara\r\n"
+     "AGENT:\r\nBEGIN:VCARD\r\nVERSION:2.1\r\nFN:Agent\r\nTEL:999\r\nEND:VCARD\r\nTEL:+1 4\r\nEND:VCARD\r\n",
+     "Klara", "Klara", "", "", "", "", "", "voice//101=+1 4 "},
+};
+
+class VCardCards : public testing::TestWithParam<CardCase> {};
+
+TEST_P(VCardCards, ReadsTheFieldsOfTheCard) {
+    const CardCase& c = GetParam();
+    auto result = parseVCards(c.text, "test.vcf");
+    ASSERT_EQ(result.contacts.size(), 1u);
+    EXPECT_TRUE(result.problems.empty()) << result.problems.front().message;
+    const Contact& got = result.contacts.front();
+    EXPECT_EQ(got.displayName, c.display);
+    EXPECT_EQ(got.givenName, c.given);
+    EXPECT_EQ(got.surname, c.surname);
+    EXPECT_EQ(got.company, c.company);
+    EXPECT_EQ(got.department, c.department);
+    EXPECT_EQ(got.emails.empty() ? "" : got.emails.front().address, c.email);
+    EXPECT_EQ(got.emails.empty() ? "" : got.emails.front().type, c.emailType);
+    EXPECT_EQ(phones(got), c.phones);
+    EXPECT_EQ(got.origin, "test.vcf");
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, VCardCards, testing::ValuesIn(kCards),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(VCardGroups, KindGroupKeepsItsMembersInOrder) {
+    auto result = parseVCards("BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Team\r\nKIND:Group\r\nUID:t\r\n"
+                              "MEMBER:urn:uuid:1\r\nMEMBER:mailto:a@b.c\r\nEND:VCARD\r\n",
+                              "g.vcf");
+    ASSERT_EQ(result.contacts.size(), 1u);
+    EXPECT_EQ(result.contacts[0].kind, Contact::Group);
+    EXPECT_EQ(result.contacts[0].surname, "");
+    EXPECT_EQ(result.contacts[0].members, (std::vector<std::string>{"urn:uuid:1", "mailto:a@b.c"}));
+}
+
+struct BadCase {
+    const char* name;
+    const char* card;
+    const char* problem;  // part of the message
+};
+
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+
+const BadCase kBad[] = {
+    {"no_version", "BEGIN:VCARD\r\nFN:X\r\nEND:VCARD\r\n", "without VERSION"},
+    {"unknown_version", "BEGIN:VCARD\r\nVERSION:5.0\r\nFN:X\r\nEND:VCARD\r\n", "unsupported version"},
+    {"line_without_colon", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN X\r\nEND:VCARD\r\n", "without a property"},
+    {"too_many_members",
+     "BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:group\r\nMEMBER:a\r\nMEMBER:b\r\nMEMBER:c\r\nEND:VCARD\r\n",
+     "more members"},
+    {"property_too_long", "BEGIN:VCARD\r\nVERSION:3.0\r\nNOTE:0123456789012345678901234567890123456789\r\nEND:VCARD\r\n",
+     "longer than the limit"},
+};
+
+class VCardBad : public testing::TestWithParam<BadCase> {};
+
+TEST_P(VCardBad, LeavesOutTheCardAndKeepsItsNeighbours) {
+    mapibook::VCardLimits limits;
+    limits.maxMembers = 2;
+    limits.maxLineBytes = 32;
+    std::string text = std::string("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Before\r\nEND:VCARD\r\n") + GetParam().card +
+                       "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:After\r\nEND:VCARD\r\n";
+    auto result = parseVCards(text, "bad.vcf", limits);
+    ASSERT_EQ(result.contacts.size(), 2u);
+    EXPECT_EQ(result.contacts[0].displayName, "Before");
+    EXPECT_EQ(result.contacts[1].displayName, "After");
+    ASSERT_EQ(result.problems.size(), 1u);
+    EXPECT_NE(result.problems[0].message.find(GetParam().problem), std::string::npos) << result.problems[0].message;
+    EXPECT_EQ(result.problems[0].line, 5u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Malformed, VCardBad, testing::ValuesIn(kBad),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(VCardBad, UnendedCardsAreReportedAndGarbageIsPassedOver) {
+    auto result = parseVCards("garbage\r\n\r\nBEGIN:VCARD\r\nVERSION:3.0\r\nFN:Unended\r\n"
+                              "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Kept\r\nEND:VCARD\r\n"
+                              "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Cut off",
+                              "x.vcf");
+    ASSERT_EQ(result.contacts.size(), 1u);
+    EXPECT_EQ(result.contacts[0].displayName, "Kept");
+    ASSERT_EQ(result.problems.size(), 2u);
+    EXPECT_EQ(result.problems[0].line, 3u);
+    EXPECT_EQ(result.problems[1].line, 10u);
+    for (const auto& p : result.problems) EXPECT_NE(p.message.find("without END"), std::string::npos);
+}
+
+class VCardFolder : public testing::Test {
+protected:
+    ulvtest::Sandbox sandbox;
+};
+
+TEST_F(VCardFolder, ReadsTheVobjectFixturesAndLogsTheMalformedCard) {
+    std::string dir = mbtest::fixtureSet(sandbox);
+    ulvtest::writeFile(dir + "/notes.txt", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Not a card file\r\nEND:VCARD\r\n");
+    mbtest::LogCapture log;
+    mapibook::ContactBook book = mbtest::loadBook(dir);
+    // 4 persons, the team, 12 levels of list and person, two rings.
+    EXPECT_EQ(book.size(), 4u + 1u + 24u + 2u);
+    EXPECT_EQ(book.at(0).displayName, "Alice Ärger");  // files in name order
+    const Contact& alice = book.at(0);
+    EXPECT_EQ(alice.company, "Example Ltd");
+    EXPECT_EQ(alice.department, "Sales");
+    EXPECT_EQ(book.resolve("urn:uuid:AAAAAAAA-0000-0000-0000-000000000001"), std::optional<std::size_t>(0));
+    EXPECT_EQ(book.resolve("mailto:Alice@Example.com"), std::optional<std::size_t>(0));
+    EXPECT_FALSE(book.resolve("urn:uuid:missing-member").has_value());
+    EXPECT_TRUE(log.has("Skipping a malformed vCard at line 1 of " + dir +
+                        "/broken.vcf: line without a property name and value (line 4)"));
+    for (const auto& line : log.lines()) EXPECT_EQ(line.find("Not a card file"), std::string::npos);
+}
+
+TEST_F(VCardFolder, ReadabilityOfFilesAndFolders) {
+    std::string dir = sandbox.path("cards");
+    ulvtest::writeFile(dir + "/one.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:One\r\nEND:VCARD\r\n");
+    EXPECT_TRUE(mapibook::VCardSource(dir).readable());
+    EXPECT_TRUE(mapibook::VCardSource(dir + "/one.vcf").readable());
+    EXPECT_FALSE(mapibook::VCardSource(dir + "/none.vcf").readable());
+    EXPECT_FALSE(mapibook::VCardSource("").readable());
+    mapibook::ContactBook book;
+    std::string error;
+    EXPECT_FALSE(mapibook::VCardSource(dir + "/none.vcf").read("", book, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(mapibook::VCardSource(dir + "/one.vcf").read("", book, error));
+    EXPECT_EQ(book.size(), 1u);
+}
+
+}  // namespace
