@@ -143,6 +143,15 @@ std::int32_t run(const SendMessageExRecord& job, std::int32_t& stage) {
 
     SmtpServer server;
     server.host = narrow(settings->server);
+    // "smtps://host" names a server that speaks TLS from the first byte.
+    if (server.host.rfind("smtps://", 0) == 0) {
+        server.host.erase(0, 8);
+        server.implicitTls = true;
+    } else if (server.host.rfind("smtp://", 0) == 0) {
+        server.host.erase(0, 7);
+    }
+    for (char c : server.host)
+        if (c == '/' || c == '@' || c == '?' || c == '#' || static_cast<unsigned char>(c) <= 0x20) server.host.clear();
     server.port = settings->port;
     server.useTls = settings->useSsl;
     server.caFile = narrow(settings->caFile);

@@ -74,7 +74,7 @@ SubmitResult submitMail(const SmtpServer& server, const std::string& from, const
         result.error = "cannot start libcurl";
         return result;
     }
-    bool implicitTls = server.useTls && server.port == 465;
+    bool implicitTls = server.implicitTls || (server.useTls && server.port == 465);
     std::string host = server.host;
     if (host.find(':') != std::string::npos && host.front() != '[') host = "[" + host + "]";
     std::string url = std::string(implicitTls ? "smtps://" : "smtp://") + host + ":" + std::to_string(server.port);

@@ -1,7 +1,7 @@
 // Hands one saved mail to an SMTP server with libcurl: the envelope given
 // explicitly (MAIL FROM the sender, one RCPT TO per receiver), the mail read
 // from its file as a stream. TLS: implicit on port 465, else STARTTLS when
-// asked for; with credentials and TLS off, STARTTLS whenever the server
+// asked for, or implicit when the server is named smtps://host; with credentials and TLS off, STARTTLS whenever the server
 // offers it. The server's certificate is always verified (against caFile
 // when given). Every wait is bounded. Credentials are never logged.
 #pragma once
@@ -16,7 +16,8 @@ enum class SmtpAuth { None, Login, Ntlm };
 struct SmtpServer {
     std::string host;
     int port = 25;
-    bool useTls = false;
+    bool useTls = false;       // STARTTLS required (implicit TLS on port 465)
+    bool implicitTls = false;  // TLS from the first byte (smtps)
     SmtpAuth auth = SmtpAuth::None;
     std::string account;
     std::string password;
