@@ -5,6 +5,7 @@
 #include "smtpsettings/smtpsettings.h"
 #include "ulvhlps/registry.h"
 #include "ulvhlps/scrambler.h"
+#include "w32/registry.h"
 
 using ulvhlps::registry_c;
 
@@ -27,12 +28,12 @@ TEST(SmtpSettings, PortAsDwordOrText) {
     };
     for (const auto& [text, port] : texts) {
         k.setstring(u"smtpport", text.c_str(), 0);
-        EXPECT_EQ(smtpsettings::readPort(k, u"smtpport"), port) << std::string(text.begin(), text.end());
+        EXPECT_EQ(smtpsettings::readPort(w32::HKEY_CURRENT_USER, smtpsettings::kIntranetKey, u"smtpport"), port) << std::string(text.begin(), text.end());
     }
     k.setdword(u"smtpport", 465);
-    EXPECT_EQ(smtpsettings::readPort(k, u"smtpport"), 465);
+    EXPECT_EQ(smtpsettings::readPort(w32::HKEY_CURRENT_USER, smtpsettings::kIntranetKey, u"smtpport"), 465);
     k.setdword(u"smtpport", 0);
-    EXPECT_EQ(smtpsettings::readPort(k, u"smtpport"), std::nullopt);
+    EXPECT_EQ(smtpsettings::readPort(w32::HKEY_CURRENT_USER, smtpsettings::kIntranetKey, u"smtpport"), std::nullopt);
 }
 
 TEST(SmtpSettings, UserKeyThenMachineKeyThenMachineDefaults) {

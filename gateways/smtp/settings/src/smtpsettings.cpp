@@ -20,22 +20,35 @@ std::optional<std::u16string> readString(registry_c& key, const char16_t* name, 
     return value;
 }
 
-std::optional<int> readPort(registry_c& key, const char16_t* name) {
-    w32::DWORD value = 0;
-    if (key.getdword(name, &value)) {
-        if (value >= 1 && value <= 65535) return static_cast<int>(value);
-        return std::nullopt;
+std::optional<int> readPort(w32::HKEY root, const char16_t* subkey, const char16_t* name) {
+    w32::HKEY key = nullptr;
+    if (w32::RegOpenKeyExW(root, subkey, 0, w32::KEY_READ, &key) != 0) return std::nullopt;
+    std::optional<int> port;
+    w32::DWORD type = 0, size = 0;
+    if (w32::RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) == 0) {
+        if (type == w32::REG_DWORD) {
+            w32::DWORD v = 0;
+            size = sizeof v;
+            if (w32::RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<w32::BYTE*>(&v), &size) == 0 &&
+                v >= 1 && v <= 65535)
+                port = static_cast<int>(v);
+        } else if (type == w32::REG_SZ && size <= 64) {
+            char16_t text[40] = {};
+            size = sizeof text - sizeof(char16_t);
+            if (w32::RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<w32::BYTE*>(text), &size) == 0) {
+                std::u16string_view t = w32::text::view(text);
+                std::size_t i = 0;
+                while (i < t.size() && (t[i] == u' ' || t[i] == u'\t')) ++i;
+                long number = 0;
+                std::size_t digits = 0;
+                for (; i < t.size() && t[i] >= u'0' && t[i] <= u'9' && digits < 6; ++i, ++digits)
+                    number = number * 10 + (t[i] - u'0');
+                if (digits > 0 && number >= 1 && number <= 65535) port = static_cast<int>(number);
+            }
+        }
     }
-    auto text = readString(key, name, 32);
-    if (!text || text->empty()) return std::nullopt;
-    long number = 0;
-    std::size_t i = 0;
-    while (i < text->size() && ((*text)[i] == u' ' || (*text)[i] == u'\t')) ++i;
-    std::size_t digits = 0;
-    for (; i < text->size() && (*text)[i] >= u'0' && (*text)[i] <= u'9' && digits < 6; ++i, ++digits)
-        number = number * 10 + ((*text)[i] - u'0');
-    if (digits == 0 || number < 1 || number > 65535) return std::nullopt;
-    return static_cast<int>(number);
+    w32::RegCloseKey(key);
+    return port;
 }
 
 std::u16string unscramblePassword(const std::u16string& letters) {
@@ -66,7 +79,7 @@ MachineDefaults readMachineDefaults() {
     registry_c machine(registry_c::localmachine);
     if (!machine.open(kMachineDefaultsKey, registry_c::readaccess)) return d;
     d.server = nonEmpty(readString(machine, u"smtp"));
-    d.port = readPort(machine, u"smtpport").value_or(kDefaultPort);
+    d.port = readPort(w32::HKEY_LOCAL_MACHINE, kMachineDefaultsKey, u"smtpport").value_or(kDefaultPort);
     d.mailbox = nonEmpty(readString(machine, u"faxmailbox"));
     d.account = readString(machine, u"smtp_account");
     if (auto p = readString(machine, u"smtp_password")) d.password = unscramblePassword(*p);
@@ -79,10 +92,12 @@ MachineDefaults readMachineDefaults() {
 std::optional<MailSettings> readMailSettings() {
     registry_c user(registry_c::currentuser);
     registry_c* from = &user;
+    w32::HKEY root = w32::HKEY_CURRENT_USER;
     registry_c machineKey(registry_c::localmachine);
     if (!user.open(kIntranetKey, registry_c::readaccess)) {
         if (!machineKey.open(kIntranetKey, registry_c::readaccess)) return std::nullopt;
         from = &machineKey;
+        root = w32::HKEY_LOCAL_MACHINE;
     }
     MailSettings s;
     std::optional<MachineDefaults> defaults;
@@ -93,7 +108,7 @@ std::optional<MailSettings> readMailSettings() {
     s.sender = readString(*from, u"sender", 254).value_or(u"");
     if (auto v = nonEmpty(readString(*from, u"smtp", 255))) s.server = *v;
     else if (machine().server) s.server = *machine().server;
-    if (auto p = readPort(*from, u"smtpport")) s.port = *p;
+    if (auto p = readPort(root, kIntranetKey, u"smtpport")) s.port = *p;
     else s.port = machine().port;
     if (auto v = nonEmpty(readString(*from, u"faxmailbox", 255))) s.mailbox = *v;
     else if (machine().mailbox) s.mailbox = *machine().mailbox;

@@ -22,10 +22,11 @@ inline constexpr const char16_t* kIntranetKey = u"SOFTWARE\\Ulv FAX & VOICE\\Int
 inline constexpr const char16_t* kMachineDefaultsKey = u"SOFTWARE\\Ulv FAX & VOICE\\bxform Options";
 inline constexpr int kDefaultPort = 25;
 
-// A port value of an open key: a DWORD, or a string holding the number (an
-// empty string counts as missing). nullopt when missing, of another type,
-// unreadable or outside 1 to 65535.
-std::optional<int> readPort(ulvhlps::registry_c& key, const char16_t* name);
+// A port value of a key (root HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE): a
+// DWORD, or a string holding the number (an empty string counts as
+// missing), told apart by the value's type. nullopt when missing, of another
+// type, unreadable or outside 1 to 65535.
+std::optional<int> readPort(w32::HKEY root, const char16_t* subkey, const char16_t* name);
 
 // A string value of at most maxChars UTF-16 units; nullopt when missing or
 // longer (a value that does not fit counts as missing).
