@@ -74,7 +74,7 @@ def main():
     def factory():
         s = SMTP(store, tls_context=context if a.starttls else None, require_starttls=False,
                  authenticator=authenticator, auth_required=False, auth_require_tls=False,
-                 decode_data=False, hostname="fax.example")
+                 decode_data=False, hostname="fax.example", data_size_limit=None)
         s.implicit = bool(a.implicit)
         return s
 
