@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "cgw/records.h"
 #include "textio/textwriter.h"
 #include "ulvhlps/filehelpers.h"
 #include "w32/error.h"
@@ -58,15 +59,11 @@ std::u16string element(const char16_t* name, std::u16string_view value) {
 
 template <std::size_t N>
 std::u16string wide(const char16_t (&field)[N]) {
-    std::size_t n = 0;
-    while (n < N && field[n]) ++n;
-    return std::u16string(field, n);
+    return cgw::fieldText(field);
 }
 template <std::size_t N>
 std::u16string wide(const char (&field)[N]) {
-    std::size_t n = 0;
-    while (n < N && field[n]) ++n;
-    return w32::text::toWide(std::string_view(field, n), w32::CP_ACP);
+    return w32::text::toWide(cgw::fieldText(field), w32::CP_ACP);
 }
 
 const char16_t* priorityName(std::int32_t p) {

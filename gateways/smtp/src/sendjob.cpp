@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cgw/records.h"
 #include "gatewaylog.h"
 #include "jobfile.h"
 #include "mime/mime.h"
@@ -123,13 +124,6 @@ std::string readDomain(bool sms) {
     return narrow(*domain);
 }
 
-template <std::size_t N>
-std::string fieldBytes(const char (&field)[N]) {
-    std::size_t n = 0;
-    while (n < N && field[n]) ++n;
-    return std::string(field, n);
-}
-
 std::int32_t run(const SendMessageExRecord& job, std::int32_t& stage) {
     stage = CGW_E_GENERIC;
     Config config = readConfig();
@@ -213,7 +207,7 @@ std::int32_t run(const SendMessageExRecord& job, std::int32_t& stage) {
         logInfo("cgwSendMessageEx _ Setting recipients information. [Sink mode]");
         std::string list;
         for (std::uint32_t i = 0; job.recipients && i < job.recipientCount; ++i) {
-            std::string address = fieldBytes(job.recipients[i].faxNumber) + "@" + domain;
+            std::string address = cgw::fieldText(job.recipients[i].faxNumber) + "@" + domain;
             if (!isEnvelopeAddress(address) || !msg->AddHeader("x-receiver", address.c_str())) {
                 logError("cgwSendMessageEx: recipient address [%s] cannot be used", address.c_str());
                 return CGW_E_UNKNOWNRECIP;

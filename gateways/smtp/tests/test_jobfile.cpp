@@ -14,12 +14,7 @@ using bxsmtpgw::bxdxml;
 
 namespace {
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string slurp(const std::string& path) { return ulvtest::readFile(path); }
 
 RecipientRecord recipient(const char* number) {
     RecipientRecord r{};
