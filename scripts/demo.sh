@@ -33,3 +33,6 @@ for v in MajorVer:16 MinorVer:0 ServicePack:0 Build:120; do
   "$bin/ulvreg" add 'HKLM\SOFTWARE\Ulv FAX & VOICE\Brevonix Client' /v "${v%%:*}" /t REG_DWORD /d "${v#*:}" /f >/dev/null
 done
 env -u DISPLAY -u WAYLAND_DISPLAY "$bin/ulv_ver"
+echo
+printf "%s\n" '== a fax sent end to end: form core -> bxsmtpgw -> SMTP server on loopback'
+./scripts/demo-send.sh

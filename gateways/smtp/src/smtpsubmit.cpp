@@ -1,0 +1,131 @@
+#include "smtpsubmit.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <mutex>
+
+namespace bxsmtpgw {
+namespace {
+
+struct Transfer {
+    int fd = -1;
+    bool authRequired = false;
+    bool authSent = false;
+    bool refusedUnauthenticated = false;
+};
+
+size_t readMail(char* buffer, size_t size, size_t items, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    // The server offered no AUTH and libcurl went on without logging in:
+    // nothing is sent without the configured login.
+    if (t->authRequired && !t->authSent) {
+        t->refusedUnauthenticated = true;
+        return CURL_READFUNC_ABORT;
+    }
+    ssize_t n;
+    do {
+        n = ::read(t->fd, buffer, size * items);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return CURL_READFUNC_ABORT;
+    return static_cast<size_t>(n);
+}
+
+// Only watches which commands went out; nothing is logged from here.
+int watch(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    if (type == CURLINFO_HEADER_OUT && size >= 5 && std::strncmp(data, "AUTH ", 5) == 0) t->authSent = true;
+    return 0;
+}
+
+void globalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string bracketed(const std::string& a) { return "<" + a + ">"; }
+
+}  // namespace
+
+bool isEnvelopeAddress(const std::string& a) {
+    if (a.empty() || a.size() > 254) return false;
+    for (unsigned char c : a)
+        if (c <= 0x20 || c == 0x7F || c == '<' || c == '>' || c == '"' || c == '\\' || c == ',' || c == ';')
+            return false;
+    auto at = a.find('@');
+    return at != std::string::npos && at != 0 && at != a.size() - 1;
+}
+
+SubmitResult submitMail(const SmtpServer& server, const std::string& from, const std::vector<std::string>& to,
+                        const std::string& mailPath) {
+    globalInit();
+    SubmitResult result;
+    Transfer t;
+    t.fd = ::open(mailPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (t.fd < 0) {
+        result.error = "cannot open the mail file";
+        return result;
+    }
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        ::close(t.fd);
+        result.error = "cannot start libcurl";
+        return result;
+    }
+    bool implicitTls = server.implicitTls || (server.useTls && server.port == 465);
+    std::string host = server.host;
+    if (host.find(':') != std::string::npos && host.front() != '[') host = "[" + host + "]";
+    std::string url = std::string(implicitTls ? "smtps://" : "smtp://") + host + ":" + std::to_string(server.port);
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, server.connectTimeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, server.stallTimeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!server.caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, server.caFile.c_str());
+    bool credentials = server.auth != SmtpAuth::None;
+    if (!implicitTls) {
+        if (server.useTls) curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+        else if (credentials) curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+    }
+    if (credentials) {
+        curl_easy_setopt(curl, CURLOPT_USERNAME, server.account.c_str());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, server.password.c_str());
+        curl_easy_setopt(curl, CURLOPT_LOGIN_OPTIONS, server.auth == SmtpAuth::Ntlm ? "AUTH=NTLM" : "AUTH=LOGIN");
+        t.authRequired = true;
+    }
+    std::string mailFrom = bracketed(from);
+    curl_easy_setopt(curl, CURLOPT_MAIL_FROM, mailFrom.c_str());
+    curl_slist* rcpt = nullptr;
+    for (const std::string& r : to) rcpt = curl_slist_append(rcpt, bracketed(r).c_str());
+    curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, rcpt);
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(curl, CURLOPT_READFUNCTION, &readMail);
+    curl_easy_setopt(curl, CURLOPT_READDATA, &t);
+    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, &watch);
+    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &t);
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
+    char errorText[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+
+    CURLcode rc = curl_easy_perform(curl);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.responseCode);
+    result.curlCode = rc;
+    result.ok = rc == CURLE_OK;
+    if (t.refusedUnauthenticated) {
+        result.ok = false;
+        result.error = "the server offers no authentication";
+    } else if (!result.ok) {
+        result.error = errorText[0] ? errorText : curl_easy_strerror(rc);
+    }
+    curl_slist_free_all(rcpt);
+    curl_easy_cleanup(curl);
+    ::close(t.fd);
+    return result;
+}
+
+}  // namespace bxsmtpgw
