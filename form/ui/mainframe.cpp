@@ -1,12 +1,18 @@
 #include "mainframe.h"
 
 #include <QApplication>
+#include <functional>
+#include <map>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QDesktopServices>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QUrl>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -16,11 +22,28 @@
 #include "bxform/formtext.h"
 #include "bxform/framelayout.h"
 #include "bxform/startup.h"
+#include "ulvhlps/resource.h"
 
 namespace bxformui {
 
 namespace {
 QString q(const std::u16string& s) { return QString::fromStdU16String(s); }
+
+// A virtual-key accelerator as a Qt key sequence.
+QKeySequence keySequence(std::uint8_t flags, std::uint16_t vk) {
+    int key = 0;
+    if ((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z')) key = vk;
+    else if (vk >= 0x70 && vk <= 0x87) key = Qt::Key_F1 + (vk - 0x70);
+    else if (vk == 0x0D) key = Qt::Key_Return;
+    else if (vk == 0x2E) key = Qt::Key_Delete;
+    else if (vk == 0x1B) key = Qt::Key_Escape;
+    else return {};
+    int mods = 0;
+    if (flags & ulvhlps::res::accel_control) mods |= Qt::CTRL;
+    if (flags & ulvhlps::res::accel_shift) mods |= Qt::SHIFT;
+    if (flags & ulvhlps::res::accel_alt) mods |= Qt::ALT;
+    return QKeySequence(key | mods);
+}
 }  // namespace
 
 int QtMessageBoxUi::showMessageBox(w32::HWND, const std::u16string& text, const std::u16string& caption,
@@ -112,9 +135,128 @@ CMainFrame::CMainFrame(bxform::CFormCore& core, QWidget* parent)
         auto sig = bxform::trimmed(core_.data.signature);
         if (!sig.empty()) body_->setPlainText(q(u"\n\n" + sig));
     }
+    connect(toButton_, &QPushButton::clicked, this, [this] { OnCommand(bxform::cmd::kToButton); });
+    connect(ccButton_, &QPushButton::clicked, this, [this] { OnCommand(bxform::cmd::kCcButton); });
+    buildMenus();
     UpdateTitle();
     RelayoutControls();
     to_->setFocus();
+}
+
+void CMainFrame::buildMenus() {
+    auto module = ulvhlps::res::find(core_.resources.handle());
+    if (!module) return;
+    const int id = bxform::CFormStartup::frameResource(
+        sms_, core_.data.onlineService ? bxform::ClientMode::Online : bxform::ClientMode::Standard,
+        core_.data.smtpGateway != 0);
+    auto menu = module->menus.find(static_cast<std::uint16_t>(id));
+    if (menu == module->menus.end()) return;
+    std::map<int, QKeySequence> keys;
+    if (auto acc = module->accelerators.find(static_cast<std::uint16_t>(id)); acc != module->accelerators.end())
+        for (const auto& a : acc->second) keys[a.command] = keySequence(a.flags, a.key);
+    std::function<void(QMenu*, const std::vector<ulvhlps::res::menuitem>&)> fill =
+        [&](QMenu* target, const std::vector<ulvhlps::res::menuitem>& items) {
+            for (const auto& it : items) {
+                using K = ulvhlps::res::menuitem::kind;
+                if (it.type == K::separator) {
+                    target->addSeparator();
+                } else if (it.type == K::popup) {
+                    fill(target->addMenu(q(it.text)), it.children);
+                } else {
+                    QString text = q(it.text).section('\t', 0, 0);
+                    const int command = int(it.id);
+                    auto* action = target->addAction(text, this, [this, command] { OnCommand(command); });
+                    action->setData(command);
+                    action->setObjectName(QStringLiteral("cmd%1").arg(command));
+                    if (auto k = keys.find(command); k != keys.end()) action->setShortcut(k->second);
+                    addAction(action);
+                }
+            }
+            connect(target, &QMenu::aboutToShow, this, [this, target] {
+                const auto state = frameState();
+                for (auto* a : target->actions()) {
+                    if (!a->data().isValid()) continue;
+                    auto s = bxform::commandState(a->data().toInt(), state, core_.data);
+                    a->setEnabled(s.enabled);
+                    a->setCheckable(s.checked || s.radio || a->data().toInt() == bxform::cmd::kPriorityMarker);
+                    a->setChecked(s.checked);
+                }
+            });
+        };
+    for (const auto& top : menu->second.items)
+        if (top.type == ulvhlps::res::menuitem::kind::popup) fill(menuBar()->addMenu(q(top.text)), top.children);
+}
+
+bxform::FrameState CMainFrame::frameState() const {
+    bxform::FrameState s;
+    QWidget* focus = QApplication::focusWidget();
+    s.foreground = isActiveWindow();
+    if (auto* le = qobject_cast<QLineEdit*>(focus)) {
+        s.focusIsEdit = true;
+        s.focusHasSelection = le->hasSelectedText();
+        s.focusCanUndo = le->isUndoAvailable();
+        s.focusTextBlank = le->text().trimmed().isEmpty();
+    } else if (auto* pe = qobject_cast<QPlainTextEdit*>(focus)) {
+        s.focusIsEdit = true;
+        s.focusHasSelection = pe->textCursor().hasSelection();
+        s.focusCanUndo = pe->document()->isUndoAvailable();
+        s.focusTextBlank = pe->toPlainText().trimmed().isEmpty();
+        s.bodyHasFocus = pe == body_;
+    }
+    s.clipboardHasText = !QApplication::clipboard()->text().isEmpty();
+    s.priorityMarker = priorityMarker_;
+    s.addressBookUsable = core_.binding && core_.binding->addressBookUsable;
+    s.addressBookOnly = !to_->typingBox()->typingAllowed;
+    s.toEmpty = message_.recipients.to.empty();
+    s.ccEmpty = message_.recipients.cc.empty();
+    s.attachmentsEmpty = core_.data.attachmentCount() == 0;
+    s.attachmentLimit = core_.data.attachmentCount() >= bxform::kAttachmentSlots;
+    s.selectedAttachments = att_->selected() >= 0 ? 1 : 0;
+    return s;
+}
+
+void CMainFrame::OnCommand(int command) {
+    namespace c = bxform::cmd;
+    if (bxform::applyMessageCommand(command, core_.data, priorityMarker_)) {
+        message_.privateMarker = priorityMarker_;
+        if (command == c::kResolutionHigh || command == c::kResolutionNormal)
+            core_.settings->SetRegResolution(core_.data.resolution);
+        return;
+    }
+    QWidget* focus = QApplication::focusWidget();
+    auto* le = qobject_cast<QLineEdit*>(focus);
+    auto* pe = qobject_cast<QPlainTextEdit*>(focus);
+    switch (command) {
+    case c::kFaxSend:
+    case c::kSmsSend: OnFaxSend(); break;
+    case c::kAddAttachment:
+    case c::kAttachButton:
+    case c::kListAddAttachment: OnFaxAddatt(); break;
+    case c::kRemoveAttachment: DelAttEntry(); break;
+    case c::kRemoveAllAttachments: RemoveAllAttachments(); break;
+    case c::kOpenAttachment: {
+        const int i = att_->selected();
+        if (i < 0 || i >= core_.data.attachmentCount()) break;
+        const QString path = q(core_.data.attachment(i));
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
+            const int result = QFileInfo::exists(path) ? bxform::kOpenNoAssociation : bxform::kOpenFileNotFound;
+            core_.shared->MessageBoxText(core_.resources.text(3016) + core_.resources.text(bxform::openErrorTextId(result)),
+                                         0, bxform::MB_ICONWARNING, 0, w32::hwndFromId(1), nullptr);
+        }
+        break;
+    }
+    case c::kInsertSignature: body_->insertPlainText(q(core_.data.signature)); break;
+    case c::kHelpContents:
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QApplication::applicationDirPath() + "/vorezazuz.chm"));
+        break;
+    case c::kEditCopy: if (le) le->copy(); if (pe) pe->copy(); break;
+    case c::kEditCut: if (le) le->cut(); if (pe) pe->cut(); break;
+    case c::kEditPaste: if (le) le->paste(); if (pe) pe->paste(); break;
+    case c::kEditUndo: if (le) le->undo(); if (pe) pe->undo(); break;
+    case c::kSelectAll: if (le) le->selectAll(); if (pe) pe->selectAll(); break;
+    case c::kFileClose: close(); break;
+    default: break;
+    }
 }
 
 void CMainFrame::UpdateTitle() {

@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 
+#include "bxform/commandstate.h"
 #include "bxform/formcore.h"
 #include "recipientbox.h"
 
@@ -46,6 +47,10 @@ public:
     bool OnFaxSend();
     void RelayoutControls();
     void UpdateTitle();
+    // Runs a command of the menus, the tool bar or the buttons.
+    void OnCommand(int command);
+    // The window state the command rules look at.
+    bxform::FrameState frameState() const;
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
@@ -55,6 +60,8 @@ private:
     bool typedEntry(CMyListCtrl* box, const QString& text);
     void refreshLists();
     void OnFaxAddatt();
+    void buildMenus();
+    bool priorityMarker_ = false;
 
     bxform::CFormCore& core_;
     bxform::ComposedMessage message_;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -62,6 +63,18 @@ TEST_F(WindowTest, FaxFrameTypedRecipientsAndSend) {
     EXPECT_TRUE(frame.subjectField()->isVisible());
     EXPECT_FALSE(frame.attachmentList()->isVisible());
     EXPECT_TRUE(frame.windowTitle().endsWith(" <ann@example.com>"));
+    // The fax frame's menus come from the resource module; commands reach the message.
+    auto* sendAction = frame.findChild<QAction*>("cmd32772");
+    ASSERT_NE(sendAction, nullptr);
+    EXPECT_EQ(sendAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Return));
+    EXPECT_EQ(frame.findChild<QAction*>("cmd32841"), nullptr);
+    frame.OnCommand(cmd::kPriorityHigh);
+    EXPECT_EQ(core->data.priorityHigh, 1);
+    frame.OnCommand(cmd::kResolutionNormal);
+    w32::DWORD stored = 9;
+    EXPECT_TRUE(formtest::getDword("HKCU", keys::kOptions, u"Resolution", &stored));
+    EXPECT_EQ(stored, 0u);
+    EXPECT_FALSE(commandState(cmd::kToClear, frame.frameState(), core->data).enabled);
 
     // Letters are filtered out; "1;2;3" and leaving the box gives three recipients.
     auto* edit = frame.toBox()->typingBox();
@@ -111,6 +124,7 @@ TEST_F(WindowTest, SmsFrameCounterAndFailedSendKeepsTheForm) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
     EXPECT_FALSE(frame.subjectField()->isVisible());
     ASSERT_NE(frame.smsPane(), nullptr);
+    EXPECT_NE(frame.findChild<QAction*>("cmd32841"), nullptr);
     frame.body()->setPlainText(QString(160, 'a'));
     EXPECT_EQ(frame.smsPane()->text(), "160/1");
     frame.body()->setPlainText(QString(161, 'a'));
