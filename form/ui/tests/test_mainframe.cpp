@@ -1,0 +1,142 @@
+// The main window under the offscreen platform with the test gateway: the
+// fax and SMS frames, typed recipients, the SMS counter, attachments and a
+// send that reaches the gateway and closes the form.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <filesystem>
+
+#include "bxform/formcore.h"
+#include "formfixture.h"
+#include "mainframe.h"
+#include "testgateway_client.h"
+#include "w32/text.h"
+
+namespace {
+
+using namespace bxform;
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "bxform_windows";
+    static char* argv[] = {name, nullptr};
+    static QApplication* a = [] {
+        auto* p = new QApplication(argc, argv);
+        QApplication::setFont(QFont(QStringLiteral("Liberation Sans"), 9));
+        return p;
+    }();
+    return *a;
+}
+
+struct WindowTest : ::testing::Test {
+    ulvtest::Sandbox box;
+    testgw::Control gw{box};
+    formtest::RecordingUi ui;
+    std::unique_ptr<CFormCore> core;
+
+    void open(int sms) {
+        app();
+        gw.configure({"description=Acme SMTP relay", "caps=0,4,6,7"});
+        formtest::setDword("HKLM", keys::kClientConfig, u"InstallMode", 1);
+        formtest::writeIni("bxclient.ini", "[Options]\nClientGateway=" + testgw::path() + "\nName=ann\n");
+        formtest::setString("HKCU", keys::kIntranet, u"sender", u"ann@example.com");
+        formtest::setString("HKCU", keys::kIntranet, u"smtp", u"127.0.0.1");
+        formtest::setDword("HKCU", keys::kCpHistory, u"CPEnabled", 0);
+        core = std::make_unique<CFormCore>(ui, nullptr, sms);
+        ASSERT_TRUE(core->loadResources(std::string(ULV_PROGRAM_DIR) + "/bxformres.dll"));
+        core->shared->SetSmsMode(sms);
+        ASSERT_EQ(core->bind(), 1);
+    }
+};
+
+TEST_F(WindowTest, FaxFrameTypedRecipientsAndSend) {
+    open(0);
+    bxformui::CMainFrame frame(*core);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    EXPECT_EQ(frame.minimumSize(), QSize(520, 350));
+    EXPECT_TRUE(frame.subjectField()->isVisible());
+    EXPECT_FALSE(frame.attachmentList()->isVisible());
+    EXPECT_TRUE(frame.windowTitle().endsWith(" <ann@example.com>"));
+    // The fax frame's menus come from the resource module; commands reach the message.
+    auto* sendAction = frame.findChild<QAction*>("cmd32772");
+    ASSERT_NE(sendAction, nullptr);
+    EXPECT_EQ(sendAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Return));
+    EXPECT_EQ(frame.findChild<QAction*>("cmd32841"), nullptr);
+    frame.OnCommand(cmd::kPriorityHigh);
+    EXPECT_EQ(core->data.priorityHigh, 1);
+    frame.OnCommand(cmd::kResolutionNormal);
+    w32::DWORD stored = 9;
+    EXPECT_TRUE(formtest::getDword("HKCU", keys::kOptions, u"Resolution", &stored));
+    EXPECT_EQ(stored, 0u);
+    EXPECT_FALSE(commandState(cmd::kToClear, frame.frameState(), core->data).enabled);
+
+    // Letters are filtered out; "1;2;3" and leaving the box gives three recipients.
+    auto* edit = frame.toBox()->typingBox();
+    edit->setFocus();
+    QTest::keyClicks(edit, "a1;2;3x");
+    EXPECT_EQ(edit->text(), "1;2;3");
+    frame.subjectField()->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(frame.message().recipients.to.size(), 3u);
+    EXPECT_EQ(frame.message().recipients.to[2].faxNumber, u"3");
+    EXPECT_EQ(frame.toBox()->items(), (QStringList{"1;", "2;", "3;"}));
+    // A duplicate is refused with a box.
+    edit->setText("2");
+    frame.toBox()->CommitEdit();
+    EXPECT_EQ(frame.message().recipients.to.size(), 3u);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+
+    // Attachments: the row appears; a temporary .fax is deleted when removed singly.
+    std::string tmp = box.path("fax1A2B.fax"), keep = box.path("keep.fax");
+    ulvtest::writeFile(tmp, "x");
+    ulvtest::writeFile(keep, "x");
+    EXPECT_TRUE(frame.AddAttEntry(QString::fromStdString(tmp), 1));
+    EXPECT_TRUE(frame.AddAttEntry(QString::fromStdString(keep), 1));
+    QApplication::processEvents();
+    EXPECT_TRUE(frame.attachmentList()->isVisible());
+    frame.attachmentList()->setSelected(0);
+    frame.DelAttEntry();
+    EXPECT_FALSE(std::filesystem::exists(tmp));
+    frame.RemoveAllAttachments();
+    EXPECT_TRUE(std::filesystem::exists(keep));
+    EXPECT_FALSE(frame.attachmentList()->isVisible());
+
+    frame.subjectField()->setText("Figures");
+    frame.body()->setPlainText("Hello");
+    frame.grab().save(QString::fromStdString(std::string(ULV_TEST_BINARY_DIR) + "/bxform_fax.png"));
+    EXPECT_TRUE(frame.OnFaxSend());
+    EXPECT_FALSE(frame.isVisible());
+    auto jobs = gw.calls("cgwSendMessageEx");
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0]["subject"], "Figures");
+}
+
+TEST_F(WindowTest, SmsFrameCounterAndFailedSendKeepsTheForm) {
+    open(1);
+    bxformui::CMainFrame frame(*core);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    EXPECT_FALSE(frame.subjectField()->isVisible());
+    ASSERT_NE(frame.smsPane(), nullptr);
+    EXPECT_NE(frame.findChild<QAction*>("cmd32841"), nullptr);
+    frame.body()->setPlainText(QString(160, 'a'));
+    EXPECT_EQ(frame.smsPane()->text(), "160/1");
+    frame.body()->setPlainText(QString(161, 'a'));
+    EXPECT_EQ(frame.smsPane()->text(), "161/2");
+    frame.toBox()->typingBox()->setText("0123");
+    gw.configure({"description=Acme SMTP relay", "caps=0,4,6,7", "sendex=4"});
+    frame.grab().save(QString::fromStdString(std::string(ULV_TEST_BINARY_DIR) + "/bxform_sms.png"));
+    ui.boxes.clear();
+    EXPECT_FALSE(frame.OnFaxSend());
+    EXPECT_TRUE(frame.isVisible());
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_NE(ui.boxes[0].text.find(core->resources.text(4019)), std::u16string::npos);
+}
+
+}  // namespace
