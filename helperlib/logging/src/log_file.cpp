@@ -208,7 +208,9 @@ int ulv_log_file::write(int type, int level, const void* data, DWORD size, const
         writeviaservice(type, text);
         return 1;
     }
-    if (!openlog()) return 1;  // lost; the next event tries again
+    // A log that cannot open (no folder, a link refused) reports it with
+    // the system's error; the next event tries again.
+    if (!openlog()) return 0;
     writerow(type, level, data, size, text);
     return 1;
 }
