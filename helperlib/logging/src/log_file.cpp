@@ -230,6 +230,7 @@ void ulv_log_file::writerow(int type, int level, const void* data, DWORD size, c
     }
     if (limit_ && (rowCounter_.fetch_add(1) + 1) % 1024 == 0) checksize();
     waitforrotation();
+    ulvlog::detail::pause("write");
     writebytes(bytes);
 }
 
@@ -299,6 +300,7 @@ void ulv_log_file::rotate() {
                 }
             }
             w32::CloseHandle(bak);
+            ulvlog::detail::pause("rotate");
             // Emptied through the handle already open (not by opening the
             // name again, which could meet a link put there meanwhile).
             if (copied && w32::SetFilePointer(log, 0, nullptr, w32::FILE_BEGIN) != w32::INVALID_SET_FILE_POINTER &&
