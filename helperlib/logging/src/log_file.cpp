@@ -208,7 +208,9 @@ int ulv_log_file::write(int type, int level, const void* data, DWORD size, const
         writeviaservice(type, text);
         return 1;
     }
-    if (!openlog()) return 1;  // lost; the next event tries again
+    // A log that cannot open (no folder, a link refused) reports it with
+    // the system's error; the next event tries again.
+    if (!openlog()) return 0;
     writerow(type, level, data, size, text);
     return 1;
 }
@@ -228,6 +230,7 @@ void ulv_log_file::writerow(int type, int level, const void* data, DWORD size, c
     }
     if (limit_ && (rowCounter_.fetch_add(1) + 1) % 1024 == 0) checksize();
     waitforrotation();
+    ulvlog::detail::pause("write");
     writebytes(bytes);
 }
 
@@ -297,6 +300,7 @@ void ulv_log_file::rotate() {
                 }
             }
             w32::CloseHandle(bak);
+            ulvlog::detail::pause("rotate");
             // Emptied through the handle already open (not by opening the
             // name again, which could meet a link put there meanwhile).
             if (copied && w32::SetFilePointer(log, 0, nullptr, w32::FILE_BEGIN) != w32::INVALID_SET_FILE_POINTER &&

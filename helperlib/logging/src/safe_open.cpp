@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 
@@ -28,10 +29,12 @@ std::string folderpart(const std::string& path) {
 
 // No symbolic link on the way to the folder: each component is opened with
 // O_NOFOLLOW relative to the one before, so "X//a", "X/./b" and
-// "X/real/../c" pass as the same folders spelled otherwise.
-bool reachedwithoutlinks(const std::string& folder) {
+// "X/real/../c" pass as the same folders spelled otherwise. 0 when reached;
+// else ERROR_ACCESS_DENIED for a link, or the error of a folder that is
+// missing or not a folder.
+w32::DWORD reachedwithoutlinks(const std::string& folder) {
     int dir = open(folder.starts_with('/') ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return false;
+    if (dir < 0) return w32::ErrorFromErrno(errno);
     std::size_t at = 0;
     while (at <= folder.size()) {
         std::size_t end = folder.find('/', at);
@@ -40,12 +43,19 @@ bool reachedwithoutlinks(const std::string& folder) {
         at = end + 1;
         if (part.empty() || part == ".") continue;
         int next = openat(dir, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            int err = errno;
+            struct stat st {};
+            bool link = fstatat(dir, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+            close(dir);
+            if (link || err == ELOOP) return w32::ERROR_ACCESS_DENIED;
+            return err == ENOENT || err == ENOTDIR ? w32::ERROR_PATH_NOT_FOUND : w32::ErrorFromErrno(err);
+        }
         close(dir);
-        if (next < 0) return false;
         dir = next;
     }
     close(dir);
-    return true;
+    return 0;
 }
 
 bool plainfile(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_nlink == 1; }
@@ -56,8 +66,10 @@ w32::HANDLE openlogfile(const std::string& path, w32::DWORD access, w32::DWORD d
     const bool privileged = geteuid() == 0;
     struct stat before {};
     if (privileged) {
-        if (!reachedwithoutlinks(folderpart(path)) || (lstat(path.c_str(), &before) == 0 && !plainfile(before))) {
-            w32::SetLastError(w32::ERROR_ACCESS_DENIED);
+        w32::DWORD refused = reachedwithoutlinks(folderpart(path));
+        if (!refused && lstat(path.c_str(), &before) == 0 && !plainfile(before)) refused = w32::ERROR_ACCESS_DENIED;
+        if (refused) {
+            w32::SetLastError(refused);
             return w32::INVALID_HANDLE_VALUE;
         }
     }

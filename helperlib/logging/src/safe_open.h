@@ -13,7 +13,8 @@ namespace ulvlog {
 // (each component opened with O_NOFOLLOW, so "//", "." and ".." are fine)
 // and the file must be a plain file with one name (not a link), checked
 // before and after the open. A file the caller owns loses write access for
-// others. INVALID_HANDLE_VALUE with the last error set on failure.
+// others. INVALID_HANDLE_VALUE with the last error set on failure (access
+// denied for a refused link).
 w32::HANDLE openlogfile(const std::string& path, w32::DWORD access, w32::DWORD disposition);
 
 // A lock on one byte of the file far beyond any data (an OFD lock, so per

@@ -8,6 +8,7 @@
 #include "log_test.h"
 #include "ulvlog/log_context.h"
 #include "ulvlog/log_file.h"
+#include "w32/error.h"
 #include "w32/text.h"
 
 using logtest::expectedRow;
@@ -197,7 +198,9 @@ TEST_F(CsvFile, PrivilegedWriterDoesNotFollowLinksAndFilesAreNotWorldWritable) {
     ASSERT_EQ(symlink(path("real").c_str(), path("linkdir").c_str()), 0);
     for (std::string target : {path("link.ulv_log.txt"), path("linkdir/a.ulv_log.txt")}) {
         log = startPath(target);
-        EXPECT_EQ(ulvlog_log(log, ULVLOG_ERROR, 1, nullptr, 0, "attack"), 1);  // lost, as a file that cannot be opened
+        w32::SetLastError(0);
+        EXPECT_EQ(ulvlog_log(log, ULVLOG_ERROR, 1, nullptr, 0, "attack"), 0) << target;
+        EXPECT_EQ(w32::GetLastError(), w32::ERROR_ACCESS_DENIED) << target;
         ulvlog_stop(log);
     }
     EXPECT_EQ(readFile(victim), "precious");
@@ -222,6 +225,25 @@ TEST_F(CsvFile, PrivilegedWriterKeepsRowsOfPathsSpelledWithoutLinks) {
         ulvlog_stop(log);
         EXPECT_EQ(readFile(c.file), kHeader + expectedRow("error  ", "bxfrm", "kept")) << c.spelled;
     }
+}
+
+TEST_F(CsvFile, LogThatCannotOpenFailsItsWritesWithTheSystemError) {
+    // A folder that cannot be made (a plain file stands in its place): every
+    // write says so, and the log keeps trying until the folder appears.
+    ulvtest::writeFile(path("plain"), "not a folder");
+    std::string file = path("plain/a.ulv_log.txt");
+    ulv_log_c* log = startPath(file);
+    ASSERT_NE(log, nullptr);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        w32::SetLastError(0);
+        EXPECT_EQ(ulvlog_log(log, ULVLOG_ERROR, 1, nullptr, 0, "lost"), 0);
+        EXPECT_EQ(w32::GetLastError(), w32::ERROR_PATH_NOT_FOUND);
+    }
+    ASSERT_EQ(unlink(path("plain").c_str()), 0);
+    ulvtest::writeFile(path("plain/keep"), "");
+    EXPECT_EQ(ulvlog_log(log, ULVLOG_ERROR, 1, nullptr, 0, "kept"), 1);
+    ulvlog_stop(log);
+    EXPECT_EQ(readFile(file), kHeader + expectedRow("error  ", "bxfrm", "kept"));
 }
 
 TEST_F(CsvFile, EarlierGenerationWritesLevelsAndHexDumps) {

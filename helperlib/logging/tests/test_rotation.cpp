@@ -1,10 +1,14 @@
 // Size checks and rotation: one process, a stale flag left by a process
-// that died, and two processes writing one log while it rotates.
+// that died, two processes writing one log while it rotates, and a row
+// written in the middle of another process's rotation.
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "../../../platform/tests/peer_process.h"
 #include "log_test.h"
@@ -137,6 +141,46 @@ TEST_F(Rotation, TwoProcessesWritingOneLogWhileItRotatesLoseNoRows) {
     while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
     pclose(pipe);
     EXPECT_EQ(out, "OK\n");
+}
+
+// A writes its row just while B rotates: after B copied the log to the
+// backup and before B empties it. The rows lock holds A's row until the
+// rotation is over, so it lands in the emptied log instead of being cut
+// away with the old content.
+TEST_F(Rotation, RowWrittenDuringAnotherProcessesRotationIsKept) {
+    std::string file = path("held.ulv_log.txt");
+    std::string writer = ulvtest::helperProgram("ulvtest_pausedwriter");
+    ulvtest::PeerProcess a({writer, file, "1000", "a", "write"});
+    ASSERT_EQ(a.readLine(), "ready");
+    ASSERT_EQ(a.readLine(), "paused");  // past its size check, before its write
+    {
+        std::ofstream grow(file, std::ios::binary | std::ios::app);
+        for (int i = 0; i < 100; ++i) grow << "filler row " << i << "\r\n";
+    }
+    ulvtest::PeerProcess b({writer, file, "1000", "b", "rotate"});
+    ASSERT_EQ(b.readLine(), "ready");
+    ASSERT_EQ(b.readLine(), "paused");  // copied to the backup, not yet emptied
+    a.writeLine("go");
+    // Time for A's row to reach the file if nothing held it (with the lock
+    // it waits for B, which any length of this pause cannot change).
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    b.writeLine("go");
+    for (auto* p : {&b, &a}) {
+        ASSERT_EQ(p->readLine(), "done");
+        EXPECT_EQ(p->wait(), 0);
+    }
+    std::string bak = readFile(path("held.ulv_log.bak")), log = readFile(file);
+    EXPECT_NE(bak.find("filler row 99\r\n"), std::string::npos) << "the log never rotated";
+    EXPECT_EQ(log.rfind(kHeader, 0), 0u);
+    auto count = [](const std::string& text, const std::string& row) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(row); at != std::string::npos; at = text.find(row, at + 1)) ++n;
+        return n;
+    };
+    for (const char* tag : {"a", "b"}) {
+        std::string row = std::string("\"error  \",\"rot\",\"") + tag + "\"\r\n";
+        EXPECT_EQ(count(bak, row) + count(log, row), 1u) << tag << "\nbackup:\n" << bak << "\nlog:\n" << log;
+    }
 }
 
 }  // namespace

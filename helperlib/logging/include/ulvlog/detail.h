@@ -26,6 +26,13 @@ namespace detail {
 using Clock = void (*)(w32::SYSTEMTIME* now);
 void setClock(Clock clock);
 void now(w32::SYSTEMTIME* out);
+// A hook for tests that hold a writer at a point of the rotation agreement
+// ("write": after the size check, before the row is written; "rotate":
+// after the copy to the backup, before the log is emptied). Null (the
+// default) runs straight through.
+using Pause = void (*)(const char* point);
+void setPause(Pause pause);
+void pause(const char* point);
 }  // namespace detail
 
 }  // namespace ulvlog

@@ -59,7 +59,8 @@ public:
     // The explicit form.
     int initwide(const std::u16string& source, const std::u16string& csvLogName, w32::DWORD limit,
                  ulvlog::Generation generation);
-    // Writes one event; 1 also when it could not be written (it is lost).
+    // Writes one event. 0 with the last error set when the log file cannot
+    // be opened; 1 once it is open (a row the file refuses is lost).
     int write(int type, int level, const void* data, w32::DWORD size, const std::u16string& text);
     void close();
 
