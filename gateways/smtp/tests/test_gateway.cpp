@@ -163,6 +163,21 @@ TEST_F(SmtpGateway, EntryPointsAnswerTheirFixedValues) {
     EXPECT_EQ(gateway().book(nullptr, nullptr, nullptr), CGW_E_NOCALLBACK);
 }
 
+// The address-book capability follows bxaddrbk beside the gateway: it answers
+// 1 only while a contact source is configured and readable.
+TEST_F(SmtpGateway, AddressBookCapabilityFollowsTheContactSource) {
+    constexpr const char16_t* kClient = u"SOFTWARE\\Ulv FAX & VOICE\\Brevonix client";
+    EXPECT_EQ(gateway().caps(5), 0);
+    const std::string folder = box.path("contacts");
+    ASSERT_TRUE(ulvtest::writeFile(folder + "/ann.vcf",
+                                   "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann;;;\r\nFN:Ann Lee\r\n"
+                                   "TEL;TYPE=WORK,FAX:0123\r\nEND:VCARD\r\n"));
+    setString(registry_c::currentuser, kClient, u"ContactsPath", u16(folder));
+    EXPECT_EQ(gateway().caps(5), 1);
+    setString(registry_c::currentuser, kClient, u"ContactsPath", u16(folder + "/missing"));
+    EXPECT_EQ(gateway().caps(5), 0);
+}
+
 TEST_F(SmtpGateway, SinkModeMailCarriesBodyJobFileAndAttachment) {
     SmtpPeer peer(peerDir, {});
     ASSERT_GT(peer.port(), 0);
