@@ -1,4 +1,5 @@
 #include "bxform/settings.h"
+#include "smtpsettings/smtpsettings.h"
 
 #include <vector>
 
@@ -215,9 +216,9 @@ int CFormSettings::GetSMTPRegInfo(int* outFlag) {
         LoadLMRegEntries(machine, 1, 0, 0, 0);
         result = 0;
     }
-    w32::DWORD port = 0;
-    if (user.getdword(u"smtpport", &port) && port >= 1 && port <= 65535) {
-        data_.smtpPort = static_cast<int>(port);
+    // A DWORD or a string holding the number, read by the same rules as the gateway.
+    if (auto port = smtpsettings::readPort(w32::HKEY_CURRENT_USER, keys::kIntranet, u"smtpport")) {
+        data_.smtpPort = *port;
     } else {
         LoadLMRegEntries(machine, 0, 1, 0, 0);
         result = 0;
@@ -247,25 +248,8 @@ void CFormSettings::LoadLMRegEntries(registry_c& machine, int server, int port, 
     std::u16string s;
     if (server && readString(machine, u"smtp", s) && !s.empty()) data_.smtpServer = s;
     if (port) {
-        // The port is a DWORD, or in the machine settings also a string holding the number.
-        long value = 25;
-        w32::HKEY key = nullptr;
-        if (w32::RegOpenKeyExW(w32::HKEY_LOCAL_MACHINE, keys::kOptions, 0, w32::KEY_READ, &key) == 0) {
-            w32::DWORD type = 0, size = 0;
-            if (w32::RegQueryValueExW(key, u"smtpport", nullptr, &type, nullptr, &size) == 0) {
-                if (type == w32::REG_DWORD) {
-                    w32::DWORD v = 25;
-                    size = sizeof v;
-                    if (w32::RegQueryValueExW(key, u"smtpport", nullptr, nullptr, reinterpret_cast<w32::BYTE*>(&v),
-                                              &size) == 0)
-                        value = v;
-                } else if (type == w32::REG_SZ && readString(machine, u"smtpport", s)) {
-                    value = s.empty() ? 25 : ulvhlps::hlp_text::stringtolongw(s.c_str());
-                }
-            }
-            w32::RegCloseKey(key);
-        }
-        data_.smtpPort = (value >= 1 && value <= 65535) ? static_cast<int>(value) : 25;
+        data_.smtpPort = smtpsettings::readPort(w32::HKEY_LOCAL_MACHINE, keys::kOptions, u"smtpport")
+                             .value_or(smtpsettings::kDefaultPort);
     }
     if (mailbox && readString(machine, u"faxmailbox", s) && !s.empty()) data_.faxMailbox = s;
     if (rest) {

@@ -92,6 +92,14 @@ TEST_F(SettingsTest, UserPortOutOfRangeTakesTheMachinePort) {
     EXPECT_EQ(data.smtpPort, 465);
 }
 
+// The user's port read as the gateway reads it: a string holding the number
+// is that number, not its bytes.
+TEST_F(SettingsTest, UserPortAsString) {
+    formtest::setString("HKCU", keys::kIntranet, u"smtpport", u"587");
+    settings.GetSMTPRegInfo();
+    EXPECT_EQ(data.smtpPort, 587);
+}
+
 TEST_F(SettingsTest, MailboxOnlyInInstallMode3) {
     formtest::setString("HKLM", keys::kOptions, u"faxmailbox", u"fax@server");
     data.installMode = 2;
