@@ -17,20 +17,8 @@ int ConsoleMessageBoxUi::showMessageBox(w32::HWND, const std::u16string& text, c
 
 void ConsoleMessageBoxUi::exitProcess(int code) { w32::ExitProcess(static_cast<w32::UINT>(code)); }
 
-namespace {
-
-int startLog(ulv_log_c** out, const w32::WCHAR* list, ...) {
-    va_list args;
-    va_start(args, list);
-    int r = ulvlog_vstart_ex_w(out, list, args);
-    va_end(args);
-    return r;
-}
-
-}  // namespace
-
 CSharedFuncs::CSharedFuncs(const CFormResources& resources, IMessageBoxUi& ui) : resources_(resources), ui_(ui) {
-    started_ = startLog(&log_, u"%source;%csvlogname;%locking;%csvlimit", u"bxfrm", u"bxfrm", 1, 5242880);
+    started_ = ulvlog_start_ex_w(&log_, u"%source;%csvlogname;%locking;%csvlimit", u"bxfrm", u"bxfrm", 1, 5242880);
     if (!started_) log_ = nullptr;
 }
 

@@ -9,19 +9,11 @@ namespace {
 
 ulv_log_c* g_log = nullptr;
 
-int startList(ulv_log_c** out, const w32::WCHAR* list, ...) {
-    va_list args;
-    va_start(args, list);
-    int r = ulvlog_vstart_ex_w(out, list, args);
-    va_end(args);
-    return r;
-}
-
 }  // namespace
 
 void startLog() {
     if (g_log) return;
-    if (!startList(&g_log, u"%source;%csvlogname;%locking;%csvlimit", u"bxsmtpgw", u"bxsmtpgw", 1, 5242880))
+    if (!ulvlog_start_ex_w(&g_log, u"%source;%csvlogname;%locking;%csvlimit", u"bxsmtpgw", u"bxsmtpgw", 1, 5242880))
         g_log = nullptr;
 }
 
