@@ -32,6 +32,7 @@ PACKAGES="
   libtiff-dev
   libjpeg-dev
   libtiff-tools
+  sfftobmp
   ghostscript
   netpbm
   imagemagick

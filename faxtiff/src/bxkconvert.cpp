@@ -3,20 +3,18 @@
 // for a job that announces 24 bits per pixel. The output is built under a
 // temporary name beside the target and renamed when the job succeeded, so a
 // failed conversion leaves nothing of its own at the output path.
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
 
-#include <unistd.h>
-
 #include "bxkconvert.h"
 #include "bxkreader.h"
 #include "colourpage.h"
 #include "faxtiff/bxpages.h"
 #include "handles.h"
+#include "outputpath.h"
 #include "pagewriter.h"
 #include "sysio.h"
 #include "w32/file.h"
@@ -190,13 +188,6 @@ private:
     bool colourmode_ = false;
     int pages_ = 0;
 };
-
-std::u16string temporaryname(const std::u16string& target) {
-    static std::atomic<unsigned> counter{0};
-    char suffix[48];
-    std::snprintf(suffix, sizeof suffix, ".%ld.%u.part", static_cast<long>(getpid()), counter.fetch_add(1));
-    return target + w32::text::utf8ToUtf16(suffix);
-}
 
 }  // namespace
 

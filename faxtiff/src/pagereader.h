@@ -24,6 +24,9 @@ public:
     void release();
     // Binds the reader to the current page of a handle's state.
     void bind(int handle, tifffile_s* file);
+    // Chooses the bit order after bind, whatever the page's FillOrder says
+    // (recovery of files whose tag is wrong).
+    void setlsbfirst(int on) { lsbfirst_ = on ? 1 : 0; }
 
     // Decodes the next line into out (at least 216 bytes): 216, or 0 at the
     // end of the page or when no further line can be decoded.

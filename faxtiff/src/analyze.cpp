@@ -1,0 +1,109 @@
+// Analysis: the lines of every page decoded and counted, and with a report
+// path a line-by-line report of their pixel counts and coded sizes.
+#include <string>
+
+#include "faxtiff/repair.h"
+#include "handles.h"
+#include "outputpath.h"
+#include "pagereader.h"
+#include "t4encoder.h"
+#include "ulvhlps/filehelpers.h"
+#include "ulvhlps/textfile.h"
+#include "w32/format.h"
+
+namespace bxpages {
+
+namespace {
+
+constexpr int kMaxLinesPerPage = 100000;
+const char kDashes[] = "----------------------------------------------------------";
+
+struct counts_s {
+    unsigned good = 0, bad = 0, shortlines = 0, longlines = 0;
+};
+
+class report_c {
+public:
+    bool open(const char* path) { return path ? (on_ = file_.create(path, 2) != 0) : true; }
+    bool on() const { return on_; }
+    // Writes one formatted line with CR LF; a failed write ends the report.
+    void line(const char* format, ...) {
+        if (!on_) return;
+        va_list args;
+        va_start(args, format);
+        std::string text = w32::fmt::vformat(format, args);
+        va_end(args);
+        if (file_.writeline(text.c_str()) <= 0 && !text.empty()) ok_ = false;
+    }
+    bool close() {
+        if (!on_) return true;
+        on_ = false;
+        return file_.close() != 0 && ok_;
+    }
+
+private:
+    ulvhlps::textfile_c file_;
+    bool on_ = false;
+    bool ok_ = true;
+};
+
+void analysepage(int handle, report_c& report, counts_s& c) {
+    tiffpagereader_c reader;
+    reader.bind(handle, slot(handle));
+    std::uint8_t line[256];
+    std::uint8_t coded[4096];
+    for (int k = 0; k < kMaxLinesPerPage && reader.readline(line, sizeof line) == kFaxLineBytes; ++k) {
+        ++c.good;
+        const unsigned pixels = static_cast<unsigned>(reader.lastpixels());
+        if (pixels > kFaxPixels) ++c.longlines;
+        else if (pixels < kFaxPixels) ++c.shortlines;
+        const int n = T4LineEncoder(line, kFaxLineBytes, coded, sizeof coded, 0, 1);
+        report.line("scan line: %6d, pixels: %4lu, %4d -> %4lu bytes, %3d%%", k, pixels, kFaxLineBytes,
+                    static_cast<unsigned>(n), 100 - n * 100 / kFaxLineBytes);
+    }
+    c.bad += static_cast<unsigned>(reader.errorlines());
+}
+
+}  // namespace
+
+}  // namespace bxpages
+
+using namespace bxpages;
+
+BXPAGES_API int tiffAnalyze(const char* path, unsigned* goodlines, unsigned* badlines, const char* reportpath) {
+    if (!path || ulvhlps::hlp_files::doesfileexist(path) != 1) return 0;
+    if (reportpath && samefile(path, reportpath)) return 0;
+    int handle = -1;
+    if (tiffOpenFile(path, &handle) != 0) return 0;
+    tiffpageinfo_s d{};
+    // A file without a readable page has nothing to analyse (and gets no report).
+    if (tiffFindFirstPage(handle, &d) != 0) {
+        tiffCloseFile(handle);
+        return 0;
+    }
+    report_c report;
+    if (!report.open(reportpath)) {
+        tiffCloseFile(handle);
+        return 0;
+    }
+    counts_s c;
+    unsigned page = 1;
+    do {
+        report.line("");
+        report.line("analyzing tiff file: '%s', page: %lu", path, page);
+        report.line("%s", kDashes);
+        analysepage(handle, report, c);
+        ++page;
+    } while (tiffFindNextPage(handle, &d) == 0);
+    tiffCloseFile(handle);
+    if (goodlines) *goodlines = c.good;
+    if (badlines) *badlines = c.bad;
+    report.line("");
+    report.line("%s", kDashes);
+    report.line("total good runs: %lu", c.good);
+    report.line("total bad runs: %lu", c.bad);
+    report.line("runs with less than 1728 pixels: %lu", c.shortlines);
+    report.line("runs with more than 1728 pixels: %lu", c.longlines);
+    report.close();
+    return 1;
+}

@@ -1,0 +1,76 @@
+// Unstripify: every page copied as one strip, its coded data as it is. The
+// new file is made in the folder of the given one and put in its place by
+// one rename once every page was copied.
+#include <algorithm>
+#include <string>
+
+#include "faxtiff/repair.h"
+#include "handles.h"
+#include "outputpath.h"
+#include "pagecheck.h"
+#include "sysio.h"
+#include "ulvhlps/filehelpers.h"
+
+namespace bxpages {
+
+namespace {
+
+bool copypage(int in, int out, tiffpageinfo_s d) {
+    if (!bilevelpage(d)) return false;
+    // Without a FillOrder tag the data is most significant bit first; the
+    // engine would write such a page as FillOrder 2.
+    if (d.fillorder == 0) d.fillorder = 1;
+    tifffile_s* fi = slot(in);
+    if (!fi) return false;
+    const std::uint32_t total = fi->databytes;  // the strips' total, bounded by the file's size
+    if (tiffAppendPage(out, &d) != 0) return false;
+    tifffile_s* fo = slot(out);
+    if (!fo) return false;
+    fo->written = 0;
+    fo->lines = d.length;
+    std::uint8_t buf[256];
+    std::uint32_t copied = 0;
+    while (copied < total) {
+        const long want = static_cast<long>(std::min<std::uint32_t>(sizeof buf, total - copied));
+        const long n = readstrips(*fi, buf, want);
+        if (n <= 0) break;
+        if (!writeall(fo->file, buf, static_cast<std::size_t>(n))) {
+            fo->writeerror = true;
+            return false;
+        }
+        fo->written += static_cast<std::uint32_t>(n);
+        copied += static_cast<std::uint32_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+}  // namespace bxpages
+
+using namespace bxpages;
+
+BXPAGES_API int tiffUnstripify(const char* path) {
+    if (!path || ulvhlps::hlp_files::doesfileexist(path) != 1) return 0;
+    std::string temp;
+    if (!siblingname(path, "l~", "fax", temp)) return 0;
+    int out = -1, in = -1;
+    if (tiffCreateFile(temp.c_str(), &out) != 0) return 0;
+    setacceptg4(out, 1);
+    bool ok = tiffOpenFile(path, &in) == 0;
+    if (ok) {
+        setacceptg4(in, 1);
+        tiffpageinfo_s d{};
+        int pages = 0;
+        for (int r = tiffFindFirstPage(in, &d); ok && r == 0; r = tiffFindNextPage(in, &d)) {
+            ok = copypage(in, out, d);
+            ++pages;
+        }
+        if (pages == 0 || (ok && pagesleft(in))) ok = false;
+        tiffCloseFile(in);
+    }
+    if (tiffCloseFile(out) != 0) ok = false;
+    if (ok && replacefile(path, temp)) return 1;
+    if (ulvhlps::hlp_files::doesfileexist(temp.c_str()) == 1) sys()->DeleteFileA(temp.c_str());
+    return 0;
+}
