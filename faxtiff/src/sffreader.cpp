@@ -1,8 +1,9 @@
 // SFF to fax TIFF. The records of the file are read one byte at a time
 // through a buffered reader; every length comes from the file and is
 // bounded: a line record holds at most 32,768 bytes, the user data before
-// the first page header must lie inside the file, and a page header is read
-// by its own length. Each line is decoded and coded again onto the current
+// the first page header must lie inside the file, a page header is read by
+// its own length, and a page takes at most 100,000 lines (a few bytes of
+// white-line records must not become gigabytes of TIFF). Each line is decoded and coded again onto the current
 // page; the TIFF is built under a temporary name and renamed when the end
 // record was reached and at least one page was written.
 #include <cstring>
@@ -25,6 +26,7 @@ namespace bxpages {
 namespace {
 
 constexpr int kMaxLineData = 32768;
+constexpr int kMaxLinesPerPage = 100000;
 
 class SffReader {
 public:
@@ -118,9 +120,11 @@ private:
     }
 
     // Codes the current line onto the page; without a page yet the line is
-    // dropped (nothing is written before the first page's directory).
+    // dropped (nothing is written before the first page's directory), and
+    // so are the lines beyond a page's limit.
     bool codeline() {
-        if (!writer_) return true;
+        if (!writer_ || pagelines_ >= kMaxLinesPerPage) return true;
+        ++pagelines_;
         tifffile_s* f = slot(output_);
         return f && writecodedline(*f, writer_.get(), line_, kFaxLineBytes, 1);
     }
@@ -137,6 +141,7 @@ private:
         tifffile_s* f = slot(output_);
         if (!f) return false;
         writer_ = std::make_unique<CLazyFileWriter>(f->file);
+        pagelines_ = 0;
         ++pages_;
         return true;
     }
@@ -162,6 +167,7 @@ private:
     ulvhlps::bufferedreader_c in_;
     int output_ = -1;
     int pages_ = 0;
+    int pagelines_ = 0;
     std::unique_ptr<CLazyFileWriter> writer_;
     std::uint8_t data_[65536];
     std::uint8_t line_[1024];

@@ -1,6 +1,7 @@
 // Recovery, unstripify and analysis on fax TIFF files made to order: pages
 // with refused lines, bytes in the wrong bit order, many strips, pages that
 // are not bilevel; results read back with libtiff.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -441,6 +442,17 @@ TEST_F(Repair, TheAnalysisProgramWritesTheReportBesideTheFile) {
     EXPECT_EQ(faxtest::readfile(bare), fax);
     EXPECT_EQ(faxtest::run(program + " " + path("missing.tif"), &out), 1);
     EXPECT_EQ(faxtest::run(program, &out), 2);
+}
+
+TEST(RepairExports, ByNameInTheSharedLibrary) {
+    const std::string lib = std::string(ULV_PROGRAM_DIR) + "/libbxpages.so";
+    void* h = dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(h, nullptr) << dlerror();
+    for (const char* name : {"tiffConvertSff2Tiff", "tiffConvertTiff2Sff", "tiffRecoverFax", "tiffRecoverFaxEx",
+                             "tiffUnstripify", "tiffAnalyze"})
+        EXPECT_NE(dlsym(h, name), nullptr) << name;
+    EXPECT_EQ(dlsym(h, "_ZN7bxpages10recoverfaxEPKcS1_iPj"), nullptr);
+    dlclose(h);
 }
 
 }  // namespace

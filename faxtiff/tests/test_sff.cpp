@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <tiffio.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -155,6 +156,24 @@ TEST_F(Sff, RecordsBecomePagesAndLines) {
         EXPECT_EQ(out.find("rror"), std::string::npos) << out;
         std::filesystem::remove(tif);
     }
+}
+
+TEST_F(Sff, APageTakesAtMost100000Lines) {
+    SffBuilder b;
+    b.page(1);
+    for (int i = 0; i < 100001 / 37 + 1; ++i) b.white(37);
+    b.page(0).line(kA).end();
+    std::string sff = write("in.sff", b.bytes()), tif = path("out.tif");
+    ASSERT_EQ(tiffConvertSff2Tiff(sff.c_str(), tif.c_str()), 0);
+    TIFF* t = TIFFOpen(tif.c_str(), "r");
+    ASSERT_NE(t, nullptr);
+    std::uint32_t length = 0;
+    TIFFGetField(t, TIFFTAG_IMAGELENGTH, &length);
+    EXPECT_EQ(length, 100000u);
+    ASSERT_TRUE(TIFFReadDirectory(t));
+    TIFFGetField(t, TIFFTAG_IMAGELENGTH, &length);
+    EXPECT_EQ(length, 1u);
+    TIFFClose(t);
 }
 
 TEST_F(Sff, BadFilesFailAndLeaveTheOutputAsItWas) {

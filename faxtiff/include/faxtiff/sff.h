@@ -14,7 +14,8 @@
 
 // Reads an SFF file into a fax TIFF: one TIFF page per SFF page header,
 // normal or fine as the header says. Line data before the first page
-// header has no page to go to and is dropped.
+// header has no page to go to and is dropped, and so are lines beyond
+// 100,000 on one page.
 BXPAGES_API int tiffConvertSff2Tiff(const char* sffpath, const char* tiffpath);
 // Writes pages firstpage..lastpage (from 1; lastpage -1 is the last page)
 // of a fax TIFF as an SFF file. The document header's page count and the
