@@ -78,7 +78,9 @@ TEST_F(WindowTest, FaxFrameTypedRecipientsAndSend) {
 
     // Letters are filtered out; "1;2;3" and leaving the box gives three recipients.
     auto* edit = frame.toBox()->typingBox();
-    edit->setFocus();
+    frame.toBox()->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(frame.toBox()->editOpen());
     QTest::keyClicks(edit, "a1;2;3x");
     EXPECT_EQ(edit->text(), "1;2;3");
     frame.subjectField()->setFocus();
