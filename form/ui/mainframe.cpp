@@ -681,8 +681,10 @@ void CMainFrame::OpenAttachment() {
     if (i < 0 || i >= core_.data.attachmentCount()) return;
     const QString path = q(core_.data.attachment(i));
     if (path.isEmpty()) return;
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
-        const int result = QFileInfo::exists(path) ? bxform::kOpenNoAssociation : bxform::kOpenFileNotFound;
+    // The desktop opener starts without looking at the file; a missing one is told here.
+    const bool exists = QFileInfo::exists(path);
+    if (!exists || !QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
+        const int result = exists ? bxform::kOpenNoAssociation : bxform::kOpenFileNotFound;
         core_.shared->MessageBoxText(core_.resources.text(3016) + core_.resources.text(bxform::openErrorTextId(result)),
                                      0, bxform::MB_ICONWARNING, 0, hwnd_, nullptr);
     }

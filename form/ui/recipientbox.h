@@ -49,6 +49,7 @@ class CListItem : public QWidget {
 public:
     CListItem(const QString& text, const QIcon& icon, QWidget* parent);
     QString text() const { return text_; }
+    QIcon icon() const { return icon_; }
     void setSelected(bool selected);
     bool isSelected() const { return selected_; }
     QSize sizeHint() const override;
