@@ -526,6 +526,17 @@ void CMainFrame::UpdateTitle() {
                                          core_.data.senderName, core_.data.senderEmail)));
 }
 
+void CMainFrame::SetSubject(const QString& text) {
+    subject_->setText(text);
+    UpdateTitle();
+}
+
+void CMainFrame::LoadResubmit() {
+    bxform::CFormStartup::ResubmitFromIni(core_.data, message_);
+    SetSubject(q(message_.subject));
+    refreshLists();
+}
+
 bool CMainFrame::typedEntry(CMyListCtrl* box, const QString& raw) {
     const auto text = bxform::trimmed(raw.toStdU16String());
     if (text.empty()) return true;

@@ -67,6 +67,10 @@ public:
     bool OnFaxSend();
     void RelayoutControls();
     void UpdateTitle();
+    // Puts the text into the subject field (and the title).
+    void SetSubject(const QString& text);
+    // The start-up job that resubmits an earlier message from bxclient.ini.
+    void LoadResubmit();
     // Runs a command of the menus, the tool bar or the buttons.
     void OnCommand(int command);
     // The window state the command rules look at.
