@@ -40,8 +40,8 @@ void CDynEdit::keyPressEvent(QKeyEvent* e) {
     case Qt::Key_Return:
     case Qt::Key_Enter: ending = true; emit ended(true, kByKey); return;
     case Qt::Key_Escape: ending = true; emit ended(false, kByKey); return;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab: ending = true; emit ended(true, kByKey | kMoveOn); return;
+    case Qt::Key_Tab: ending = true; emit ended(true, kByKey | kMoveOn); return;
+    case Qt::Key_Backtab: ending = true; emit ended(true, kByKey | kMoveOn | kBackward); return;
     default: break;
     }
     if (e->matches(QKeySequence::Paste)) {
@@ -231,7 +231,9 @@ void CMyListCtrl::onEnded(bool commit, int bits) {
     }
     if (bits & kMoveOn) {
         // A Tab of the box's own moves the focus on as the window orders it.
-        QCoreApplication::postEvent(this, new QKeyEvent(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier));
+        const bool back = bits & kBackward;
+        QCoreApplication::postEvent(this, new QKeyEvent(QEvent::KeyPress, back ? Qt::Key_Backtab : Qt::Key_Tab,
+                                                         back ? Qt::ShiftModifier : Qt::NoModifier));
     }
     if (editOpen() && (bits & kClose)) closeEdit();
 }

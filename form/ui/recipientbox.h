@@ -25,6 +25,7 @@ inline constexpr int kFocusLost = 1;
 inline constexpr int kMoveOn = 2;
 inline constexpr int kByKey = 4;
 inline constexpr int kClose = 8;
+inline constexpr int kBackward = 16;  // moving on goes to the previous control (Shift+Tab)
 }  // namespace dynedit
 
 class CDynEdit : public QLineEdit {

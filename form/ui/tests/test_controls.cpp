@@ -314,6 +314,24 @@ TEST_F(WindowTest, AttachmentListIconsAndKeys) {
     EXPECT_TRUE(list->isVisible());
 }
 
+TEST_F(WindowTest, ResubmitStartFillsSubjectAndAttachments) {
+    open(0);
+    const std::string a = box.path("a.pdf"), b = box.path("b.txt");
+    ulvtest::writeFile(a, "x");
+    ulvtest::writeFile(b, "x");
+    formtest::writeIni("bxclient.ini", "[Options]\nClientGateway=" + testgw::path() +
+                                           "\n[ResubmitParams]\nSubject=Figures\nHighRes=1\nAttachCount=3\nAttach00=" + a +
+                                           "\nAttach01=" + box.path("missing.doc") + "\nAttach02=" + b + "\n");
+    CMainFrame frame(*core);
+    frame.show();
+    frame.LoadResubmit();
+    EXPECT_EQ(frame.subjectField()->text(), "Figures");
+    EXPECT_TRUE(frame.windowTitle().startsWith("Figures"));
+    EXPECT_EQ(frame.attachmentList()->items(), (QStringList{"a.pdf;", "b.txt;"}));
+    EXPECT_TRUE(frame.attachmentList()->isVisible());
+    EXPECT_EQ(core->data.resolution, 1);
+}
+
 TEST_F(WindowTest, RecipientBoxScrollsBeyondFourLines) {
     open(0);
     CMainFrame frame(*core);
@@ -387,6 +405,13 @@ TEST_F(WindowTest, TypingBoxOpensOnFocusAndTabFollowsTheForm) {
         QApplication::processEvents();
         return QApplication::focusWidget();
     };
+    // Shift+Tab in the typing box goes back to the To button.
+    to->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(to->editOpen());
+    QTest::keyClick(to->typingBox(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), frame.toButton());
     EXPECT_EQ(tab(frame.toButton(), false), to->typingBox());  // the box opens its typing box
     EXPECT_EQ(tab(frame.toButton(), true), frame.body());
     EXPECT_EQ(tab(frame.subjectField(), false), frame.body());
