@@ -301,8 +301,30 @@ void CMainFrame::refreshMenu(QMenu* menu) {
     }
 }
 
-namespace {
-using MenuFill = std::function<void(QMenu*, const std::vector<ulvhlps::res::menuitem>&)>;
+void CMainFrame::fillMenu(QMenu* target, const std::vector<ulvhlps::res::menuitem>& items,
+                          const std::map<int, QKeySequence>* keys) {
+    for (const auto& it : items) {
+        using K = ulvhlps::res::menuitem::kind;
+        if (it.type == K::separator) {
+            target->addSeparator();
+        } else if (it.type == K::popup) {
+            fillMenu(target->addMenu(q(it.text)), it.children, keys);
+        } else {
+            const int command = int(it.id);
+            auto* action = target->addAction(q(it.text).section('\t', 0, 0), this, [this, command, keys] {
+                // A context menu closes first; its command runs after it.
+                if (keys) OnCommand(command);
+                else QTimer::singleShot(0, this, [this, command] { OnCommand(command); });
+            });
+            action->setData(command);
+            action->setObjectName(QStringLiteral("cmd%1").arg(command));
+            if (keys) {
+                if (auto k = keys->find(command); k != keys->end()) action->setShortcut(k->second);
+                addAction(action);
+            }
+        }
+    }
+    if (keys) connect(target, &QMenu::aboutToShow, this, [this, target] { refreshMenu(target); });
 }
 
 void CMainFrame::buildMenus() {
@@ -313,30 +335,11 @@ void CMainFrame::buildMenus() {
         core_.data.smtpGateway != 0);
     auto menu = module->menus.find(static_cast<std::uint16_t>(id));
     if (menu == module->menus.end()) return;
-    std::map<int, QKeySequence> keys;
     if (auto acc = module->accelerators.find(static_cast<std::uint16_t>(id)); acc != module->accelerators.end())
-        for (const auto& a : acc->second) keys[a.command] = keySequence(a.flags, a.key);
-    MenuFill fill = [&](QMenu* target, const std::vector<ulvhlps::res::menuitem>& items) {
-        for (const auto& it : items) {
-            using K = ulvhlps::res::menuitem::kind;
-            if (it.type == K::separator) {
-                target->addSeparator();
-            } else if (it.type == K::popup) {
-                fill(target->addMenu(q(it.text)), it.children);
-            } else {
-                QString text = q(it.text).section('\t', 0, 0);
-                const int command = int(it.id);
-                auto* action = target->addAction(text, this, [this, command] { OnCommand(command); });
-                action->setData(command);
-                action->setObjectName(QStringLiteral("cmd%1").arg(command));
-                if (auto k = keys.find(command); k != keys.end()) action->setShortcut(k->second);
-                addAction(action);
-            }
-        }
-        connect(target, &QMenu::aboutToShow, this, [this, target] { refreshMenu(target); });
-    };
+        for (const auto& a : acc->second) keys_[a.command] = keySequence(a.flags, a.key);
     for (const auto& top : menu->second.items)
-        if (top.type == ulvhlps::res::menuitem::kind::popup) fill(menuBar()->addMenu(q(top.text)), top.children);
+        if (top.type == ulvhlps::res::menuitem::kind::popup)
+            fillMenu(menuBar()->addMenu(q(top.text)), top.children, &keys_);
 }
 
 QMenu* CMainFrame::ShowPopup(int id, int submenu, const QPoint& globalPos) {
@@ -357,25 +360,7 @@ QMenu* CMainFrame::ShowPopup(int id, int submenu, const QPoint& globalPos) {
     auto* m = new QMenu(this);
     m->setObjectName(QStringLiteral("menu%1").arg(id));
     m->setAttribute(Qt::WA_DeleteOnClose);
-    MenuFill fill = [&](QMenu* target, const std::vector<ulvhlps::res::menuitem>& items) {
-        for (const auto& it : items) {
-            using K = ulvhlps::res::menuitem::kind;
-            if (it.type == K::separator) {
-                target->addSeparator();
-            } else if (it.type == K::popup) {
-                fill(target->addMenu(q(it.text)), it.children);
-            } else {
-                const int command = int(it.id);
-                auto* action = target->addAction(q(it.text).section('\t', 0, 0), this, [this, command] {
-                    // The menu closes first; the command runs after it.
-                    QTimer::singleShot(0, this, [this, command] { OnCommand(command); });
-                });
-                action->setData(command);
-                action->setObjectName(QStringLiteral("cmd%1").arg(command));
-            }
-        }
-    };
-    fill(m, popup->children);
+    fillMenu(m, popup->children, nullptr);
     refreshMenu(m);
     m->popup(globalPos);
     return m;

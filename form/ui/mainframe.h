@@ -6,8 +6,11 @@
 // presents.
 #pragma once
 
+#include <QKeySequence>
 #include <QMainWindow>
+#include <map>
 #include <memory>
+#include <vector>
 
 #include "bxform/addressbooks.h"
 #include "bxform/commandstate.h"
@@ -15,6 +18,7 @@
 #include "bxform/startup.h"
 #include "bxform/taborder.h"
 #include "recipientbox.h"
+#include "ulvhlps/resource.h"
 #include "w32/window.h"
 
 class QLabel;
@@ -96,6 +100,10 @@ private:
     void OnFaxAddatt();
     void OpenAttachment();
     void buildMenus();
+    // Adds the items; with keys, as the menu bar's (shortcuts, states asked
+    // when it opens), without, as a context menu's.
+    void fillMenu(QMenu* target, const std::vector<ulvhlps::res::menuitem>& items,
+                  const std::map<int, QKeySequence>* keys);
     void buildToolBar();
     void refreshMenu(QMenu* menu);
     void createEndpoint();
@@ -130,6 +138,7 @@ private:
     QLineEdit* subject_ = nullptr;
     QPlainTextEdit* body_ = nullptr;
     QLabel* smsPane_ = nullptr;
+    std::map<int, QKeySequence> keys_;
     bool inLayout_ = false;
     bool created_ = false;
 };

@@ -31,23 +31,9 @@ using windowtest::WindowTest;
 
 std::u16string w(const std::string& s) { return w32::text::utf8ToUtf16(s); }
 
-// Starts a program with arguments and keeps the GUI thread's events going
-// until it ends (bounded); its exit code, -1 when it did not start or end.
+// Runs a program while the GUI thread's events go on (bounded).
 int runWhileDispatching(const std::string& program, const std::vector<std::string>& args) {
-    std::vector<std::u16string> argv{w(program)};
-    for (const auto& a : args) argv.push_back(w(a));
-    std::u16string line = w32::argvToCommandLine(argv);
-    w32::STARTUPINFOW si{};
-    si.cb = sizeof si;
-    w32::PROCESS_INFORMATION pi{};
-    if (!w32::CreateProcessW(argv[0].c_str(), line.data(), nullptr, nullptr, 0, 0, nullptr, nullptr, &si, &pi))
-        return -1;
-    bool ended = QTest::qWaitFor([&] { return w32::WaitForSingleObject(pi.hProcess, 0) == w32::WAIT_OBJECT_0; }, 15000);
-    w32::DWORD code = 99;
-    if (ended) w32::GetExitCodeProcess(pi.hProcess, &code);
-    w32::CloseHandle(pi.hThread);
-    w32::CloseHandle(pi.hProcess);
-    return ended ? static_cast<int>(code) : -1;
+    return formtest::runProgram(program, args, [] { QTest::qWait(10); });
 }
 
 std::string sendContact() { return ulvtest::helperProgram("bxform_sendcontact"); }
