@@ -1,33 +1,5 @@
 // bxform: the message form. Start-up decisions and the gateway binding come
 // from the core; the window shows the message until it is sent or closed.
-#include <QApplication>
-#include <QFont>
+#include "formapp.h"
 
-#include "bxform/formcore.h"
-#include "bxform/startup.h"
-#include "mainframe.h"
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setFont(QFont(QStringLiteral("Liberation Sans"), 9));
-    std::u16string commandLine;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) commandLine += u' ';
-        commandLine += QString::fromLocal8Bit(argv[i]).toStdU16String();
-    }
-    const int sms = bxform::CFormStartup::isSmsCommandLine(commandLine) ? 1 : 0;
-    bxformui::QtMessageBoxUi ui;
-    bxform::CFormCore core(ui, nullptr, sms);
-    bxform::CFormStartup startup(*core.shared);
-    bxform::StartupResult start = startup.InitInstance(commandLine, core.resources);
-    if (!start.run) return 0;
-    core.shared->SetSmsMode(sms);
-    if (core.bind() != 1) return 0;
-    bxformui::CMainFrame frame(core);
-    if (start.job == bxform::StartJob::AttachFile)
-        frame.AddAttEntry(QString::fromStdU16String(start.file), start.fileTemporary);
-    frame.show();
-    frame.raise();
-    frame.activateWindow();
-    return app.exec();
-}
+int main(int argc, char** argv) { return bxformui::runForm(argc, argv); }

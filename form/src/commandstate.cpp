@@ -67,4 +67,13 @@ bool applyMessageCommand(int command, CFaxData& data, bool& priorityMarker) {
     }
 }
 
+int contextMenuId(ContextBox box, bool hasSelection) {
+    switch (box) {
+    case ContextBox::To: return hasSelection ? 143 : 142;
+    case ContextBox::Cc: return hasSelection ? 146 : 144;
+    case ContextBox::Attachments: return hasSelection ? 136 : 135;
+    }
+    return 0;
+}
+
 }  // namespace bxform

@@ -110,4 +110,11 @@ std::u16string attachmentFilter() {
            u"All Files (*)";
 }
 
+bool saveSignature(std::u16string& pageSignature, const std::u16string& edited) {
+    std::u16string t = trimmed(edited);
+    if (!t.empty() && t == pageSignature) return false;
+    pageSignature = std::move(t);
+    return true;
+}
+
 }  // namespace bxform

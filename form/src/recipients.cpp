@@ -22,6 +22,14 @@ bool CRecipientLists::save(std::vector<CRecipData>& list, const CRecipData& reci
     return true;
 }
 
+int CRecipientLists::DelRecipient(TargetList which, int index) {
+    auto& l = list(which);
+    if (index < 0 || index >= static_cast<int>(l.size())) return kNotListed;
+    l.erase(l.begin() + index);
+    if (l.empty()) return -1;
+    return index < static_cast<int>(l.size()) ? index : index - 1;
+}
+
 std::u16string displayName(const std::u16string& firstName, const std::u16string& lastName,
                            const std::u16string& faxNumber) {
     if (!firstName.empty() && !lastName.empty()) return u"'" + firstName + u" " + lastName + u"'";

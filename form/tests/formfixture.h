@@ -2,6 +2,7 @@
 // a message-box double that records every box, and registry shortcuts.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +52,11 @@ std::u16string getString(const char* root, const char16_t* key, const char16_t* 
 bool getDword(const char* root, const char16_t* key, const char16_t* name, w32::DWORD* value);
 // Writes an ini file of the Windows folder (bxclient.ini and the like).
 void writeIni(const std::string& name, const std::string& text);
+
+// Runs a program with arguments (no shell), calling `pump` while it runs,
+// for at most timeoutMs. Its exit code; -1 when it did not start or end.
+int runProgram(const std::string& program, const std::vector<std::string>& args, const std::function<void()>& pump,
+               unsigned timeoutMs = 15000);
 
 class Fixture {
 public:

@@ -91,23 +91,8 @@ TEST_F(AddressBookTest, NoticeFlagShowsThePlainNotice) {
 // Runs the helper that sends one contact from another process, dispatching
 // the window's messages until it ends (bounded).
 int sendFromAnotherProcess(w32::WindowEndpoint& window, std::vector<std::string> args) {
-    std::vector<std::u16string> argv{w32::text::utf8ToUtf16(ulvtest::helperProgram("bxform_sendcontact")),
-                                     w32::text::utf8ToUtf16(std::to_string(w32::idFromHwnd(window.hwnd())))};
-    for (auto& a : args) argv.push_back(w32::text::utf8ToUtf16(a));
-    std::u16string line = w32::argvToCommandLine(argv);
-    w32::STARTUPINFOW si{};
-    si.cb = sizeof si;
-    w32::PROCESS_INFORMATION pi{};
-    if (!w32::CreateProcessW(argv[0].c_str(), line.data(), nullptr, nullptr, 0, 0, nullptr, nullptr, &si, &pi))
-        return -1;
-    for (int i = 0; i < 200 && w32::WaitForSingleObject(pi.hProcess, 0) == w32::WAIT_TIMEOUT; ++i)
-        window.waitAndDispatch(50);
-    w32::DWORD code = 99;
-    w32::WaitForSingleObject(pi.hProcess, 5000);
-    w32::GetExitCodeProcess(pi.hProcess, &code);
-    w32::CloseHandle(pi.hThread);
-    w32::CloseHandle(pi.hProcess);
-    return static_cast<int>(code);
+    args.insert(args.begin(), std::to_string(w32::idFromHwnd(window.hwnd())));
+    return formtest::runProgram(ulvtest::helperProgram("bxform_sendcontact"), args, [&] { window.waitAndDispatch(50); });
 }
 
 TEST_F(AddressBookTest, ContactsFromTheAddressBookProgram) {

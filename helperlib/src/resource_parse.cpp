@@ -275,7 +275,7 @@ bool isversionnumber(const std::u16string& v) {
     return parts <= 4;
 }
 
-enum class section { none, strings, menu, accelerators, dialog, icon, bitmap, version };
+enum class section { none, strings, menu, accelerators, dialog, icon, bitmap, toolbar, version };
 
 class parser {
 public:
@@ -304,6 +304,7 @@ public:
         case section::dialog: return dialogline(c);
         case section::icon:
         case section::bitmap: return fileline(c);
+        case section::toolbar: return toolbarline(c);
         case section::version: return versionline(c);
         }
     }
@@ -322,6 +323,13 @@ public:
                               std::to_string(ref) + ", which the module does not have"};
             }
         }
+        for (const auto& [id, ln] : toolbarlines_) {
+            if (!out_.bitmaps.count(id)) {
+                line_ = ln;
+                throw failure{"toolbar " + std::to_string(id) + " needs bitmap " + std::to_string(id) +
+                              " for its images"};
+            }
+        }
     }
 
     unsigned currentline() const { return line_; }
@@ -337,7 +345,7 @@ private:
         static const std::map<std::string, section> kinds = {
             {"strings", section::strings}, {"menu", section::menu},   {"accelerators", section::accelerators},
             {"dialog", section::dialog},   {"icon", section::icon},   {"bitmap", section::bitmap},
-            {"version", section::version},
+            {"toolbar", section::toolbar}, {"version", section::version},
         };
         auto it = kinds.find(kind);
         if (it == kinds.end()) throw failure{"unknown section '" + kind + "'"};
@@ -367,6 +375,10 @@ private:
             dialogseen_.clear();
         } else if (s == section::icon || s == section::bitmap) {
             filegiven_ = false;
+        } else if (s == section::toolbar) {
+            out_.toolbars[id_];
+            toolbarlines_.emplace_back(id_, line_);
+            dialogseen_.clear();
         }
     }
 
@@ -504,6 +516,23 @@ private:
         (section_ == section::icon ? out_.icons : out_.bitmaps)[id_] = std::move(ref);
     }
 
+    void toolbarline(cursor& c) {
+        std::string word = lower(c.word("'size', 'button' or 'separator'"));
+        toolbar& t = out_.toolbars[id_];
+        if (word == "size") {
+            if (!dialogseen_.insert(word).second) throw failure{"'size' given twice in this toolbar"};
+            t.cx = static_cast<std::uint16_t>(c.number("image width", 1, 256));
+            t.cy = static_cast<std::uint16_t>(c.number("image height", 1, 256));
+        } else if (word == "button" || word == "separator") {
+            if (t.buttons.size() >= max_entries)
+                throw failure{"more than " + std::to_string(max_entries) + " buttons in a toolbar"};
+            t.buttons.push_back(word == "separator" ? 0 : static_cast<std::uint16_t>(c.number("command id", 1, 0xFFFF)));
+        } else {
+            throw failure{"unknown toolbar statement '" + word + "'"};
+        }
+        c.end();
+    }
+
     void versionline(cursor& c) {
         std::string key = c.word("field name");
         c.equals();
@@ -526,6 +555,7 @@ private:
     std::uint16_t id_ = 0;
     std::map<std::string, unsigned> seen_;
     std::map<std::uint16_t, unsigned> stringlines_;
+    std::vector<std::pair<std::uint16_t, unsigned>> toolbarlines_;
     menu* menu_ = nullptr;
     std::vector<std::pair<std::vector<menuitem>*, unsigned>> stack_;
     dialog* dialog_ = nullptr;

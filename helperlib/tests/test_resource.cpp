@@ -66,6 +66,9 @@ TEST(ResourceFormat, FullModuleParsesEveryKind) {
     EXPECT_EQ(m.icons.at(128).file, "full/fax.png");
     EXPECT_EQ(m.icons.at(128).path, fuzzseeds() + "/full/fax.png");
     EXPECT_EQ(m.bitmaps.at(300).file, "full/toolbar.bmp");
+    EXPECT_EQ(m.toolbars.at(300).cx, 16);
+    EXPECT_EQ(m.toolbars.at(300).cy, 15);
+    EXPECT_EQ(m.toolbars.at(300).buttons, (std::vector<std::uint16_t>{57600, 0, 57601}));
     ASSERT_EQ(m.version.size(), 2u);
     EXPECT_EQ(m.version[0].first, "FileVersion");
     EXPECT_EQ(m.version[0].second, u"1.0.0.1");
@@ -121,6 +124,9 @@ TEST(ResourceFormat, ErrorsNameLineAndReason) {
         {"ulvres 1\n[icon 4]\nfile = \"/etc/x.png\"\n", 3, "relative"},
         {"ulvres 1\n[bitmap 4]\nfile = \"a\\\\b.bmp\"\n", 3, "use '/'"},
         {"ulvres 1\n[version]\nFileVersion = \"1.x\"\n", 3, "dotted numbers"},
+        {"ulvres 1\n[toolbar 5]\nbutton 32772\n", 2, "toolbar 5 needs bitmap 5"},
+        {"ulvres 1\n[bitmap 5]\nfile = \"t.png\"\n[toolbar 5]\nbutton 0\n", 5, "out of range"},
+        {"ulvres 1\n[bitmap 5]\nfile = \"t.png\"\n[toolbar 5]\nsize 16 15\nsize 16 16\n", 6, "given twice"},
         {"ulvres 1\n[version]\nComments = \"a\"\ncomments = \"b\"\n", 4, "given twice"},
         {"ulvres 1\n[strings]\n1 = \"\x01\"\n", 3, "control character"},
         {"ulvres 1\n[strings]\n0x = \"a\"\n", 3, "without digits"},

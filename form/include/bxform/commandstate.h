@@ -82,6 +82,13 @@ struct CommandState {
 // The state of one command; commands without a rule are enabled and unmarked.
 CommandState commandState(int command, const FrameState& frame, const CFaxData& data);
 
+// The context menus (submenu 0 each) and the body's popup (submenu 1 of 128).
+enum class ContextBox { To, Cc, Attachments };
+inline constexpr int kBodyPopupMenu = 128;
+inline constexpr int kBodyPopupSubmenu = 1;
+// With a selected item: 143 (To), 146 (Cc), 136 (attachments); else 142, 144, 135.
+int contextMenuId(ContextBox box, bool hasSelection);
+
 // The priority and resolution commands and the priority marker: true when
 // the command was one of them. The resolution is stored by the caller.
 bool applyMessageCommand(int command, CFaxData& data, bool& priorityMarker);

@@ -41,6 +41,11 @@ w32::UINT openErrorTextId(int result);
 inline constexpr int kOpenNoAssociation = 31;
 inline constexpr int kOpenFileNotFound = 2;
 
+// The signature dialog's Save: the edited text, trimmed, replaces the page's
+// signature when it differs (an empty result always does). True when the
+// page's signature was set (the page is then modified).
+bool saveSignature(std::u16string& pageSignature, const std::u16string& edited);
+
 // The file dialog's filter, in Qt's "Name (*.a *.b);;..." form.
 std::u16string attachmentFilter();
 

@@ -37,6 +37,13 @@ public:
         return list == TargetList::Cc ? SaveCCRecipient(recipient) : SaveRecipient(recipient);
     }
     bool empty() const { return to.empty() && cc.empty(); }
+    std::vector<CRecipData>& list(TargetList which) { return which == TargetList::Cc ? cc : to; }
+
+    // Removes recipient `index` of the list. The item to select afterwards:
+    // the one that takes its place, the new last when it was the last, -1
+    // when the list is now empty; kNotListed when there was no such index.
+    static constexpr int kNotListed = -2;
+    int DelRecipient(TargetList which, int index);
 
 private:
     static bool save(std::vector<CRecipData>& list, const CRecipData& recipient);

@@ -78,6 +78,8 @@ public:
     static const char16_t* windowClass(int sms) { return sms ? names::kSmsWindowClass : names::kFaxWindowClass; }
     // The main window's frame resource.
     static int frameResource(int sms, ClientMode mode, bool smtpGateway);
+    // The main window's tool bar: 156 SMS, 160 online fax, 128 otherwise.
+    static int toolBarResource(int sms, bool online) { return sms ? 156 : online ? 160 : 128; }
 
     // Loads the resubmit section of bxclient.ini into the message; returns
     // the number of attachments added.

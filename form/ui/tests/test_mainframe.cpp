@@ -13,6 +13,7 @@
 
 #include "bxform/formcore.h"
 #include "formfixture.h"
+#include "windowfixture.h"
 #include "mainframe.h"
 #include "testgateway_client.h"
 #include "w32/text.h"
@@ -21,38 +22,7 @@ namespace {
 
 using namespace bxform;
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "bxform_windows";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = [] {
-        auto* p = new QApplication(argc, argv);
-        QApplication::setFont(QFont(QStringLiteral("Liberation Sans"), 9));
-        return p;
-    }();
-    return *a;
-}
-
-struct WindowTest : ::testing::Test {
-    ulvtest::Sandbox box;
-    testgw::Control gw{box};
-    formtest::RecordingUi ui;
-    std::unique_ptr<CFormCore> core;
-
-    void open(int sms) {
-        app();
-        gw.configure({"description=Acme SMTP relay", "caps=0,4,6,7"});
-        formtest::setDword("HKLM", keys::kClientConfig, u"InstallMode", 1);
-        formtest::writeIni("bxclient.ini", "[Options]\nClientGateway=" + testgw::path() + "\nName=ann\n");
-        formtest::setString("HKCU", keys::kIntranet, u"sender", u"ann@example.com");
-        formtest::setString("HKCU", keys::kIntranet, u"smtp", u"127.0.0.1");
-        formtest::setDword("HKCU", keys::kCpHistory, u"CPEnabled", 0);
-        core = std::make_unique<CFormCore>(ui, nullptr, sms);
-        ASSERT_TRUE(core->loadResources(std::string(ULV_PROGRAM_DIR) + "/bxformres.dll"));
-        core->shared->SetSmsMode(sms);
-        ASSERT_EQ(core->bind(), 1);
-    }
-};
+using windowtest::WindowTest;
 
 TEST_F(WindowTest, FaxFrameTypedRecipientsAndSend) {
     open(0);
@@ -78,7 +48,9 @@ TEST_F(WindowTest, FaxFrameTypedRecipientsAndSend) {
 
     // Letters are filtered out; "1;2;3" and leaving the box gives three recipients.
     auto* edit = frame.toBox()->typingBox();
-    edit->setFocus();
+    frame.toBox()->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(frame.toBox()->editOpen());
     QTest::keyClicks(edit, "a1;2;3x");
     EXPECT_EQ(edit->text(), "1;2;3");
     frame.subjectField()->setFocus();

@@ -35,6 +35,10 @@
 //                        same module)
 //   [icon id] [bitmap id] "file" "=" text             path relative to the
 //                        module's file, '/' separated, no "..", no leading '/'
+//   [toolbar id]         "size" cx cy                one button's image, pixels
+//                        "button" command | "separator"
+//                        (the images are bitmap id of the same module: a
+//                        strip of cx-wide images, one per button in order)
 //   [version]            word "=" text               FileVersion and
 //                        ProductVersion as 1 to 4 dotted numbers
 //
@@ -141,6 +145,13 @@ struct dialog {
     std::vector<control> controls;
 };
 
+// A tool bar: its buttons in order (command 0: a separator) and the size of
+// one image in the strip of the bitmap with the tool bar's id.
+struct toolbar {
+    std::uint16_t cx = 16, cy = 15;
+    std::vector<std::uint16_t> buttons;
+};
+
 // An icon or bitmap: the file as written and the full path it resolves to
 // (the module's folder joined with it; the written text when parsed from memory).
 struct fileref {
@@ -156,6 +167,7 @@ struct resourcemodule {
     std::map<std::uint16_t, dialog> dialogs;
     std::map<std::uint16_t, fileref> icons;
     std::map<std::uint16_t, fileref> bitmaps;
+    std::map<std::uint16_t, toolbar> toolbars;
     std::vector<std::pair<std::string, std::u16string>> version;  // in file order
 };
 

@@ -1,0 +1,39 @@
+#include "formapp.h"
+
+#include <QApplication>
+#include <QFont>
+
+#include "bxform/formcore.h"
+#include "bxform/startup.h"
+#include "mainframe.h"
+
+namespace bxformui {
+
+int runForm(int argc, char** argv, const std::function<void(CMainFrame&)>& shown) {
+    QApplication app(argc, argv);
+    QApplication::setFont(QFont(QStringLiteral("Liberation Sans"), 9));
+    std::u16string commandLine;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) commandLine += u' ';
+        commandLine += QString::fromLocal8Bit(argv[i]).toStdU16String();
+    }
+    const int sms = bxform::CFormStartup::isSmsCommandLine(commandLine) ? 1 : 0;
+    QtMessageBoxUi ui;
+    bxform::CFormCore core(ui, nullptr, sms);
+    bxform::CFormStartup startup(*core.shared);
+    bxform::StartupResult start = startup.InitInstance(commandLine, core.resources);
+    if (!start.run) return 0;
+    core.shared->SetSmsMode(sms);
+    if (core.bind() != 1) return 0;
+    CMainFrame frame(core);
+    frame.show();
+    frame.ActivateFrame();
+    if (start.job == bxform::StartJob::AttachFile)
+        frame.AddAttEntry(QString::fromStdU16String(start.file), start.fileTemporary);
+    else if (start.job == bxform::StartJob::Resubmit)
+        frame.LoadResubmit();
+    if (shown) shown(frame);
+    return app.exec();
+}
+
+}  // namespace bxformui
