@@ -16,33 +16,57 @@ namespace {
 
 processclock_f g_clock = nullptr;
 
-// White pixels among the three of a column and its neighbours in one line.
-inline int whitecount3(const std::uint8_t* line, int x) {
-    int n = 0;
-    for (int c = x - 1; c <= x + 1; ++c)
-        n += (c < 0 || c >= kFaxPixels) ? 1 : (line[c >> 3] >> (7 - (c & 7))) & 1;
-    return n;
+// The filter works on 64 pixels at a time, bit-sliced: black pixels as set
+// bits (pixel 0 in bit 63), the sums of three neighbours kept as two bit
+// planes per line, the nine-pixel count as four.
+constexpr int kWords = kFaxPixels / 64;
+
+inline std::uint64_t loadblack(const std::uint8_t* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return ~__builtin_bswap64(v);
 }
 
-void filterline(const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* c, std::uint8_t* out,
-                int threshold) {
-    // Whole white bytes around a byte make every pixel in it white for any
-    // threshold below nine, which is where most of a page's time goes.
-    for (int i = 0; i < kFaxLineBytes; ++i) {
-        const bool allwhite = a[i] == 0xFF && b[i] == 0xFF && c[i] == 0xFF &&
-                              (i == 0 || ((a[i - 1] & b[i - 1] & c[i - 1] & 1) != 0)) &&
-                              (i == kFaxLineBytes - 1 || ((a[i + 1] & b[i + 1] & c[i + 1] & 0x80) != 0));
-        if (allwhite && threshold < 9) {
-            out[i] = 0xFF;
-            continue;
+// Black pixels among each pixel and its left and right neighours (outside
+// the line counts as white): the value s0 + 2 s1.
+struct rowsum_s {
+    std::uint64_t s0[kWords], s1[kWords];
+};
+
+void rowsum(const std::uint8_t* line, rowsum_s& out) {
+    std::uint64_t w[kWords];
+    for (int i = 0; i < kWords; ++i) w[i] = loadblack(line + 8 * i);
+    for (int i = 0; i < kWords; ++i) {
+        const std::uint64_t l = (w[i] >> 1) | (i > 0 ? w[i - 1] << 63 : 0);
+        const std::uint64_t r = (w[i] << 1) | (i + 1 < kWords ? w[i + 1] >> 63 : 0);
+        out.s0[i] = l ^ w[i] ^ r;
+        out.s1[i] = (l & w[i]) | (r & (l | w[i]));
+    }
+}
+
+// One output line from the row sums above, here and below: white where the
+// nine-pixel black count is at most `most`.
+void filterline(const rowsum_s& a, const rowsum_s& b, const rowsum_s& c, std::uint8_t* out, int most) {
+    for (int i = 0; i < kWords; ++i) {
+        const std::uint64_t n0 = a.s0[i] ^ b.s0[i] ^ c.s0[i];
+        const std::uint64_t carry = (a.s0[i] & b.s0[i]) | (c.s0[i] & (a.s0[i] | b.s0[i]));
+        const std::uint64_t p = a.s1[i] ^ b.s1[i] ^ c.s1[i];
+        const std::uint64_t q = (a.s1[i] & b.s1[i]) | (c.s1[i] & (a.s1[i] | b.s1[i]));
+        const std::uint64_t n1 = p ^ carry, v = p & carry;
+        const std::uint64_t n2 = q ^ v, n3 = q & v;
+        const std::uint64_t n[4] = {n0, n1, n2, n3};
+        std::uint64_t gt = 0, eq = ~std::uint64_t(0);
+        for (int k = 3; k >= 0; --k) {
+            if ((most >> k) & 1) {
+                eq &= n[k];
+            } else {
+                gt |= eq & n[k];
+                eq &= ~n[k];
+            }
         }
-        std::uint8_t v = 0;
-        for (int bit = 0; bit < 8; ++bit) {
-            const int x = i * 8 + bit;
-            const int n = whitecount3(a, x) + whitecount3(b, x) + whitecount3(c, x);
-            if (n > threshold) v |= static_cast<std::uint8_t>(0x80 >> bit);
-        }
-        out[i] = v;
+        const std::uint64_t white = ~gt;
+        const std::uint64_t be = __builtin_bswap64(white);
+        std::memcpy(out + 8 * i, &be, 8);
     }
 }
 
@@ -50,17 +74,21 @@ void filterline(const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t
 
 bool enhancepage(std::uint8_t* page, int lines, int threshold) {
     if (!page || lines < 2) return false;
-    const std::size_t bytes = static_cast<std::size_t>(lines) * kFaxLineBytes;
-    std::unique_ptr<std::uint8_t[]> copy(new (std::nothrow) std::uint8_t[bytes]);
-    if (!copy) return false;
-    std::memcpy(copy.get(), page, bytes);
-    std::uint8_t white[kFaxLineBytes];
-    std::memset(white, 0xFF, sizeof white);
+    // Each output line needs the input lines above, at and below it; their
+    // row sums are taken before the line is overwritten, so three rolling
+    // sums stand in for a copy of the page.
+    const int most = 8 - threshold;
+    const rowsum_s white{};  // outside the page: no black
+    rowsum_s sums[3];        // line j's sums in slot j % 3
+    rowsum(page, sums[0]);
     for (int k = 0; k < lines; ++k) {
-        const std::uint8_t* above = k == 0 ? white : copy.get() + std::size_t(k - 1) * kFaxLineBytes;
-        const std::uint8_t* here = copy.get() + std::size_t(k) * kFaxLineBytes;
-        const std::uint8_t* below = k == lines - 1 ? white : here + kFaxLineBytes;
-        filterline(above, here, below, page + std::size_t(k) * kFaxLineBytes, threshold);
+        const rowsum_s& above = k > 0 ? sums[(k - 1) % 3] : white;
+        const rowsum_s* below = &white;
+        if (k + 1 < lines) {
+            rowsum(page + std::size_t(k + 1) * kFaxLineBytes, sums[(k + 1) % 3]);
+            below = &sums[(k + 1) % 3];
+        }
+        filterline(above, sums[k % 3], *below, page + std::size_t(k) * kFaxLineBytes, most);
     }
     return true;
 }

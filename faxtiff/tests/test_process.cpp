@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <random>
 
 #include "faxfiles.h"
 #include "faxtiff/bitmap.h"
@@ -222,6 +223,38 @@ TEST(PageOps, EnhanceRemovesLonePixels) {
     setblack(one, 0, 5);
     EXPECT_FALSE(bxpages::enhancepage(one.data(), 1, 4));
     EXPECT_TRUE(isblack(one, 0, 5));
+}
+
+// The rule as stated: white where more than `threshold` of the nine pixels
+// around (outside the page white) are white.
+std::vector<std::uint8_t> referencefilter(const std::vector<std::uint8_t>& page, int lines, int threshold) {
+    auto white = [&](int y, int x) {
+        return y < 0 || y >= lines || x < 0 || x >= 1728 || !isblack(page, y, x);
+    };
+    std::vector<std::uint8_t> out = whitebuffer(lines);
+    for (int y = 0; y < lines; ++y)
+        for (int x = 0; x < 1728; ++x) {
+            int n = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) n += white(y + dy, x + dx);
+            if (n <= threshold) setblack(out, y, x);
+        }
+    return out;
+}
+
+TEST(PageOps, EnhanceEqualsTheNinePixelRule) {
+    // Random text-like lines and noise, edges of the line included.
+    const auto lines = faxtest::randompage(40, 77);
+    std::vector<std::uint8_t> page;
+    for (const auto& l : lines) page.insert(page.end(), l.begin(), l.end());
+    std::mt19937 rng(5);
+    for (int i = 0; i < 3000; ++i) setblack(page, rng() % 40, rng() % 1728);
+    for (int y : {0, 39}) setblack(page, y, 0), setblack(page, y, 1727);
+    for (int threshold : {4, 5}) {
+        auto got = page;
+        ASSERT_TRUE(bxpages::enhancepage(got.data(), 40, threshold));
+        EXPECT_EQ(got, referencefilter(page, 40, threshold)) << threshold;
+    }
 }
 
 TEST(PageOps, InterpolateMergesEveryPairUpToTheLast) {
