@@ -415,7 +415,7 @@ protected:
     std::string jpegtiff(const std::string& name) {
         const auto p = box.path(name);
         EXPECT_EQ(faxtest::run("convert -size 300x200 gradient:red-blue '" + box.path("g.png") +
-                               "' && convert '" + box.path("g.png") + "' -compress jpeg '" + p + "'"),
+                               "' && convert '" + box.path("g.png") + "' -compress jpeg -define tiff:rows-per-strip=16 '" + p + "'"),
                   0);
         return p;
     }
@@ -451,6 +451,7 @@ TEST_F(Roads, JpegPagesCopiedAndFaxPagesProcessedInOneOutput) {
         std::uint16_t comp = 0;
         TIFFGetField(t, TIFFTAG_COMPRESSION, &comp);
         EXPECT_EQ(comp, COMPRESSION_JPEG);
+        EXPECT_EQ(TIFFNumberOfStrips(t), 13u);  // strips copied one by one
         std::vector<std::uint32_t> rgba(300 * 200);
         EXPECT_EQ(TIFFReadRGBAImage(t, 300, 200, rgba.data(), 1), 1);
         TIFFClose(t);
@@ -494,10 +495,23 @@ TEST_F(Roads, Group4PagesGetTheBandsWithTheirTextAsItStands) {
     EXPECT_EQ(comp, COMPRESSION_CCITTFAX4);
     TIFFClose(t);
 
-    // A missing input reports the page's text.
+    // A page of another width keeps its pixels: the band is reported, not
+    // laid askew.
+    const auto wide = box.path("wide.tif");
+    ASSERT_EQ(faxtest::run("convert -size 2480x300 xc:black -compress group4 '" + wide + "'"), 0);
+    g_progress.clear();
+    ASSERT_EQ(tiffProcess(wide.c_str(), out.c_str(), ops, 1, recordprogress), 1);
+    ASSERT_EQ(g_progress.size(), 1u);
+    EXPECT_EQ(g_progress[0].rfind("Bitmap_1bpp::Superimpose():  ", 0), 0u) << g_progress[0];
+    std::string diff;
+    faxtest::run("compare -metric AE '" + wide + "' '" + out + "' null:", &diff);
+    EXPECT_EQ(diff, "0");
+
+    // A missing input is no Group 4 file: the fax road, which fails
+    // without a page to report.
     g_progress.clear();
     EXPECT_EQ(tiffProcess(box.path("missing.tif").c_str(), out.c_str(), ops, 1, recordprogress), 0);
-    ASSERT_EQ(g_progress.size(), 0u);  // not a Group 4 file: the fax road, which has no page to report
+    EXPECT_TRUE(g_progress.empty());
 }
 
 }  // namespace
