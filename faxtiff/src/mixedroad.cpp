@@ -6,6 +6,7 @@
 #include <tiffio.h>
 
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "handles.h"
@@ -25,8 +26,9 @@ void copyfield(TIFF* in, TIFF* out, ttag_t tag) {
 }
 
 // Copies the page's strips as they are, with the tags that say how to read
-// them; false when libtiff failed.
-bool copypage(TIFF* in, TIFF* out) {
+// them; false when libtiff failed or a strip claims more bytes than the
+// input file holds.
+bool copypage(TIFF* in, TIFF* out, std::uint64_t filesize) {
     for (ttag_t tag : {TIFFTAG_IMAGEWIDTH, TIFFTAG_IMAGELENGTH, TIFFTAG_ROWSPERSTRIP}) copyfield<std::uint32_t>(in, out, tag);
     for (ttag_t tag : {TIFFTAG_BITSPERSAMPLE, TIFFTAG_SAMPLESPERPIXEL, TIFFTAG_COMPRESSION, TIFFTAG_PHOTOMETRIC,
                        TIFFTAG_PLANARCONFIG, TIFFTAG_ORIENTATION, TIFFTAG_FILLORDER, TIFFTAG_RESOLUTIONUNIT,
@@ -66,7 +68,7 @@ bool copypage(TIFF* in, TIFF* out) {
         const std::uint64_t* counts = nullptr;
         if (TIFFGetField(in, TIFFTAG_STRIPBYTECOUNTS, &counts) != 1 || !counts) return false;
         const std::uint64_t n = counts[s];
-        if (n > 0x7FFFFFFF) return false;
+        if (n > filesize || n > 0x7FFFFFFF) return false;
         buf.resize(static_cast<std::size_t>(n));
         const tmsize_t got = n ? TIFFReadRawStrip(in, s, buf.data(), static_cast<tmsize_t>(n)) : 0;
         if (got < 0) return false;
@@ -157,6 +159,8 @@ int mixedroad(processrun_s& run, const std::u16string& temp) {
         TIFF* in = TIFFOpen(w32::text::ansiToUtf8(run.inputs[i]).c_str(), "r");
         if (!in) continue;
         processed = true;
+        std::error_code ec;
+        const std::uint64_t filesize = std::filesystem::file_size(w32::text::ansiToUtf8(run.inputs[i]), ec);
         enginecursor engine;
         if (tiffOpenFile(run.inputs[i], &engine.handle) != 0) engine.handle = -1;
         int index = 0;
@@ -181,7 +185,7 @@ int mixedroad(processrun_s& run, const std::u16string& temp) {
             } else {
                 runoperations(run, nullptr, 0, false);
                 run.progress("saving...");
-                ok = copypage(in, out);
+                ok = !ec && copypage(in, out, filesize);
             }
             if (!ok) {
                 failed = true;

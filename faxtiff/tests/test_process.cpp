@@ -461,6 +461,22 @@ TEST_F(Roads, JpegPagesCopiedAndFaxPagesProcessedInOneOutput) {
     }
 }
 
+TEST_F(Roads, AJpegPageWithoutItsDataFailsTheRun) {
+    // A JPEG page whose strip claims more bytes than the file holds is
+    // neither copied nor turned into an empty fax page.
+    faxtest::TiffBuilder t;
+    const std::uint32_t data = t.blob(std::string(64, '\x55'));
+    t.directory({{256, 3, 1, 64}, {257, 3, 1, 64}, {258, 3, 1, 8}, {259, 3, 1, 7}, {262, 3, 1, 6},
+                 {273, 4, 1, data}, {277, 3, 1, 1}, {278, 3, 1, 64}, {279, 4, 1, 1u << 30}});
+    const auto bad = box.path("bad.tif");
+    ASSERT_TRUE(faxtest::writefile(bad, t.bytes()));
+    const auto fax = write("fax.tif", {makepage(100, 51)});
+    const auto out = box.path("out.tif");
+    EXPECT_EQ(process({fax, bad}, out, {}, 1), 0);
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_FALSE(leftovers());
+}
+
 TEST_F(Roads, Group4PagesGetTheBandsWithTheirTextAsItStands) {
     const auto fax = write("fax.tif", {blackpage(300), blackpage(250)});
     const auto g4 = box.path("g4.tif");
