@@ -5,6 +5,7 @@
 
 #include "faxtiff/bxpages.h"
 #include "handles.h"
+#include "pagescale.h"
 #include "pagewriter.h"
 #include "t4encoder.h"
 
@@ -29,39 +30,6 @@ int writepagelines(int handle, const tiffpagereader_c* reader, int alllines, int
     }
     return ok ? 1 : 0;
 }
-
-namespace {
-
-// Scales a page buffer (1728 x lines, set bit white) into a rectangle of
-// the target: each target pixel covers a block of source pixels and is
-// black when any of them is black, so thin strokes survive shrinking.
-void drawscaled(const std::uint8_t* page, int lines, faxbitmap_s& t, int x, int y, int w, int h) {
-    for (int ty = std::max(0, y); ty < std::min(t.height, y + h); ++ty) {
-        const long sy0 = static_cast<long>(ty - y) * lines / h;
-        long sy1 = static_cast<long>(ty - y + 1) * lines / h;
-        if (sy1 <= sy0) sy1 = sy0 + 1;
-        std::uint8_t* row = t.bits + static_cast<std::size_t>(ty) * t.stride;
-        for (int tx = std::max(0, x); tx < std::min(t.width, x + w); ++tx) {
-            const long sx0 = static_cast<long>(tx - x) * kFaxPixels / w;
-            long sx1 = static_cast<long>(tx - x + 1) * kFaxPixels / w;
-            if (sx1 <= sx0) sx1 = sx0 + 1;
-            bool white = true;
-            for (long sy = sy0; sy < sy1 && white; ++sy) {
-                const std::uint8_t* src = page + std::size_t(sy) * kFaxLineBytes;
-                for (long sx = sx0; sx < sx1; ++sx)
-                    if (!(src[sx >> 3] & (0x80 >> (sx & 7)))) {
-                        white = false;
-                        break;
-                    }
-            }
-            std::uint8_t m = static_cast<std::uint8_t>(0x80 >> (tx & 7));
-            if (white) row[tx >> 3] |= m;
-            else row[tx >> 3] &= static_cast<std::uint8_t>(~m);
-        }
-    }
-}
-
-}  // namespace
 
 }  // namespace bxpages
 
@@ -116,7 +84,7 @@ BXPAGES_API int tiffDisplayPage(const char* path, int page, faxbitmap_s* target,
         tiffpagereader_c reader;
         reader.bind(handle, slot(handle));
         if (reader.decodepage() && reader.page() && reader.pagelines() > 0) {
-            drawscaled(reader.page(), reader.pagelines(), *target, x, y, w, h);
+            scalepage(reader.page(), reader.pagelines(), *target, x, y, w, h, true);
             drawn = 1;
         }
         break;

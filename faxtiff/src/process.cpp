@@ -1,0 +1,174 @@
+// tiffProcessEx and tiffProcess: the choice of road, the output written under
+// a temporary name and renamed, and the fax road.
+#include <tiffio.h>
+
+#include "faxtiff/process.h"
+#include "handles.h"
+#include "pageops.h"
+#include "pagewriter.h"
+#include "processroads.h"
+#include "sysio.h"
+#include "outputpath.h"
+#include "tiffquiet.h"
+#include "ulvhlps/hlp.h"
+#include "w32/file.h"
+#include "w32/text.h"
+
+namespace bxpages {
+
+namespace {
+
+void noprogress(const char*) {}
+
+const char* optext(int code) {
+    switch (code) {
+    case TIFFOP_ENHANCE: return "enhancing...";
+    case TIFFOP_INTERPOLATE: return "interpolating...";
+    case TIFFOP_HEADER: return "rendering header...";
+    case TIFFOP_FOOTER: return "rendering footer...";
+    default: return nullptr;
+    }
+}
+
+// Closes an engine handle when it goes out of scope.
+struct handleguard {
+    int h = -1;
+    ~handleguard() { close(); }
+    void close() {
+        if (h >= 0) tiffCloseFile(h);
+        h = -1;
+    }
+};
+
+// Renames the finished temporary file over the output, or removes it.
+int finish(int result, const std::u16string& temp, const char* output) {
+    const std::u16string target = w32::text::toWide(output);
+    if (result == 1 && sys()->MoveFileExW(temp.c_str(), target.c_str(), w32::MOVEFILE_REPLACE_EXISTING)) return 1;
+    sys()->DeleteFileW(temp.c_str());
+    return 0;
+}
+
+}  // namespace
+
+void runoperations(processrun_s& run, tiffpagereader_c* reader, int yres, bool apply) {
+    std::uint8_t* page = reader ? reader->page() : nullptr;
+    const int lines = reader ? reader->pagelines() : 0;
+    for (int i = 0; i < kMaxOps && run.ops[i].op != TIFFOP_END; ++i) {
+        const tiffop_s& op = run.ops[i];
+        const char* text = optext(op.op);
+        if (!text) continue;
+        run.progress(text);
+        if (!apply || !page) continue;
+        switch (op.op) {
+        case TIFFOP_ENHANCE: {
+            int threshold = 0;
+            if (yres >= 100 && (op.param == 0 || op.param == 2)) threshold = 5;
+            else if (yres < 100 && (op.param == 0 || op.param == 1)) threshold = 4;
+            if (threshold) enhancepage(page, lines, threshold);
+            break;
+        }
+        case TIFFOP_INTERPOLATE:
+            if (yres > 100) interpolatepage(page, lines);
+            break;
+        case TIFFOP_HEADER:
+        case TIFFOP_FOOTER: {
+            const auto* rt = reinterpret_cast<const rendertext_s*>(op.param);
+            if (!rt || lines <= 200) break;
+            drawband(page, lines, *rt, headerline(rt->text, run.pageno, run.totalpages), op.op == TIFFOP_FOOTER);
+            break;
+        }
+        default: break;
+        }
+    }
+}
+
+int faxroad(processrun_s& run, const std::u16string& temp) {
+    handleguard out;
+    if (createwide(temp.c_str(), &out.h) != 0) return 0;
+    tiffpageinfo_s outinfo = defaultpageinfo(run.option != 0);
+    bool processed = false;
+    for (int i = 0; i < kMaxInputs && run.inputs[i]; ++i) {
+        if (!ulvhlps::hlp_c::doesfileexist(run.inputs[i])) continue;
+        handleguard in;
+        if (tiffOpenFile(run.inputs[i], &in.h) != 0) continue;
+        processed = true;
+        tiffpageinfo_s d{};
+        for (int r = tiffFindFirstPage(in.h, &d); r == 0; r = tiffFindNextPage(in.h, &d)) {
+            run.progress("loading page...");
+            ++run.pageno;
+            // A JPEG page has no fax lines: decoding it would give an empty
+            // page, so the run fails instead (the mixed road copies them).
+            if (d.compression == 7) return 0;
+            tiffpagereader_c reader;
+            reader.bind(in.h, slot(in.h));
+            if (!reader.decodepage()) return 0;
+            runoperations(run, &reader, d.yres, true);
+            run.progress("saving...");
+            tiffpageinfo_s info = outinfo;
+            if (tiffAppendPage(out.h, &info) != 0) break;
+            if (!writepagelines(out.h, &reader, run.option != 0, 0, -1)) return 0;
+            ++run.written;
+            run.progress("ready...");
+        }
+    }
+    int closed = 0;
+    if (out.h >= 0) {
+        closed = tiffCloseFile(out.h);
+        out.h = -1;
+    }
+    return processed && run.written > 0 && closed == 0 ? 1 : 0;
+}
+
+bool anycolourpage(const char** inputs) {
+    for (int i = 0; i < kMaxInputs && inputs[i]; ++i) {
+        if (!ulvhlps::hlp_c::doesfileexist(inputs[i])) continue;
+        TIFF* t = TIFFOpen(w32::text::ansiToUtf8(inputs[i]).c_str(), "r");
+        if (!t) continue;
+        bool colour = false;
+        do {
+            std::uint16_t c = 0;
+            if (TIFFGetField(t, TIFFTAG_COMPRESSION, &c) == 1 && c == COMPRESSION_JPEG) colour = true;
+        } while (!colour && TIFFReadDirectory(t) > 0);
+        TIFFClose(t);
+        if (colour) return true;
+    }
+    return false;
+}
+
+}  // namespace bxpages
+
+using namespace bxpages;
+
+BXPAGES_API int tiffProcessEx(const char** inputs, const char* output, const tiffop_s* ops, int option,
+                              tiffprogress_f progress) {
+    if (!inputs || !output || !ops) return 0;
+    processrun_s run;
+    run.inputs = inputs;
+    run.ops = ops;
+    run.option = option;
+    run.progress = progress ? progress : noprogress;
+    quietlibtiff();
+    const std::u16string temp = temporaryname(w32::text::toWide(output));
+    if (anycolourpage(inputs)) return finish(mixedroad(run, temp), temp, output);
+    for (int i = 0; i < kMaxInputs && inputs[i]; ++i) run.totalpages += tiffCountPages(inputs[i]);
+    return finish(faxroad(run, temp), temp, output);
+}
+
+BXPAGES_API int tiffProcess(const char* input, const char* output, const tiffop_s* ops, int option,
+                            tiffprogress_f progress) {
+    quietlibtiff();
+    std::uint16_t compression = 0;
+    if (input) {
+        if (TIFF* t = TIFFOpen(w32::text::ansiToUtf8(input).c_str(), "r")) {
+            TIFFGetField(t, TIFFTAG_COMPRESSION, &compression);
+            TIFFClose(t);
+        }
+    }
+    if (compression == COMPRESSION_CCITTFAX4) {
+        if (!output || !ops) return 0;
+        const std::u16string temp = temporaryname(w32::text::toWide(output));
+        return finish(group4road(input, temp, ops, progress ? progress : noprogress), temp, output);
+    }
+    const char* list[2] = {input, nullptr};
+    return tiffProcessEx(list, output, ops, option, progress);
+}

@@ -1,0 +1,39 @@
+// The roads of page processing: the fax road (engine in, engine out), the
+// mixed road (libtiff out: fax pages coded again, other pages copied with
+// their strips and tags) and the Group 4 road (bitmap classes).
+#pragma once
+
+#include <string>
+
+#include "faxtiff/process.h"
+#include "pagereader.h"
+
+namespace bxpages {
+
+constexpr int kMaxInputs = 256;
+constexpr int kMaxOps = 256;
+
+struct processrun_s {
+    const char** inputs = nullptr;
+    const tiffop_s* ops = nullptr;
+    int option = 0;
+    tiffprogress_f progress = nullptr;
+    int totalpages = 0;  // the "<totalpages>" token
+    int pageno = 0;      // running page number, the "<page>" token
+    int written = 0;     // pages in the output
+};
+
+// Walks the operation list over a decoded page: reports each text and, with
+// apply, runs the operation (yres of the input page).
+void runoperations(processrun_s& run, tiffpagereader_c* reader, int yres, bool apply);
+
+// Each road writes the output at `temp` (a UTF-16 path beside the output);
+// 1 when it succeeded and wrote a page.
+int faxroad(processrun_s& run, const std::u16string& temp);
+int mixedroad(processrun_s& run, const std::u16string& temp);
+int group4road(const char* input, const std::u16string& temp, const tiffop_s* ops, tiffprogress_f progress);
+
+// True when a page of one of the inputs has compression 7.
+bool anycolourpage(const char** inputs);
+
+}  // namespace bxpages
