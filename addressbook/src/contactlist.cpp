@@ -115,13 +115,13 @@ std::u16string quoteField(std::u16string_view field) {
 
 std::u16string contactLine(const PhoneBookEntry& e) {
     const std::u16string fields[] = {
-        wideText(e.firstName),
-        wideText(e.lastName),
-        wideText(e.company),
-        wideText(e.department),
-        w32::text::toWide(ansiText(e.email), w32::CP_ACP),
-        w32::text::toWide(ansiText(e.faxNumber), w32::CP_ACP),
-        w32::text::toWide(ansiText(e.voiceNumber), w32::CP_ACP),
+        fieldText(e.firstName),
+        fieldText(e.lastName),
+        fieldText(e.company),
+        fieldText(e.department),
+        w32::text::toWide(fieldText(e.email), w32::CP_ACP),
+        w32::text::toWide(fieldText(e.faxNumber), w32::CP_ACP),
+        w32::text::toWide(fieldText(e.voiceNumber), w32::CP_ACP),
     };
     std::u16string line;
     for (std::size_t i = 0; i < 7; ++i) {

@@ -16,13 +16,13 @@ std::u16string trimmedText(std::u16string_view s) {
 }
 
 void EditContactForm::LoadEntry(const PhoneBookEntry& e) {
-    firstName = wideText(e.firstName);
-    lastName = wideText(e.lastName);
-    company = wideText(e.company);
-    department = wideText(e.department);
-    email = w32::text::toWide(ansiText(e.email), w32::CP_ACP);
-    faxNumber = w32::text::toWide(ansiText(e.faxNumber), w32::CP_ACP);
-    voiceNumber = w32::text::toWide(ansiText(e.voiceNumber), w32::CP_ACP);
+    firstName = fieldText(e.firstName);
+    lastName = fieldText(e.lastName);
+    company = fieldText(e.company);
+    department = fieldText(e.department);
+    email = w32::text::toWide(fieldText(e.email), w32::CP_ACP);
+    faxNumber = w32::text::toWide(fieldText(e.faxNumber), w32::CP_ACP);
+    voiceNumber = w32::text::toWide(fieldText(e.voiceNumber), w32::CP_ACP);
 }
 
 void EditContactForm::StoreEntry(PhoneBookEntry& e) const {
@@ -52,7 +52,7 @@ bool EditContactForm::acceptFaxCharacter(char16_t c) { return !((c >= u'A' && c 
 bool GroupChooser::build(PhoneBookFile& book, const std::u16string& firstLine) {
     lines_.assign(1, firstLine);
     return book.List([&](std::uint32_t, const PhoneBookEntry& e) {
-        std::u16string g = wideText(e.group);
+        std::u16string g = fieldText(e.group);
         if (g.empty()) return;
         for (std::size_t i = 1; i < lines_.size(); ++i)
             if (equalNoCase(lines_[i], g)) return;

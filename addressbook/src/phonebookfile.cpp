@@ -46,11 +46,11 @@ void overlay(std::uint8_t* slot, Field f, std::string_view bytes) {
 
 template <std::size_t N>
 void putStored(std::uint8_t* slot, Field f, const char16_t (&text)[N]) {
-    overlay(slot, f, EncodeStoredText(wideText(text), f.size));
+    overlay(slot, f, EncodeStoredText(fieldText(text), f.size));
 }
 template <std::size_t N>
 void putAnsi(std::uint8_t* slot, Field f, const char (&text)[N]) {
-    overlay(slot, f, cutAnsi(ansiText(text), f.size - 1));
+    overlay(slot, f, cutAnsi(fieldText(text), f.size - 1));
 }
 template <std::size_t N>
 void getStored(const std::uint8_t* slot, Field f, char16_t (&out)[N]) {
@@ -91,17 +91,17 @@ struct Closer {
 };
 
 bool groupMatches(const PhoneBookEntry& e, const char16_t* group) {
-    return !group || equalNoCase(wideText(e.group), std::u16string_view(group));
+    return !group || equalNoCase(fieldText(e.group), std::u16string_view(group));
 }
 
 }  // namespace
 
 bool operator==(const PhoneBookEntry& a, const PhoneBookEntry& b) {
-    return a.flag == b.flag && wideText(a.group) == wideText(b.group) &&
-           wideText(a.firstName) == wideText(b.firstName) && wideText(a.lastName) == wideText(b.lastName) &&
-           wideText(a.company) == wideText(b.company) && wideText(a.department) == wideText(b.department) &&
-           ansiText(a.email) == ansiText(b.email) && ansiText(a.faxNumber) == ansiText(b.faxNumber) &&
-           ansiText(a.voiceNumber) == ansiText(b.voiceNumber);
+    return a.flag == b.flag && fieldText(a.group) == fieldText(b.group) &&
+           fieldText(a.firstName) == fieldText(b.firstName) && fieldText(a.lastName) == fieldText(b.lastName) &&
+           fieldText(a.company) == fieldText(b.company) && fieldText(a.department) == fieldText(b.department) &&
+           fieldText(a.email) == fieldText(b.email) && fieldText(a.faxNumber) == fieldText(b.faxNumber) &&
+           fieldText(a.voiceNumber) == fieldText(b.voiceNumber);
 }
 
 bool sameGroup(std::u16string_view a, std::u16string_view b) { return equalNoCase(a, b); }

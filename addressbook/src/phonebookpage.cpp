@@ -38,10 +38,10 @@ PhoneBookEntry storedForm(const PhoneBookEntry& entry) {
 
 std::u16string ContactRow::cell(int column) const {
     switch (column) {
-        case 0: return wideText(entry.firstName);
-        case 1: return wideText(entry.lastName);
-        case 2: return wideText(entry.company);
-        case 3: return w32::text::toWide(ansiText(entry.faxNumber), w32::CP_ACP);
+        case 0: return fieldText(entry.firstName);
+        case 1: return fieldText(entry.lastName);
+        case 2: return fieldText(entry.company);
+        case 3: return w32::text::toWide(fieldText(entry.faxNumber), w32::CP_ACP);
         default: return {};
     }
 }
@@ -149,7 +149,7 @@ bool PhoneBookPage::LoadPhoneBook(const std::u16string* group) {
     }
     groups_.assign(1, text(ids::kAllContacts));
     for (const auto& [i, e] : all) {
-        std::u16string g = wideText(e.group);
+        std::u16string g = fieldText(e.group);
         if (g.empty()) continue;
         bool known = false;
         for (std::size_t k = 1; k < groups_.size() && !known; ++k) known = equalNoCase(groups_[k], g);
@@ -168,7 +168,7 @@ bool PhoneBookPage::LoadPhoneBook(const std::u16string* group) {
     rows_.clear();
     rows_.reserve(all.size());
     for (const auto& [i, e] : all) {
-        if (currentGroup_ > 0 && !equalNoCase(wideText(e.group), filter)) continue;
+        if (currentGroup_ > 0 && !equalNoCase(fieldText(e.group), filter)) continue;
         ContactRow r;
         r.index = i;
         r.entry = e;
@@ -478,13 +478,13 @@ void PhoneBookPage::OnOK() {
         PhoneBookEntry e;
         if (!store_.ReadExpected(r.index, r.entry, e)) continue;
         RecipientRecord rec{};
-        setWide(rec.firstName, wideText(e.firstName), 63);
-        setWide(rec.lastName, wideText(e.lastName), 63);
-        setWide(rec.department, wideText(e.department), 63);
-        setWide(rec.company, wideText(e.company), 255);
-        setAnsi(rec.faxNumber, ansiText(e.faxNumber), 63);
-        setAnsi(rec.voiceNumber, ansiText(e.voiceNumber), 63);
-        setAnsi(rec.email, ansiText(e.email), 63);
+        setWide(rec.firstName, fieldText(e.firstName), 63);
+        setWide(rec.lastName, fieldText(e.lastName), 63);
+        setWide(rec.department, fieldText(e.department), 63);
+        setWide(rec.company, fieldText(e.company), 255);
+        setAnsi(rec.faxNumber, fieldText(e.faxNumber), 63);
+        setAnsi(rec.voiceNumber, fieldText(e.voiceNumber), 63);
+        setAnsi(rec.email, fieldText(e.email), 63);
         recipients_.push_back(rec);
         ready_ = true;
     }

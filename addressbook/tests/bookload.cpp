@@ -47,11 +47,11 @@ int main(int argc, char** argv) {
         bool whole = true;
         bool ok = book.List([&](std::uint32_t index, const PhoneBookEntry& e) {
             const std::string k = std::to_string(index);
-            const std::string company = bxbook::ansiText(e.faxNumber) == k
-                                            ? w32::text::utf16ToUtf8(bxbook::wideText(e.company))
+            const std::string company = bxbook::fieldText(e.faxNumber) == k
+                                            ? w32::text::utf16ToUtf8(bxbook::fieldText(e.company))
                                             : "?";
-            whole = whole && w32::text::utf16ToUtf8(bxbook::wideText(e.firstName)) == "N" + k &&
-                    w32::text::utf16ToUtf8(bxbook::wideText(e.lastName)) == "L" + k &&
+            whole = whole && w32::text::utf16ToUtf8(bxbook::fieldText(e.firstName)) == "N" + k &&
+                    w32::text::utf16ToUtf8(bxbook::fieldText(e.lastName)) == "L" + k &&
                     (company.empty() || company == "C" + k);
             ++count;
             if (!company.empty()) ++updated;

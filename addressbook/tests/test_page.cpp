@@ -33,13 +33,6 @@ namespace {
 constexpr char16_t kPhoneBookKey[] = u"Software\\Ulv Fax & Voice\\Brevonix Client\\Phone Book";
 constexpr char16_t kFormOptions[] = u"SOFTWARE\\Ulv FAX & VOICE\\bxform Options";
 
-void setString(w32::HKEY root, const char16_t* key, const char16_t* name, const std::u16string& value) {
-    w32::HKEY k = nullptr;
-    ASSERT_EQ(w32::RegCreateKeyExW(root, key, 0, nullptr, 0, w32::KEY_ALL_ACCESS, nullptr, &k, nullptr), 0);
-    w32::RegSetValueExW(k, name, 0, w32::REG_SZ, reinterpret_cast<const w32::BYTE*>(value.c_str()),
-                        static_cast<w32::DWORD>((value.size() + 1) * 2));
-    w32::RegCloseKey(k);
-}
 void setDword(w32::HKEY root, const char16_t* key, const char16_t* name, w32::DWORD value) {
     w32::HKEY k = nullptr;
     ASSERT_EQ(w32::RegCreateKeyExW(root, key, 0, nullptr, 0, w32::KEY_ALL_ACCESS, nullptr, &k, nullptr), 0);
@@ -107,7 +100,7 @@ protected:
         w32::folders::makeDirs(w32::folders::windowsFolder());
         folder = box.path("books");
         w32::folders::makeDirs(folder);
-        setString(w32::HKEY_CURRENT_USER, kPhoneBookKey, u"Personal", u16(folder));
+        bxtest::setString(w32::HKEY_CURRENT_USER, kPhoneBookKey, u"Personal", u16(folder));
     }
     ~PageTest() override { ulvhlps::res::freemodule(module); }
 
@@ -150,7 +143,7 @@ TEST_F(PageTest, DefaultFolderAndBookAreMadeWhenMissing) {
     EXPECT_TRUE(p->isPersonalBook(0));
     EXPECT_EQ(ulvtest::readFile(expected + "/Default.fpb").size(), 324u);
     // A folder that no longer exists is replaced the same way.
-    setString(w32::HKEY_CURRENT_USER, kPhoneBookKey, u"Personal", u16(box.path("gone")));
+    bxtest::setString(w32::HKEY_CURRENT_USER, kPhoneBookKey, u"Personal", u16(box.path("gone")));
     auto q = page();
     EXPECT_EQ(getString(u"Personal"), u16(expected));
     EXPECT_EQ(q->books().size(), 1u);
@@ -166,7 +159,7 @@ TEST_F(PageTest, BooksOfBothFoldersAndTheRememberedOne) {
         PhoneBookFile f;
         ASSERT_EQ(f.Create(u16(shared + "/team.fpb"), u"Team"), 1);
     }
-    setString(w32::HKEY_CURRENT_USER, kPhoneBookKey, u"Global", u16(shared));
+    bxtest::setString(w32::HKEY_CURRENT_USER, kPhoneBookKey, u"Global", u16(shared));
     w32::WritePrivateProfileStringW(u"Options", u"DefaultPhonebook", u"bet", u"bxclient.ini");
     auto p = page();
     ASSERT_EQ(p->books().size(), 3u);
@@ -181,7 +174,7 @@ TEST_F(PageTest, BooksOfBothFoldersAndTheRememberedOne) {
     EXPECT_EQ(std::u16string(value), u"Team");
     // A remembered name that matches no book: entry 0.
     w32::WritePrivateProfileStringW(u"Options", u"DefaultPhonebook", u"Zulu", u"bxclient.ini");
-    setString(w32::HKEY_CURRENT_USER, kPhoneBookKey, u"Global", u16(box.path("nothere")));
+    bxtest::setString(w32::HKEY_CURRENT_USER, kPhoneBookKey, u"Global", u16(box.path("nothere")));
     auto q = page();
     EXPECT_EQ(q->currentBook(), 0);
     EXPECT_EQ(q->globalFolder(), u"");
@@ -498,7 +491,7 @@ TEST_F(PageTest, EditFormRules) {
     PhoneBookEntry e;
     bxbook::setWide(e.group, u"Keep");
     f.StoreEntry(e);
-    EXPECT_EQ(bxbook::wideText(e.company).size(), 255u);
+    EXPECT_EQ(bxbook::fieldText(e.company).size(), 255u);
     EXPECT_EQ(std::string(e.email).size(), 62u);  // 63 would split the last character
     EXPECT_EQ(utf8(e.group), "Keep");
 }

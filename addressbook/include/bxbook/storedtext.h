@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "cgw/records.h"
+
 namespace bxbook {
 
 // The bytes of a stored text for a field of fieldBytes bytes (without the
@@ -51,17 +53,6 @@ void setAnsi(char (&field)[N], std::string_view text, std::size_t maxBytes = N -
     for (; i < N; ++i) field[i] = 0;
 }
 // A fixed field's text up to its first NUL, never beyond the field.
-template <std::size_t N>
-std::u16string wideText(const char16_t (&field)[N]) {
-    std::size_t n = 0;
-    while (n < N && field[n]) ++n;
-    return std::u16string(field, n);
-}
-template <std::size_t N>
-std::string ansiText(const char (&field)[N]) {
-    std::size_t n = 0;
-    while (n < N && field[n]) ++n;
-    return std::string(field, n);
-}
+using cgw::fieldText;
 
 }  // namespace bxbook

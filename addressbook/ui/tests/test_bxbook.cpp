@@ -13,9 +13,6 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <chrono>
 #include <thread>
 
@@ -33,8 +30,6 @@
 #include "w32/registry.h"
 #include "w32/text.h"
 
-extern char** environ;
-
 namespace {
 
 QApplication& app() {
@@ -45,34 +40,7 @@ QApplication& app() {
     return *a;
 }
 
-void setString(w32::HKEY root, const char16_t* key, const char16_t* name, const std::u16string& value) {
-    w32::HKEY k = nullptr;
-    ASSERT_EQ(w32::RegCreateKeyExW(root, key, 0, nullptr, 0, w32::KEY_ALL_ACCESS, nullptr, &k, nullptr), 0);
-    w32::RegSetValueExW(k, name, 0, w32::REG_SZ, reinterpret_cast<const w32::BYTE*>(value.c_str()),
-                        static_cast<w32::DWORD>((value.size() + 1) * 2));
-    w32::RegCloseKey(k);
-}
 
-pid_t spawn(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    return pid;
-}
-
-// Waits at most ms for the child; its exit code, or -1 (then it is killed).
-int waitFor(pid_t pid, int ms) {
-    for (int waited = 0; waited < ms; waited += 20) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
-}
 
 class BxbookTest : public ::testing::Test {
 protected:
@@ -81,9 +49,9 @@ protected:
         w32::folders::makeDirs(w32::folders::windowsFolder());
         folder = box.path("books");
         w32::folders::makeDirs(folder);
-        setString(w32::HKEY_CURRENT_USER, u"Software\\Ulv Fax & Voice\\Brevonix Client\\Phone Book", u"Personal",
+        bxtest::setString(w32::HKEY_CURRENT_USER, u"Software\\Ulv Fax & Voice\\Brevonix Client\\Phone Book", u"Personal",
                   bxtest::u16(folder));
-        setString(w32::HKEY_LOCAL_MACHINE, u"SOFTWARE\\Ulv FAX & VOICE\\Brevonix Client\\Config", u"language",
+        bxtest::setString(w32::HKEY_LOCAL_MACHINE, u"SOFTWARE\\Ulv FAX & VOICE\\Brevonix Client\\Config", u"language",
                   u"english");
         w32::WritePrivateProfileStringW(u"Options", u"ClientGateway",
                                         bxtest::u16(ULV_PROGRAM_DIR "/bxtestgw.cgw").c_str(), u"bxclient.ini");
@@ -122,7 +90,7 @@ protected:
 
 TEST_F(BxbookTest, ThreeContactsReachTheFormsWindowInListOrder) {
     const std::string idFile = box.path("receiver.id"), logFile = box.path("receiver.log");
-    pid_t receiver = spawn({ulvtest::helperProgram("bxbook_receiver"), idFile, logFile, "3", "100"});
+    pid_t receiver = bxtest::spawn({ulvtest::helperProgram("bxbook_receiver"), idFile, logFile, "3", "100"});
     ASSERT_GT(receiver, 0);
     std::string id;
     for (int i = 0; i < 250 && id.empty(); ++i) {
@@ -140,7 +108,7 @@ TEST_F(BxbookTest, ThreeContactsReachTheFormsWindowInListOrder) {
     EXPECT_EQ(code, 0);
     EXPECT_EQ(okText, QStringLiteral("OK"));
     EXPECT_EQ(program.handedOver(), 3u);
-    EXPECT_EQ(waitFor(receiver, 20000), 0);
+    EXPECT_EQ(bxtest::waitFor(receiver, 20000), 0);
     EXPECT_EQ(ulvtest::readFile(logFile),
               "10246901 1092 Ann|Annson|0A\n"
               "10246901 1092 Cleo|Cleoson|0C\n"
@@ -171,8 +139,8 @@ TEST_F(BxbookTest, StandaloneAndCancelledRunsSendNothing) {
 TEST_F(BxbookTest, StartUpChecksOfTheProgram) {
     const std::string bxbook = ULV_PROGRAM_DIR "/bxbook";
     // Only decimal digits name a window: 0x1A2B is refused, not read as 12.
-    EXPECT_EQ(waitFor(spawn({bxbook, "-parenthwnd:0x1A2B"}), 20000), bxbookui::CBxformApp::kBadOption);
-    EXPECT_EQ(waitFor(spawn({bxbook, "-parenthwnd:"}), 20000), bxbookui::CBxformApp::kBadOption);
+    EXPECT_EQ(bxtest::waitFor(bxtest::spawn({bxbook, "-parenthwnd:0x1A2B"}), 20000), bxbookui::CBxformApp::kBadOption);
+    EXPECT_EQ(bxtest::waitFor(bxtest::spawn({bxbook, "-parenthwnd:"}), 20000), bxbookui::CBxformApp::kBadOption);
     // Without the language value the program ends at once, without a window.
     w32::HKEY k = nullptr;
     ASSERT_EQ(w32::RegOpenKeyExW(w32::HKEY_LOCAL_MACHINE, u"SOFTWARE\\Ulv FAX & VOICE\\Brevonix Client\\Config", 0,
@@ -180,11 +148,11 @@ TEST_F(BxbookTest, StartUpChecksOfTheProgram) {
               0);
     w32::RegDeleteValueW(k, u"language");
     w32::RegCloseKey(k);
-    EXPECT_EQ(waitFor(spawn({bxbook, "-parenthwnd:12"}), 20000), 0);
+    EXPECT_EQ(bxtest::waitFor(bxtest::spawn({bxbook, "-parenthwnd:12"}), 20000), 0);
     EXPECT_EQ(program.InitInstance(u"", bxtest::u16(bxbook)), 0);
     EXPECT_FALSE(program.sheetShown());
     // An empty language value is enough to start; without the resource module it ends.
-    setString(w32::HKEY_LOCAL_MACHINE, u"SOFTWARE\\Ulv FAX & VOICE\\Brevonix Client\\Config", u"language", u"");
+    bxtest::setString(w32::HKEY_LOCAL_MACHINE, u"SOFTWARE\\Ulv FAX & VOICE\\Brevonix Client\\Config", u"language", u"");
     EXPECT_EQ(program.InitInstance(u"", bxtest::u16(box.path("nowhere/bxbook"))), 0);
     EXPECT_FALSE(program.sheetShown());
 }
