@@ -23,7 +23,9 @@ PhoneBookPage* g_page = nullptr;
 std::u16string systemMessage(w32::DWORD error) {
     if (error == kStaleSlotError) return u"the contact was changed or removed by another program";
     const char* text = w32::ErrorText(error);
-    return w32::text::utf8ToUtf16(text && *text ? text : ("error " + std::to_string(error)).c_str());
+    std::string reason = text && *text ? text : "error " + std::to_string(error);
+    while (!reason.empty() && reason.back() == '.') reason.pop_back();  // the texts end with their own stop
+    return w32::text::utf8ToUtf16(reason);
 }
 
 }  // namespace

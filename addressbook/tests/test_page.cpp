@@ -462,6 +462,33 @@ TEST_F(PageTest, NewAndDeletedPhoneBooks) {
     EXPECT_EQ(w32::GetFileAttributesW(u16(folder + "/Sales.fpb").c_str()), w32::INVALID_FILE_ATTRIBUTES);
 }
 
+TEST_F(PageTest, StoreFailuresAreShown) {
+    book("a.fpb", u"A", {entry("Ann", "Lee", "1")});
+    auto p = page();
+    ASSERT_TRUE(w32::SetFileAttributesW(p->books()[0].path.c_str(), w32::FILE_ATTRIBUTE_READONLY));
+    ui.edits = {[](bxbook::EditContactForm& f) {
+        f.firstName = u"Bo";
+        f.faxNumber = u"2";
+        return true;
+    }};
+    p->OnNewContact();
+    ASSERT_EQ(ui.errors.size(), 1u);
+    EXPECT_EQ(utf8(ui.errors[0].c_str()), "The contact Bo could not be added to the phone book: Access is denied.");
+    EXPECT_EQ(p->rows().size(), 1u);
+    ui.exportName = u16(box.path("no/such/folder/out.txt"));
+    p->OnExport();
+    ASSERT_EQ(ui.errors.size(), 2u);
+    EXPECT_EQ(utf8(ui.errors[1].c_str()).rfind("The contacts could not be exported to " + box.path("no/such/folder/out.txt"), 0), 0u);
+    ui.importName = u16(box.path("missing.txt"));
+    p->OnImport();
+    ASSERT_EQ(ui.errors.size(), 3u);
+    ASSERT_TRUE(ulvtest::writeFile(box.path("in.txt"), "Cy,Oh,,,,3,\r\n"));
+    ui.importName = u16(box.path("in.txt"));
+    p->OnImport();
+    ASSERT_EQ(ui.errors.size(), 4u);
+    EXPECT_EQ(utf8(ui.errors[3].c_str()).rfind("1 contacts of ", 0), 0u);
+}
+
 TEST_F(PageTest, EditFormRules) {
     struct Case {
         const char16_t *first, *last, *fax, *email;

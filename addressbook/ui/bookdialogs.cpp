@@ -212,7 +212,9 @@ void CNewPhonebook::accept() {
         if (showError) {
             const std::u16string pattern = u(resourceString(module_, bxbook::ids::kErrorCreateBook));
             const char* reason = w32::ErrorText(form_.error());
-            const std::u16string why = w32::text::utf8ToUtf16(reason ? reason : "");
+            std::string because = reason ? reason : "";
+            while (!because.empty() && because.back() == '.') because.pop_back();
+            const std::u16string why = w32::text::utf8ToUtf16(because);
             showError(w32::fmt::format(pattern.c_str(), form_.name.c_str(), why.c_str()));
         }
         return;

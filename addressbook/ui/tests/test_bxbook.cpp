@@ -155,6 +155,8 @@ TEST_F(BxbookTest, StartUpChecksOfTheProgram) {
     bxtest::setString(w32::HKEY_LOCAL_MACHINE, u"SOFTWARE\\Ulv FAX & VOICE\\Brevonix Client\\Config", u"language", u"");
     EXPECT_EQ(program.InitInstance(u"", bxtest::u16(box.path("nowhere/bxbook"))), 0);
     EXPECT_FALSE(program.sheetShown());
+    EXPECT_EQ(run(u"", [](bxbookui::CSendSheet& sheet) { sheet.cancelButton()->click(); }), 0);
+    EXPECT_TRUE(program.sheetShown());
 }
 
 TEST_F(BxbookTest, DialogWidgets) {
@@ -176,8 +178,13 @@ TEST_F(BxbookTest, DialogWidgets) {
     EXPECT_FALSE(dialog.okButton()->isEnabled());
     QTest::keyClicks(dialog.nameEdit(), "   ");
     EXPECT_FALSE(dialog.okButton()->isEnabled());
-    QTest::keyClicks(dialog.nameEdit(), "x");
+    QTest::keyClicks(dialog.nameEdit(), "a/b");
     EXPECT_TRUE(dialog.okButton()->isEnabled());
+    std::u16string shown;
+    dialog.showError = [&](const std::u16string& text) { shown = text; };
+    dialog.okButton()->click();  // refused: the dialog stays open and says why
+    EXPECT_EQ(QString::fromStdU16String(shown).left(34), QStringLiteral("A phone book name cannot contain /"));
+    EXPECT_EQ(dialog.result(), 0);
 
     // The menu button grays what the owner asks for, and only while asked.
     bxbookui::CMenuButton button;
