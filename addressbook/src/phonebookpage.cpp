@@ -222,12 +222,17 @@ int PhoneBookPage::OnSearchChanged(const std::u16string& text, int column) {
     if (column >= 0 && column <= 3) searchColumn_ = column;
     int first = -1;
     const std::u16string wanted = toUpper(text);
+    const bool shown = columnWidths_[searchColumn_] > 0;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
-        rows_[i].selected = !wanted.empty() && startsWithNoCase(rows_[i].cell(searchColumn_), wanted);
+        rows_[i].selected = shown && !wanted.empty() && startsWithNoCase(rows_[i].cell(searchColumn_), wanted);
         if (rows_[i].selected && first < 0) first = static_cast<int>(i);
     }
     notify();
     return first;
+}
+
+void PhoneBookPage::setColumnWidth(int column, int width) {
+    if (column >= 0 && column <= 3) columnWidths_[column] = width;
 }
 
 void PhoneBookPage::setSelected(int row, bool selected) {

@@ -207,6 +207,9 @@ TEST_F(PageTest, GroupsSortAndSearch) {
     EXPECT_EQ(column(*p, 1, true), (std::vector<std::string>{"Smith"}));
     p->OnSearchChanged(u"", 1);
     EXPECT_EQ(p->selectedCount(), 0);
+    p->setColumnWidth(1, 0);  // a hidden column finds nothing
+    EXPECT_EQ(p->OnSearchChanged(u"sm", 1), -1);
+    p->setColumnWidth(1, 100);
     // A group shows both spellings and selects them.
     p->OnGroupChanged(1);
     EXPECT_EQ(column(*p, 0, true), (std::vector<std::string>{"Ann", "bob"}));

@@ -199,6 +199,8 @@ CPagePhoneBook::CPagePhoneBook(w32::HMODULE module, GatewayBinder* gateway, bool
         if (!refreshing_) model_->OnSearchChanged(search_->text().toStdU16String(), c);
     });
     connect(list_->header(), &QHeaderView::sectionClicked, this, [this](int c) { model_->OnColumnClick(c); });
+    connect(list_->header(), &QHeaderView::sectionResized, this,
+            [this](int c, int, int width) { model_->setColumnWidth(c, width); });
     connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] {
         if (!refreshing_) syncSelectionToModel();
     });

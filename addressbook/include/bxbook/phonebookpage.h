@@ -112,8 +112,10 @@ public:
     int searchColumn() const { return searchColumn_; }
     const std::u16string& searchText() const { return searchText_; }
     // Selects the rows whose text in the search column begins with the
-    // search text (without case); the first of them, or -1.
+    // search text (without case); the first of them, or -1. A column that
+    // is not shown (width 0) matches nothing.
     int OnSearchChanged(const std::u16string& text, int column);
+    void setColumnWidth(int column, int width);
     void setSelected(int row, bool selected);
     void OnSelectAll();
     void OnClearSelection();
@@ -176,6 +178,7 @@ private:
     int sortColumn_ = 0;
     bool sortAscending_ = true;
     int searchColumn_ = 0;
+    int columnWidths_[4] = {100, 100, 120, 100};
     std::u16string searchText_;
     bool readOnly_ = false;
     std::vector<RecipientRecord> recipients_;
