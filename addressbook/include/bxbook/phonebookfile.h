@@ -56,7 +56,7 @@ inline constexpr std::uint8_t kSlotFree = 1;
 
 // The error of a guarded change whose slot no longer holds the listed
 // contact (ERROR_INVALID_DATA).
-inline constexpr w32::DWORD kStaleSlotError = 13;  // ERROR_INVALID_DATA
+inline constexpr w32::DWORD kStaleSlotError = 13;
 
 // The in-memory contact: wide texts UTF-16, the three 8-bit texts in the
 // ANSI code page, each terminated within its field.
@@ -84,8 +84,8 @@ struct PhoneBookHeader {
 // The byte forms, for the store and for tests.
 void encodeHeader(std::u16string_view name, std::uint8_t (&out)[kHeaderSize]);
 void encodeSlot(const PhoneBookEntry& entry, std::uint8_t (&out)[kSlotSize]);
-// Reads a slot's fields over entry; with keepTail the bytes after each
-// field's text are not looked at (they never are: fields read to their NUL).
+// Reads a slot's fields into entry (each field up to its NUL; the bytes
+// after it carry no meaning).
 void decodeSlot(const std::uint8_t (&in)[kSlotSize], PhoneBookEntry& entry);
 // Offset of slot n (n >= 1).
 inline std::uint64_t slotOffset(std::uint32_t n) { return std::uint64_t(n) * kSlotSize - 381; }
@@ -109,12 +109,13 @@ public:
     // past the end) and returns its index.
     std::uint32_t Add(const PhoneBookEntry& entry);
     // Rewrites every field of an existing slot from an entry whose flag is
-    // 0; with expected, only when the slot still holds it.
+    // 0, leaving the bytes after each text; with expected, only when the
+    // slot still holds it.
     int Update(const PhoneBookEntry& entry, std::uint32_t index, const PhoneBookEntry* expected = nullptr);
     // Marks the slot free; lowers the hint to it.
     int Delete(std::uint32_t index, const PhoneBookEntry* expected = nullptr);
     // Replaces the group field only (the stored text zero-padded; none or
-    // empty: 64 zero bytes).
+    // empty: 64 zero bytes, the contact then has no group).
     int SetGroup(std::uint32_t index, const char16_t* group, const PhoneBookEntry* expected = nullptr);
     // Reads a whole slot, whatever its state.
     int Read(std::uint32_t index, PhoneBookEntry& entry);
