@@ -163,7 +163,7 @@ w32::HANDLE openBook(const std::u16string& path, bool write, w32::DWORD disposit
                                          w32::FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != w32::INVALID_HANDLE_VALUE) return h;
         if (w32::GetLastError() != w32::ERROR_SHARING_VIOLATION || w32::GetTickCount64() >= until) return h;
-        w32::Sleep(5);
+        w32::Sleep(2);
         w32::SetLastError(w32::ERROR_SHARING_VIOLATION);
     }
 }

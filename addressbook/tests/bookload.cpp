@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "bxbook/phonebookfile.h"
 #include "bxbook/storedtext.h"
@@ -60,6 +61,9 @@ int main(int argc, char** argv) {
         if (!whole || count < lastCount) return 1;
         lastCount = count;
         if (updated == static_cast<std::size_t>(n)) return 0;
+        // A page lists on the user's actions, not in a tight loop: leave the
+        // writer its turns.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return 3;
 }
