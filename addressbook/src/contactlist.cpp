@@ -1,0 +1,237 @@
+#include "bxbook/contactlist.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "bxbook/storedtext.h"
+#include "textio/textreaderfactory.h"
+#include "textio/textwriter.h"
+#include "w32/error.h"
+#include "w32/file.h"
+#include "w32/text.h"
+
+namespace bxbook {
+
+namespace {
+
+bool isBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f'; }
+
+std::u16string_view trimmed(std::u16string_view s) {
+    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// Finds field k and returns its text (quotes undone); false when absent.
+bool findField(std::u16string_view line, int k, std::u16string& out) {
+    std::size_t i = 0;
+    for (int n = 1;; ++n) {
+        while (i < line.size() && line[i] == u' ') ++i;
+        if (i >= line.size()) return false;
+        const char16_t open = line[i];
+        const bool quoted = open == u'"' || open == u'\'';
+        if (quoted) {
+            ++i;
+            std::u16string text;
+            bool closed = false;
+            while (i < line.size()) {
+                if (line[i] == open) {
+                    if (i + 1 < line.size() && line[i + 1] == open) {
+                        text += open;
+                        i += 2;
+                        continue;
+                    }
+                    closed = true;
+                    ++i;
+                    break;
+                }
+                text += line[i++];
+            }
+            if (n == k) {
+                out = std::move(text);
+                return true;
+            }
+            if (!closed) return false;
+        } else {
+            std::size_t end = line.find(u',', i);
+            if (n == k) {
+                out = std::u16string(line.substr(i, end == std::u16string_view::npos ? line.npos : end - i));
+                return true;
+            }
+            i = end;
+            if (i == std::u16string_view::npos) return false;
+            ++i;
+            continue;
+        }
+        std::size_t comma = line.find(u',', i);
+        if (comma == std::u16string_view::npos) return false;
+        i = comma + 1;
+    }
+}
+
+template <std::size_t N>
+void wideField(std::u16string_view line, int k, char16_t (&target)[N], std::size_t limit) {
+    SplitField(line, k, target, limit);
+}
+template <std::size_t N>
+void ansiField(std::u16string_view line, int k, char (&target)[N], std::size_t limit) {
+    SplitFieldAnsi(line, k, target, limit);
+}
+
+}  // namespace
+
+int SplitField(std::u16string_view line, int k, char16_t* target, std::size_t limit) {
+    std::u16string text;
+    if (!target || k < 1 || !findField(line, k, text)) return 0;
+    std::u16string_view cut = cutWide(text, limit);
+    std::memcpy(target, cut.data(), cut.size() * sizeof(char16_t));
+    target[cut.size()] = 0;
+    return 1;
+}
+
+int SplitFieldAnsi(std::u16string_view line, int k, char* target, std::size_t limit) {
+    std::u16string text;
+    if (!target || k < 1 || !findField(line, k, text)) return 0;
+    std::string ansi = w32::text::fromWide(text, w32::CP_ACP);
+    std::string_view cut = cutAnsi(ansi, limit);
+    std::memcpy(target, cut.data(), cut.size());
+    target[cut.size()] = 0;
+    return 1;
+}
+
+std::u16string quoteField(std::u16string_view field) {
+    const bool quote = field.find_first_of(u",\"") != std::u16string_view::npos ||
+                       (!field.empty() && (field.front() == u'"' || field.front() == u'\''));
+    if (!quote) return std::u16string(field);
+    std::u16string out = u"\"";
+    for (char16_t c : field) {
+        if (c == u'"') out += u'"';
+        out += c;
+    }
+    out += u'"';
+    return out;
+}
+
+std::u16string contactLine(const PhoneBookEntry& e) {
+    const std::u16string fields[] = {
+        fieldText(e.firstName),
+        fieldText(e.lastName),
+        fieldText(e.company),
+        fieldText(e.department),
+        w32::text::toWide(fieldText(e.email), w32::CP_ACP),
+        w32::text::toWide(fieldText(e.faxNumber), w32::CP_ACP),
+        w32::text::toWide(fieldText(e.voiceNumber), w32::CP_ACP),
+    };
+    std::u16string line;
+    for (std::size_t i = 0; i < 7; ++i) {
+        if (i) line += u',';
+        line += quoteField(fields[i]);
+    }
+    return line;
+}
+
+bool parseContactLine(std::u16string_view line, PhoneBookEntry& e) {
+    line = trimmed(line);
+    if (line.empty() || line.front() == u';') return false;
+    e = PhoneBookEntry{};
+    wideField(line, 1, e.firstName, 63);
+    wideField(line, 2, e.lastName, 63);
+    wideField(line, 3, e.company, 255);
+    wideField(line, 4, e.department, 63);
+    ansiField(line, 5, e.email, 63);
+    ansiField(line, 6, e.faxNumber, 63);
+    ansiField(line, 7, e.voiceNumber, 63);
+    return true;
+}
+
+namespace {
+
+std::u16string folderOf(const std::u16string& path) {
+    std::size_t slash = path.find_last_of(u'/');
+    if (slash == std::u16string::npos) return u".";
+    return slash == 0 ? u"/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+bool ExportContactList(PhoneBookFile& book, const std::u16string& path, ContactListResult& result) {
+    result = {};
+    // Read the book first: nothing is written when it cannot be read.
+    std::vector<std::u16string> lines;
+    if (!book.List([&](std::uint32_t, const PhoneBookEntry& e) { lines.push_back(contactLine(e)); })) {
+        result.error = book.lastError();
+        return false;
+    }
+    w32::WCHAR temp[w32::MAX_PATH * 4] = {};
+    const std::u16string folder = folderOf(path);
+    if (folder.size() + 16 >= sizeof temp / sizeof temp[0] ||
+        !w32::GetTempFileNameW(folder.c_str(), u"bxb", 0, temp)) {
+        result.error = w32::GetLastError();
+        return false;
+    }
+    w32::HANDLE h = w32::CreateFileW(temp, w32::GENERIC_WRITE, w32::FILE_SHARE_READ, nullptr, w32::OPEN_EXISTING,
+                                     w32::FILE_ATTRIBUTE_NORMAL, nullptr);
+    auto failWith = [&](w32::DWORD error) {
+        if (h != w32::INVALID_HANDLE_VALUE) w32::CloseHandle(h);
+        w32::DeleteFileW(temp);
+        result.error = error ? error : w32::ERROR_WRITE_FAULT;
+        return false;
+    };
+    if (h == w32::INVALID_HANDLE_VALUE) return failWith(w32::GetLastError());
+    CTextWriter writer(h);
+    if (writer.Open(w32::CP_UTF8, false) < 0) return failWith(w32::ERROR_NOT_SUPPORTED);
+    std::u16string comment(kContactListComment);
+    if (w32::HRESULT hr = writer.WriteLine(comment.c_str(), -1); hr < 0) return failWith(hr & 0xFFFF);
+    for (const auto& line : lines) {
+        w32::HRESULT hr = writer.WriteLine(line.c_str(), static_cast<int>(line.size()));
+        if (hr < 0) return failWith(hr & 0xFFFF);
+    }
+    if (!w32::FlushFileBuffers(h)) return failWith(w32::GetLastError());
+    w32::CloseHandle(h);
+    h = w32::INVALID_HANDLE_VALUE;
+    // The temporary file is private; the list gets the usual mode.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(w32::text::utf16ToUtf8(w32::text::view(temp)).c_str(), 0666 & ~mask);
+    if (!w32::MoveFileExW(temp, path.c_str(), w32::MOVEFILE_REPLACE_EXISTING)) return failWith(w32::GetLastError());
+    result.contacts = lines.size();
+    return true;
+}
+
+bool ImportContactList(PhoneBookFile& book, const std::u16string& path,
+                       const std::function<void(std::uint32_t, const PhoneBookEntry&)>& added,
+                       ContactListResult& result) {
+    result = {};
+    CTextReader* reader = nullptr;
+    w32::HRESULT hr = OpenTextReader(path.c_str(), &reader);
+    if (hr < 0 || !reader) {
+        result.error = (static_cast<w32::DWORD>(hr) & 0xFFFF0000u) == 0x80070000u ? (hr & 0xFFFF) : w32::ERROR_OPEN_FAILED;
+        return false;
+    }
+    bool readError = false;
+    while (!reader->IsEndOfFile()) {
+        const w32::WCHAR* text = nullptr;
+        int length = 0;
+        if (!reader->ReadLine(&text, &length)) {
+            readError = true;
+            ++result.skipped;
+            continue;
+        }
+        PhoneBookEntry e;
+        if (!parseContactLine(std::u16string_view(text, static_cast<std::size_t>(length)), e)) continue;
+        std::uint32_t index = book.Add(e);
+        if (!index) {
+            ++result.skipped;
+            if (!result.error) result.error = book.lastError();
+            continue;
+        }
+        ++result.contacts;
+        if (added) added(index, e);
+    }
+    reader->Release();
+    if (readError && !result.error) result.error = w32::ERROR_READ_FAULT;
+    return !readError;
+}
+
+}  // namespace bxbook

@@ -1,0 +1,424 @@
+#include "bxbook/phonebookfile.h"
+
+#include <cstring>
+#include <vector>
+
+#include "bxbook/nocase.h"
+#include "bxbook/storedtext.h"
+#include "w32/error.h"
+#include "w32/file.h"
+#include "w32/time.h"
+
+namespace bxbook {
+
+namespace {
+
+// Field offsets and sizes of a slot.
+struct Field {
+    std::size_t offset, size;
+};
+constexpr Field kGroup{1, 64}, kFirst{65, 64}, kLast{129, 64}, kCompany{193, 256}, kDepartment{449, 64},
+    kEmail{513, 64}, kFax{577, 64}, kVoice{641, 64};
+static_assert(kVoice.offset + kVoice.size == kSlotSize);
+
+void putU16(std::uint8_t* p, std::uint16_t v) {
+    p[0] = std::uint8_t(v);
+    p[1] = std::uint8_t(v >> 8);
+}
+void putU32(std::uint8_t* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (8 * i));
+}
+std::uint16_t getU16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
+std::uint32_t getU32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+
+std::string_view fieldView(const std::uint8_t* slot, Field f) {
+    return std::string_view(reinterpret_cast<const char*>(slot) + f.offset, f.size);
+}
+
+// Writes text and its terminator into the field, leaving the bytes after it.
+void overlay(std::uint8_t* slot, Field f, std::string_view bytes) {
+    std::size_t n = bytes.size() < f.size ? bytes.size() : f.size - 1;
+    std::memcpy(slot + f.offset, bytes.data(), n);
+    slot[f.offset + n] = 0;
+}
+
+template <std::size_t N>
+void putStored(std::uint8_t* slot, Field f, const char16_t (&text)[N]) {
+    overlay(slot, f, EncodeStoredText(fieldText(text), f.size));
+}
+template <std::size_t N>
+void putAnsi(std::uint8_t* slot, Field f, const char (&text)[N]) {
+    overlay(slot, f, cutAnsi(fieldText(text), f.size - 1));
+}
+template <std::size_t N>
+void getStored(const std::uint8_t* slot, Field f, char16_t (&out)[N]) {
+    setWide(out, DecodeStoredText(fieldView(slot, f)));
+}
+template <std::size_t N>
+void getAnsi(const std::uint8_t* slot, Field f, char (&out)[N]) {
+    std::string_view v = fieldView(slot, f);
+    std::size_t n = 0;
+    while (n < v.size() && v[n]) ++n;
+    setAnsi(out, v.substr(0, n));
+}
+
+bool seek(w32::HANDLE h, std::uint64_t offset) {
+    w32::LARGE_INTEGER d{};
+    d.QuadPart = static_cast<long long>(offset);
+    return w32::SetFilePointerEx(h, d, nullptr, w32::FILE_BEGIN) != 0;
+}
+
+// Reads up to size bytes; the count read (0 at the end), -1 on an error.
+long long readSome(w32::HANDLE h, void* buffer, std::size_t size) {
+    std::size_t total = 0;
+    auto* p = static_cast<std::uint8_t*>(buffer);
+    while (total < size) {
+        w32::DWORD got = 0;
+        if (!w32::ReadFile(h, p + total, static_cast<w32::DWORD>(size - total), &got, nullptr)) return -1;
+        if (got == 0) break;
+        total += got;
+    }
+    return static_cast<long long>(total);
+}
+
+struct Closer {
+    w32::HANDLE h;
+    ~Closer() {
+        if (h != w32::INVALID_HANDLE_VALUE) w32::CloseHandle(h);
+    }
+};
+
+bool groupMatches(const PhoneBookEntry& e, const char16_t* group) {
+    return !group || equalNoCase(fieldText(e.group), std::u16string_view(group));
+}
+
+}  // namespace
+
+bool operator==(const PhoneBookEntry& a, const PhoneBookEntry& b) {
+    return a.flag == b.flag && fieldText(a.group) == fieldText(b.group) &&
+           fieldText(a.firstName) == fieldText(b.firstName) && fieldText(a.lastName) == fieldText(b.lastName) &&
+           fieldText(a.company) == fieldText(b.company) && fieldText(a.department) == fieldText(b.department) &&
+           fieldText(a.email) == fieldText(b.email) && fieldText(a.faxNumber) == fieldText(b.faxNumber) &&
+           fieldText(a.voiceNumber) == fieldText(b.voiceNumber);
+}
+
+bool sameGroup(std::u16string_view a, std::u16string_view b) { return equalNoCase(a, b); }
+
+std::uint32_t PhoneBookHeader::freeSlotHint() const { return getU32(bytes + 72); }
+void PhoneBookHeader::setFreeSlotHint(std::uint32_t hint) { putU32(bytes + 72, hint); }
+bool PhoneBookHeader::valid() const {
+    return bytes[0] == 'F' && bytes[1] == 'P' && bytes[2] == 'B' && bytes[3] == 0 && getU16(bytes + 68) == 1 &&
+           getU16(bytes + 70) == 3;
+}
+
+void encodeHeader(std::u16string_view name, std::uint8_t (&out)[kHeaderSize]) {
+    std::memset(out, 0, kHeaderSize);
+    std::memcpy(out, "FPB", 4);
+    std::string stored = EncodeStoredText(name, 64);
+    std::memcpy(out + 4, stored.data(), stored.size());
+    putU16(out + 68, 1);
+    putU16(out + 70, 3);
+    putU32(out + 72, 1);
+}
+
+void encodeSlot(const PhoneBookEntry& e, std::uint8_t (&out)[kSlotSize]) {
+    std::memset(out, 0, kSlotSize);
+    out[0] = e.flag;
+    putStored(out, kGroup, e.group);
+    putStored(out, kFirst, e.firstName);
+    putStored(out, kLast, e.lastName);
+    putStored(out, kCompany, e.company);
+    putStored(out, kDepartment, e.department);
+    putAnsi(out, kEmail, e.email);
+    putAnsi(out, kFax, e.faxNumber);
+    putAnsi(out, kVoice, e.voiceNumber);
+}
+
+void decodeSlot(const std::uint8_t (&in)[kSlotSize], PhoneBookEntry& e) {
+    e.flag = in[0];
+    getStored(in, kGroup, e.group);
+    getStored(in, kFirst, e.firstName);
+    getStored(in, kLast, e.lastName);
+    getStored(in, kCompany, e.company);
+    getStored(in, kDepartment, e.department);
+    getAnsi(in, kEmail, e.email);
+    getAnsi(in, kFax, e.faxNumber);
+    getAnsi(in, kVoice, e.voiceNumber);
+}
+
+int PhoneBookFile::fail(w32::DWORD error) {
+    lastError_ = error ? error : w32::ERROR_GEN_FAILURE;
+    return 0;
+}
+
+namespace {
+
+w32::HANDLE openBook(const std::u16string& path, bool write, w32::DWORD disposition, unsigned waitMs) {
+    const w32::DWORD access = write ? (w32::GENERIC_READ | w32::GENERIC_WRITE) : w32::GENERIC_READ;
+    const w32::ULONGLONG until = w32::GetTickCount64() + waitMs;
+    for (;;) {
+        w32::HANDLE h = w32::CreateFileW(path.c_str(), access, w32::FILE_SHARE_READ, nullptr, disposition,
+                                         w32::FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h != w32::INVALID_HANDLE_VALUE) return h;
+        if (w32::GetLastError() != w32::ERROR_SHARING_VIOLATION || w32::GetTickCount64() >= until) return h;
+        w32::Sleep(2);
+        w32::SetLastError(w32::ERROR_SHARING_VIOLATION);
+    }
+}
+
+}  // namespace
+
+w32::HANDLE PhoneBookFile::openCurrent(bool write) {
+    if (path_.empty()) {
+        fail(w32::ERROR_FILE_NOT_FOUND);
+        return w32::INVALID_HANDLE_VALUE;
+    }
+    w32::HANDLE h = openBook(path_, write, w32::OPEN_EXISTING, sharingWaitMs_);
+    if (h == w32::INVALID_HANDLE_VALUE) fail(w32::GetLastError());
+    return h;
+}
+
+bool PhoneBookFile::readHeader(w32::HANDLE h, PhoneBookHeader& header) {
+    if (!seek(h, 0)) return fail(w32::GetLastError());
+    long long got = readSome(h, header.bytes, kHeaderSize);
+    if (got < 0) return fail(w32::GetLastError());
+    if (got != static_cast<long long>(kHeaderSize) || !header.valid()) return fail(w32::ERROR_BAD_FORMAT);
+    return true;
+}
+
+bool PhoneBookFile::writeAt(w32::HANDLE h, std::uint64_t offset, const void* data, std::size_t size) {
+    if (!seek(h, offset)) return fail(w32::GetLastError());
+    w32::DWORD written = 0;
+    if (!w32::WriteFile(h, data, static_cast<w32::DWORD>(size), &written, nullptr)) return fail(w32::GetLastError());
+    bytesWritten_ += written;
+    if (written != size) return fail(w32::ERROR_HANDLE_DISK_FULL);
+    return true;
+}
+
+bool PhoneBookFile::writeHeader(w32::HANDLE h) { return writeAt(h, 0, header_.bytes, kHeaderSize); }
+
+int PhoneBookFile::Open(const std::u16string& path) {
+    if (path.empty()) return fail(w32::ERROR_FILE_NOT_FOUND);
+    if (path.size() > kMaxPathChars) return fail(w32::ERROR_FILENAME_EXCED_RANGE);
+    w32::HANDLE h = openBook(path, false, w32::OPEN_EXISTING, sharingWaitMs_);
+    if (h == w32::INVALID_HANDLE_VALUE) return fail(w32::GetLastError());
+    Closer c{h};
+    PhoneBookHeader header;
+    if (!readHeader(h, header)) return 0;
+    header_ = header;
+    path_ = path;
+    cursor_ = 0;
+    return 1;
+}
+
+int PhoneBookFile::Create(const std::u16string& path, std::u16string_view displayName) {
+    if (path.empty()) return fail(w32::ERROR_INVALID_NAME);
+    if (path.size() > kMaxPathChars) return fail(w32::ERROR_FILENAME_EXCED_RANGE);
+    w32::HANDLE h = openBook(path, true, w32::CREATE_NEW, 0);
+    if (h == w32::INVALID_HANDLE_VALUE) return fail(w32::GetLastError());
+    PhoneBookHeader header;
+    encodeHeader(displayName, header.bytes);
+    std::swap(header, header_);
+    bool ok = writeHeader(h);
+    w32::CloseHandle(h);
+    if (!ok) {
+        w32::DWORD error = lastError_;
+        header_ = header;
+        w32::DeleteFileW(path.c_str());
+        return fail(error);
+    }
+    path_ = path;
+    cursor_ = 0;
+    return 1;
+}
+
+std::u16string PhoneBookFile::DisplayName() const {
+    return DecodeStoredText(std::string_view(reinterpret_cast<const char*>(header_.bytes) + 4, 64));
+}
+
+std::uint32_t PhoneBookFile::FindFreeSlot(w32::HANDLE h) {
+    std::uint32_t index = header_.freeSlotHint();
+    if (index == 0) index = 1;
+    for (;; ++index) {
+        if (!seek(h, slotOffset(index))) return fail(w32::GetLastError());
+        std::uint8_t state = 0;
+        long long got = readSome(h, &state, 1);
+        if (got < 0) return fail(w32::GetLastError());
+        if (got == 0 || state == kSlotFree) break;
+        if (index == 0xFFFFFFFFu / kSlotSize) return fail(w32::ERROR_HANDLE_DISK_FULL);
+    }
+    header_.setFreeSlotHint(index);
+    if (!writeHeader(h)) return 0;
+    return index;
+}
+
+std::uint32_t PhoneBookFile::Add(const PhoneBookEntry& entry) {
+    w32::HANDLE h = openCurrent(true);
+    if (h == w32::INVALID_HANDLE_VALUE) return 0;
+    Closer c{h};
+    // Another program may have moved the hint since this book was opened.
+    PhoneBookHeader onDisk;
+    if (!readHeader(h, onDisk)) return 0;
+    header_ = onDisk;
+    std::uint32_t index = FindFreeSlot(h);
+    if (!index) return 0;
+    std::uint8_t slot[kSlotSize];
+    encodeSlot(entry, slot);
+    if (!writeAt(h, slotOffset(index), slot, kSlotSize)) return 0;
+    return index;
+}
+
+int PhoneBookFile::readSlot(w32::HANDLE h, std::uint32_t index, std::uint8_t (&slot)[kSlotSize]) {
+    if (index == 0) return fail(w32::ERROR_INVALID_PARAMETER);
+    if (!seek(h, slotOffset(index))) return fail(w32::GetLastError());
+    long long got = readSome(h, slot, kSlotSize);
+    if (got < 0) return fail(w32::GetLastError());
+    if (got != static_cast<long long>(kSlotSize)) return fail(w32::ERROR_HANDLE_EOF);
+    return 1;
+}
+
+bool PhoneBookFile::guard(w32::HANDLE h, std::uint32_t index, const PhoneBookEntry* expected,
+                          std::uint8_t (&slot)[kSlotSize]) {
+    if (!readSlot(h, index, slot)) return false;
+    if (!expected) return true;
+    PhoneBookEntry now;
+    decodeSlot(slot, now);
+    if (now.flag != kSlotInUse || !(now == *expected)) return fail(kStaleSlotError);
+    return true;
+}
+
+int PhoneBookFile::Update(const PhoneBookEntry& entry, std::uint32_t index, const PhoneBookEntry* expected) {
+    if (entry.flag != kSlotInUse) return fail(w32::ERROR_INVALID_PARAMETER);
+    w32::HANDLE h = openCurrent(true);
+    if (h == w32::INVALID_HANDLE_VALUE) return 0;
+    Closer c{h};
+    std::uint8_t slot[kSlotSize];
+    if (!guard(h, index, expected, slot)) return 0;
+    slot[0] = entry.flag;
+    putStored(slot, kGroup, entry.group);
+    putStored(slot, kFirst, entry.firstName);
+    putStored(slot, kLast, entry.lastName);
+    putStored(slot, kCompany, entry.company);
+    putStored(slot, kDepartment, entry.department);
+    putAnsi(slot, kEmail, entry.email);
+    putAnsi(slot, kFax, entry.faxNumber);
+    putAnsi(slot, kVoice, entry.voiceNumber);
+    return writeAt(h, slotOffset(index), slot, kSlotSize) ? 1 : 0;
+}
+
+int PhoneBookFile::Delete(std::uint32_t index, const PhoneBookEntry* expected) {
+    w32::HANDLE h = openCurrent(true);
+    if (h == w32::INVALID_HANDLE_VALUE) return 0;
+    Closer c{h};
+    std::uint8_t slot[kSlotSize];
+    if (!guard(h, index, expected, slot)) return 0;
+    const std::uint8_t state = kSlotFree;
+    if (!writeAt(h, slotOffset(index), &state, 1)) return 0;
+    PhoneBookHeader onDisk;
+    if (!readHeader(h, onDisk)) return 0;
+    header_ = onDisk;
+    if (index < header_.freeSlotHint()) {
+        header_.setFreeSlotHint(index);
+        if (!writeHeader(h)) return 0;
+    }
+    return 1;
+}
+
+int PhoneBookFile::SetGroup(std::uint32_t index, const char16_t* group, const PhoneBookEntry* expected) {
+    w32::HANDLE h = openCurrent(true);
+    if (h == w32::INVALID_HANDLE_VALUE) return 0;
+    Closer c{h};
+    std::uint8_t slot[kSlotSize];
+    if (!guard(h, index, expected, slot)) return 0;
+    std::uint8_t field[64] = {};
+    if (group && *group) {
+        std::string stored = EncodeStoredText(std::u16string_view(group), 64);
+        std::memcpy(field, stored.data(), stored.size());
+    }
+    return writeAt(h, slotOffset(index) + kGroup.offset, field, sizeof field) ? 1 : 0;
+}
+
+int PhoneBookFile::Read(std::uint32_t index, PhoneBookEntry& entry) {
+    w32::HANDLE h = openCurrent(false);
+    if (h == w32::INVALID_HANDLE_VALUE) return 0;
+    Closer c{h};
+    std::uint8_t slot[kSlotSize];
+    if (!readSlot(h, index, slot)) return 0;
+    decodeSlot(slot, entry);
+    return 1;
+}
+
+int PhoneBookFile::ReadExpected(std::uint32_t index, const PhoneBookEntry& expected, PhoneBookEntry& entry) {
+    w32::HANDLE h = openCurrent(false);
+    if (h == w32::INVALID_HANDLE_VALUE) return 0;
+    Closer c{h};
+    std::uint8_t slot[kSlotSize];
+    if (!guard(h, index, &expected, slot)) return 0;
+    decodeSlot(slot, entry);
+    return 1;
+}
+
+std::uint32_t PhoneBookFile::scan(std::uint32_t from, PhoneBookEntry& entry, const char16_t* group) {
+    std::uint32_t found = 0;
+    std::uint32_t index = from;
+    bool stop = false;
+    w32::HANDLE h = openCurrent(false);
+    if (h == w32::INVALID_HANDLE_VALUE) return 0;
+    Closer c{h};
+    if (!seek(h, slotOffset(from))) return fail(w32::GetLastError());
+    std::uint8_t slot[kSlotSize];
+    while (!stop) {
+        if (readSome(h, slot, kSlotSize) != static_cast<long long>(kSlotSize)) break;
+        if (slot[0] == kSlotInUse) {
+            PhoneBookEntry e;
+            decodeSlot(slot, e);
+            if (groupMatches(e, group)) {
+                entry = e;
+                found = index;
+                stop = true;
+                break;
+            }
+        }
+        ++index;
+    }
+    cursor_ = found ? found : index;
+    return found;
+}
+
+std::uint32_t PhoneBookFile::FindFirst(PhoneBookEntry& entry, const char16_t* group) {
+    cursor_ = 1;
+    return scan(1, entry, group);
+}
+
+std::uint32_t PhoneBookFile::FindNext(PhoneBookEntry& entry, const char16_t* group) {
+    if (cursor_ == 0) return 0;
+    return scan(cursor_ + 1, entry, group);
+}
+
+bool PhoneBookFile::List(const Visit& visit, const char16_t* group) {
+    w32::HANDLE h = openCurrent(false);
+    if (h == w32::INVALID_HANDLE_VALUE) return false;
+    Closer c{h};
+    if (!seek(h, kHeaderSize)) return fail(w32::GetLastError());
+    constexpr std::size_t kBatch = 256;
+    std::vector<std::uint8_t> buffer(kBatch * kSlotSize);
+    std::uint32_t index = 1;
+    PhoneBookEntry e;
+    for (;;) {
+        long long got = readSome(h, buffer.data(), buffer.size());
+        if (got < 0) return fail(w32::GetLastError());
+        std::size_t whole = static_cast<std::size_t>(got) / kSlotSize;
+        for (std::size_t i = 0; i < whole; ++i, ++index) {
+            const auto& slot = *reinterpret_cast<const std::uint8_t(*)[kSlotSize]>(buffer.data() + i * kSlotSize);
+            if (slot[0] != kSlotInUse) continue;
+            decodeSlot(slot, e);
+            if (groupMatches(e, group)) visit(index, e);
+        }
+        if (whole < kBatch) break;
+    }
+    return true;
+}
+
+}  // namespace bxbook

@@ -1,0 +1,36 @@
+// CBxformApp: the address book program's run. Start-up checks (the
+// language value must exist, the resource module must lie beside the
+// program), the client gateway, the -parenthwnd option, the modal sheet and
+// after it the hand-over of the chosen contacts to the form's window.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "cgw/gatewaybinder.h"
+
+namespace bxbookui {
+
+// The process's one gateway binder (unloaded at exit at the latest).
+GatewayBinder& gatewayBinder();
+
+class CBxformApp {
+public:
+    // Exit codes of InitInstance.
+    static constexpr int kEnded = 0;       // ran, or ended silently by a start-up check
+    static constexpr int kBadOption = 2;   // -parenthwnd with a value that is not a window number
+
+    // programPath: the program's file (its folder holds the resource
+    // module, the gateways and the help files).
+    int InitInstance(const std::u16string& commandLine, const std::u16string& programPath);
+
+    // What the last run did (for tests and diagnostics).
+    bool sheetShown() const { return sheetShown_; }
+    std::size_t handedOver() const { return handedOver_; }
+
+private:
+    bool sheetShown_ = false;
+    std::size_t handedOver_ = 0;
+};
+
+}  // namespace bxbookui

@@ -1,0 +1,310 @@
+#include "pagewidget.h"
+
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "bookdialogs.h"
+#include "bxbook/booktexts.h"
+#include "bxbook/bookids.h"
+#include "ulvhlps/resource.h"
+
+namespace bxbookui {
+
+namespace {
+
+QString q(const std::u16string& s) { return QString::fromStdU16String(s); }
+
+QIcon resourceIcon(w32::HMODULE module, int id) {
+    auto m = ulvhlps::res::find(module);
+    if (!m) return {};
+    auto icon = m->icons.find(static_cast<std::uint16_t>(id));
+    return icon == m->icons.end() ? QIcon() : QIcon(QString::fromStdString(icon->second.path));
+}
+
+// "Text files (*.txt)|*.TXT|All files (*.*)|*.*" as a Qt filter.
+QString qtFilter(const QString& pairs) {
+    QStringList parts = pairs.split('|');
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString label = parts[i];
+        QString pattern = parts[i + 1];
+        // Qt takes the patterns from the parentheses; give it the real ones
+        // in both cases, since file names here are case-sensitive.
+        out << QStringLiteral("%1 (%2 %3)").arg(label.section('(', 0, 0).trimmed(), pattern.toLower(), pattern);
+    }
+    return out.join(QStringLiteral(";;"));
+}
+
+}  // namespace
+
+bool QtPageUi::editContact(bxbook::EditContactForm& form) {
+    CEditDlg dialog(module_, form, owner_);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool QtPageUi::chooseGroup(const bxbook::GroupChooser& chooser, std::u16string& group) {
+    CGroups dialog(module_, chooser, owner_);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    group = dialog.group();
+    return true;
+}
+
+bool QtPageUi::newPhoneBook(bxbook::NewPhoneBookForm& form, bxbook::PhoneBookFile& store) {
+    CNewPhonebook dialog(module_, form, store, owner_);
+    dialog.showError = [this](const std::u16string& text) { showError(text); };
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool QtPageUi::askYesNo(w32::UINT id) {
+    return QMessageBox::warning(owner_, resourceString(module_, bxbook::ids::kAppTitle), resourceString(module_, id),
+                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
+std::optional<std::u16string> QtPageUi::exportFileName() {
+    QFileDialog dialog(owner_, resourceString(module_, bxbook::ids::kExportTitle), QString(),
+                       qtFilter(resourceString(module_, bxbook::ids::kExportFilter)));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::ReadOnly, false);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().first().toStdU16String();
+}
+
+std::optional<std::u16string> QtPageUi::importFileName() {
+    QFileDialog dialog(owner_, resourceString(module_, bxbook::ids::kImportTitle), QString(),
+                       qtFilter(resourceString(module_, bxbook::ids::kImportFilter)));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().first().toStdU16String();
+}
+
+void QtPageUi::showError(const std::u16string& text) {
+    QMessageBox::warning(owner_, resourceString(module_, bxbook::ids::kAppTitle), q(text));
+}
+
+// The model keeps one IPageUi; this one forwards to the page's current one.
+struct CPagePhoneBook::ForwardUi : bxbook::IPageUi {
+    bxbook::IPageUi* target = nullptr;
+    bool editContact(bxbook::EditContactForm& f) override { return target->editContact(f); }
+    bool chooseGroup(const bxbook::GroupChooser& c, std::u16string& g) override { return target->chooseGroup(c, g); }
+    bool newPhoneBook(bxbook::NewPhoneBookForm& f, bxbook::PhoneBookFile& s) override {
+        return target->newPhoneBook(f, s);
+    }
+    bool askYesNo(w32::UINT id) override { return target->askYesNo(id); }
+    std::optional<std::u16string> exportFileName() override { return target->exportFileName(); }
+    std::optional<std::u16string> importFileName() override { return target->importFileName(); }
+    void showError(const std::u16string& t) override { target->showError(t); }
+};
+
+CPagePhoneBook::CPagePhoneBook(w32::HMODULE module, GatewayBinder* gateway, bool hasParent, QWidget* parent)
+    : QWidget(parent), module_(module), qtUi_(module, this), forward_(std::make_unique<ForwardUi>()) {
+    using namespace bxbook;
+    forward_->target = &qtUi_;
+    model_ = std::make_unique<PhoneBookPage>(*forward_, textsFromModule(module), gateway, hasParent);
+    const int dlg = ids::kPageDialog;
+    auto* grid = new QGridLayout;
+    books_ = new QComboBox(this);
+    books_->setObjectName(QStringLiteral("c1000"));
+    groups_ = new QComboBox(this);
+    groups_->setObjectName(QStringLiteral("c1003"));
+    search_ = new QLineEdit(this);
+    search_->setObjectName(QStringLiteral("c1033"));
+    searchColumn_ = new QComboBox(this);
+    searchColumn_->setObjectName(QStringLiteral("c1053"));
+    newBook_ = new QPushButton(controlText(module, dlg, cmd::kNewPhoneBookButton), this);
+    newBook_->setObjectName(QStringLiteral("c1054"));
+    menu_ = new CMenuButton(this);
+    menu_->setObjectName(QStringLiteral("c1037"));
+    menu_->setText(controlText(module, dlg, cmd::kMenuButton));
+    menu_->SetResourceModule(module);
+    menu_->SetMenu(ids::kPageMenu, 0);
+    grid->addWidget(new QLabel(labelBefore(module, dlg, ctl::kBookBox), this), 0, 0);
+    grid->addWidget(books_, 0, 1);
+    grid->addWidget(newBook_, 0, 2);
+    grid->addWidget(menu_, 0, 3);
+    grid->addWidget(new QLabel(labelBefore(module, dlg, ctl::kGroupBox), this), 1, 0);
+    grid->addWidget(groups_, 1, 1);
+    grid->addWidget(new QLabel(labelBefore(module, dlg, ctl::kSearchText), this), 2, 0);
+    grid->addWidget(search_, 2, 1);
+    grid->addWidget(searchColumn_, 2, 2);
+    list_ = new QTreeWidget(this);
+    list_->setObjectName(QStringLiteral("c1052"));
+    list_->setRootIsDecorated(false);
+    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list_->setAllColumnsShowFocus(true);
+    list_->setUniformRowHeights(true);
+    QStringList titles;
+    for (w32::UINT id : {ids::kColumnFirstName, ids::kColumnLastName, ids::kColumnCompany, ids::kColumnFax})
+        titles << resourceString(module, id);
+    list_->setHeaderLabels(titles);
+    searchColumn_->addItems(titles);
+    const int widths[] = {100, 100, 120, 100};
+    for (int i = 0; i < 4; ++i) list_->setColumnWidth(i, widths[i]);
+    list_->header()->setSectionsClickable(true);
+    list_->header()->setSectionsMovable(true);
+    list_->installEventFilter(this);
+    auto* buttons = new QHBoxLayout;
+    auto button = [&](int id) {
+        auto* b = new QPushButton(controlText(module, dlg, id), this);
+        b->setObjectName(QStringLiteral("c%1").arg(id));
+        buttons->addWidget(b);
+        connect(b, &QPushButton::clicked, this, [this, id] { command(id); });
+        return b;
+    };
+    newContact_ = button(cmd::kNewContactButton);
+    edit_ = button(cmd::kEditButton);
+    delete_ = button(cmd::kDeleteButton);
+    buttons->addStretch();
+    button(cmd::kSelectAll);
+    button(cmd::kClearSelection);
+    auto* outer = new QVBoxLayout(this);
+    outer->addLayout(grid);
+    outer->addWidget(list_, 1);
+    outer->addLayout(buttons);
+
+    connect(newBook_, &QPushButton::clicked, this, [this] { command(cmd::kNewPhoneBookButton); });
+    connect(menu_, &CMenuButton::aboutToDrop, this, [this] {
+        const auto s = model_->menuStates();
+        menu_->SetItemGrayed(cmd::kDeleteEntries, !s.deleteEntries);
+        menu_->SetItemGrayed(cmd::kEditContact, !s.editContact);
+        menu_->SetItemGrayed(cmd::kSetGroup, !s.setGroup);
+        menu_->SetItemGrayed(cmd::kDeletePhoneBook, !s.deleteBook);
+        menu_->SetItemGrayed(cmd::kSelectAll, !s.selectAll);
+        menu_->SetItemGrayed(cmd::kGatewayAddressBook, !s.gatewayBook);
+    });
+    connect(menu_, &CMenuButton::command, this, [this](int id) { command(id); });
+    connect(books_, qOverload<int>(&QComboBox::activated), this, [this](int i) {
+        if (!refreshing_) model_->OnPhoneBookChanged(i);
+    });
+    connect(groups_, qOverload<int>(&QComboBox::activated), this, [this](int i) {
+        if (!refreshing_) model_->OnGroupChanged(i);
+    });
+    connect(search_, &QLineEdit::textChanged, this, [this](const QString& t) {
+        if (refreshing_) return;
+        int first = model_->OnSearchChanged(t.toStdU16String(), searchColumn_->currentIndex());
+        if (first >= 0) list_->scrollToItem(list_->topLevelItem(first));
+    });
+    connect(searchColumn_, qOverload<int>(&QComboBox::activated), this, [this](int c) {
+        if (!refreshing_) model_->OnSearchChanged(search_->text().toStdU16String(), c);
+    });
+    connect(list_->header(), &QHeaderView::sectionClicked, this, [this](int c) { model_->OnColumnClick(c); });
+    connect(list_->header(), &QHeaderView::sectionResized, this,
+            [this](int c, int, int width) { model_->setColumnWidth(c, width); });
+    connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] {
+        if (!refreshing_) syncSelectionToModel();
+    });
+    connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { command(cmd::kEditContact); });
+    model_->changed = [this] { refresh(); };
+    model_->OnInitDialog();
+    refresh();
+}
+
+CPagePhoneBook::~CPagePhoneBook() { model_->changed = nullptr; }
+
+void CPagePhoneBook::setUi(bxbook::IPageUi* ui) { forward_->target = ui ? ui : &qtUi_; }
+
+void CPagePhoneBook::command(int id) {
+    if (id == bxbook::cmd::kEditContact || id == bxbook::cmd::kEditButton || id == bxbook::cmd::kDeleteEntries ||
+        id == bxbook::cmd::kDeleteButton || id == bxbook::cmd::kSetGroup)
+        syncSelectionToModel();
+    if (id == bxbook::cmd::kGatewayAddressBook) {
+        model_->OnGatewayAddressBook(nullptr);
+        return;
+    }
+    model_->OnCommand(id);
+    if (id == bxbook::cmd::kNewContact || id == bxbook::cmd::kNewContactButton) list_->setFocus();
+}
+
+void CPagePhoneBook::OnMenuButton(std::optional<QPoint> at) { menu_->ShowMenu(at); }
+
+void CPagePhoneBook::contextMenuEvent(QContextMenuEvent* event) {
+    QPoint at = event->globalPos();
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        QTreeWidgetItem* focused = list_->currentItem();
+        if (focused) {
+            list_->scrollToItem(focused);
+            QRect r = list_->visualItemRect(focused);
+            at = list_->viewport()->mapToGlobal(QPoint(r.left() + 16, r.top() + r.height() / 2));
+        } else {
+            at = mapToGlobal(QPoint(0, 0));
+        }
+    }
+    menu_->SetDefaultItem(bxbook::cmd::kEditContact);
+    menu_->ShowMenu(at);
+    menu_->SetDefaultItem(-1);
+}
+
+bool CPagePhoneBook::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Insert) {
+            command(bxbook::cmd::kNewContact);
+            return true;
+        }
+        if (key->key() == Qt::Key_Delete) {
+            command(bxbook::cmd::kDeleteEntries);
+            return true;
+        }
+    }
+    if (watched == list_ && event->type() == QEvent::ContextMenu) {
+        contextMenuEvent(static_cast<QContextMenuEvent*>(event));
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CPagePhoneBook::syncSelectionToModel() {
+    for (int i = 0; i < list_->topLevelItemCount(); ++i) model_->setSelected(i, list_->topLevelItem(i)->isSelected());
+    const bool ro = model_->readOnly();
+    delete_->setEnabled(!ro && model_->deleteButtonEnabled());
+    edit_->setEnabled(!ro && model_->editButtonEnabled());
+}
+
+void CPagePhoneBook::refresh() {
+    refreshing_ = true;
+    const auto& m = *model_;
+    const QIcon personal = resourceIcon(module_, bxbook::ids::kPersonalBookIcon);
+    const QIcon other = resourceIcon(module_, bxbook::ids::kOtherBookIcon);
+    books_->clear();
+    for (int i = 0; i < int(m.books().size()); ++i)
+        books_->addItem(m.isPersonalBook(i) ? personal : other, q(m.books()[i].name));
+    books_->setCurrentIndex(m.currentBook());
+    groups_->clear();
+    for (const auto& g : m.groups()) groups_->addItem(q(g));
+    groups_->setCurrentIndex(m.currentGroup());
+    searchColumn_->setCurrentIndex(m.searchColumn());
+    list_->setUpdatesEnabled(false);
+    list_->clear();
+    const QIcon contact = resourceIcon(module_, bxbook::ids::kContactIcon);
+    QList<QTreeWidgetItem*> items;
+    items.reserve(int(m.rows().size()));
+    for (const auto& r : m.rows()) {
+        auto* item = new QTreeWidgetItem({q(r.cell(0)), q(r.cell(1)), q(r.cell(2)), q(r.cell(3))});
+        item->setIcon(0, contact);
+        item->setData(0, Qt::UserRole, r.index);
+        items << item;
+    }
+    list_->addTopLevelItems(items);
+    for (int i = 0; i < int(m.rows().size()); ++i)
+        if (m.rows()[i].selected) items[i]->setSelected(true);
+    list_->header()->setSortIndicatorShown(true);
+    list_->header()->setSortIndicator(m.sortColumn(), m.sortAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
+    list_->setUpdatesEnabled(true);
+    newContact_->setEnabled(m.newContactEnabled());
+    delete_->setEnabled(m.deleteButtonEnabled());
+    edit_->setEnabled(m.editButtonEnabled());
+    refreshing_ = false;
+}
+
+}  // namespace bxbookui

@@ -1,0 +1,216 @@
+// bxbook under offscreen Qt: the sheet handing chosen contacts to a window
+// of another process, standalone and cancelled runs, start-up checks of the
+// program, and the dialogs' widgets.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <chrono>
+#include <thread>
+
+#include "bookdialogs.h"
+#include "bxbook/bookids.h"
+#include "bxbookapp.h"
+#include "fixtures.h"
+#include "menubutton.h"
+#include "pagewidget.h"
+#include "sandbox.h"
+#include "sendsheet.h"
+#include "ulvhlps/resource.h"
+#include "w32/folders.h"
+#include "w32/profile.h"
+#include "w32/registry.h"
+#include "w32/text.h"
+
+namespace {
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "bxbook_ui";
+    static char* argv[] = {name, nullptr};
+    static QApplication* a = new QApplication(argc, argv);
+    return *a;
+}
+
+
+
+class BxbookTest : public ::testing::Test {
+protected:
+    BxbookTest() {
+        app();
+        w32::folders::makeDirs(w32::folders::windowsFolder());
+        folder = box.path("books");
+        w32::folders::makeDirs(folder);
+        bxtest::setString(w32::HKEY_CURRENT_USER, u"Software\\Ulv Fax & Voice\\Brevonix Client\\Phone Book", u"Personal",
+                  bxtest::u16(folder));
+        bxtest::setString(w32::HKEY_LOCAL_MACHINE, u"SOFTWARE\\Ulv FAX & VOICE\\Brevonix Client\\Config", u"language",
+                  u"english");
+        w32::WritePrivateProfileStringW(u"Options", u"ClientGateway",
+                                        bxtest::u16(ULV_PROGRAM_DIR "/bxtestgw.cgw").c_str(), u"bxclient.ini");
+        bxbook::PhoneBookFile book;
+        book.Create(bxtest::u16(folder + "/Default.fpb"), u"Mine");
+        for (const char* n : {"Dora", "Ann", "Cleo", "Bert"})
+            book.Add(bxtest::entry(n, std::string(n) + "son", std::string("0") + n[0]));
+    }
+
+    // Runs the program in this process; `drive` acts on the sheet once it shows.
+    int run(const std::u16string& commandLine, std::function<void(bxbookui::CSendSheet&)> drive) {
+        QTimer timer;
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (auto* sheet = qobject_cast<bxbookui::CSendSheet*>(QApplication::activeModalWidget())) {
+                timer.stop();
+                drive(*sheet);
+            }
+        });
+        timer.start();
+        return program.InitInstance(commandLine, bxtest::u16(ULV_PROGRAM_DIR "/bxbook"));
+    }
+
+    static void select(bxbookui::CSendSheet& sheet, std::initializer_list<int> rows) {
+        QTreeWidget* list = sheet.page()->list();
+        list->clearSelection();
+        for (int r : rows) list->topLevelItem(r)->setSelected(true);
+    }
+
+    ulvtest::Sandbox box;
+    std::string folder;
+    bxbookui::CBxformApp program;
+};
+
+}  // namespace
+
+TEST_F(BxbookTest, ThreeContactsReachTheFormsWindowInListOrder) {
+    const std::string idFile = box.path("receiver.id"), logFile = box.path("receiver.log");
+    pid_t receiver = bxtest::spawn({ulvtest::helperProgram("bxbook_receiver"), idFile, logFile, "3", "100"});
+    ASSERT_GT(receiver, 0);
+    std::string id;
+    for (int i = 0; i < 250 && id.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        id = ulvtest::readFile(idFile);
+    }
+    ASSERT_FALSE(id.empty());
+    QString okText;
+    int code = run(u"-parenthwnd:" + bxtest::u16(id), [&](bxbookui::CSendSheet& sheet) {
+        okText = sheet.okButton()->text();
+        // Sorted by first name: Ann, Bert, Cleo, Dora; choose Ann, Cleo, Dora.
+        select(sheet, {0, 2, 3});
+        sheet.okButton()->click();
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(okText, QStringLiteral("OK"));
+    EXPECT_EQ(program.handedOver(), 3u);
+    EXPECT_EQ(bxtest::waitFor(receiver, 20000), 0);
+    EXPECT_EQ(ulvtest::readFile(logFile),
+              "10246901 1092 Ann|Annson|0A\n"
+              "10246901 1092 Cleo|Cleoson|0C\n"
+              "10246901 1092 Dora|Dorason|0D\n");
+}
+
+TEST_F(BxbookTest, StandaloneAndCancelledRunsSendNothing) {
+    QString okText;
+    EXPECT_EQ(run(u"", [&](bxbookui::CSendSheet& sheet) {
+                  okText = sheet.okButton()->text();
+                  select(sheet, {0, 1});
+                  sheet.okButton()->click();
+              }),
+              0);
+    EXPECT_EQ(okText, QStringLiteral("Close"));
+    EXPECT_TRUE(program.sheetShown());
+    EXPECT_EQ(program.handedOver(), 0u);
+    // A parent that is given but the user cancels: nothing either (the
+    // window need not exist, nothing is sent to it).
+    EXPECT_EQ(run(u"/PARENTHWND:1234", [&](bxbookui::CSendSheet& sheet) {
+                  select(sheet, {0});
+                  sheet.cancelButton()->click();
+              }),
+              0);
+    EXPECT_EQ(program.handedOver(), 0u);
+}
+
+TEST_F(BxbookTest, StartUpChecksOfTheProgram) {
+    const std::string bxbook = ULV_PROGRAM_DIR "/bxbook";
+    // Only decimal digits name a window: 0x1A2B is refused, not read as 12.
+    EXPECT_EQ(bxtest::waitFor(bxtest::spawn({bxbook, "-parenthwnd:0x1A2B"}), 20000), bxbookui::CBxformApp::kBadOption);
+    EXPECT_EQ(bxtest::waitFor(bxtest::spawn({bxbook, "-parenthwnd:"}), 20000), bxbookui::CBxformApp::kBadOption);
+    // Without the language value the program ends at once, without a window.
+    w32::HKEY k = nullptr;
+    ASSERT_EQ(w32::RegOpenKeyExW(w32::HKEY_LOCAL_MACHINE, u"SOFTWARE\\Ulv FAX & VOICE\\Brevonix Client\\Config", 0,
+                                 w32::KEY_ALL_ACCESS, &k),
+              0);
+    w32::RegDeleteValueW(k, u"language");
+    w32::RegCloseKey(k);
+    EXPECT_EQ(bxtest::waitFor(bxtest::spawn({bxbook, "-parenthwnd:12"}), 20000), 0);
+    EXPECT_EQ(program.InitInstance(u"", bxtest::u16(bxbook)), 0);
+    EXPECT_FALSE(program.sheetShown());
+    // An empty language value is enough to start; without the resource module it ends.
+    bxtest::setString(w32::HKEY_LOCAL_MACHINE, u"SOFTWARE\\Ulv FAX & VOICE\\Brevonix Client\\Config", u"language", u"");
+    EXPECT_EQ(program.InitInstance(u"", bxtest::u16(box.path("nowhere/bxbook"))), 0);
+    EXPECT_FALSE(program.sheetShown());
+    EXPECT_EQ(run(u"", [](bxbookui::CSendSheet& sheet) { sheet.cancelButton()->click(); }), 0);
+    EXPECT_TRUE(program.sheetShown());
+}
+
+TEST_F(BxbookTest, DialogWidgets) {
+    w32::HMODULE module = ulvhlps::res::loadmodule(ULV_PROGRAM_DIR "/bxbookres.res");
+    bxbook::EditContactForm form;
+    bxbookui::CEditDlg edit(module, form);
+    EXPECT_EQ(edit.windowTitle(), QStringLiteral("Contact"));
+    QTest::keyClicks(edit.field(bxbook::ctl::kFirstName), "Ann");
+    QTest::keyClicks(edit.field(bxbook::ctl::kFax), "fax+1x2");
+    EXPECT_EQ(edit.field(bxbook::ctl::kFax)->text(), QStringLiteral("+12"));
+    EXPECT_TRUE(edit.okButton()->isEnabled());
+    QTest::keyClicks(edit.field(bxbook::ctl::kEmail), "a@");
+    EXPECT_FALSE(edit.okButton()->isEnabled());
+
+    bxbook::NewPhoneBookForm nb;
+    bxbook::PhoneBookFile store;
+    bxbookui::CNewPhonebook dialog(module, nb, store);
+    EXPECT_FALSE(dialog.globalButton()->isEnabled());
+    EXPECT_FALSE(dialog.okButton()->isEnabled());
+    QTest::keyClicks(dialog.nameEdit(), "   ");
+    EXPECT_FALSE(dialog.okButton()->isEnabled());
+    QTest::keyClicks(dialog.nameEdit(), "a/b");
+    EXPECT_TRUE(dialog.okButton()->isEnabled());
+    std::u16string shown;
+    dialog.showError = [&](const std::u16string& text) { shown = text; };
+    dialog.okButton()->click();  // refused: the dialog stays open and says why
+    EXPECT_EQ(QString::fromStdU16String(shown).left(34), QStringLiteral("A phone book name cannot contain /"));
+    EXPECT_EQ(dialog.result(), 0);
+
+    // The menu button grays what the owner asks for, and only while asked.
+    bxbookui::CMenuButton button;
+    button.SetResourceModule(module);
+    EXPECT_EQ(button.ShowMenu(), 0);  // no menu yet
+    button.SetMenu(bxbook::ids::kPageMenu, 0);
+    button.SetItemGrayed(bxbook::cmd::kEditContact, 1);
+    button.SetDefaultItem(bxbook::cmd::kEditContact);
+    bool grayed = true, isDefault = false, later = false;
+    QTimer::singleShot(50, [&] {
+        QMenu* menu = button.lastMenu();
+        auto* action = menu->findChild<QAction*>(QStringLiteral("cmd1014"));
+        grayed = !action->isEnabled();
+        isDefault = menu->defaultAction() == action;
+        menu->close();
+    });
+    EXPECT_EQ(button.ShowMenu(QPoint(0, 0)), 1);
+    EXPECT_TRUE(grayed);
+    EXPECT_TRUE(isDefault);
+    button.SetItemGrayed(bxbook::cmd::kEditContact, 0);
+    QTimer::singleShot(50, [&] {
+        QMenu* menu = button.lastMenu();
+        later = menu->findChild<QAction*>(QStringLiteral("cmd1014"))->isEnabled();
+        menu->close();
+    });
+    button.ShowMenu(QPoint(0, 0));
+    EXPECT_TRUE(later);
+    ulvhlps::res::freemodule(module);
+}
