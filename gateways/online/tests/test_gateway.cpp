@@ -303,6 +303,21 @@ TEST_F(OnxGateway, AnotherAuthorityIsRefused) {
     EXPECT_EQ(g.send(nullptr, job.finish()), CGW_E_ONLINEFAILED);
     EXPECT_TRUE(foreign.requests().empty());
     EXPECT_TRUE(rows(client.database).empty());
+
+    // Without the file the TLS set-up fails and nothing goes out.
+    ASSERT_TRUE(loopback::setServiceSetting("ServiceHost", client.server->hostAndPort()));
+    const std::string ca = gatewayCopy().folder + "/cacerts.pem";
+    ASSERT_EQ(std::rename(ca.c_str(), (ca + ".away").c_str()), 0);
+    const std::int32_t withoutCa = g.send(nullptr, job.finish());
+    ASSERT_EQ(std::rename((ca + ".away").c_str(), ca.c_str()), 0);
+    EXPECT_EQ(withoutCa, CGW_E_ONLINEFAILED);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(client.server->requests().empty());
+    const std::string log = ulvtest::readFile(gatewayCopy().logFile);
+    EXPECT_NE(log.find("SoapConnectionInit soap_ssl_client_context failed, error: '"), std::string::npos);
+    EXPECT_NE(log.find("Opening SOAP connection failed"), std::string::npos);
+    // With the file back the same job goes through.
+    EXPECT_EQ(g.send(nullptr, job.finish()), CGW_OK);
 }
 
 void serveAccount(bool success, const char* coverName, int* calls, std::string* seenUser = nullptr,
