@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cgw/addressbookbridge.h"
+#include "cgw/capabilities.h"
 #include "cgw/clientgateway.h"
 #include "gatewaylog.h"
 #include "sendjob.h"
@@ -34,21 +35,7 @@ ModuleState g_state;
 
 extern "C" {
 
-CGW_EXPORT std::int32_t cgwGetCaps(std::int32_t index) {
-    switch (index) {
-        case CGW_CAP_LOGON:
-        case CGW_CAP_LOGOFF:
-        case CGW_CAP_SENDMESSAGEEX:
-        case CGW_CAP_SENDMESSAGEEXTRA:
-        case CGW_CAP_BODYFILE:
-        case CGW_CAP_RESERVED9:
-            return 1;
-        case CGW_CAP_ADDRESSBOOK:
-            return cgw::addressBookCheck();
-        default:
-            return 0;
-    }
-}
+CGW_EXPORT std::int32_t cgwGetCaps(std::int32_t index) { return cgw::gatewayCapability(index); }
 
 CGW_EXPORT void cgwGetInfo(GatewayInfoRecord* info) {
     if (!info) return;
