@@ -67,8 +67,15 @@ const GatewayCopy& gatewayCopy() {
     return folder.copy;
 }
 
+namespace {
+bool g_loaded = false;
+}
+
+bool gatewayLoaded() { return g_loaded; }
+
 const Gateway& gateway() {
     static Gateway g = [] {
+        g_loaded = true;
         Gateway r;
         r.module = w32::LoadLibraryA(gatewayCopy().path.c_str());
         if (!r.module) return r;

@@ -39,6 +39,8 @@ struct Gateway {
     cgwInitAddressBook_t initBook = nullptr;
 };
 const Gateway& gateway();
+// Whether gateway() has loaded the copy in this process already.
+bool gatewayLoaded();
 
 // Registry helpers (HKCU = current user, HKLM = local machine).
 void setUserString(const char16_t* key, const char16_t* name, const std::u16string& value);

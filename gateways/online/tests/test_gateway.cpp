@@ -47,6 +47,23 @@ protected:
     const Gateway& g = gateway();
 };
 
+// "BXOSTAGING" in the environment when the gateway is loaded, even empty,
+// sends every request to the test host.
+TEST(OnxStaging, AnEmptyValueSelectsTheTestHost) {
+    if (gatewayLoaded()) GTEST_SKIP() << "the gateway reads the switch when it is loaded: needs a process of its own";
+    OnlineClient client;
+    client.box.setEnv("BXOSTAGING", "");
+    ASSERT_NE(gateway().module, nullptr);
+    client.box.setEnv("BXOSTAGING", std::nullopt);
+    ASSERT_TRUE(loopback::setServiceSetting("ServiceTestHost", client.server->hostAndPort()));
+    ASSERT_TRUE(loopback::setServiceSetting("ServiceHost", "127.0.0.1:1"));
+    acceptWithJobIds({"J-1"});
+    Job job;
+    job.addRecipient("555");
+    EXPECT_EQ(gateway().send(nullptr, job.finish()), CGW_OK);
+    EXPECT_EQ(settled(*client.server, 1).size(), 1u);
+}
+
 TEST_F(OnxGateway, FixedAnswersOfTheEntryPoints) {
     OnlineClient client;
     const int expected[] = {1, 0, 1, 0, 1, 0, 1, 1, 0, 1};
