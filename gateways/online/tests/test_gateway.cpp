@@ -520,6 +520,9 @@ TEST_F(OnxGateway, SentJobsDatabase) {
         job.addRecipient("555");
         EXPECT_EQ(g.send(nullptr, job.finish()), CGW_OK);
         EXPECT_NE(::access(client.database.c_str(), F_OK), 0);
+        EXPECT_NE(ulvtest::readFile(gatewayCopy().logFile)
+                      .find("Sent-jobs database '" + client.database + "' cannot be opened"),
+                  std::string::npos);
     }
     {
         SCOPED_TRACE("a database without the table");
@@ -531,6 +534,8 @@ TEST_F(OnxGateway, SentJobsDatabase) {
         job.addRecipient("555");
         EXPECT_EQ(g.send(nullptr, job.finish()), CGW_OK);
         EXPECT_EQ(ulvtest::readFile(client.database), before);
+        EXPECT_NE(ulvtest::readFile(gatewayCopy().logFile).find("the insert cannot be prepared: no such table"),
+                  std::string::npos);
     }
     {
         SCOPED_TRACE("another writer holds a lock for a moment");
