@@ -108,7 +108,6 @@ void deleteUserKey(const char16_t* key) {
 std::u16string u16(const std::string& utf8) { return w32::text::utf8ToUtf16(utf8); }
 
 OnlineClient::OnlineClient(const std::string& password) {
-    const auto& copy = gatewayCopy();
     server = std::make_unique<loopback::LoopbackServer>(loopback::Schema::Both, copy.pki.serverPem);
     if (!loopback::setServiceSetting("ServiceHost", server->hostAndPort()))
         throw std::runtime_error("service host not stored");

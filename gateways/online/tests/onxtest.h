@@ -56,6 +56,8 @@ inline constexpr const char16_t* kCoverHistoryKey = u"SOFTWARE\\Ulv FAX & VOICE\
 // database made by scripts/onx-create-db.sh.
 struct OnlineClient {
     explicit OnlineClient(const std::string& password = "s3cret-pw");
+    // Made before the sandbox, which then points the process's folders at itself.
+    const GatewayCopy& copy = gatewayCopy();
     ulvtest::Sandbox box;
     std::unique_ptr<loopback::LoopbackServer> server;
     std::string dataDir;

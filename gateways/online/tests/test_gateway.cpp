@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <regex>
 #include <thread>
 
@@ -48,9 +51,19 @@ protected:
 };
 
 // "BXOSTAGING" in the environment when the gateway is loaded, even empty,
-// sends every request to the test host.
+// sends every request to the test host. The switch is read once per load:
+// the case runs in a process of its own.
 TEST(OnxStaging, AnEmptyValueSelectsTheTestHost) {
-    if (gatewayLoaded()) GTEST_SKIP() << "the gateway reads the switch when it is loaded: needs a process of its own";
+    if (!std::getenv("ONX_STAGING_CHILD")) {
+        char self[4096] = {};
+        ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+        const int rc = std::system(("ONX_STAGING_CHILD=1 timeout 120 '" + std::string(self) +
+                                    "' --gtest_filter=OnxStaging.AnEmptyValueSelectsTheTestHost > /dev/null 2>&1")
+                                       .c_str());
+        EXPECT_EQ(rc, 0);
+        return;
+    }
+    ASSERT_FALSE(gatewayLoaded());
     OnlineClient client;
     client.box.setEnv("BXOSTAGING", "");
     ASSERT_NE(gateway().module, nullptr);
