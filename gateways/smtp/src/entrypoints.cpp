@@ -3,7 +3,8 @@
 // loaded, and undoes both when it is unloaded.
 #include <cstring>
 
-#include "addressbook.h"
+#include "cgw/addressbookbridge.h"
+#include "cgw/capabilities.h"
 #include "cgw/clientgateway.h"
 #include "gatewaylog.h"
 #include "sendjob.h"
@@ -21,10 +22,10 @@ struct ModuleState {
         char path[4096];
         w32::HMODULE self = w32::moduleFromAddress(reinterpret_cast<const void*>(&cgwGetCaps));
         if (ulvhlps::hlp_files::getmodulepath("bxaddrbk.so", nullptr, path, sizeof path, self))
-            bxsmtpgw::bindAddressBook(path);
+            cgw::bindAddressBook(path);
     }
     ~ModuleState() {
-        bxsmtpgw::unbindAddressBook();
+        cgw::unbindAddressBook();
         bxsmtpgw::stopLog();
     }
 };
@@ -34,21 +35,7 @@ ModuleState g_state;
 
 extern "C" {
 
-CGW_EXPORT std::int32_t cgwGetCaps(std::int32_t index) {
-    switch (index) {
-        case CGW_CAP_LOGON:
-        case CGW_CAP_LOGOFF:
-        case CGW_CAP_SENDMESSAGEEX:
-        case CGW_CAP_SENDMESSAGEEXTRA:
-        case CGW_CAP_BODYFILE:
-        case CGW_CAP_RESERVED9:
-            return 1;
-        case CGW_CAP_ADDRESSBOOK:
-            return bxsmtpgw::addressBookCheck();
-        default:
-            return 0;
-    }
-}
+CGW_EXPORT std::int32_t cgwGetCaps(std::int32_t index) { return cgw::gatewayCapability(index); }
 
 CGW_EXPORT void cgwGetInfo(GatewayInfoRecord* info) {
     if (!info) return;
@@ -68,7 +55,7 @@ CGW_EXPORT std::int32_t cgwSendMessageEx(w32::HWND, const SendMessageExRecord* j
 }
 
 CGW_EXPORT std::int32_t cgwAddressBook(w32::HWND parent, void* context, RecipientCallback callback) {
-    return bxsmtpgw::showAddressBook(parent, context, callback, g_mobile);
+    return cgw::showAddressBook(parent, context, callback, g_mobile, 1000);
 }
 
 CGW_EXPORT void cgwInitAddressBook(std::int32_t* notice, std::int32_t mobile) {

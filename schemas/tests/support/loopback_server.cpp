@@ -13,9 +13,11 @@
 
 namespace FaxWSLoop {
 int soap_serve(struct soap*);
+int soap_serve_request(struct soap*);
 }
 namespace AccountMgmtLoop {
 int soap_serve(struct soap*);
+int soap_serve_request(struct soap*);
 }
 
 namespace loopback {
@@ -56,6 +58,20 @@ int dispatch(struct soap* soap, const char* operation, void* request, void* resp
 namespace {
 
 using RecvFn = std::size_t (*)(struct soap*, char*, std::size_t);
+
+// One request to whichever service knows its element (the element peeked by
+// the first dispatcher stays peeked for the second).
+void serveBoth(struct soap* soap)
+{
+    if (soap_begin_serve(soap))
+        return;
+    if (FaxWSLoop::soap_serve_request(soap) == SOAP_NO_METHOD) {
+        soap->error = SOAP_OK;
+        AccountMgmtLoop::soap_serve_request(soap);
+    }
+    if (soap->error && soap->error < SOAP_STOP)
+        soap_send_fault(soap);
+}
 
 struct ConnectionRecord {
     RecvFn next;
@@ -167,6 +183,8 @@ void LoopbackServer::run()
                 if (soap_response(soap_, status == 200 ? SOAP_FILE : SOAP_FILE + status) == SOAP_OK &&
                     soap_send_raw(soap_, raw.data(), raw.size()) == SOAP_OK)
                     soap_end_send(soap_);
+            } else if (schema_ == Schema::Both) {
+                serveBoth(soap_);
             } else if (schema_ == Schema::Fax) {
                 FaxWSLoop::soap_serve(soap_);
             } else {

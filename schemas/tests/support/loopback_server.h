@@ -17,7 +17,9 @@
 
 namespace loopback {
 
-enum class Schema { Fax, Account };
+// Both: one host serving the fax and the account-management service, each
+// request going to the service whose element it carries.
+enum class Schema { Fax, Account, Both };
 
 class LoopbackServer {
 public:

@@ -1,4 +1,4 @@
-#include "addressbook.h"
+#include "cgw/addressbookbridge.h"
 
 #include <cstring>
 
@@ -6,7 +6,7 @@
 #include "w32/module.h"
 #include "w32/text.h"
 
-namespace bxsmtpgw {
+namespace cgw {
 namespace {
 
 w32::HMODULE g_module = nullptr;
@@ -92,11 +92,12 @@ bool addressBookBound() { return g_module && g_check && g_select; }
 
 std::int32_t addressBookCheck() { return addressBookBound() ? g_check() : 0; }
 
-std::int32_t showAddressBook(w32::HWND parent, void* context, RecipientCallback callback, std::int32_t mobile) {
+std::int32_t showAddressBook(w32::HWND parent, void* context, RecipientCallback callback, std::int32_t mobile,
+                             w32::UINT captionId) {
     if (!callback) return CGW_E_NOCALLBACK;
     if (!addressBookBound()) return CGW_OK;
     char caption[1024] = {};
-    if (ulvhlps::res::loadstringa(w32::GetModuleHandleA(nullptr), 1000, caption, sizeof caption) <= 0)
+    if (ulvhlps::res::loadstringa(w32::GetModuleHandleA(nullptr), captionId, caption, sizeof caption) <= 0)
         std::strcpy(caption, "Select Outlook contacts...");
     BridgeContext b{callback, context};
     int r = g_select(reinterpret_cast<w32::UINT_PTR>(parent), caption, &bridge, &b, mobile);
@@ -108,4 +109,4 @@ std::int32_t showAddressBook(w32::HWND parent, void* context, RecipientCallback 
     }
 }
 
-}  // namespace bxsmtpgw
+}  // namespace cgw

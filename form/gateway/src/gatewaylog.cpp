@@ -1,19 +1,19 @@
-#include "gatewaylog.h"
+#include "cgw/gatewaylog.h"
 
 #include <cstdarg>
 
 #include "ulvlog/ulvlog.h"
 
-namespace bxsmtpgw {
+namespace cgw {
 namespace {
 
 ulv_log_c* g_log = nullptr;
 
 }  // namespace
 
-void startLog() {
+void startLog(const char16_t* name) {
     if (g_log) return;
-    if (!ulvlog_start_ex_w(&g_log, u"%source;%csvlogname;%locking;%csvlimit", u"bxsmtpgw", u"bxsmtpgw", 1, 5242880))
+    if (!ulvlog_start_ex_w(&g_log, u"%source;%csvlogname;%locking;%csvlimit", name, name, 1, 5242880))
         g_log = nullptr;
 }
 
@@ -38,4 +38,4 @@ void logInfo(const char* format, ...) {
     va_end(args);
 }
 
-}  // namespace bxsmtpgw
+}  // namespace cgw

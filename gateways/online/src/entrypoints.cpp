@@ -1,0 +1,75 @@
+// onx.cgw: the nine entry points of the client gateway contract for the
+// online fax service. When the module is loaded it starts its log, binds
+// bxaddrbk.so from its own folder, creates its one SOAP context and reads
+// the staging switch; unloading undoes all of it.
+#include <cstring>
+
+#include "cgw/addressbookbridge.h"
+#include "cgw/capabilities.h"
+#include "cgw/clientgateway.h"
+#include "cgw/gatewaylog.h"
+#include "onlinesend.h"
+#include "ulvhlps/filehelpers.h"
+#include "ulvsoap/online_service.h"
+#include "ulvsoap/tls.h"
+#include "w32/module.h"
+#include "wsgw/soapsession.h"
+
+namespace {
+
+constexpr w32::UINT kPickerCaptionId = 101;
+
+std::int32_t g_mobile = 0;
+
+const void* self() { return reinterpret_cast<const void*>(&cgwGetCaps); }
+
+struct ModuleState {
+    ModuleState() {
+        cgw::startLog(u"cgwONX");
+        char path[4096];
+        if (ulvhlps::hlp_files::getmodulepath("bxaddrbk.so", nullptr, path, sizeof path, w32::moduleFromAddress(self())))
+            cgw::bindAddressBook(path);
+        wsgw::createContext();
+        ulvsoap::setStagingFromEnvironment();
+    }
+    ~ModuleState() {
+        wsgw::destroyContext();
+        cgw::unbindAddressBook();
+        cgw::stopLog();
+    }
+};
+ModuleState g_state;
+
+void copyText(char* field, std::size_t size, const char* text) {
+    std::strncpy(field, text, size - 1);
+    field[size - 1] = 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+CGW_EXPORT std::int32_t cgwGetCaps(std::int32_t index) { return cgw::gatewayCapability(index); }
+
+CGW_EXPORT void cgwGetInfo(GatewayInfoRecord* info) {
+    if (!info) return;
+    copyText(info->name, sizeof info->name, "ONX");
+    copyText(info->description, sizeof info->description, "Ulv Online Fax Service Gateway");
+}
+
+CGW_EXPORT std::int32_t cgwLogon(std::int32_t, const char*) { return CGW_OK; }
+CGW_EXPORT std::int32_t cgwLogonEx(std::int32_t, const char*, const char*, std::int32_t) { return CGW_OK; }
+CGW_EXPORT std::int32_t cgwLogoff(std::int32_t) { return CGW_OK; }
+CGW_EXPORT std::int32_t cgwSendMessage(w32::HWND, const SendMessageRecord*) { return CGW_OK; }
+
+CGW_EXPORT std::int32_t cgwSendMessageEx(w32::HWND, const SendMessageExRecord* job) {
+    return onx::sendJob(job, ulvsoap::caFileBesideModule(self()));
+}
+
+CGW_EXPORT std::int32_t cgwAddressBook(w32::HWND parent, void* context, RecipientCallback callback) {
+    return cgw::showAddressBook(parent, context, callback, g_mobile, kPickerCaptionId);
+}
+
+CGW_EXPORT void cgwInitAddressBook(std::int32_t*, std::int32_t mobile) { g_mobile = mobile; }
+
+}  // extern "C"

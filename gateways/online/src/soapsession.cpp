@@ -1,0 +1,63 @@
+// The web-service gateways' one SOAP context.
+#include "wsgw/soapsession.h"
+
+#include <sys/socket.h>
+
+#include <cstdio>
+
+#include "cgw/gatewaylog.h"
+#include "ulvsoap/tls.h"
+
+namespace wsgw {
+namespace {
+
+struct soap* g_soap = nullptr;
+
+constexpr int kMode = SOAP_IO_KEEPALIVE | SOAP_C_UTFSTRING;
+
+}  // namespace
+
+void createContext() {
+    if (!g_soap) g_soap = soap_new1(kMode);
+}
+
+void destroyContext() {
+    if (!g_soap) return;
+    soap_destroy(g_soap);
+    soap_end(g_soap);
+    soap_free(g_soap);
+    g_soap = nullptr;
+}
+
+struct soap* context() { return g_soap; }
+
+bool setUpTls(const char* caFile) {
+    if (!g_soap) return false;
+    soap_destroy(g_soap);
+    soap_end(g_soap);
+    soap_done(g_soap);
+    soap_init1(g_soap, kMode);
+    g_soap->socket_flags = MSG_NOSIGNAL;
+    g_soap->connect_timeout = 30;
+    g_soap->send_timeout = 60;
+    g_soap->recv_timeout = 60;
+    if (ulvsoap::useServerAuthentication(g_soap, caFile ? caFile : "") != SOAP_OK) {
+        char text[512] = {};
+        soap_sprint_fault(g_soap, text, sizeof text);
+        for (char* c = text; *c; ++c)
+            if (*c == '\n' || *c == '\r') *c = ' ';
+        cgw::logError("SoapConnectionInit soap_ssl_client_context failed, error: '%s'", text);
+        return false;
+    }
+    return true;
+}
+
+void endExchange() {
+    if (!g_soap) return;
+    soap_destroy(g_soap);
+    soap_end(g_soap);
+    soap_done(g_soap);  // closes the connection, frees the TLS context
+    soap_init1(g_soap, kMode);
+}
+
+}  // namespace wsgw
