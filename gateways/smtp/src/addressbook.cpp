@@ -92,11 +92,12 @@ bool addressBookBound() { return g_module && g_check && g_select; }
 
 std::int32_t addressBookCheck() { return addressBookBound() ? g_check() : 0; }
 
-std::int32_t showAddressBook(w32::HWND parent, void* context, RecipientCallback callback, std::int32_t mobile) {
+std::int32_t showAddressBook(w32::HWND parent, void* context, RecipientCallback callback, std::int32_t mobile,
+                             int captionId) {
     if (!callback) return CGW_E_NOCALLBACK;
     if (!addressBookBound()) return CGW_OK;
     char caption[1024] = {};
-    if (ulvhlps::res::loadstringa(w32::GetModuleHandleA(nullptr), 1000, caption, sizeof caption) <= 0)
+    if (ulvhlps::res::loadstringa(w32::GetModuleHandleA(nullptr), captionId, caption, sizeof caption) <= 0)
         std::strcpy(caption, "Select Outlook contacts...");
     BridgeContext b{callback, context};
     int r = g_select(reinterpret_cast<w32::UINT_PTR>(parent), caption, &bridge, &b, mobile);

@@ -18,8 +18,10 @@ bool addressBookBound();
 
 // Capability 5: BXABCheckMapi's answer, 0 when not bound.
 std::int32_t addressBookCheck();
-// cgwAddressBook with the kept mobile switch.
-std::int32_t showAddressBook(w32::HWND parent, void* context, RecipientCallback callback, std::int32_t mobile);
+// cgwAddressBook with the kept mobile switch; the picker's title is the
+// host's string captionId, else "Select Outlook contacts...".
+std::int32_t showAddressBook(w32::HWND parent, void* context, RecipientCallback callback, std::int32_t mobile,
+                             int captionId = 1000);
 
 // One contact into a zero-filled record, each text cut to its field (never
 // inside a character). False when the fax number is missing or blank: the
