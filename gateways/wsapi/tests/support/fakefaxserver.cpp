@@ -53,10 +53,9 @@ FakeFaxServer::FakeFaxServer(const std::string& serverPem)
     answerAccount(0);
 }
 
-FakeFaxServer::~FakeFaxServer() {
-    server_.reset();
-    loopback::clearHandlers();
-}
+// The handlers are process-wide: each server sets all three when it starts,
+// so a server made while another still runs answers with its own.
+FakeFaxServer::~FakeFaxServer() = default;
 
 std::string FakeFaxServer::address() const {
     std::string url = server_->url("");
