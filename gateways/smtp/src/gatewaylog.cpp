@@ -11,9 +11,9 @@ ulv_log_c* g_log = nullptr;
 
 }  // namespace
 
-void startLog() {
+void startLog(const char16_t* source) {
     if (g_log) return;
-    if (!ulvlog_start_ex_w(&g_log, u"%source;%csvlogname;%locking;%csvlimit", u"bxsmtpgw", u"bxsmtpgw", 1, 5242880))
+    if (!ulvlog_start_ex_w(&g_log, u"%source;%csvlogname;%locking;%csvlimit", source, source, 1, 5242880))
         g_log = nullptr;
 }
 

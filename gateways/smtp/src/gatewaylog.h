@@ -6,7 +6,10 @@
 
 namespace bxsmtpgw {
 
-void startLog();
+// source: the log's source and file name ("bxsmtpgw" for this gateway; the
+// web-service API gateway starts its own log "cgwWSAPI" through the same
+// module).
+void startLog(const char16_t* source = u"bxsmtpgw");
 void stopLog();
 void logError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void logInfo(const char* format, ...) __attribute__((format(printf, 1, 2)));

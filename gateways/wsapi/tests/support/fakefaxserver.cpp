@@ -3,6 +3,12 @@
 #include "BxWsLoopH.h"
 #include "wire_capture.h"
 
+namespace BxWs {
+// The gateway's own namespace table (bxwsapi/calls.h), declared here so that
+// the client's generated header stays out of the server's file.
+const struct Namespace* namespaces();
+}  // namespace BxWs
+
 namespace BxWsLoop {
 int soap_serve(struct soap*);
 
@@ -27,16 +33,6 @@ LOOP_OPERATION(GetSendingFaxStatusUpdates, _ns2__GetSendingFaxStatusUpdates, _ns
 namespace wsapitest {
 namespace {
 
-const struct Namespace kNamespaces[] = {
-    {"SOAP-ENV", "http://schemas.xmlsoap.org/soap/envelope/", "http://www.w3.org/*/soap-envelope", nullptr},
-    {"SOAP-ENC", "http://schemas.xmlsoap.org/soap/encoding/", "http://www.w3.org/*/soap-encoding", nullptr},
-    {"xsi", "http://www.w3.org/2001/XMLSchema-instance", "http://www.w3.org/*/XMLSchema-instance", nullptr},
-    {"xsd", "http://www.w3.org/2001/XMLSchema", "http://www.w3.org/*/XMLSchema", nullptr},
-    {"ns1", "http://schemas.microsoft.com/2003/10/Serialization/Arrays", nullptr, nullptr},
-    {"ns2", "Brevonix", nullptr, nullptr},
-    {nullptr, nullptr, nullptr, nullptr},
-};
-
 BxWsLoop::ns2__BXResult* result(struct soap* soap, int value) {
     if (value == kNoResult) return nullptr;
     auto* r = static_cast<BxWsLoop::ns2__BXResult*>(soap_malloc(soap, sizeof(BxWsLoop::ns2__BXResult)));
@@ -47,7 +43,7 @@ BxWsLoop::ns2__BXResult* result(struct soap* soap, int value) {
 }  // namespace
 
 FakeFaxServer::FakeFaxServer(const std::string& serverPem)
-    : server_(std::make_unique<loopback::LoopbackServer>(&BxWsLoop::soap_serve, kNamespaces, serverPem)) {
+    : server_(std::make_unique<loopback::LoopbackServer>(&BxWsLoop::soap_serve, BxWs::namespaces(), serverPem)) {
     answerFax(0);
     answerSms(0);
     answerAccount(0);
