@@ -38,6 +38,21 @@ std::int32_t resultOf(int rc, const BxWs::ns2__BXResult* result, const char* fai
     return CGW_OK;
 }
 
+// One request on the shared context: TLS set-up, the call, the clean-up
+// (after every attempt, a failed set-up included).
+template <class Call>
+std::int32_t exchange(Call call) {
+    std::int32_t result;
+    if (!tlsSetup()) {
+        logError("Opening SOAP connection failed");
+        result = CGW_E_WSCONNECT;
+    } else {
+        result = call();
+    }
+    exchangeCleanup();
+    return result;
+}
+
 // The body file of a fax, loaded whole; the building goes on whatever
 // happens, with the failure's code recorded.
 void addBodyFile(RequestStore& store, BxWs::ns2__MessageDetails& details, const char16_t* path,
@@ -156,17 +171,11 @@ std::int32_t sendFax(const SendMessageExRecord& job, const std::string& serverUr
         return code;  // nothing was sent
     if (recorded != CGW_OK) return recorded;
 
-    std::int32_t result;
-    if (!tlsSetup()) {
-        logError("Opening SOAP connection failed");
-        result = CGW_E_WSCONNECT;
-    } else {
+    return exchange([&] {
         BxWs::_ns2__SendFaxResponse response;
         const int rc = BxWs::bxform(context(), endpoint.c_str(), &request, &response);
-        result = resultOf(rc, response.bxformResult, "Send fax", "bxform", "Fax successfully submitted");
-    }
-    exchangeCleanup();
-    return result;
+        return resultOf(rc, response.bxformResult, "Send fax", "bxform", "Fax successfully submitted");
+    });
 }
 
 // The SMS text: every line of the body file followed by CR LF; nullopt when
@@ -206,17 +215,11 @@ std::int32_t sendSms(const SendMessageExRecord& job, const std::string& serverUr
     request.messagedetails = details;
     if (auto text = readSmsText(job.body)) details->MessageContent = store.wide(*text);
 
-    std::int32_t result;
-    if (!tlsSetup()) {
-        logError("Opening SOAP connection failed");
-        result = CGW_E_WSCONNECT;
-    } else {
+    return exchange([&] {
         BxWs::_ns2__SendSMSResponse response;
         const int rc = BxWs::SendSMS(context(), endpoint.c_str(), &request, &response);
-        result = resultOf(rc, response.SendSMSResult, "Send SMS", "SendSMS", "SMS successfully submitted");
-    }
-    exchangeCleanup();
-    return result;
+        return resultOf(rc, response.SendSMSResult, "Send SMS", "SendSMS", "SMS successfully submitted");
+    });
 }
 
 }  // namespace

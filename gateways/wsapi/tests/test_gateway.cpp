@@ -68,6 +68,22 @@ protected:
         return j;
     }
 
+    // A fax to one number from a sender, nothing else set.
+    static Job oneFax() {
+        Job j;
+        j.recipients = {recipient("0123")};
+        j.sender = "ann@office.example";
+        return j;
+    }
+    // Sends the job to a fresh server, expecting it taken; the request's XML.
+    std::string sendAlone(Job& job) {
+        server = std::make_unique<FakeFaxServer>(host().pki.serverPem);
+        setServerUrl(server->address());
+        EXPECT_EQ(host().send(nullptr, job.finish()), CGW_OK);
+        if (sendCount(1) != 1) return {};
+        return requestXml(server->requests()[0]);
+    }
+
     // The requests the server has read; waits (bounded) for `expected` of
     // them, as the server files a request when its connection closes.
     int sendCount(std::size_t expected = 0) const {
@@ -160,16 +176,10 @@ TEST_F(WsApiGateway, PrioritiesAndBillingCode) {
     const Row rows[] = {{CGW_P_NORMAL, "Normal"}, {CGW_P_LOW, "Low"}, {CGW_P_HIGH, "High"},
                         {CGW_P_VERYHIGH, "VeryHigh"}, {7, "Normal"}, {-1, "Normal"}};
     for (const Row& row : rows) {
-        server = std::make_unique<FakeFaxServer>(host().pki.serverPem);
-        setServerUrl(server->address());
-        Job job;
-        job.recipients = {recipient("0123")};
-        job.sender = "ann@office.example";
+        Job job = oneFax();
         job.rec.flags = CGW_F_EXTRA;
         job.extra.priority = row.priority;
-        ASSERT_EQ(host().send(nullptr, job.finish()), CGW_OK);
-        ASSERT_EQ(sendCount(1), 1);
-        const std::string xml = requestXml(server->requests()[0]);
+        const std::string xml = sendAlone(job);
         EXPECT_NE(xml.find(std::string("<ns2:Priority>") + row.sent + "</ns2:Priority>"), std::string::npos)
             << row.priority;
         EXPECT_NE(xml.find("<ns2:BillingCode/>"), std::string::npos);
@@ -190,16 +200,10 @@ TEST_F(WsApiGateway, ScheduleIsTheChosenLocalTimeInUtc) {
     };
     for (const Row& row : rows) {
         useTimeZone(row.zone);
-        server = std::make_unique<FakeFaxServer>(host().pki.serverPem);
-        setServerUrl(server->address());
-        Job job;
-        job.recipients = {recipient("0123")};
-        job.sender = "ann@office.example";
+        Job job = oneFax();
         job.rec.flags = CGW_F_SCHEDULE;
         job.schedule = row.local;
-        ASSERT_EQ(host().send(nullptr, job.finish()), CGW_OK);
-        ASSERT_EQ(sendCount(1), 1);
-        EXPECT_NE(requestXml(server->requests()[0]).find(std::string("<ns2:Schedule>") + row.sent), std::string::npos)
+        EXPECT_NE(sendAlone(job).find(std::string("<ns2:Schedule>") + row.sent), std::string::npos)
             << row.zone << " " << row.sent;
         // The process's zone is as the gateway found it.
         EXPECT_STREQ(std::getenv("TZ"), row.zone);
