@@ -132,6 +132,7 @@ LoadedFile loadFile(const char16_t* path) {
     if (!S_ISREG(st.st_mode)) return fail(LoadedFile::Stage::Size, CGW_E_OPENATTACH, EISDIR);
     if (st.st_size >= INT_MAX) return fail(LoadedFile::Stage::Size, CGW_E_OPENATTACH, EFBIG);
     const auto size = static_cast<std::size_t>(st.st_size);
+    f.size = size;
     try {
         f.bytes.resize(size);
     } catch (const std::bad_alloc&) {

@@ -66,6 +66,7 @@ std::u16string fileNameOfPath(std::u16string_view path);
 struct LoadedFile {
     std::int32_t code = CGW_OK;
     int error = 0;
+    std::size_t size = 0;       // the file's size
     std::size_t shortRead = 0;  // bytes read when fewer than the size came
     std::vector<unsigned char> bytes;
     enum class Stage { None, Open, Size, Memory, Read, Short } stage = Stage::None;

@@ -73,7 +73,7 @@ void addBodyFile(RequestStore& store, BxWs::ns2__MessageDetails& details, const 
             logError("Failed reading data from body text file, Error %u", static_cast<unsigned>(f.error));
             break;
         case LoadedFile::Stage::Short:
-            logError("ReadFile did not read the same amount of bytes requested, %d != %d", 0,
+            logError("ReadFile did not read the same amount of bytes requested, %d != %d", static_cast<int>(f.size),
                      static_cast<int>(f.shortRead));
             break;
     }
@@ -111,7 +111,7 @@ std::int32_t addAttachments(RequestStore& store, BxWs::ns2__ArrayOfFileData& lis
                 logError("Failed reading data from attachment file, Error %u", static_cast<unsigned>(f.error));
                 return f.code;
             case LoadedFile::Stage::Short:
-                logError("ReadFile did not read the same amount of bytes requested, %d != %d", 0,
+                logError("ReadFile did not read the same amount of bytes requested, %d != %d", static_cast<int>(f.size),
                          static_cast<int>(f.shortRead));
                 return f.code;
         }
