@@ -108,7 +108,16 @@ TEST_F(WsApiGateway, EntryPointsAnswerTheirFixedValues) {
     EXPECT_STREQ(info.description, "Ulv Brevonix WS API Fax Service Gateway");
     EXPECT_EQ(info.reserved, 0xABCDu);
     EXPECT_EQ(host().book(nullptr, nullptr, nullptr), CGW_E_NOCALLBACK);
-    EXPECT_EQ(host().book(nullptr, nullptr, [](const RecipientRecord*, void*) { return 1; }), CGW_OK);
+}
+
+TEST_F(WsApiGateway, AddressBookCapabilityFollowsTheContactSource) {
+    const std::string folder = host().box.path("contacts");
+    writeFile("contacts/ann.vcf",
+              "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann;;;\r\nFN:Ann Lee\r\nTEL;TYPE=WORK,FAX:0123\r\nEND:VCARD\r\n");
+    setUserString(u"SOFTWARE\\Ulv FAX & VOICE\\Brevonix client", u"ContactsPath", folder);
+    EXPECT_EQ(host().caps(CGW_CAP_ADDRESSBOOK), 1);
+    setUserString(u"SOFTWARE\\Ulv FAX & VOICE\\Brevonix client", u"ContactsPath", folder + "/missing");
+    EXPECT_EQ(host().caps(CGW_CAP_ADDRESSBOOK), 0);
 }
 
 TEST_F(WsApiGateway, FaxRequestCarriesEveryOptionOfTheJob) {

@@ -22,6 +22,9 @@ Host& host() {
         made->modulePath = made->moduleFolder + "/bxwsapi.cgw";
         std::filesystem::copy_file(BXWSAPI_MODULE, made->modulePath);
         std::filesystem::copy_file(made->pki.caFile, made->moduleFolder + "/cacerts.pem");
+        // The contact source beside the gateway, as an installation lays it out.
+        std::filesystem::copy_file(std::filesystem::path(BXWSAPI_MODULE).parent_path() / "bxaddrbk.so",
+                                   made->moduleFolder + "/bxaddrbk.so");
         made->module = w32::LoadLibraryA(made->modulePath.c_str());
         if (!made->module) throw std::runtime_error("bxwsapi.cgw did not load");
         auto sym = [made](const char* name) { return w32::GetProcAddress(made->module, name); };
