@@ -92,6 +92,20 @@ LoopbackServer::LoopbackServer(Schema schema, std::string serverPem) : schema_(s
 {
     soap_ = soap_new1(SOAP_C_UTFSTRING);
     ulvsoap::useOnlineConventions(soap_);
+    start(serverPem);
+}
+
+LoopbackServer::LoopbackServer(ServeFn serve, const struct Namespace* namespaces, std::string serverPem)
+    : schema_(Schema::Fax), serve_(serve), tls_(!serverPem.empty())
+{
+    soap_ = soap_new1(SOAP_C_UTFSTRING);
+    ulvsoap::useOnlineConventions(soap_);
+    soap_set_namespaces(soap_, namespaces);
+    start(serverPem);
+}
+
+void LoopbackServer::start(const std::string& serverPem)
+{
     soap_->bind_flags = SO_REUSEADDR;
     soap_->accept_timeout = -100000;  // 100 ms: the loop checks the stop flag
     soap_->recv_timeout = 5;
@@ -183,6 +197,8 @@ void LoopbackServer::run()
                 if (soap_response(soap_, status == 200 ? SOAP_FILE : SOAP_FILE + status) == SOAP_OK &&
                     soap_send_raw(soap_, raw.data(), raw.size()) == SOAP_OK)
                     soap_end_send(soap_);
+            } else if (serve_) {
+                serve_(soap_);
             } else if (schema_ == Schema::Both) {
                 serveBoth(soap_);
             } else if (schema_ == Schema::Fax) {

@@ -25,6 +25,9 @@ class LoopbackServer {
 public:
     // serverPem empty: plain HTTP.
     explicit LoopbackServer(Schema schema, std::string serverPem = {});
+    // A server of another schema: its generated dispatcher and namespace table.
+    using ServeFn = int (*)(struct soap*);
+    LoopbackServer(ServeFn serve, const struct Namespace* namespaces, std::string serverPem = {});
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
@@ -43,8 +46,10 @@ public:
     bool waitForRequests(std::size_t count) const;
 
 private:
+    void start(const std::string& serverPem);
     void run();
     Schema schema_;
+    ServeFn serve_ = nullptr;
     bool tls_;
     struct soap* soap_ = nullptr;
     int port_ = 0;

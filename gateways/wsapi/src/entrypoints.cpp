@@ -1,0 +1,76 @@
+// bxwsapi.cgw: the nine entry points of the client gateway contract and
+// TestConnection. The module starts its log, binds bxaddrbk.so from its own
+// folder and creates its SOAP context when it is loaded, and undoes all
+// three when it is unloaded.
+#include <cstring>
+
+#include "cgw/addressbookbridge.h"
+#include "cgw/capabilities.h"
+#include "cgw/clientgateway.h"
+#include "connection.h"
+#include "sendjob.h"
+#include "testconnection.h"
+#include "ulvhlps/filehelpers.h"
+#include "w32/module.h"
+#include "wsapilog.h"
+
+namespace {
+
+std::int32_t g_mobile = 0;
+std::int32_t* g_notice = nullptr;  // kept, never read or written
+
+// The host's string that titles the contact picker.
+constexpr int kPickerTitleId = 101;
+
+struct ModuleState {
+    ModuleState() {
+        bxwsapi::startLog();
+        char path[4096];
+        w32::HMODULE self = w32::moduleFromAddress(reinterpret_cast<const void*>(&cgwGetCaps));
+        if (ulvhlps::hlp_files::getmodulepath("bxaddrbk.so", nullptr, path, sizeof path, self))
+            cgw::bindAddressBook(path);
+        bxwsapi::createContext();
+    }
+    ~ModuleState() {
+        bxwsapi::destroyContext();
+        cgw::unbindAddressBook();
+        bxwsapi::stopLog();
+    }
+};
+ModuleState g_state;
+
+}  // namespace
+
+extern "C" {
+
+CGW_EXPORT std::int32_t cgwGetCaps(std::int32_t index) { return cgw::gatewayCapability(index); }
+
+CGW_EXPORT void cgwGetInfo(GatewayInfoRecord* info) {
+    if (!info) return;
+    std::strncpy(info->name, "BXWSAPI", sizeof info->name - 1);
+    info->name[sizeof info->name - 1] = 0;
+    std::strncpy(info->description, "Ulv Brevonix WS API Fax Service Gateway", sizeof info->description - 1);
+    info->description[sizeof info->description - 1] = 0;
+}
+
+CGW_EXPORT std::int32_t cgwLogon(std::int32_t, const char*) { return CGW_OK; }
+CGW_EXPORT std::int32_t cgwLogonEx(std::int32_t, const char*, const char*, std::int32_t) { return CGW_OK; }
+CGW_EXPORT std::int32_t cgwLogoff(std::int32_t) { return CGW_OK; }
+CGW_EXPORT std::int32_t cgwSendMessage(w32::HWND, const SendMessageRecord*) { return CGW_OK; }
+
+CGW_EXPORT std::int32_t cgwSendMessageEx(w32::HWND, const SendMessageExRecord* job) {
+    return bxwsapi::sendJob(job);
+}
+
+CGW_EXPORT std::int32_t cgwAddressBook(w32::HWND parent, void* context, RecipientCallback callback) {
+    return cgw::showAddressBook(parent, context, callback, g_mobile, kPickerTitleId);
+}
+
+CGW_EXPORT void cgwInitAddressBook(std::int32_t* notice, std::int32_t mobile) {
+    g_mobile = mobile;
+    if (notice) g_notice = notice;
+}
+
+CGW_EXPORT std::int32_t TestConnection(const char* serverUrl) { return bxwsapi::testConnection(serverUrl); }
+
+}  // extern "C"
