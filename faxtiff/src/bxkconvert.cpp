@@ -3,14 +3,11 @@
 // for a job that announces 24 bits per pixel. The output is built under a
 // temporary name beside the target and renamed when the job succeeded, so a
 // failed conversion leaves nothing of its own at the output path.
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
-
-#include <unistd.h>
 
 #include "bxkconvert.h"
 #include "bxkreader.h"
@@ -19,6 +16,7 @@
 #include "handles.h"
 #include "pagewriter.h"
 #include "sysio.h"
+#include "tempname.h"
 #include "w32/file.h"
 #include "w32/text.h"
 
@@ -190,13 +188,6 @@ private:
     bool colourmode_ = false;
     int pages_ = 0;
 };
-
-std::u16string temporaryname(const std::u16string& target) {
-    static std::atomic<unsigned> counter{0};
-    char suffix[48];
-    std::snprintf(suffix, sizeof suffix, ".%ld.%u.part", static_cast<long>(getpid()), counter.fetch_add(1));
-    return target + w32::text::utf8ToUtf16(suffix);
-}
 
 }  // namespace
 
