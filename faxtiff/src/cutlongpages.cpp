@@ -80,19 +80,16 @@ BXPAGES_API int tiffCutLongPages(const char* input, const char* output, std::uin
     if (!input || !output || length <= 20) return 0;
     progress = progressor(progress);
     const auto percentage = static_cast<std::uint32_t>(cutpercentage(progress));
-    int in = -1;
-    if (tiffOpenFile(input, &in) != 0) return 0;
+    copyinput_c in;
     copyoutput_c out(output);
     tiffpageinfo_s d{};
-    bool ok = out.create() && tiffFindFirstPage(in, &d) == 0;
+    bool ok = in.open(input) && out.create() && in.first(d);
     if (ok) {
         tiffpagereader_c reader;
         do {
             const tiffpageinfo_s page = writtenpageinfo(d);
             const bool fine = d.yres > 100;
-            progress("loading page...");
-            reader.bind(in, slot(in));
-            if (!decodable(d) || !reader.decodepage() || reader.pagelines() == 0) {
+            if (!in.load(reader, d, progress)) {
                 ok = false;
                 break;
             }
@@ -108,9 +105,9 @@ BXPAGES_API int tiffCutLongPages(const char* input, const char* output, std::uin
                 cutpage(out, reader, page, fine, length, progress);
             }
             progress("ready...");
-        } while (tiffFindNextPage(in, &d) == 0);
+        } while (in.next(d));
     }
-    tiffCloseFile(in);
     // The input is closed first: the output may name it.
+    in.close();
     return ok && out.commit() ? 1 : 0;
 }

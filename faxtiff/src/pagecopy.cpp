@@ -18,6 +18,20 @@ void noprogress(const char*) {}
 
 tiffprogress_f progressor(tiffprogress_f progress) { return progress ? progress : noprogress; }
 
+bool copyinput_c::open(const char* path) { return handle_ < 0 && path && tiffOpenFile(path, &handle_) == 0; }
+
+bool copyinput_c::load(tiffpagereader_c& reader, const tiffpageinfo_s& d, tiffprogress_f progress) {
+    progress("loading page...");
+    reader.bind(handle_, slot(handle_));
+    return d.compression == 3 && reader.decodepage() && reader.pagelines() > 0;
+}
+
+void copyinput_c::close() {
+    if (handle_ < 0) return;
+    tiffCloseFile(handle_);
+    handle_ = -1;
+}
+
 copyoutput_c::copyoutput_c(const char* path) : target_(w32::text::toWide(path)), temp_(temporaryname(target_)) {}
 
 copyoutput_c::~copyoutput_c() { abandon(); }

@@ -7,11 +7,35 @@
 #include <string>
 
 #include "faxtiff/bxpagecut.h"
+#include "pagereader.h"
 
 namespace bxpages {
 
 // The callback, or one that does nothing.
 tiffprogress_f progressor(tiffprogress_f progress);
+
+// The input of a copying run: its handle, its pages, and each page decoded
+// into a page reader.
+class copyinput_c {
+public:
+    copyinput_c() = default;
+    ~copyinput_c() { close(); }
+    copyinput_c(const copyinput_c&) = delete;
+    copyinput_c& operator=(const copyinput_c&) = delete;
+
+    bool open(const char* path);
+    int handle() const { return handle_; }
+    bool first(tiffpageinfo_s& d) { return handle_ >= 0 && tiffFindFirstPage(handle_, &d) == 0; }
+    bool next(tiffpageinfo_s& d) { return handle_ >= 0 && tiffFindNextPage(handle_, &d) == 0; }
+    // Reports "loading page..." and decodes the current page (description
+    // d) into the reader; false when it is not a modified Huffman page or
+    // gives no line.
+    bool load(tiffpagereader_c& reader, const tiffpageinfo_s& d, tiffprogress_f progress);
+    void close();
+
+private:
+    int handle_ = -1;
+};
 
 // The output of a copying run. Pages go to a file beside the output under a
 // temporary name; commit() renames it onto the output. Not committed, the
@@ -47,8 +71,5 @@ tiffpageinfo_s writtenpageinfo(const tiffpageinfo_s& input);
 // Codes n white page-buffer lines onto the page being written: n lines on a
 // fine page, (n + 1) / 2 on a normal one. False when a write failed.
 bool writewhitelines(int handle, std::uint32_t n, bool fine);
-
-// A page's coded data can be decoded by the page reader.
-inline bool decodable(const tiffpageinfo_s& d) { return d.compression == 3; }
 
 }  // namespace bxpages

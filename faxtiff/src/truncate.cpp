@@ -10,18 +10,15 @@ BXPAGES_API int tiffTruncate(const char* input, const char* output, std::uint32_
                              tiffprogress_f progress) {
     if (!input || !output) return 0;
     progress = progressor(progress);
-    int in = -1;
-    if (tiffOpenFile(input, &in) != 0) return 0;
+    copyinput_c in;
     copyoutput_c out(output);
     tiffpageinfo_s d{};
-    bool ok = out.create() && tiffFindFirstPage(in, &d) == 0;
+    bool ok = in.open(input) && out.create() && in.first(d);
     if (ok) {
         tiffpagereader_c reader;
         for (std::uint32_t n = 1;; ++n) {
             if (n >= first && n <= last) {
-                progress("loading page...");
-                reader.bind(in, slot(in));
-                if (!decodable(d) || !reader.decodepage() || reader.pagelines() == 0) {
+                if (!in.load(reader, d, progress)) {
                     ok = false;
                     break;
                 }
@@ -34,10 +31,10 @@ BXPAGES_API int tiffTruncate(const char* input, const char* output, std::uint32_
                 progress("ready...");
             }
             // The pages after the range change nothing.
-            if (n >= last || tiffFindNextPage(in, &d) != 0) break;
+            if (n >= last || !in.next(d)) break;
         }
     }
-    tiffCloseFile(in);
     // The input is closed first: the output may name it.
+    in.close();
     return ok && out.commit() ? 1 : 0;
 }
