@@ -1,15 +1,22 @@
 // Decoding and encoding fax pages with the engine and with libtiff's CCITT
 // codec on the same pages, and converting a 100-page printed job. Corpora:
 // 100 text pages from ghostscript's tiffg3 device, 100 all-white pages, 10
-// pages of alternating pixels (the worst case). Run by hand:
-//   build/benchmarks/bench_faxtiff --benchmark_min_time=1
+// pages of alternating pixels (the worst case). Both decoders read the same
+// file and fill a page buffer of 216-byte lines; the engine's result is
+// checked once against libtiff's. Run by hand, on one core:
+//   taskset -c 3 build/benchmarks/bench_faxtiff --benchmark_min_time=1
+// DecodeRatio times the two decoders alternately in one loop (thread CPU
+// time) and reports the medians and the median of the per-pair ratios:
+//   taskset -c 3 build/benchmarks/bench_faxtiff --benchmark_filter=DecodeRatio
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -137,25 +144,113 @@ const Corpus& uniform(bool alternating) {
     return c;
 }
 
-const Corpus& corpus(int which) { return which == 0 ? text() : uniform(which == 2); }
 const char* kNames[] = {"text100", "white100", "alternating10"};
+
+// One pass of each decoder over a corpus file: every page into one reused
+// page buffer (the engine's set bit white, libtiff's set bit black); the
+// lines decoded.
+std::size_t engineonce(const std::string& file, std::vector<std::uint8_t>& page,
+                       std::vector<std::vector<std::uint8_t>>* keep = nullptr) {
+    std::size_t lines = 0;
+    int h = -1;
+    if (tiffOpenFile(file.c_str(), &h) != 0) return 0;
+    tiffpageinfo_s d{};
+    for (int r = tiffFindFirstPage(h, &d); r == 0; r = tiffFindNextPage(h, &d)) {
+        auto& reader = bxpages::slot(h)->reader;
+        int y = 0;
+        for (; y < d.length && reader.readline(page.data() + std::size_t(y) * 216, 216); ++y) ++lines;
+        benchmark::DoNotOptimize(page.data());
+        if (keep) keep->emplace_back(page.begin(), page.begin() + std::ptrdiff_t(y) * 216);
+    }
+    tiffCloseFile(h);
+    return lines;
+}
+
+std::size_t libtiffonce(const std::string& file, std::vector<std::uint8_t>& page,
+                        std::vector<std::vector<std::uint8_t>>* keep = nullptr) {
+    std::size_t lines = 0;
+    TIFF* t = TIFFOpen(file.c_str(), "r");
+    if (!t) return 0;
+    do {
+        std::uint32_t h = 0;
+        TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+        TIFFReadEncodedStrip(t, 0, page.data(), static_cast<tmsize_t>(h) * 216);
+        lines += h;
+        benchmark::DoNotOptimize(page.data());
+        if (keep) keep->emplace_back(page.begin(), page.begin() + std::ptrdiff_t(h) * 216);
+    } while (TIFFReadDirectory(t));
+    TIFFClose(t);
+    return lines;
+}
+
+// The corpus, after checking once that both decoders give the same pixels.
+const Corpus& corpus(int which) {
+    static bool checked[3] = {};
+    const Corpus& c = which == 0 ? text() : uniform(which == 2);
+    if (!checked[which]) {
+        std::vector<std::uint8_t> page(2300 * 216);
+        std::vector<std::vector<std::uint8_t>> a, b;
+        engineonce(c.file, page, &a);
+        libtiffonce(c.file, page, &b);
+        for (auto& p : b)
+            for (auto& v : p) v = static_cast<std::uint8_t>(~v);
+        if (a != b) {
+            std::fprintf(stderr, "%s: the engine and libtiff decode different pixels\n", kNames[which]);
+            std::abort();
+        }
+        checked[which] = true;
+    }
+    return c;
+}
+
+double cpums() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+// Both decoders in one loop, alternating which goes first; each pass timed
+// in thread CPU time. Counters: the median pass of each, and the median of
+// the per-pair ratios engine / libtiff.
+void DecodeRatio(benchmark::State& state) {
+    const Corpus& c = corpus(static_cast<int>(state.range(0)));
+    std::vector<std::uint8_t> page(2300 * 216);
+    std::vector<double> engine, lib, ratio;
+    bool enginefirst = true;
+    for (auto _ : state) {
+        double e = 0, l = 0;
+        for (int k = 0; k < 2; ++k) {
+            const bool run_engine = (k == 0) == enginefirst;
+            const double t0 = cpums();
+            if (run_engine) engineonce(c.file, page);
+            else libtiffonce(c.file, page);
+            (run_engine ? e : l) = cpums() - t0;
+        }
+        enginefirst = !enginefirst;
+        engine.push_back(e);
+        lib.push_back(l);
+        ratio.push_back(e / l);
+    }
+    state.SetLabel(kNames[state.range(0)]);
+    state.counters["engine_ms"] = median(engine);
+    state.counters["libtiff_ms"] = median(lib);
+    state.counters["ratio"] = median(ratio);
+    state.counters["pairs"] = static_cast<double>(ratio.size());
+}
 
 // Both decoders fill one reused page buffer from the file, page by page.
 void DecodeEngine(benchmark::State& state) {
     const Corpus& c = corpus(static_cast<int>(state.range(0)));
     std::vector<std::uint8_t> page(2300 * 216);
     std::size_t lines = 0;
-    for (auto _ : state) {
-        int h = -1;
-        tiffOpenFile(c.file.c_str(), &h);
-        tiffpageinfo_s d{};
-        for (int r = tiffFindFirstPage(h, &d); r == 0; r = tiffFindNextPage(h, &d)) {
-            auto& reader = bxpages::slot(h)->reader;
-            for (int y = 0; y < d.length && reader.readline(page.data() + std::size_t(y) * 216, 216); ++y) ++lines;
-            benchmark::DoNotOptimize(page.data());
-        }
-        tiffCloseFile(h);
-    }
+    for (auto _ : state) lines += engineonce(c.file, page);
     state.SetLabel(kNames[state.range(0)]);
     state.counters["lines"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
 }
@@ -181,17 +276,7 @@ void DecodeLibtiff(benchmark::State& state) {
     const Corpus& c = corpus(static_cast<int>(state.range(0)));
     std::vector<std::uint8_t> page(2300 * 216);
     std::size_t lines = 0;
-    for (auto _ : state) {
-        TIFF* t = TIFFOpen(c.file.c_str(), "r");
-        do {
-            std::uint32_t h = 0;
-            TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
-            TIFFReadEncodedStrip(t, 0, page.data(), static_cast<tmsize_t>(h) * 216);
-            lines += h;
-            benchmark::DoNotOptimize(page.data());
-        } while (TIFFReadDirectory(t));
-        TIFFClose(t);
-    }
+    for (auto _ : state) lines += libtiffonce(c.file, page);
     state.SetLabel(kNames[state.range(0)]);
     state.counters["lines"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
 }
@@ -233,6 +318,7 @@ void ConvertBxk(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(DecodeRatio)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(DecodeEngine)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(DecodeLibtiff)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(DecodePage)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);

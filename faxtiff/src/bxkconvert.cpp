@@ -17,6 +17,7 @@
 #include "outputpath.h"
 #include "pagewriter.h"
 #include "sysio.h"
+#include "outputpath.h"
 #include "w32/file.h"
 #include "w32/text.h"
 

@@ -32,6 +32,7 @@ int elementsize(std::uint16_t type) {
 // Reads exactly n bytes at pos, within the file.
 bool readat(tifffile_s& f, std::uint64_t pos, std::uint64_t n, std::uint64_t size, std::uint8_t* out) {
     if (pos > size || n > size - pos) return false;
+    if (!f.created) return n <= 0xFFFFFFFFu && f.readahead.read(f.file, pos, static_cast<std::uint32_t>(n), out);
     if (f.window && pos >= f.windowstart && pos - f.windowstart + n <= f.windowlen) {
         std::memcpy(out, f.window + (pos - f.windowstart), n);
         return true;

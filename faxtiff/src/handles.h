@@ -8,6 +8,7 @@
 
 #include "faxtiff/bxpages.h"
 #include "pagereader.h"
+#include "readahead.h"
 #include "w32/types.h"
 
 namespace bxpages {
@@ -61,6 +62,8 @@ struct tifffile_s {
     const std::uint8_t* window = nullptr;
     std::uint64_t windowstart = 0;
     std::uint32_t windowlen = 0;
+    // A file opened for reading is read through this window.
+    readahead_c readahead;
 
     tiffpagereader_c reader;
 };
@@ -74,6 +77,10 @@ void setacceptg4(int handle, int on);
 tiffpageinfo_s defaultpageinfo(int fine);
 // Reads up to n bytes of the current page across its strips; -1 on failure.
 long readstrips(tifffile_s& f, std::uint8_t* out, long n);
+// The next bytes of the current page (at most n, within one strip) in
+// place, on a file opened for reading; advances as readstrips does. The
+// count, 0 at the end of the data, -1 when the page has no strips.
+long viewstrips(tifffile_s& f, const std::uint8_t*& p, long n);
 // Writes bytes to the page being written, counting their EOL codes.
 bool writepagebytes(tifffile_s& f, const std::uint8_t* data, std::size_t n);
 // Adds the EOL codes in data to lines (the write calls' counter).

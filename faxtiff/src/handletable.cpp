@@ -97,6 +97,7 @@ BXPAGES_API int tiffOpenFile(const char* path, int* handle) {
     }
     f.firstifd = f.nextifd = le32(header + 4);
     f.size = filesize(h);
+    f.readahead.setcapacity(f.size < 0 ? 0 : static_cast<std::uint64_t>(f.size));
     f.linkpos = 4;
     f.pageno = 0;
     *handle = i;

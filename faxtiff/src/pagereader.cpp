@@ -22,6 +22,8 @@ void tiffpagereader_c::reset() {
 }
 
 void tiffpagereader_c::release() {
+    // The buffer is kept for the next page unless it is unusually large.
+    if (page_ && pagecapacity_ <= kKeptPageBytes) spare_ = std::move(page_);
     page_.reset();
     pagesize_ = 0;
     pagelines_ = 0;
@@ -37,6 +39,21 @@ void tiffpagereader_c::bind(int handle, tifffile_s* file) {
 
 bool tiffpagereader_c::next(const std::uint8_t*& p, const std::uint8_t*& end) {
     if (!file_) return false;
+    if (!file_->created) {
+        // The data in place; bytes most significant bit first are turned
+        // round into the reader's own buffer.
+        const std::uint8_t* v = nullptr;
+        const long n = viewstrips(*file_, v, lsbfirst_ ? 0x7FFFFFFF : static_cast<long>(sizeof bytebuf_));
+        if (n <= 0) return false;
+        if (lsbfirst_) {
+            p = v;
+        } else {
+            for (long i = 0; i < n; ++i) bytebuf_[i] = kBitReverse[v[i]];
+            p = bytebuf_;
+        }
+        end = p + n;
+        return true;
+    }
     long n = readstrips(*file_, bytebuf_, sizeof bytebuf_);
     if (n <= 0) return false;
     if (!lsbfirst_) reversebytes(bytebuf_, static_cast<std::size_t>(n));
@@ -74,7 +91,13 @@ int tiffpagereader_c::readline(std::uint8_t* out, int size) {
 bool tiffpagereader_c::allocatelines(int lines, bool whiten) {
     pagelines_ = lines;
     pagesize_ = static_cast<std::size_t>(pagelines_ + 10) * kFaxLineBytes;
-    page_.reset(new (std::nothrow) std::uint8_t[pagesize_]);
+    if (spare_ && pagecapacity_ >= pagesize_) {
+        page_ = std::move(spare_);
+    } else {
+        spare_.reset();
+        page_.reset(new (std::nothrow) std::uint8_t[pagesize_]);
+        pagecapacity_ = pagesize_;
+    }
     if (!page_) {
         pagesize_ = 0;
         pagelines_ = 0;

@@ -60,6 +60,9 @@ private:
     int lsbfirst_ = 1;
     int needsync_ = 1;
     std::unique_ptr<std::uint8_t[]> page_;
+    std::unique_ptr<std::uint8_t[]> spare_;  // the last page's buffer, for the next
+    std::size_t pagecapacity_ = 0;           // of page_ or spare_
+    static constexpr std::size_t kKeptPageBytes = std::size_t(4) << 20;
     std::size_t pagesize_ = 0;
     int pagelines_ = 0;
     int errorlines_ = 0;

@@ -10,9 +10,37 @@
 
 namespace bxpages {
 
+long viewstrips(tifffile_s& f, const std::uint8_t*& p, long n) {
+    if (f.strips.empty() || f.stripindex >= f.strips.size()) return -1;
+    for (;;) {
+        const stripentry_s& s = f.strips[f.stripindex];
+        if (f.stripconsumed >= s.bytes) {
+            if (f.stripindex + 1 >= f.strips.size()) return 0;
+            ++f.stripindex;
+            f.stripconsumed = 0;
+            continue;
+        }
+        const auto want = static_cast<std::uint32_t>(std::min<long>(n, static_cast<long>(s.bytes - f.stripconsumed)));
+        std::uint32_t got = 0;
+        p = f.readahead.view(f.file, std::uint64_t(s.offset) + f.stripconsumed, want, got);
+        f.stripconsumed += got;
+        return got;
+    }
+}
+
 long readstrips(tifffile_s& f, std::uint8_t* out, long n) {
     if (f.strips.empty() || f.stripindex >= f.strips.size()) return -1;
     long got = 0;
+    if (!f.created) {
+        while (got < n) {
+            const std::uint8_t* v = nullptr;
+            const long r = viewstrips(f, v, n - got);
+            if (r <= 0) break;
+            std::memcpy(out + got, v, static_cast<std::size_t>(r));
+            got += r;
+        }
+        return got;
+    }
     while (got < n) {
         if (f.stripconsumed >= f.strips[f.stripindex].bytes) {
             if (f.stripindex + 1 >= f.strips.size()) break;

@@ -1,6 +1,6 @@
 // The modified Huffman line decoder over a bit stream taken least
-// significant bit first. Codes are recognised 13 bits at a time through the
-// lookup tables and each run is filled at once. Eight or more 0 bits and a 1
+// significant bit first. Codes are recognised 12 or 13 bits at a time
+// through the lookup tables and each run is filled at once. Eight or more 0 bits and a 1
 // are an EOL; seven 0 bits and a 1 (an extended make-up code, not taken)
 // are an invalid code. Lines are 1728 pixels, 216 bytes, set bit white.
 #pragma once
@@ -15,222 +15,281 @@ namespace bxpages {
 constexpr int kFaxPixels = 1728;
 constexpr int kFaxLineBytes = 216;
 
-// Fills n bytes with v by 8-byte stores: runs are short, and a string
-// store instruction (what memset becomes here) costs more than it fills.
-__attribute__((optimize("no-tree-loop-distribute-patterns"))) inline void fillbytes(std::uint8_t* p, std::size_t n,
-                                                                                    std::uint8_t v) {
-    alignas(16) static constexpr std::uint8_t ones[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                          0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                          0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-    alignas(16) static constexpr std::uint8_t zeros[32] = {};
-    const std::uint8_t* src = v ? ones : zeros;
-    for (; n >= 32; n -= 32, p += 32) std::memcpy(p, src, 32);
-    for (; n >= 8; n -= 8, p += 8) std::memcpy(p, src, 8);
-    for (; n > 0; --n) *p++ = v;
-}
-
-// Sets (white) or clears the pixels [a, b) of a line.
-inline void fillpixels(std::uint8_t* line, int a, int b, bool white) {
-    if (a >= b) return;
-    int ab = a >> 3, bb = b >> 3;
-    std::uint8_t head = static_cast<std::uint8_t>(0xFFu >> (a & 7));
-    std::uint8_t tail = static_cast<std::uint8_t>(0xFF00u >> (b & 7));
-    if (ab == bb) {
-        std::uint8_t m = head & tail;
-        line[ab] = white ? (line[ab] | m) : (line[ab] & ~m);
-        return;
-    }
-    line[ab] = white ? (line[ab] | head) : (line[ab] & ~head);
-    if (bb > ab + 1) fillbytes(line + ab + 1, static_cast<std::size_t>(bb - ab - 1), white ? 0xFF : 0x00);
-    if (b & 7) line[bb] = white ? (line[bb] | tail) : (line[bb] & ~tail);
-}
-
 enum class t4step { eol, endofdata, invalid };
 
-// Pixels of one line gathered most significant bit first in a 64-bit word.
-// At most 1728 pixels may be put: the line is 27 whole words.
+// Pixels of one line gathered most significant bit first in a 64-bit word
+// that is stored whole when full. At most 1728 pixels may be put: the line
+// is exactly 27 words.
 struct PixelWriter {
     std::uint8_t* p;
     std::uint64_t word = 0;
-    int used = 0;
+    int used = 0;  // pixels in word, 0..63
 
-    void put(int run, bool white) {
-        while (run > 0) {
-            const int room = 64 - used;
-            const int k = run < room ? run : room;
-            if (white) word |= (k == 64 ? ~std::uint64_t(0) : ((std::uint64_t(1) << k) - 1) << (room - k));
-            used += k;
-            run -= k;
-            if (used == 64) {
-                const std::uint64_t be = __builtin_bswap64(word);
-                std::memcpy(p, &be, 8);
-                p += 8;
-                word = 0;
-                used = 0;
-                if (run >= 64) {
-                    const int words = run / 64;
-                    fillbytes(p, std::size_t(words) * 8, white ? 0xFF : 0x00);
-                    p += std::size_t(words) * 8;
-                    run -= words * 64;
-                }
-            }
+    void store(std::uint64_t v) {
+        v = __builtin_bswap64(v);
+        std::memcpy(p, &v, 8);
+        p += 8;
+    }
+
+    // The first n (0..32) pixels of a pattern, first pixel in bit 31.
+    void pattern(std::uint32_t bits, int n) {
+        const std::uint64_t v = std::uint64_t(bits) << 32;
+        word |= v >> used;
+        used += n;
+        if (used >= 64) {
+            store(word);
+            used -= 64;
+            word = v << (n - used);  // the pixels that did not fit
         }
+    }
+
+    // A run of one colour, any length.
+    void put(int run, bool white) {
+        const int room = 64 - used;
+        if (run < room) {
+            if (white && run > 0) word |= (~std::uint64_t(0) << (64 - run)) >> used;
+            used += run;
+            return;
+        }
+        if (white) word |= ~std::uint64_t(0) >> used;
+        store(word);
+        run -= room;
+        if (run >= 64) {
+            const std::size_t bytes = std::size_t(run >> 6) * 8;
+            std::memset(p, white ? 0xFF : 0x00, bytes);
+            p += bytes;
+            run &= 63;
+        }
+        word = white && run > 0 ? ~std::uint64_t(0) << (64 - run) : 0;
+        used = run;
     }
 };
 
 // The bit reservoir. Source provides bool next(const uint8_t*& p, const
 // uint8_t*& end) handing out its next block of bytes (already in least
-// significant bit first order), false at the end of the data.
+// significant bit first order), false at the end of the data. The calls work
+// on a copy of the reservoir held in locals (the stores of decoded pixels
+// through a byte pointer would otherwise make the compiler reload every
+// member after each one) and put it back when they return.
 template <class Source>
 class t4bits {
 public:
     explicit t4bits(Source& s)
-        : src_(s), white_(t4shortlookup(0)), black_(t4shortlookup(1)), longwhite_(t4lookup(0)),
-          longblack_(t4lookup(1)) {}
+        : src_(s), fast_(t4fastlookup()), white_(t4shortlookup(0)), black_(t4shortlookup(1)),
+          longwhite_(t4lookup(0)), longblack_(t4lookup(1)) {}
 
     void reset() {
-        acc_ = 0;
-        n_ = 0;
-        p_ = end_ = nullptr;
+        held_ = {};
         eof_ = false;
     }
 
     // Decodes one line into out (216 bytes); pixels gets the decoded count.
-    // Runs go into a 64-bit word of pixels that is stored whole when full
-    // (a line is exactly 27 words), long runs as whole words at once; an EOL
-    // before 1728 pixels whitens the rest of the line.
+    // The fast table takes whole groups of short codes at once while 12 bits
+    // are held and the line has room for their pixels; everything else (long
+    // codes, EOL, errors, the end of the data, the end of the line) goes one
+    // code at a time through the exact path. An EOL before 1728 pixels
+    // whitens the rest of the line.
     t4step decodeline(std::uint8_t* out, int& pixels) {
-        const t4lookup_s* const white = white_;
-        const t4lookup_s* const black = black_;
-        const t4lookup_s* lut = white;
-        PixelWriter w{out};
-        int count = 0;
-        for (;;) {
-            if (n_ < kLookupBits) {
-                refill();
-                if (n_ == 0) {
-                    pixels = count;
-                    return t4step::endofdata;
-                }
-            }
-            t4lookup_s e = lut[acc_ & ((1u << kShortBits) - 1)];
-            if (e.kind == kT4Longer) e = (lut == white ? longwhite_ : longblack_)[acc_ & ((1u << kLookupBits) - 1)];
-            if (e.kind == kT4Terminating || e.kind == kT4MakeUp) [[likely]] {
-                if (e.length > n_) {
-                    pixels = count;
-                    return t4step::endofdata;
-                }
-                consume(e.length);
-                if (count < kFaxPixels) {
-                    int run = count + e.run < kFaxPixels ? e.run : kFaxPixels - count;
-                    w.put(run, lut == white);
-                }
-                count += e.run;
-                if (count > 0x40000000) count = 0x40000000;
-                if (e.kind == kT4Terminating) lut = lut == white ? black : white;
-                continue;
-            }
-            if (e.kind == kT4Invalid) {
-                pixels = count;
-                // A code cut by the end of the data is the end, not an error.
-                return eof_ && n_ < kLookupBits ? t4step::endofdata : t4step::invalid;
-            }
-            // Seven or more zeros: EOL when at least eight come before a 1.
-            int zeros = zerorun();
-            if (zeros < 0) {
-                pixels = count;
-                return t4step::endofdata;
-            }
-            if (zeros < 8) {
-                pixels = count;
-                return t4step::invalid;
-            }
-            if (count < kFaxPixels) w.put(kFaxPixels - count, true);
-            pixels = count;
-            return t4step::eol;
-        }
+        reservoir_s b = held_;
+        const t4step r = decode(b, out, pixels);
+        held_ = b;
+        return r;
     }
 
     // Skips up to and including the next run of at least `minzeros` 0 bits
     // followed by a 1; false at the end of the data.
     bool skiptoeol(int minzeros) {
+        reservoir_s b = held_;
         long zeros = 0;
+        bool found = false;
         for (;;) {
-            if (n_ == 0) refill();
-            if (n_ == 0) return false;
-            if (acc_ == 0) {
-                zeros += n_;
-                consume(n_);
+            if (b.n == 0) refill(b);
+            if (b.n == 0) break;
+            if (b.acc == 0) {
+                zeros += b.n;
+                consume(b, b.n);
                 continue;
             }
-            int z = __builtin_ctzll(acc_);
+            int z = __builtin_ctzll(b.acc);
             zeros += z;
-            consume(z + 1);
-            if (zeros >= minzeros) return true;
+            consume(b, z + 1);
+            if (zeros >= minzeros) {
+                found = true;
+                break;
+            }
             zeros = 0;
         }
+        held_ = b;
+        return found;
     }
 
 private:
-    // Consumes a run of 0 bits and the 1 after it; the run's length, or -1
-    // when the data ends first.
-    int zerorun() {
-        long zeros = 0;
+    struct reservoir_s {
+        std::uint64_t acc = 0;  // next bits, first in bit 0
+        int n = 0;              // bits held
+        const std::uint8_t* p = nullptr;
+        const std::uint8_t* end = nullptr;
+    };
+
+#define BXPAGES_INLINE inline __attribute__((always_inline))
+    BXPAGES_INLINE t4step decode(reservoir_s& b, std::uint8_t* out, int& pixels) {
+        const t4fast_s* const fast = fast_;
+        int black = 0;
+        PixelWriter w{out};
+        int count = 0;
+        if (b.n < 32) refill(b);
+        // The commonest line, all white (make-up 1728, white 0, EOL), at once.
+        if ((b.acc & kWhiteLineMask) == whiteline_ && (b.acc >> kWhiteLineBits & 0xFF) == 0 &&
+            (b.acc >> kWhiteLineBits) != 0) {
+            const int zeros = __builtin_ctzll(b.acc >> kWhiteLineBits);
+            consume(b, kWhiteLineBits + zeros + 1);
+            std::memset(out, 0xFF, kFaxLineBytes);
+            pixels = kFaxPixels;
+            return t4step::eol;
+        }
         for (;;) {
-            if (n_ < 57) refill();
-            if (n_ == 0) return -1;
-            if (acc_ == 0) {
-                zeros += n_;
-                consume(n_);
+            if (b.n < 32) refill(b);
+            if (b.n >= kFastBits) [[likely]] {
+                const t4fast_s e = fast[(black << kFastBits) | static_cast<int>(b.acc & ((1u << kFastBits) - 1))];
+                if (e.kind == kFastPattern && count + e.pixels <= kFaxPixels) [[likely]] {
+                    b.acc >>= e.bits;
+                    b.n -= e.bits;
+                    count += e.pixels;
+                    w.pattern(e.value, e.pixels);
+                    black ^= e.flip;
+                    continue;
+                }
+                if (e.kind == kFastZeros) return endline(b, w, count, pixels);
+                if (e.kind == kFastRun) {
+                    b.acc >>= e.bits;
+                    b.n -= e.bits;
+                    const int run = static_cast<int>(e.value);
+                    if (count < kFaxPixels) w.put(count + run < kFaxPixels ? run : kFaxPixels - count, black == 0);
+                    count += run;
+                    if (count > 0x40000000) count = 0x40000000;
+                    black ^= e.flip;
+                    continue;
+                }
+            }
+            if (b.n < kLookupBits) {
+                refill(b);
+                if (b.n == 0) {
+                    pixels = count;
+                    return t4step::endofdata;
+                }
+            }
+            const t4lookup_s* const lut = black ? black_ : white_;
+            t4lookup_s e = lut[b.acc & ((1u << kShortBits) - 1)];
+            if (e.kind == kT4Longer) e = (black ? longblack_ : longwhite_)[b.acc & ((1u << kLookupBits) - 1)];
+            if (e.kind == kT4Terminating || e.kind == kT4MakeUp) {
+                if (e.length > b.n) {
+                    pixels = count;
+                    return t4step::endofdata;
+                }
+                consume(b, e.length);
+                if (count < kFaxPixels) {
+                    int run = count + e.run < kFaxPixels ? e.run : kFaxPixels - count;
+                    w.put(run, black == 0);
+                }
+                count += e.run;
+                if (count > 0x40000000) count = 0x40000000;
+                if (e.kind == kT4Terminating) black ^= 1;
                 continue;
             }
-            int z = __builtin_ctzll(acc_);
+            if (e.kind == kT4Invalid) {
+                pixels = count;
+                // A code cut by the end of the data is the end, not an error.
+                return eof_ && b.n < kLookupBits ? t4step::endofdata : t4step::invalid;
+            }
+            return endline(b, w, count, pixels);
+        }
+    }
+
+    // Seven or more zeros: EOL when at least eight come before a 1.
+    BXPAGES_INLINE t4step endline(reservoir_s& b, PixelWriter& w, int count, int& pixels) {
+        pixels = count;
+        const int zeros = zerorun(b);
+        if (zeros < 0) return t4step::endofdata;
+        if (zeros < 8) return t4step::invalid;
+        if (count < kFaxPixels) w.put(kFaxPixels - count, true);
+        return t4step::eol;
+    }
+
+    // Consumes a run of 0 bits and the 1 after it; the run's length, or -1
+    // when the data ends first.
+    BXPAGES_INLINE int zerorun(reservoir_s& b) {
+        long zeros = 0;
+        for (;;) {
+            if (b.acc == 0) {  // a 1 already held ends the run
+                if (b.n < 57) refill(b);
+                if (b.n == 0) return -1;
+            }
+            if (b.acc == 0) {
+                zeros += b.n;
+                consume(b, b.n);
+                continue;
+            }
+            int z = __builtin_ctzll(b.acc);
             zeros += z;
-            consume(z + 1);
+            consume(b, z + 1);
             return zeros > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(zeros);
         }
     }
 
-    void consume(int k) {
-        acc_ = k >= 64 ? 0 : acc_ >> k;
-        n_ -= k;
+    static BXPAGES_INLINE void consume(reservoir_s& b, int k) {
+        b.acc = k >= 64 ? 0 : b.acc >> k;
+        b.n -= k;
     }
 
-    void refill() {
-        while (n_ <= 56) {
-            if (p_ == end_) {
-                if (eof_ || !src_.next(p_, end_)) {
+    BXPAGES_INLINE void refill(reservoir_s& b) {
+        while (b.n <= 56) {
+            if (b.p == b.end) {
+                const std::uint8_t* p = nullptr;
+                const std::uint8_t* end = nullptr;
+                if (eof_ || !src_.next(p, end)) {
                     eof_ = true;
                     return;
                 }
-                if (p_ == end_) continue;
+                b.p = p;
+                b.end = end;
+                if (b.p == b.end) continue;
             }
-            if (end_ - p_ >= 8) {
+            if (b.end - b.p >= 8) {
                 // Whole bytes at once: as many as fit above the bits held.
                 std::uint64_t v;
-                std::memcpy(&v, p_, 8);
-                const int take = (64 - n_) >> 3;
-                const int bits = n_ + take * 8;
-                acc_ |= v << n_;
-                if (bits < 64) acc_ &= (std::uint64_t(1) << bits) - 1;
-                n_ = bits;
-                p_ += take;
+                std::memcpy(&v, b.p, 8);
+                const int take = (64 - b.n) >> 3;
+                const int bits = b.n + take * 8;
+                b.acc |= v << b.n;
+                if (bits < 64) b.acc &= (std::uint64_t(1) << bits) - 1;
+                b.n = bits;
+                b.p += take;
                 return;
             }
-            acc_ |= static_cast<std::uint64_t>(*p_++) << n_;
-            n_ += 8;
+            b.acc |= static_cast<std::uint64_t>(*b.p++) << b.n;
+            b.n += 8;
         }
     }
 
+#undef BXPAGES_INLINE
+
+    // The codes of an all-white line before its EOL: make-up 1728 and white
+    // 0, first bit in bit 0.
+    static constexpr int kWhiteLineBits = 17;
+    static constexpr std::uint64_t kWhiteLineMask = (std::uint64_t(1) << kWhiteLineBits) - 1;
+    static std::uint64_t whitelinecodes() {
+        const t4lsbcode_s* w = t4lsbcodes(0);
+        return w[63 + kFaxPixels / 64].bits | std::uint64_t(w[0].bits) << w[63 + kFaxPixels / 64].length;
+    }
+
     Source& src_;
+    const std::uint64_t whiteline_ = whitelinecodes();
+    const t4fast_s* fast_;
     const t4lookup_s* white_;
     const t4lookup_s* black_;
     const t4lookup_s* longwhite_;
     const t4lookup_s* longblack_;
-    std::uint64_t acc_ = 0;
-    int n_ = 0;
-    const std::uint8_t* p_ = nullptr;
-    const std::uint8_t* end_ = nullptr;
+    reservoir_s held_;
     bool eof_ = false;
 };
 

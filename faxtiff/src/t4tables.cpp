@@ -52,6 +52,7 @@ struct Tables {
     t4lsbcode_s lsb[2][kCodesPerColour];
     t4lookup_s lookup[2][1 << kLookupBits];
     t4lookup_s shortlookup[2][1 << kShortBits];
+    t4fast_s fast[2][1 << kFastBits];
 
     Tables() {
         for (int b = 0; b < 2; ++b) {
@@ -91,6 +92,33 @@ struct Tables {
                 shortlookup[b][i] = (e.kind != kT4Invalid && e.length <= kShortBits) ? e : t4lookup_s{0, 0, kT4Longer};
             }
         }
+        for (int b = 0; b < 2; ++b)
+            for (std::uint32_t i = 0; i < (1u << kFastBits); ++i) fast[b][i] = fastentry(b, i);
+    }
+
+    // The codes wholly inside the low kFastBits bits of i, starting with
+    // colour `black`. A prefix code: a code no longer than the bits left is
+    // found from those bits alone, whatever the unknown bits above them.
+    t4fast_s fastentry(int black, std::uint32_t i) const {
+        int used = 0, pixels = 0, colour = black, codes = 0;
+        std::uint32_t pattern = 0;
+        for (;;) {
+            const t4lookup_s& e = lookup[colour][(i >> used) & ((1u << kLookupBits) - 1)];
+            if (e.kind != kT4Terminating || used + e.length > kFastBits || pixels + e.run > 32) break;
+            if (colour == 0 && e.run > 0) pattern |= (~std::uint32_t(0) << (32 - e.run)) >> pixels;
+            pixels += e.run;
+            used += e.length;
+            colour ^= 1;
+            ++codes;
+        }
+        if (codes > 0)
+            return {pattern, static_cast<std::uint8_t>(used), static_cast<std::uint8_t>(pixels), kFastPattern,
+                    static_cast<std::uint8_t>(codes & 1)};
+        const t4lookup_s& e = lookup[black][i];
+        if ((e.kind == kT4Terminating || e.kind == kT4MakeUp) && e.length <= kFastBits)
+            return {e.run, e.length, 0, kFastRun, static_cast<std::uint8_t>(e.kind == kT4Terminating)};
+        if (e.kind == kT4ZeroPrefix) return {0, 0, 0, kFastZeros, 0};
+        return {0, 0, 0, kFastSlow, 0};
     }
 };
 
@@ -118,5 +146,6 @@ const t4code_s* t4codes(int black) { return tables().codes[black ? 1 : 0]; }
 const t4lsbcode_s* t4lsbcodes(int black) { return tables().lsb[black ? 1 : 0]; }
 const t4lookup_s* t4lookup(int black) { return tables().lookup[black ? 1 : 0]; }
 const t4lookup_s* t4shortlookup(int black) { return tables().shortlookup[black ? 1 : 0]; }
+const t4fast_s* t4fastlookup() { return tables().fast[0]; }
 
 }  // namespace bxpages

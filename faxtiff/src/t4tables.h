@@ -44,6 +44,24 @@ const t4lookup_s* t4lookup(int black);
 constexpr int kShortBits = 9;
 const t4lookup_s* t4shortlookup(int black);
 
+// The decoder's fast table over the next 12 bits: as many whole terminating
+// codes as fit (alternating colours, at most 32 pixels together) given as
+// their pixels at once, or one longer run, or seven 0 bits (an EOL or an
+// error), or a pointer to the exact path.
+constexpr int kFastBits = 12;
+enum : std::uint8_t { kFastSlow = 0, kFastPattern = 1, kFastRun = 2, kFastZeros = 3 };
+struct t4fast_s {
+    // kFastPattern: the pixels, first one in bit 31, set bit white, the
+    // bits below `pixels` clear; kFastRun: the run.
+    std::uint32_t value;
+    std::uint8_t bits;    // code bits taken
+    std::uint8_t pixels;  // kFastPattern: pixels given (0..32)
+    std::uint8_t kind;
+    std::uint8_t flip;  // 1 when the colour changes after the codes
+};
+// Both colours in one block: white's entries, then black's.
+const t4fast_s* t4fastlookup();
+
 // Entry i is i with its 8 bits in reverse order.
 extern const std::array<std::uint8_t, 256> kBitReverse;
 

@@ -21,6 +21,10 @@
 
 #define BXPAGES_API extern "C" __attribute__((visibility("default")))
 
+// Progress callback of the copying and processing exports: receives short
+// texts between the steps, on the caller's thread. Null means none.
+typedef void (*tiffprogress_f)(const char* text);
+
 // Description of one page, passed to and filled by the handle API.
 struct tiffpageinfo_s {
     std::uint16_t xres;         // dots per inch, horizontal

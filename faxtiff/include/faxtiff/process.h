@@ -29,8 +29,6 @@ struct tiffop_s {
     std::intptr_t param;
 };
 
-typedef void (*tiffprogress_f)(const char* text);
-
 // inputs: paths ended by a null entry (at most 256 read); ops: ended by a
 // TIFFOP_END pair (at most 256 read per page); option 0 writes
 // normal-resolution pages, any other value fine ones; progress may be null.

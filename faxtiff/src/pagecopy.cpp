@@ -1,0 +1,92 @@
+#include "pagecopy.h"
+
+#include <cstring>
+
+#include "handles.h"
+#include "lazywriter.h"
+#include "pagewriter.h"
+#include "sysio.h"
+#include "outputpath.h"
+#include "w32/file.h"
+#include "w32/text.h"
+
+namespace bxpages {
+
+namespace {
+void noprogress(const char*) {}
+}  // namespace
+
+tiffprogress_f progressor(tiffprogress_f progress) { return progress ? progress : noprogress; }
+
+bool copyinput_c::open(const char* path) { return handle_ < 0 && path && tiffOpenFile(path, &handle_) == 0; }
+
+bool copyinput_c::load(tiffpagereader_c& reader, const tiffpageinfo_s& d, tiffprogress_f progress) {
+    progress("loading page...");
+    reader.bind(handle_, slot(handle_));
+    return d.compression == 3 && reader.decodepage() && reader.pagelines() > 0;
+}
+
+void copyinput_c::close() {
+    if (handle_ < 0) return;
+    tiffCloseFile(handle_);
+    handle_ = -1;
+}
+
+copyoutput_c::copyoutput_c(const char* path) : target_(w32::text::toWide(path)), temp_(temporaryname(target_)) {}
+
+copyoutput_c::~copyoutput_c() { abandon(); }
+
+bool copyoutput_c::create() { return handle_ < 0 && tiffCreateFileW(temp_.c_str(), &handle_) == 0; }
+
+bool copyoutput_c::appendpage(const tiffpageinfo_s& info) {
+    tiffpageinfo_s d = info;
+    if (handle_ < 0 || tiffAppendPage(handle_, &d) != 0) return false;
+    ++pages_;
+    return true;
+}
+
+bool copyoutput_c::commit() {
+    if (handle_ < 0) return false;
+    const bool closed = tiffCloseFile(handle_) == 0;
+    handle_ = -1;
+    if (!closed || pages_ == 0 ||
+        !sys()->MoveFileExW(temp_.c_str(), target_.c_str(), w32::MOVEFILE_REPLACE_EXISTING)) {
+        sys()->DeleteFileW(temp_.c_str());
+        return false;
+    }
+    return true;
+}
+
+void copyoutput_c::abandon() {
+    if (handle_ < 0) return;
+    tiffCloseFile(handle_);
+    handle_ = -1;
+    sys()->DeleteFileW(temp_.c_str());
+}
+
+tiffpageinfo_s writtenpageinfo(const tiffpageinfo_s& input) {
+    tiffpageinfo_s d = input;
+    d.fillorder = 2;
+    d.width = 1728;
+    d.compression = 3;
+    d.t4options = static_cast<std::uint16_t>((d.t4options & ~3u) | 4u);
+    return d;
+}
+
+bool writewhitelines(int handle, std::uint32_t n, bool fine) {
+    tifffile_s* f = slot(handle);
+    if (!f) return false;
+    std::uint8_t white[kFaxLineBytes];
+    std::memset(white, 0xFF, sizeof white);
+    const std::uint32_t lines = fine ? n : (n + 1) / 2;
+    CLazyFileWriter writer(f->file);
+    bool ok = true;
+    for (std::uint32_t k = 0; ok && k < lines; ++k) ok = writecodedline(*f, &writer, white, kFaxLineBytes, 1);
+    if (!writer.flush()) {
+        f->writeerror = true;
+        ok = false;
+    }
+    return ok;
+}
+
+}  // namespace bxpages

@@ -1,0 +1,75 @@
+// Shared steps of the exports that copy a fax file page by page into a new
+// one (truncation, long-page cutting): the output under a temporary name,
+// the description of a written page, white filler lines.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "faxtiff/bxpagecut.h"
+#include "pagereader.h"
+
+namespace bxpages {
+
+// The callback, or one that does nothing.
+tiffprogress_f progressor(tiffprogress_f progress);
+
+// The input of a copying run: its handle, its pages, and each page decoded
+// into a page reader.
+class copyinput_c {
+public:
+    copyinput_c() = default;
+    ~copyinput_c() { close(); }
+    copyinput_c(const copyinput_c&) = delete;
+    copyinput_c& operator=(const copyinput_c&) = delete;
+
+    bool open(const char* path);
+    int handle() const { return handle_; }
+    bool first(tiffpageinfo_s& d) { return handle_ >= 0 && tiffFindFirstPage(handle_, &d) == 0; }
+    bool next(tiffpageinfo_s& d) { return handle_ >= 0 && tiffFindNextPage(handle_, &d) == 0; }
+    // Reports "loading page..." and decodes the current page (description
+    // d) into the reader; false when it is not a modified Huffman page or
+    // gives no line.
+    bool load(tiffpagereader_c& reader, const tiffpageinfo_s& d, tiffprogress_f progress);
+    void close();
+
+private:
+    int handle_ = -1;
+};
+
+// The output of a copying run. Pages go to a file beside the output under a
+// temporary name; commit() renames it onto the output. Not committed, the
+// temporary file is removed and the output path is left as it was.
+class copyoutput_c {
+public:
+    explicit copyoutput_c(const char* path);
+    ~copyoutput_c();
+    copyoutput_c(const copyoutput_c&) = delete;
+    copyoutput_c& operator=(const copyoutput_c&) = delete;
+
+    bool create();
+    int handle() const { return handle_; }
+    // Appends a page; false when it could not be appended.
+    bool appendpage(const tiffpageinfo_s& info);
+    // Closes the file and renames it onto the output: false when it holds no
+    // page, its data did not all reach the disk, or the rename failed.
+    bool commit();
+
+private:
+    void abandon();
+
+    std::u16string target_, temp_;
+    int handle_ = -1;
+    int pages_ = 0;
+};
+
+// The description of a page written by the line coder from an input page:
+// the input's, with what the written data has: fill order 2, 1728 pixels,
+// compression 3, one-dimensional coding with fill bits before each EOL.
+tiffpageinfo_s writtenpageinfo(const tiffpageinfo_s& input);
+
+// Codes n white page-buffer lines onto the page being written: n lines on a
+// fine page, (n + 1) / 2 on a normal one. False when a write failed.
+bool writewhitelines(int handle, std::uint32_t n, bool fine);
+
+}  // namespace bxpages
