@@ -5,6 +5,7 @@
 
 #include "bxform/formcore.h"
 #include "bxform/startup.h"
+#include "bindingdialogs.h"
 #include "mainframe.h"
 
 int main(int argc, char** argv) {
@@ -17,11 +18,14 @@ int main(int argc, char** argv) {
     }
     const int sms = bxform::CFormStartup::isSmsCommandLine(commandLine) ? 1 : 0;
     bxformui::QtMessageBoxUi ui;
-    bxform::CFormCore core(ui, nullptr, sms);
+    bxformui::QtBindingDialogs dialogs;
+    bxform::CFormCore core(ui, &dialogs, sms);
+    dialogs.attach(&core);
     bxform::CFormStartup startup(*core.shared);
     bxform::StartupResult start = startup.InitInstance(commandLine, core.resources);
     if (!start.run) return 0;
     core.shared->SetSmsMode(sms);
+    core.onlineFlag = start.clientMode == bxform::ClientMode::Online ? 1 : 0;
     if (core.bind() != 1) return 0;
     bxformui::CMainFrame frame(core);
     if (start.job == bxform::StartJob::AttachFile)

@@ -22,6 +22,7 @@
 #include "bxform/formtext.h"
 #include "bxform/framelayout.h"
 #include "bxform/startup.h"
+#include "optionsheet.h"
 #include "ulvhlps/resource.h"
 
 namespace bxformui {
@@ -233,6 +234,8 @@ void CMainFrame::OnCommand(int command) {
     case c::kAttachButton:
     case c::kListAddAttachment: OnFaxAddatt(); break;
     case c::kRemoveAttachment: DelAttEntry(); break;
+    case c::kFaxOptions:
+    case c::kSmsOptions: OnOptions(); break;
     case c::kRemoveAllAttachments: RemoveAllAttachments(); break;
     case c::kOpenAttachment: {
         const int i = att_->selected();
@@ -257,6 +260,16 @@ void CMainFrame::OnCommand(int command) {
     case c::kFileClose: close(); break;
     default: break;
     }
+}
+
+void CMainFrame::OnOptions() {
+    QWidget* had = QApplication::focusWidget();
+    CFaxOptPropSheet sheet(core_, this);
+    sheet.SetupPages(false);
+    if (prepareSheet) prepareSheet(sheet);
+    sheet.exec();
+    UpdateTitle();
+    if (had) had->setFocus();
 }
 
 void CMainFrame::UpdateTitle() {

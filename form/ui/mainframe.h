@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
 
 #include "bxform/commandstate.h"
 #include "bxform/formcore.h"
@@ -15,6 +16,8 @@ class QPlainTextEdit;
 class QPushButton;
 
 namespace bxformui {
+
+class CFaxOptPropSheet;
 
 // Boxes as Qt message boxes; the process end quits the application.
 class QtMessageBoxUi : public bxform::IMessageBoxUi {
@@ -49,6 +52,10 @@ public:
     void UpdateTitle();
     // Runs a command of the menus, the tool bar or the buttons.
     void OnCommand(int command);
+    // The Fax Options / SMS Options command: the options sheet, modal.
+    void OnOptions();
+    // Called with the sheet before it is shown (tests drive it from here).
+    std::function<void(CFaxOptPropSheet&)> prepareSheet;
     // The window state the command rules look at.
     bxform::FrameState frameState() const;
 
