@@ -99,11 +99,6 @@ std::u16string serviceSmtpHost() {
     return kDefaultServiceSmtpHost;
 }
 
-bool validSenderAddress(const std::u16string& s) {
-    const auto at = s.find(u'@');
-    return at != std::u16string::npos && at != 0 && at != s.size() - 1;
-}
-
 // --- fax server page ---
 
 int serverStartMode(const CFaxData& data) { return data.wsApi ? 1 : 2; }

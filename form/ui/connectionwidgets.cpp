@@ -18,14 +18,8 @@
 namespace bxformui {
 namespace {
 
-QString q(const std::u16string& s) { return QString::fromStdU16String(s); }
 std::u16string u(const QLineEdit* e) { return e->text().toStdU16String(); }
 
-template <class T>
-T* named(T* w, int id) {
-    w->setObjectName(QStringLiteral("c%1").arg(id));
-    return w;
-}
 
 QLineEdit* passwordEdit(QWidget* parent, int id) {
     auto* e = named(new QLineEdit(parent), id);
@@ -72,10 +66,10 @@ void SmtpControls::create(QWidget* parent, QFormLayout* form) {
 }
 
 void SmtpControls::put(const bxform::SmtpFields& f) {
-    server->setText(q(f.server));
+    server->setText(qtext(f.server));
     port->setText(QString::number(f.port));
-    account->setText(q(f.account));
-    password->setText(q(f.password));
+    account->setText(qtext(f.account));
+    password->setText(qtext(f.password));
     ssl->setChecked(f.ssl);
     auth->setChecked(f.auth);
     spa->setChecked(f.spa);
@@ -127,8 +121,8 @@ CFaxOptBXWSAPIPropSheet::CFaxOptBXWSAPIPropSheet(bxform::CFormCore& core, QWidge
     auto ctx = context();
     startMode_ = bxform::serverStartMode(core_.data);
     const bxform::ServerPage page = bxform::loadServerPage(startMode_, ctx);
-    sender_->setText(q(page.sender));
-    host_->setText(q(page.host));
+    sender_->setText(qtext(page.sender));
+    host_->setText(qtext(page.host));
     port_->setText(QString::number(page.port));
     https_->setChecked(page.https);
     smtpControls_.put(page.smtp);
@@ -228,9 +222,9 @@ CFaxOptOnlineConnection::CFaxOptOnlineConnection(bxform::CFormCore& core, QWidge
     auto ctx = context();
     startMode_ = bxform::onlineStartMode(core_.onlineFlag, core_.data);
     const bxform::OnlinePage page = bxform::loadOnlinePage(startMode_, ctx);
-    sender_->setText(q(page.sender));
-    user_->setText(q(page.userId));
-    password_->setText(q(page.password));
+    sender_->setText(qtext(page.sender));
+    user_->setText(qtext(page.userId));
+    password_->setText(qtext(page.password));
     smtpControls_.put(page.smtp);
     showMode(startMode_);
 
@@ -259,7 +253,7 @@ void CFaxOptOnlineConnection::showMode(int mode) {
                        static_cast<QWidget*>(passwordLabel_), static_cast<QWidget*>(password_),
                        static_cast<QWidget*>(reset_)})
         w->setVisible(mode == 1);
-    group_->setTitle(q(core_.resources.text(mode == 1 ? bxform::ids::kOnlineAccountGroup
+    group_->setTitle(qtext(core_.resources.text(mode == 1 ? bxform::ids::kOnlineAccountGroup
                                                       : bxform::ids::kMailServerGroup)));
     serviceHost_->setVisible(mode != 1);
     otherServer_->setVisible(mode != 1);

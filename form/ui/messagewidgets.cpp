@@ -19,13 +19,7 @@
 namespace bxformui {
 namespace {
 
-QString q(const std::u16string& s) { return QString::fromStdU16String(s); }
 
-template <class T>
-T* named(T* w, int id) {
-    w->setObjectName(QStringLiteral("c%1").arg(id));
-    return w;
-}
 
 const w32::HWND kSheetOwner = w32::hwndFromId(1);
 
@@ -64,13 +58,13 @@ CFaxOptPropSheet1::CFaxOptPropSheet1(bxform::CFormCore& core, const SignatureEdi
     layout->addStretch();
 
     // Initialising.
-    resolution_->addItem(q(res.text(bxform::ids::kResolutionFine)));
-    resolution_->addItem(q(res.text(bxform::ids::kResolutionFine + 1)));
+    resolution_->addItem(qtext(res.text(bxform::ids::kResolutionFine)));
+    resolution_->addItem(qtext(res.text(bxform::ids::kResolutionFine + 1)));
     resolution_->setCurrentIndex(core_.data.resolution == 1 ? 0 : 1);
     FillCoverList(true);
     if (onlineMode()) {
         if (cover_->count() == 0) RefreshOnlineList(true);
-        onlineLabel_->setText(q(res.text(bxform::ids::kOnlineCovers)));
+        onlineLabel_->setText(qtext(res.text(bxform::ids::kOnlineCovers)));
     }
     const auto& d = core_.data;
     if (d.useSignature == 1 && !d.signature.empty()) {
@@ -101,10 +95,10 @@ void CFaxOptPropSheet1::FillCoverList(bool checkBoxUpdate) {
     useCover_->setChecked(list.enabled);
     cover_->setEnabled(list.enabled);
     for (const auto& item : list.items) {
-        if (item.number > 0) cover_->addItem(q(item.text), item.number);
-        else cover_->addItem(q(item.text));
+        if (item.number > 0) cover_->addItem(qtext(item.text), item.number);
+        else cover_->addItem(qtext(item.text));
     }
-    cover_->setEditText(q(list.text));
+    cover_->setEditText(qtext(list.text));
 }
 
 void CFaxOptPropSheet1::RefreshOnlineList(bool checkBoxUpdate) {
@@ -191,9 +185,9 @@ CFaxOptPropSheet2::CFaxOptPropSheet2(bxform::CFormCore& core, QWidget* parent) :
 
     const bxform::SchedulePage page = bxform::loadSchedulePage(core_.data);
     for (w32::UINT id = bxform::ids::kPriorityHigh; id < bxform::ids::kPriorityHigh + 3; ++id)
-        priority_->addItem(q(res.text(id)));
+        priority_->addItem(qtext(res.text(id)));
     priority_->setCurrentIndex(page.priorityItem);
-    billing_->setText(q(page.billingCode));
+    billing_->setText(qtext(page.billingCode));
     dateAllowed_ = page.dateAllowed;
     if (!dateAllowed_) {
         dateLabel_->hide();

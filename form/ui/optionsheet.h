@@ -28,6 +28,14 @@ public:
     T* control(int id) const { return findChild<T*>(QStringLiteral("c%1").arg(id)); }
 };
 
+// Widgets of the pages carry their control number as objectName "c<id>".
+template <class T>
+T* named(T* widget, int id) {
+    widget->setObjectName(QStringLiteral("c%1").arg(id));
+    return widget;
+}
+inline QString qtext(const std::u16string& s) { return QString::fromStdU16String(s); }
+
 class CFaxOptPropSheet1;
 class CFaxOptPropSheet2;
 class CFaxOptOnlineConnection;

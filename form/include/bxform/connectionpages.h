@@ -109,7 +109,4 @@ int onlineStartMode(int onlineFlag, const CFaxData& data);
 OnlinePage loadOnlinePage(int mode, ConnectionContext& ctx);
 bool applyOnlinePage(const OnlinePage& page, int startMode, ConnectionContext& ctx);
 
-// The first at sign has characters on both sides.
-bool validSenderAddress(const std::u16string& address);
-
 }  // namespace bxform
