@@ -21,6 +21,10 @@ CFaxOptPropSheet::CFaxOptPropSheet(bxform::CFormCore& core, QWidget* parent) : Q
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &CFaxOptPropSheet::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CFaxOptPropSheet::reject);
+    // A page that was never shown keeps its values: only shown pages apply.
+    connect(tabs_, &QTabWidget::currentChanged, this, [this](int i) {
+        if (i >= 0 && std::size_t(i) < shown_.size()) shown_[std::size_t(i)] = true;
+    });
     editSignature = [](QWidget* parent, std::u16string& text) {
         bool ok = false;
         QString edited = QInputDialog::getMultiLineText(parent, QString(), QString(),
@@ -66,6 +70,7 @@ void CFaxOptPropSheet::addPages(const std::vector<bxform::OptionPage>& kinds) {
         }
         kinds_.push_back(kind);
         pages_.push_back(p);
+        shown_.push_back(false);
         tabs_->addTab(p, title);
     }
     // The online page tells the cover page page when the way of sending changes.
@@ -74,6 +79,7 @@ void CFaxOptPropSheet::addPages(const std::vector<bxform::OptionPage>& kinds) {
             online->notify = [cover](bool webService) { cover->ShowCoverControls(webService); };
     (void)coverPage;
     tabs_->setCurrentIndex(0);
+    if (!shown_.empty()) shown_[0] = true;  // the sheet opens on its first page
 }
 
 COptionPage* CFaxOptPropSheet::page(bxform::OptionPage kind) const {
@@ -83,7 +89,9 @@ COptionPage* CFaxOptPropSheet::page(bxform::OptionPage kind) const {
 }
 
 void CFaxOptPropSheet::accept() {
-    for (auto* p : pages_) {
+    for (std::size_t i = 0; i < pages_.size(); ++i) {
+        auto* p = pages_[i];
+        if (!shown_[i]) continue;
         if (!p->OnApply()) {
             tabs_->setCurrentWidget(p);
             return;

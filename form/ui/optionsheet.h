@@ -63,7 +63,7 @@ public:
 
     SignatureEditor editSignature;
 
-    // Runs the apply steps; closes with OK when all agree.
+    // Runs the apply steps of the pages that were shown; closes with OK when all agree.
     void accept() override;
 
 private:
@@ -73,6 +73,7 @@ private:
     QTabWidget* tabs_ = nullptr;
     std::vector<bxform::OptionPage> kinds_;
     std::vector<COptionPage*> pages_;
+    std::vector<bool> shown_;
 };
 
 }  // namespace bxformui

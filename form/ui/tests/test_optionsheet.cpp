@@ -117,9 +117,11 @@ TEST_F(SheetTest, OptionsCommandWritesTheSettings) {
             control<QCheckBox>(cover, 1008)->setChecked(true);
             control<QComboBox>(cover, 1047)->setEditText("Bad:Name");
             control<QComboBox>(cover, 1014)->setCurrentIndex(1);
+            sheet.tabs()->setCurrentWidget(schedule);
             control<QLineEdit>(schedule, 1045)->setText("  B-42 ");
             control<QComboBox>(schedule, 1007)->setCurrentIndex(2);
             control<QCheckBox>(schedule, 1019)->click();
+            sheet.tabs()->setCurrentWidget(server);
             EXPECT_TRUE(control<QRadioButton>(server, 1068)->isChecked());
             EXPECT_FALSE(control<QLineEdit>(server, 1093)->isVisibleTo(server));
             control<QLineEdit>(server, 1079)->setText("mail2.example.com");
@@ -161,6 +163,21 @@ TEST_F(SheetTest, OptionsCommandWritesTheSettings) {
     frame.close();
 }
 
+TEST_F(SheetTest, PagesNeverShownDoNotApply) {
+    open("bxsmtpgw.cgw", "Brevonix SMTP Gateway");
+    CFaxOptPropSheet sheet(*core);
+    sheet.SetupPages(false);
+    sheet.show();
+    // Left empty on a page the user never opened: no 2601, nothing stored from it.
+    control<QLineEdit>(sheet.page(OptionPage::ServerConnection), 1079)->setText("");
+    control<QLineEdit>(sheet.page(OptionPage::Schedule), 1045)->setText("X");
+    sheet.accept();
+    EXPECT_EQ(sheet.result(), QDialog::Accepted);
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_EQ(formtest::getString("HKCU", keys::kIntranet, u"smtp"), u"mail.example.com");
+    EXPECT_EQ(core->data.billingCodeText(), u"");
+}
+
 TEST_F(SheetTest, ServerPageTestsAndSwitchesOnlyWhenTheNewGatewayBinds) {
     open("bxsmtpgw.cgw", "Brevonix SMTP Gateway");
     const std::u16string smtpPath = formtest::getString("HKCU", keys::kClient, u"clientgateway");
@@ -169,6 +186,7 @@ TEST_F(SheetTest, ServerPageTestsAndSwitchesOnlyWhenTheNewGatewayBinds) {
     sheet.show();
     auto* page = sheet.page(OptionPage::ServerConnection);
     ASSERT_NE(page, nullptr);
+    sheet.tabs()->setCurrentWidget(page);
     control<QRadioButton>(page, 1099)->click();
     EXPECT_TRUE(control<QLineEdit>(page, 1093)->isVisibleTo(page));
     EXPECT_FALSE(control<QLineEdit>(page, 1079)->isVisibleTo(page));
@@ -287,6 +305,7 @@ TEST_F(SheetTest, OnlineFormFetchesItsCoverPages) {
     combo->setCurrentIndex(1);
 
     auto* online = sheet.page(OptionPage::OnlineConnection);
+    sheet.tabs()->setCurrentWidget(online);
     EXPECT_TRUE(control<QRadioButton>(online, 1067)->isChecked());
     EXPECT_EQ(control<QLineEdit>(online, 1011)->echoMode(), QLineEdit::Password);
     EXPECT_EQ(control<QLineEdit>(online, 1007)->text(), "ann");
