@@ -163,6 +163,33 @@ TEST_F(SheetTest, OptionsCommandWritesTheSettings) {
     frame.close();
 }
 
+TEST_F(SheetTest, BindingCompletesTheMailSettingsInTheSheet) {
+    app();
+    gw.configure({"description=Brevonix SMTP Gateway", "caps=0,2,4,6,7"});
+    formtest::setDword("HKLM", keys::kClientConfig, u"InstallMode", 1);
+    formtest::setString("HKCU", keys::kClient, u"clientgateway", w(prog.addGateway("bxsmtpgw.cgw")));
+    core = std::make_unique<CFormCore>(ui, &dialogs, 0);
+    dialogs.attach(core.get());
+    core->programFolder = prog.dir();
+    core->binding->setProgramFolder(prog.dir());
+    ASSERT_TRUE(core->loadResources(std::string(ULV_PROGRAM_DIR) + "/bxformres.dll"));
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto* sheet = qobject_cast<CFaxOptPropSheet*>(QApplication::activeModalWidget());
+        ASSERT_NE(sheet, nullptr);
+        shown = true;
+        EXPECT_EQ(sheet->pageKinds(), std::vector<OptionPage>{OptionPage::ServerConnection});
+        auto* page = sheet->page(OptionPage::ServerConnection);
+        control<QLineEdit>(page, 1009)->setText("ann@example.com");
+        control<QLineEdit>(page, 1079)->setText("mail.example.com");
+        sheet->accept();
+    });
+    EXPECT_EQ(core->bind(), 1);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(formtest::getString("HKCU", keys::kIntranet, u"smtp"), u"mail.example.com");
+    EXPECT_EQ(formtest::getString("HKCU", keys::kIntranet, u"sender"), u"ann@example.com");
+}
+
 TEST_F(SheetTest, PagesNeverShownDoNotApply) {
     open("bxsmtpgw.cgw", "Brevonix SMTP Gateway");
     CFaxOptPropSheet sheet(*core);
