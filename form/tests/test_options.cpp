@@ -266,7 +266,6 @@ TEST_F(OptionsTest, SmtpModeChecks) {
 
 TEST_F(OptionsTest, GatewaySwitchBindsFirstThenStores) {
     bindSmtp();
-    const std::u16string smtpPath = formtest::getString("HKCU", keys::kClient, u"clientgateway");
     prog.addGateway("bxwsapi.cgw");
     gw.configure({"description=Ulv Brevonix WS API Fax Service Gateway", "caps=0,2,4,6,7"});
     ServerPage page = [&] { auto c = ctx(); return loadServerPage(2, c); }();
@@ -282,7 +281,6 @@ TEST_F(OptionsTest, GatewaySwitchBindsFirstThenStores) {
     EXPECT_EQ(data.smtpGateway, 0);
     EXPECT_TRUE(binding.first.loaded());
     EXPECT_TRUE(ui.exits.empty());
-    (void)smtpPath;
 }
 
 TEST_F(OptionsTest, FailedGatewaySwitchKeepsTheOldBinding) {

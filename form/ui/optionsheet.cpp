@@ -45,14 +45,13 @@ void CFaxOptPropSheet::SetupOnlinePages() { addPages(bxform::chooseOnlinePages(c
 
 void CFaxOptPropSheet::addPages(const std::vector<bxform::OptionPage>& kinds) {
     using bxform::OptionPage;
-    CFaxOptPropSheet1* coverPage = nullptr;
     for (auto kind : kinds) {
         if (page(kind)) continue;
         COptionPage* p = nullptr;
         QString title;
         switch (kind) {
         case OptionPage::Message:
-            p = coverPage = new CFaxOptPropSheet1(core_, &editSignature, tabs_);
+            p = new CFaxOptPropSheet1(core_, &editSignature, tabs_);
             title = QStringLiteral("Message");
             break;
         case OptionPage::Schedule:
@@ -77,7 +76,6 @@ void CFaxOptPropSheet::addPages(const std::vector<bxform::OptionPage>& kinds) {
     if (auto* online = static_cast<CFaxOptOnlineConnection*>(page(OptionPage::OnlineConnection)))
         if (auto* cover = static_cast<CFaxOptPropSheet1*>(page(OptionPage::Message)))
             online->notify = [cover](bool webService) { cover->ShowCoverControls(webService); };
-    (void)coverPage;
     tabs_->setCurrentIndex(0);
     if (!shown_.empty()) shown_[0] = true;  // the sheet opens on its first page
 }

@@ -196,7 +196,6 @@ TEST_F(ResetTest, AnswersMapToResults) {
 
 TEST_F(ResetTest, AddressEncodedUntrustedServerAndMessages) {
     peer.answer(200, "0");
-    const std::string before = peer.requests();
     ASSERT_EQ(RequestPasswordReset(u"a b&c=d@x.example", options), reset::kSent);
     EXPECT_NE(peer.requests().find("?email=a%20b%26c%3Dd%40x.example "), std::string::npos);
 
@@ -220,7 +219,6 @@ TEST_F(ResetTest, AddressEncodedUntrustedServerAndMessages) {
     EXPECT_EQ(passwordResetMessage(resources, reset::kNoAccount, u"a@b"), u"There is no online account for a@b.");
     for (int r : {reset::kOtherAnswer, reset::kTransport, reset::kBadUrl, reset::kNoMemory})
         EXPECT_EQ(passwordResetMessage(resources, r, u"a@b"), text(109));
-    (void)before;
 }
 
 }  // namespace
