@@ -56,7 +56,8 @@ CGatewayBinding::CGatewayBinding(CFaxData& data, CSharedFuncs& shared, CFormSett
 
 void CGatewayBinding::fatal(const char* logLine) {
     shared_.LogInfo("%s", logLine);
-    shared_.MessageBoxFromId(ids::kGatewayUnusable, 1, MB_ICONERROR, 0, nullptr, nullptr);
+    // A failed switch keeps the old gateway: the box does not end the process.
+    shared_.MessageBoxFromId(ids::kGatewayUnusable, switching_ ? 0 : 1, MB_ICONERROR, 0, nullptr, nullptr);
 }
 
 void CGatewayBinding::ShowCGWError(std::int32_t code, std::u16string& text) {
@@ -75,7 +76,7 @@ void CGatewayBinding::logonFailure(std::int32_t code) {
     data_.smtpGateway = kind;
     text += u"\n\n";
     text += shared_.resources().text(ids::kGatewayUnusable);
-    shared_.MessageBoxText(text, 1, MB_ICONERROR, 0, nullptr, nullptr);
+    shared_.MessageBoxText(text, switching_ ? 0 : 1, MB_ICONERROR, 0, nullptr, nullptr);
 }
 
 int CGatewayBinding::logOn(GatewayBinder& gateway, const std::string& name, const std::string& password,
@@ -117,77 +118,133 @@ int CGatewayBinding::logOn(GatewayBinder& gateway, const std::string& name, cons
     return 1;
 }
 
-int CGatewayBinding::InitObjectInterface(int rerun) {
-    shared_.LogInfo(">> InitObjectInterface() - Entered");
-    data_.smtpGateway = data_.onlineService = data_.wsApi = 0;
-
+bool CGatewayBinding::readInstallMode() {
     registry_c machine(registry_c::localmachine);
     if (!machine.open(keys::kClientConfig, registry_c::readaccess)) {
         fatal("<< InitObjectInterface() - Finished. Could not connect to registry!");
-        return 0;
+        return false;
     }
     w32::DWORD mode = 0;
     if (!machine.getdword(u"InstallMode", &mode)) {
         fatal("<< InitObjectInterface() - Finished. Could not obtain the ModeType value from registry!");
-        return 0;
+        return false;
     }
     data_.installMode = static_cast<int>(mode);
-    machine.close();
+    return true;
+}
+
+void CGatewayBinding::readCredentials(std::u16string* path, std::string& name, std::string& password) {
+    registry_c user(registry_c::currentuser);
+    if (!user.open(keys::kClient, registry_c::readaccess)) return;
+    if (path) {
+        std::vector<w32::WCHAR> buffer(1024, 0);
+        if (user.getstring(u"clientgateway", buffer.data(), static_cast<int>(buffer.size())))
+            path->assign(w32::text::view(buffer.data()));
+    }
+    name = narrowValue(user, "name");
+    password = narrowValue(user, "password");
+    user.close();
+}
+
+int CGatewayBinding::InitObjectInterface(int rerun) {
+    shared_.LogInfo(">> InitObjectInterface() - Entered");
+    data_.smtpGateway = data_.onlineService = data_.wsApi = 0;
+    if (!readInstallMode()) return 0;
 
     shared_.LogInfo("\t - Obtaining init information from registry.");
     std::u16string path;
     std::string name, password;
+    readCredentials(&path, name, password);
     bool pathTooLong = false;
-    {
-        registry_c user(registry_c::currentuser);
-        if (user.open(keys::kClient, registry_c::readaccess)) {
-            std::vector<w32::WCHAR> buffer(1024, 0);
-            if (user.getstring(u"clientgateway", buffer.data(), static_cast<int>(buffer.size())))
-                path.assign(w32::text::view(buffer.data()));
-            name = narrowValue(user, "name");
-            password = narrowValue(user, "password");
-            user.close();
-        }
-    }
     if (path.empty()) {
         shared_.LogInfo("\t - Registry info is empty. Trying GetPrivateProfileString().");
         shared_.LogInfo("\t - Calling GetPrivateProfileString()...");
         path = iniOption(u"ClientGateway", kGatewayPathChars, &pathTooLong);
     }
-    if (path.size() > kGatewayPathChars) pathTooLong = true;
     if (path.empty()) {
         shared_.LogInfo(
             "<< InitObjectInterface() - Finished. Could not load client interface. Retreived file string is empty!");
         return 0;
     }
-    if (first.loaded()) first.Unload();
+    return bindGateway(first, path, pathTooLong, name, password, rerun, true);
+}
+
+int CGatewayBinding::SwitchGateway(const std::u16string& path, int rerun) {
+    shared_.LogInfo(">> SwitchGateway() - Entered");
+    // What the old binding decided, restored when the new gateway fails.
+    const int kinds[] = {data_.smtpGateway, data_.cdo, data_.onlineService, data_.wsApi, data_.dateAllowed,
+                         data_.installMode, addressBookUsable, personalAddressBookDefault};
+    const GatewayInfoRecord oldInfo = info;
+    switching_ = true;
+    GatewayBinder candidate;
+    int ok = 0;
+    registry_c user(registry_c::currentuser);
+    if (!user.open(keys::kClient, registry_c::readwriteaccess)) {
+        shared_.LogInfo("<< SwitchGateway() - FAILED: Could not connect to registry!");
+    } else if (readInstallMode()) {
+        data_.smtpGateway = data_.onlineService = data_.wsApi = 0;
+        std::string name, password;
+        readCredentials(nullptr, name, password);
+        ok = bindGateway(candidate, path, false, name, password, rerun, false);
+        // The setting names the new gateway only once it is bound and logged on.
+        if (ok && !user.setstring(u"clientgateway", path.c_str(), 0)) {
+            shared_.LogInfo("<< SwitchGateway() - FAILED: Could not store the gateway path!");
+            ok = 0;
+        }
+    }
+    user.close();
+    switching_ = false;
+    if (ok) {
+        first.swap(candidate);  // the old gateway is freed with candidate
+        shared_.LogInfo("<< SwitchGateway() - Finished: Success");
+        return 1;
+    }
+    data_.smtpGateway = kinds[0];
+    data_.cdo = kinds[1];
+    data_.onlineService = kinds[2];
+    data_.wsApi = kinds[3];
+    data_.dateAllowed = kinds[4];
+    data_.installMode = kinds[5];
+    addressBookUsable = kinds[6];
+    personalAddressBookDefault = kinds[7];
+    info = oldInfo;
+    shared_.LogInfo("<< SwitchGateway() - Finished: the old gateway stays bound");
+    return 0;
+}
+
+int CGatewayBinding::bindGateway(GatewayBinder& target, const std::u16string& path, bool pathTooLong,
+                                 std::string name, std::string password, int rerun, bool withSecond) {
+    if (path.size() > kGatewayPathChars) pathTooLong = true;
+    if (target.loaded()) target.Unload();
     // A path that does not fit names another file: it is refused, not cut.
-    if (pathTooLong || !first.Load(w32::text::fromWide(path, w32::CP_ACP).c_str())) {
+    if (pathTooLong || !target.Load(w32::text::fromWide(path, w32::CP_ACP).c_str())) {
         fatal("<< InitObjectInterface() - Finished. Could not load client interface!");
         return 0;
     }
 
-    bool secondTooLong = false;
-    std::u16string secondPath = iniOption(u"ClientGateway2", kGatewayPathChars, &secondTooLong);
-    if (second.loaded()) second.Unload();
-    if (!secondPath.empty()) {
-        if (secondTooLong || !second.Load(w32::text::fromWide(secondPath, w32::CP_ACP).c_str())) {
-            shared_.LogWarningLine("InitObjectInterface(). Could not load second client interface.");
-        } else if (second.cgwGetCaps(CGW_CAP_SENDMESSAGE) != 1 && second.cgwGetCaps(CGW_CAP_SENDMESSAGEEX) != 1) {
-            second.Unload();
-            shared_.LogWarningLine(
-                "InitObjectInterface(). Both SendMessage and SendMessageEx aren't supported for second client interface.");
+    if (withSecond) {
+        bool secondTooLong = false;
+        std::u16string secondPath = iniOption(u"ClientGateway2", kGatewayPathChars, &secondTooLong);
+        if (second.loaded()) second.Unload();
+        if (!secondPath.empty()) {
+            if (secondTooLong || !second.Load(w32::text::fromWide(secondPath, w32::CP_ACP).c_str())) {
+                shared_.LogWarningLine("InitObjectInterface(). Could not load second client interface.");
+            } else if (second.cgwGetCaps(CGW_CAP_SENDMESSAGE) != 1 && second.cgwGetCaps(CGW_CAP_SENDMESSAGEEX) != 1) {
+                second.Unload();
+                shared_.LogWarningLine(
+                    "InitObjectInterface(). Both SendMessage and SendMessageEx aren't supported for second client interface.");
+            }
         }
     }
 
     std::memset(&info, 0, sizeof info);
-    first.cgwGetInfo(&info);
+    target.cgwGetInfo(&info);
     info.name[sizeof info.name - 1] = 0;
     info.description[sizeof info.description - 1] = 0;
     std::string description = info.description;
 
     shared_.LogInfo("\t - Checking if AddressBook can be used...");
-    if (first.cgwGetCaps(CGW_CAP_ADDRESSBOOK) == 1) {
+    if (target.cgwGetCaps(CGW_CAP_ADDRESSBOOK) == 1) {
         shared_.LogInfo("\t - AddressBook can be used.");
         addressBookUsable = 1;
     } else {
@@ -196,12 +253,12 @@ int CGatewayBinding::InitObjectInterface(int rerun) {
         addressBookUsable = 0;
     }
 
-    if (first.cgwGetCaps(CGW_CAP_SENDMESSAGE) != 1 && first.cgwGetCaps(CGW_CAP_SENDMESSAGEEX) != 1) {
-        first.Unload();
+    if (target.cgwGetCaps(CGW_CAP_SENDMESSAGE) != 1 && target.cgwGetCaps(CGW_CAP_SENDMESSAGEEX) != 1) {
+        target.Unload();
         fatal("<< InitObjectInterface() - Finished. Both SendMessage and SendMessageEx aren't supported!");
         return 0;
     }
-    data_.dateAllowed = (first.cgwGetCaps(CGW_CAP_SENDMESSAGEEX) == 1 && first.cgwGetCaps(CGW_CAP_TIMEONLY) == 0);
+    data_.dateAllowed = (target.cgwGetCaps(CGW_CAP_SENDMESSAGEEX) == 1 && target.cgwGetCaps(CGW_CAP_TIMEONLY) == 0);
 
     if (name.empty()) name = w32::text::fromWide(iniOption(u"Name", 511), w32::CP_ACP);
     if (password.empty()) password = w32::text::fromWide(iniOption(u"Password", 511), w32::CP_ACP);
@@ -209,16 +266,18 @@ int CGatewayBinding::InitObjectInterface(int rerun) {
     ulvhlps::hlp_scrambler::unscramblestring(password.c_str(), clear.data());
     clear.resize(std::strlen(clear.c_str()));
 
-    int ok = logOn(first, name, clear, false);
-    if (ok && second.loaded()) logOn(second, name, clear, true);
+    int ok = logOn(target, name, clear, false);
+    if (ok && withSecond && second.loaded()) logOn(second, name, clear, true);
     wipe(clear);
+    wipe(password);
     if (!ok) return 0;
 
     shared_.LogInfo("\t - Checking if loaded dll is SMTP...");
+    int kindOk = 1;
     if (description.find(kSmtpMark) != std::string::npos) {
         data_.cdo = description.find(kCdoMark) != std::string::npos;
         data_.smtpGateway = 1;
-        if (!smtpSenderSteps(rerun)) return 0;
+        kindOk = smtpSenderSteps(rerun);
     } else if (description.find(kOnlineMark) != std::string::npos) {
         data_.onlineService = 1;
         if (!settings_.GetONXRegInfo()) {
@@ -228,9 +287,10 @@ int CGatewayBinding::InitObjectInterface(int rerun) {
         if (data_.onlineUserId.empty()) dialogs_.showOptionsSheet(IBindingDialogs::Sheet::OnlineConnection);
     } else if (description.find(kWsApiDescription) != std::string::npos) {
         data_.wsApi = 1;
-        if (!wsSenderSteps(rerun)) return 0;
-        if (!settings_.GetBXWSAPIRegInfo()) shared_.LogInfo("<< Failed loading BXWSAPI settings from registry");
+        kindOk = wsSenderSteps(rerun);
+        if (kindOk && !settings_.GetBXWSAPIRegInfo()) shared_.LogInfo("<< Failed loading BXWSAPI settings from registry");
     }
+    if (!kindOk) return 0;
     shared_.LogInfo("<< InitObjectInterface() - Finished");
     return 1;
 }

@@ -1,9 +1,11 @@
 #include "bxform/formcore.h"
 
+#include "w32/folders.h"
+
 namespace bxform {
 
 CFormCore::CFormCore(IMessageBoxUi& ui, IBindingDialogs* dialogs, int sms, w32::HWND owner)
-    : noDialogs_(data), sms_(sms ? 1 : 0) {
+    : programFolder(w32::folders::programFolder()), noDialogs_(data), sms_(sms ? 1 : 0) {
     shared = std::make_unique<CSharedFuncs>(resources, ui);
     shared->SetSmsMode(sms_);
     settings = std::make_unique<CFormSettings>(data, *shared);

@@ -52,13 +52,12 @@ bool userName(std::u16string& out) {
     return !out.empty();
 }
 
-// A sender address counts when its first at sign has characters on both sides.
-bool validSender(const std::u16string& s) {
+}  // namespace
+
+bool validSenderAddress(const std::u16string& s) {
     auto at = s.find(u'@');
     return at != std::u16string::npos && at != 0 && at != s.size() - 1;
 }
-
-}  // namespace
 
 int CFormSettings::GetDefAddressBookFlag() {
     registry_c key(registry_c::currentuser);
@@ -202,7 +201,7 @@ int CFormSettings::GetSMTPRegInfo(int* outFlag) {
 
     std::u16string s;
     if (readString(user, u"sendername", s) && !trimmed(s).empty()) data_.senderName = s;
-    if (readString(user, u"sender", s) && validSender(s)) {
+    if (readString(user, u"sender", s) && validSenderAddress(s)) {
         data_.senderEmail = s;
         if (outFlag) *outFlag = 1;
     } else if (outFlag) {

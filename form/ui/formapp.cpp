@@ -5,6 +5,7 @@
 
 #include "bxform/formcore.h"
 #include "bxform/startup.h"
+#include "bindingdialogs.h"
 #include "mainframe.h"
 
 namespace bxformui {
@@ -19,11 +20,14 @@ int runForm(int argc, char** argv, const std::function<void(CMainFrame&)>& shown
     }
     const int sms = bxform::CFormStartup::isSmsCommandLine(commandLine) ? 1 : 0;
     QtMessageBoxUi ui;
-    bxform::CFormCore core(ui, nullptr, sms);
+    QtBindingDialogs dialogs;
+    bxform::CFormCore core(ui, &dialogs, sms);
+    dialogs.attach(&core);
     bxform::CFormStartup startup(*core.shared);
     bxform::StartupResult start = startup.InitInstance(commandLine, core.resources);
     if (!start.run) return 0;
     core.shared->SetSmsMode(sms);
+    core.onlineFlag = start.clientMode == bxform::ClientMode::Online ? 1 : 0;
     if (core.bind() != 1) return 0;
     CMainFrame frame(core);
     frame.show();

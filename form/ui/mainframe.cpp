@@ -30,6 +30,8 @@
 #include "bxform/recipientdialog.h"
 #include "recipientdialog.h"
 #include "resdialog.h"
+#include "bxform/startup.h"
+#include "optionsheet.h"
 #include "ulvhlps/resource.h"
 
 namespace bxformui {
@@ -414,6 +416,8 @@ void CMainFrame::OnCommand(int command) {
     case c::kAttachButton:
     case c::kListAddAttachment: OnFaxAddatt(); break;
     case c::kRemoveAttachment: DelAttEntry(); break;
+    case c::kFaxOptions:
+    case c::kSmsOptions: OnOptions(); break;
     case c::kRemoveAllAttachments: RemoveAllAttachments(); break;
     case c::kOpenAttachment: OpenAttachment(); break;
     case c::kToButton: books_->target = TargetList::To; personalAddressBook(); break;
@@ -504,6 +508,16 @@ void CMainFrame::deleteRecipient(bxform::TargetList list) {
 void CMainFrame::clearRecipients(bxform::TargetList list) {
     for (int i = int(message_.recipients.list(list).size()); i >= 0; --i) message_.recipients.DelRecipient(list, i);
     refreshLists();
+}
+
+void CMainFrame::OnOptions() {
+    QWidget* had = QApplication::focusWidget();
+    CFaxOptPropSheet sheet(core_, this);
+    sheet.SetupPages(false);
+    if (prepareSheet) prepareSheet(sheet);
+    sheet.exec();
+    UpdateTitle();
+    if (had) had->setFocus();
 }
 
 void CMainFrame::UpdateTitle() {

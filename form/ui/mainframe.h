@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <vector>
+#include <functional>
 
 #include "bxform/addressbooks.h"
 #include "bxform/commandstate.h"
@@ -30,6 +31,8 @@ class QSocketNotifier;
 class QToolBar;
 
 namespace bxformui {
+
+class CFaxOptPropSheet;
 
 // Boxes as Qt message boxes; the process end quits the application.
 class QtMessageBoxUi : public bxform::IMessageBoxUi {
@@ -77,6 +80,10 @@ public:
     void LoadResubmit();
     // Runs a command of the menus, the tool bar or the buttons.
     void OnCommand(int command);
+    // The Fax Options / SMS Options command: the options sheet, modal.
+    void OnOptions();
+    // Called with the sheet before it is shown (tests drive it from here).
+    std::function<void(CFaxOptPropSheet&)> prepareSheet;
     // The window state the command rules look at.
     bxform::FrameState frameState() const;
     // Shows submenu `submenu` of menu `id` at the position; the menu's

@@ -1,5 +1,7 @@
 #include "cgw/gatewaybinder.h"
 
+#include <utility>
+
 #include "w32/error.h"
 #include "w32/module.h"
 
@@ -56,6 +58,19 @@ int GatewayBinder::Unload() {
     if (module_) w32::FreeLibrary(module_);
     clear();
     return 1;
+}
+
+void GatewayBinder::swap(GatewayBinder& other) noexcept {
+    std::swap(cgwGetCaps, other.cgwGetCaps);
+    std::swap(cgwGetInfo, other.cgwGetInfo);
+    std::swap(cgwLogon, other.cgwLogon);
+    std::swap(cgwLogonEx, other.cgwLogonEx);
+    std::swap(cgwLogoff, other.cgwLogoff);
+    std::swap(cgwSendMessage, other.cgwSendMessage);
+    std::swap(cgwSendMessageEx, other.cgwSendMessageEx);
+    std::swap(cgwAddressBook, other.cgwAddressBook);
+    std::swap(cgwInitAddressBook, other.cgwInitAddressBook);
+    std::swap(module_, other.module_);
 }
 
 void GatewayBinder::clear() {

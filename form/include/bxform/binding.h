@@ -72,6 +72,14 @@ public:
     // and no options sheet in SMTP mode.
     int InitObjectInterface(int rerun);
 
+    // Switches to the gateway at path (an options page's choice): binds and
+    // checks it, logs on and runs its sender steps first, and only then
+    // stores it as "clientgateway" and frees the old one. 1 switched; 0 when
+    // the new gateway fails: its box is shown without ending the process,
+    // the old gateway stays bound with the decisions it made and the setting
+    // is not written.
+    int SwitchGateway(const std::u16string& path, int rerun);
+
     // Appends the logon text of a result code to text.
     void ShowCGWError(std::int32_t code, std::u16string& text);
 
@@ -87,6 +95,10 @@ private:
     void logonFailure(std::int32_t code);
     void fatal(const char* logLine);
     int smtpSenderSteps(int rerun);
+    bool readInstallMode();
+    void readCredentials(std::u16string* path, std::string& name, std::string& password);
+    int bindGateway(GatewayBinder& target, const std::u16string& path, bool pathTooLong, std::string name,
+                    std::string password, int rerun, bool withSecond);
     int wsSenderSteps(int rerun);
 
     CFaxData& data_;
@@ -94,6 +106,7 @@ private:
     CFormSettings& settings_;
     IBindingDialogs& dialogs_;
     std::string programFolder_;
+    bool switching_ = false;
 };
 
 }  // namespace bxform

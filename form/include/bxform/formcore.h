@@ -26,6 +26,7 @@
 #include "bxform/binding.h"
 #include "bxform/faxdata.h"
 #include "bxform/formresources.h"
+#include "bxform/passwordreset.h"
 #include "bxform/recipients.h"
 #include "bxform/sending.h"
 #include "bxform/settings.h"
@@ -60,6 +61,14 @@ public:
     std::unique_ptr<CFormSettings> settings;
     std::unique_ptr<CGatewayBinding> binding;
     std::unique_ptr<CMessageSender> sender;
+
+    // The installation works with the online fax service (client mode 1 of
+    // the start-up); the options sheet chooses its pages by it.
+    int onlineFlag = 0;
+    // Where the gateway files and "cacerts.pem" are: the program's folder.
+    std::string programFolder;
+    // How the password reset checks the web site (default: the system's store).
+    HttpOptions resetHttp;
 
     int sms() const { return sms_; }
 

@@ -37,6 +37,9 @@ struct WindowPlacement {
     int width = 520, height = 350;
 };
 
+// A sender address counts when its first at sign has characters on both sides.
+bool validSenderAddress(const std::u16string& address);
+
 class CFormSettings {
 public:
     CFormSettings(CFaxData& data, CSharedFuncs& shared) : data_(data), shared_(shared) {}

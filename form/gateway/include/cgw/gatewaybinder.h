@@ -46,6 +46,8 @@ public:
     int Unload();
 
     bool loaded() const { return module_ != nullptr; }
+    // Exchanges the loaded modules and entry points of two binders.
+    void swap(GatewayBinder& other) noexcept;
     w32::HMODULE module() const { return module_; }
 
     // The warning of a wide load failing with error 31.

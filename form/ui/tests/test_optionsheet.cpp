@@ -1,0 +1,366 @@
+// The options sheet, the connection pages and the sender dialog under the
+// offscreen platform, with copies of the test gateway as the installed
+// gateway files: settings written on OK, the gateway switch through the
+// page (and its failure), the connection test, masked passwords, and the
+// online form's cover pages from a loopback fax web service.
+#include <gtest/gtest.h>
+
+#include "ulvsoap/runtime.h"  // before any generated header
+#include "FaxWSLoopH.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+
+#include "bindingdialogs.h"
+#include "bxform/commandstate.h"
+#include "bxform/formcore.h"
+#include "connectionwidgets.h"
+#include "formfixture.h"
+#include "loopback_server.h"
+#include "mainframe.h"
+#include "messagewidgets.h"
+#include "optionfixture.h"
+#include "optionsheet.h"
+#include "resetpeer.h"
+#include "senderemaildialog.h"
+#include "test_client.h"
+#include "test_pki.h"
+#include "testgateway_client.h"
+#include "ulvhlps/scrambler.h"
+#include "w32/text.h"
+
+namespace {
+
+using namespace bxform;
+using bxformui::CFaxOptPropSheet;
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "bxform_optionsheet";
+    static char* argv[] = {name, nullptr};
+    static QApplication* a = [] {
+        auto* p = new QApplication(argc, argv);
+        QApplication::setFont(QFont(QStringLiteral("Liberation Sans"), 9));
+        return p;
+    }();
+    return *a;
+}
+
+std::u16string w(const std::string& s) { return w32::text::utf8ToUtf16(s); }
+
+template <class T>
+T* control(QWidget* page, int id) {
+    auto* c = page->findChild<T*>(QStringLiteral("c%1").arg(id));
+    EXPECT_NE(c, nullptr) << id;
+    return c;
+}
+
+struct SheetTest : ::testing::Test {
+    ulvtest::Sandbox box;
+    testgw::Control gw{box};
+    formtest::ProgramFolder prog{box};
+    formtest::RecordingUi ui;
+    bxformui::QtBindingDialogs dialogs;
+    std::unique_ptr<CFormCore> core;
+
+    // Bound to a copy of the test gateway named `file`, described as given.
+    void open(const std::string& file, const std::string& description, int onlineFlag = 0) {
+        app();
+        gw.configure({"description=" + description, "caps=0,2,4,6,7"});
+        formtest::setDword("HKLM", keys::kClientConfig, u"InstallMode", 1);
+        formtest::setString("HKCU", keys::kClient, u"clientgateway", w(prog.addGateway(file)));
+        formtest::setString("HKCU", keys::kIntranet, u"sender", u"ann@example.com");
+        formtest::setString("HKCU", keys::kIntranet, u"smtp", u"mail.example.com");
+        formtest::setDword("HKCU", keys::kIntranet, u"smtpport", 25);
+        for (const char16_t* v : {u"smtp_account", u"smtp_password"}) formtest::setString("HKCU", keys::kIntranet, v, u"");
+        for (const char16_t* v : {u"smtp_usessl", u"smtp_useauth", u"smtp_usespa"})
+            formtest::setDword("HKCU", keys::kIntranet, v, 0);
+        core = std::make_unique<CFormCore>(ui, &dialogs, 0);
+        dialogs.attach(core.get());
+        core->programFolder = prog.dir();
+        core->onlineFlag = onlineFlag;
+        core->binding->setProgramFolder(prog.dir());
+        ASSERT_TRUE(core->loadResources(std::string(ULV_PROGRAM_DIR) + "/bxformres.dll"));
+        ASSERT_EQ(core->bind(), 1);
+    }
+    std::u16string text(w32::UINT id) const { return core->resources.text(id); }
+    bool boxShown(const std::u16string& t) const {
+        for (const auto& b : ui.boxes)
+            if (b.text.find(t) != std::u16string::npos) return true;
+        return false;
+    }
+};
+
+TEST_F(SheetTest, OptionsCommandWritesTheSettings) {
+    open("bxsmtpgw.cgw", "Brevonix SMTP Gateway");
+    bxformui::CMainFrame frame(*core);
+    frame.show();
+    bool ran = false;
+    frame.prepareSheet = [&](CFaxOptPropSheet& sheet) {
+        QTimer::singleShot(0, &sheet, [&] {
+            ran = true;
+            EXPECT_EQ(sheet.pageKinds(),
+                      (std::vector<OptionPage>{OptionPage::Message, OptionPage::Schedule, OptionPage::ServerConnection}));
+            EXPECT_EQ(sheet.windowTitle(), QString::fromStdU16String(text(104)));
+            auto* cover = sheet.page(OptionPage::Message);
+            auto* schedule = sheet.page(OptionPage::Schedule);
+            auto* server = sheet.page(OptionPage::ServerConnection);
+            control<QCheckBox>(cover, 1008)->setChecked(true);
+            control<QComboBox>(cover, 1047)->setEditText("Bad:Name");
+            control<QComboBox>(cover, 1014)->setCurrentIndex(1);
+            sheet.tabs()->setCurrentWidget(schedule);
+            control<QLineEdit>(schedule, 1045)->setText("  B-42 ");
+            control<QComboBox>(schedule, 1007)->setCurrentIndex(2);
+            control<QCheckBox>(schedule, 1019)->click();
+            sheet.tabs()->setCurrentWidget(server);
+            EXPECT_TRUE(control<QRadioButton>(server, 1068)->isChecked());
+            EXPECT_FALSE(control<QLineEdit>(server, 1093)->isVisibleTo(server));
+            control<QLineEdit>(server, 1079)->setText("mail2.example.com");
+            control<QLineEdit>(server, 1014)->setText("2525");
+            control<QCheckBox>(server, 1075)->click();
+            auto* password = control<QLineEdit>(server, 1082);
+            EXPECT_TRUE(password->isEnabled());
+            EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+            control<QLineEdit>(server, 1081)->setText("acct");
+            password->setText("s3cret");
+            // A forbidden character keeps the sheet open with 2600.
+            sheet.accept();
+            EXPECT_TRUE(sheet.isVisible());
+            EXPECT_TRUE(boxShown(text(2600)));
+            control<QComboBox>(cover, 1047)->setEditText("Quarterly");
+            sheet.accept();
+        });
+    };
+    frame.OnCommand(cmd::kFaxOptions);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(formtest::getString("HKCU", keys::kCpHistory, u"CPLastSel"), u"Quarterly");
+    EXPECT_EQ(formtest::getString("HKCU", keys::kCpHistory, u"CP0"), u"Quarterly");
+    w32::DWORD v = 9;
+    ASSERT_TRUE(formtest::getDword("HKCU", keys::kOptions, u"Resolution", &v));
+    EXPECT_EQ(v, 0u);
+    EXPECT_EQ(formtest::getString("HKCU", keys::kOptions, u"BillingCode"), u"B-42");
+    EXPECT_EQ(core->data.priorityLow, 1);
+    EXPECT_EQ(core->data.scheduleOn, 1);
+    EXPECT_EQ(core->data.coverPage, u"Quarterly");
+    EXPECT_EQ(formtest::getString("HKCU", keys::kIntranet, u"smtp"), u"mail2.example.com");
+    ASSERT_TRUE(formtest::getDword("HKCU", keys::kIntranet, u"smtpport", &v));
+    EXPECT_EQ(v, 2525u);
+    // The password is stored scrambled, never in the clear.
+    const std::string stored = w32::text::utf16ToUtf8(formtest::getString("HKCU", keys::kIntranet, u"smtp_password"));
+    EXPECT_EQ(stored.find("s3cret"), std::string::npos);
+    std::string clear(stored.size(), '\0');
+    ulvhlps::hlp_scrambler::unscramblestring(stored.c_str(), clear.data());
+    EXPECT_STREQ(clear.c_str(), "s3cret");
+    frame.close();
+}
+
+TEST_F(SheetTest, BindingCompletesTheMailSettingsInTheSheet) {
+    app();
+    gw.configure({"description=Brevonix SMTP Gateway", "caps=0,2,4,6,7"});
+    formtest::setDword("HKLM", keys::kClientConfig, u"InstallMode", 1);
+    formtest::setString("HKCU", keys::kClient, u"clientgateway", w(prog.addGateway("bxsmtpgw.cgw")));
+    core = std::make_unique<CFormCore>(ui, &dialogs, 0);
+    dialogs.attach(core.get());
+    core->programFolder = prog.dir();
+    core->binding->setProgramFolder(prog.dir());
+    ASSERT_TRUE(core->loadResources(std::string(ULV_PROGRAM_DIR) + "/bxformres.dll"));
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto* sheet = qobject_cast<CFaxOptPropSheet*>(QApplication::activeModalWidget());
+        ASSERT_NE(sheet, nullptr);
+        shown = true;
+        EXPECT_EQ(sheet->pageKinds(), std::vector<OptionPage>{OptionPage::ServerConnection});
+        auto* page = sheet->page(OptionPage::ServerConnection);
+        control<QLineEdit>(page, 1009)->setText("ann@example.com");
+        control<QLineEdit>(page, 1079)->setText("mail.example.com");
+        sheet->accept();
+    });
+    EXPECT_EQ(core->bind(), 1);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(formtest::getString("HKCU", keys::kIntranet, u"smtp"), u"mail.example.com");
+    EXPECT_EQ(formtest::getString("HKCU", keys::kIntranet, u"sender"), u"ann@example.com");
+}
+
+TEST_F(SheetTest, PagesNeverShownDoNotApply) {
+    open("bxsmtpgw.cgw", "Brevonix SMTP Gateway");
+    CFaxOptPropSheet sheet(*core);
+    sheet.SetupPages(false);
+    sheet.show();
+    // Left empty on a page the user never opened: no 2601, nothing stored from it.
+    control<QLineEdit>(sheet.page(OptionPage::ServerConnection), 1079)->setText("");
+    control<QLineEdit>(sheet.page(OptionPage::Schedule), 1045)->setText("X");
+    sheet.accept();
+    EXPECT_EQ(sheet.result(), QDialog::Accepted);
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_EQ(formtest::getString("HKCU", keys::kIntranet, u"smtp"), u"mail.example.com");
+    EXPECT_EQ(core->data.billingCodeText(), u"");
+}
+
+TEST_F(SheetTest, ServerPageTestsAndSwitchesOnlyWhenTheNewGatewayBinds) {
+    open("bxsmtpgw.cgw", "Brevonix SMTP Gateway");
+    const std::u16string smtpPath = formtest::getString("HKCU", keys::kClient, u"clientgateway");
+    CFaxOptPropSheet sheet(*core);
+    sheet.SetupPages(false);
+    sheet.show();
+    auto* page = sheet.page(OptionPage::ServerConnection);
+    ASSERT_NE(page, nullptr);
+    sheet.tabs()->setCurrentWidget(page);
+    control<QRadioButton>(page, 1099)->click();
+    EXPECT_TRUE(control<QLineEdit>(page, 1093)->isVisibleTo(page));
+    EXPECT_FALSE(control<QLineEdit>(page, 1079)->isVisibleTo(page));
+    EXPECT_EQ(control<QLineEdit>(page, 1093)->text(), "127.0.0.1");
+    EXPECT_EQ(control<QLineEdit>(page, 1097)->text(), "8555");
+    control<QLineEdit>(page, 1093)->setText("fax.example.com");
+    control<QLineEdit>(page, 1097)->setText("8443");
+    control<QCheckBox>(page, 1098)->setChecked(true);
+
+    // No bxwsapi.cgw: the test does nothing visible; the stand-in answers.
+    control<QPushButton>(page, 1094)->click();
+    EXPECT_TRUE(ui.boxes.empty());
+    prog.addTestConnection();
+    box.setEnv("ULV_TESTWSAPI_ANSWER", "1");
+    control<QPushButton>(page, 1094)->click();
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text, text(3));
+    EXPECT_EQ(ui.boxes[0].caption, text(134));
+    box.setEnv("ULV_TESTWSAPI_ANSWER", "0");
+    control<QPushButton>(page, 1094)->click();
+    EXPECT_EQ(ui.boxes.back().text, text(4));
+    EXPECT_EQ(ulvtest::readFile(gw.dir() + "/testconnection.txt"),
+              "https://fax.example.com:8443\nhttps://fax.example.com:8443\n");
+
+    // The stand-in is no gateway: the switch fails, nothing is written, the
+    // form keeps its gateway and stays open.
+    ui.boxes.clear();
+    sheet.accept();
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_TRUE(ui.exits.empty());
+    EXPECT_TRUE(boxShown(text(ids::kGatewayUnusable)));
+    EXPECT_EQ(formtest::getString("HKCU", keys::kClient, u"clientgateway"), smtpPath);
+    EXPECT_EQ(core->data.smtpGateway, 1);
+    EXPECT_TRUE(core->binding->first.loaded());
+
+    // A real gateway there: bound, then stored, then the URL.
+    prog.addGateway("bxwsapi.cgw");
+    gw.configure({"description=Ulv Brevonix WS API Fax Service Gateway", "caps=0,2,4,6,7"});
+    sheet.accept();
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_EQ(sheet.result(), QDialog::Accepted);
+    EXPECT_EQ(formtest::getString("HKCU", keys::kClient, u"clientgateway"), w(prog.dir() + "/bxwsapi.cgw"));
+    EXPECT_EQ(formtest::getString("HKCU", keys::kClientConfig, u"ServerUrl"), u"https://fax.example.com:8443");
+    EXPECT_EQ(core->data.wsApi, 1);
+}
+
+TEST_F(SheetTest, SenderDialogChecksAndConfirmsCancel) {
+    open("bxsmtpgw.cgw", "Brevonix SMTP Gateway");
+    bxformui::CEnterEmailAddressDlg dialog(*core);
+    dialog.show();
+    EXPECT_EQ(dialog.addressField()->text(), "ann@example.com");
+    for (const char* bad : {"@", "@b", "ann@", "ann"}) {
+        ui.boxes.clear();
+        dialog.addressField()->setText(bad);
+        dialog.accept();
+        EXPECT_TRUE(dialog.isVisible()) << bad;
+        EXPECT_TRUE(boxShown(text(2607))) << bad;
+    }
+    // Cancel asks; No keeps the dialog with its text.
+    ui.answer = IDNO;
+    dialog.reject();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(ui.boxes.back().text, core->resources.format(2608, text(134).c_str(), text(134).c_str()));
+    EXPECT_EQ(dialog.addressField()->text(), "ann");
+    dialog.addressField()->setText(" a@b@c ");
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(core->data.senderEmail, u" a@b@c ");
+    EXPECT_EQ(formtest::getString("HKCU", keys::kIntranet, u"sender"), u" a@b@c ");
+
+    // Through the binding's dialogs: Cancel answered Yes fails the binding.
+    ui.answer = IDYES;
+    QTimer::singleShot(0, [] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();
+    });
+    EXPECT_FALSE(dialogs.showSenderEmailDialog());
+}
+
+TEST_F(SheetTest, OnlineFormFetchesItsCoverPages) {
+    std::filesystem::create_directories(box.path("pki"));
+    const loopback::TestPki pki = loopback::makeTestPki(box.path("pki"));
+    std::filesystem::copy_file(pki.caFile, prog.dir() + "/cacerts.pem");
+    loopback::LoopbackServer service(loopback::Schema::Fax, pki.serverPem);
+    box.setEnv("BXOSTAGING", std::nullopt);
+    ASSERT_TRUE(loopback::setServiceSetting("ServiceHost", service.hostAndPort()));
+    loopback::clearHandlers();
+    std::string seenUser;
+    loopback::on<FaxWSLoop::_ns1__GetFaxCoverList, FaxWSLoop::_ns1__FaxCoverResponse>(
+        "GetFaxCoverList", [&](struct soap* s, auto& request, auto& response) {
+            seenUser = request.UserID;
+            response.return_ = true;
+            response.FaxCoverList = FaxWSLoop::soap_new_ns1__FaxCoverList(s);
+            for (const char* name : {"Standard.12", "Memo", "Legal.3"}) {
+                auto* cover = FaxWSLoop::soap_new_ns1__FaxCover(s);
+                cover->FaxCoverName = name;
+                response.FaxCoverList->item.push_back(cover);
+            }
+            return SOAP_OK;
+        });
+    formtest::setString("HKCU", keys::kOnx, u"userid", u"ann");
+    open("onx.cgw", "Ulv Online Fax Service Gateway", 1);
+    ASSERT_EQ(core->data.onlineService, 1);
+
+    CFaxOptPropSheet sheet(*core);
+    sheet.SetupPages(false);
+    EXPECT_EQ(sheet.pageKinds(), (std::vector<OptionPage>{OptionPage::Message, OptionPage::OnlineConnection}));
+    sheet.show();
+    EXPECT_EQ(seenUser, "ann");
+    auto* cover = sheet.page(OptionPage::Message);
+    auto* combo = control<QComboBox>(cover, 1047);
+    ASSERT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->itemText(0), "Standard");
+    EXPECT_EQ(combo->itemData(1).toInt(), 3);
+    EXPECT_EQ(control<QLabel>(cover, 1066)->text(), QString::fromStdU16String(text(105)));
+    EXPECT_FALSE(control<QComboBox>(cover, 1014)->isEnabled());
+    combo->setCurrentIndex(1);
+
+    auto* online = sheet.page(OptionPage::OnlineConnection);
+    sheet.tabs()->setCurrentWidget(online);
+    EXPECT_TRUE(control<QRadioButton>(online, 1067)->isChecked());
+    EXPECT_EQ(control<QLineEdit>(online, 1011)->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(control<QLineEdit>(online, 1007)->text(), "ann");
+    // SMTP hides the cover group through the notification; back again shows it.
+    control<QRadioButton>(online, 1068)->click();
+    EXPECT_FALSE(control<QWidget>(cover, 1037)->isVisibleTo(cover));
+    control<QRadioButton>(online, 1067)->click();
+    EXPECT_TRUE(control<QWidget>(cover, 1037)->isVisibleTo(cover));
+
+    // The reset button asks the loopback web site.
+    formtest::ResetPeer site(box.path("site"), pki.serverPem);
+    ASSERT_GT(site.port(), 0);
+    box.setEnv("BXOSTAGING", "1");
+    ASSERT_TRUE(loopback::setServiceSetting("WebTestHost", "127.0.0.1:" + std::to_string(site.port())));
+    core->resetHttp.caFile = pki.caFile;
+    site.answer(200, "-2");
+    control<QLineEdit>(online, 1009)->setText("ann@example.com");
+    control<QPushButton>(online, 1069)->click();
+    ASSERT_FALSE(ui.boxes.empty());
+    EXPECT_EQ(ui.boxes.back().text, core->resources.format(110, u"ann@example.com"));
+    box.setEnv("BXOSTAGING", std::nullopt);
+
+    sheet.accept();
+    EXPECT_EQ(sheet.result(), QDialog::Accepted);
+    EXPECT_EQ(formtest::getString("HKCU", keys::kCpHistory, u"CPLastSel"), u"Legal.3");
+    EXPECT_EQ(core->data.coverPage, u"Legal.3");
+    EXPECT_EQ(formtest::getString("HKCU", keys::kCpHistory, u"CP1"), u"Legal.3");
+    loopback::clearHandlers();
+}
+
+}  // namespace
