@@ -1,6 +1,8 @@
 // The level rule, the settings lookup, the parameter list and the logger's
 // lifecycle.
 #include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -240,7 +242,15 @@ TEST_F(Levels, StoppingWhileOtherThreadsWriteIsSafe) {
             writers.emplace_back([&] {
                 while (go.load()) ulvlog_error1(nullptr, 0, "row");
             });
-        while (readFile(file).size() < 200u * (round + 1)) std::this_thread::yield();
+        // Wait (bounded) until this round's writers have reached the file;
+        // its size is looked up, never read, since the writers keep it growing.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        std::error_code ec;
+        while (std::filesystem::file_size(file, ec) < 200u * (round + 1) || ec) {
+            if (std::chrono::steady_clock::now() > deadline) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_GE(std::filesystem::file_size(file, ec), 200u * (round + 1)) << "round " << round;
         ulvlog_stop(nullptr);
         go = false;
         for (auto& w : writers) w.join();
