@@ -152,4 +152,18 @@ TEST_F(BookFormTest, ChosenContactsLandInToAndCcInTheSheetsOrder) {
     EXPECT_EQ(frame.subjectField()->text(), QStringLiteral("Offer 2"));
 }
 
+TEST_F(BookFormTest, TheSmsFormTakesContactsFromBxbookToo) {
+    open(1);
+    writeBook();
+    CMainFrame frame(*core);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    frame.addressBooks().setProgramFolder(programs);
+    QTest::mouseClick(frame.toButton(), Qt::LeftButton);
+    ASSERT_EQ(sheetRows().size(), 5u);
+    answer("Bert\nCleo\n");
+    EXPECT_EQ(faxNumbers(frame.message().recipients.to), (std::vector<std::string>{"0222", "0333"}));
+    EXPECT_TRUE(frame.isEnabled());
+}
+
 }  // namespace
