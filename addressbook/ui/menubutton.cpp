@@ -5,15 +5,9 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
-#include <functional>
-
-#include "ulvhlps/resource.h"
+#include "uikit/resmenu.h"
 
 namespace bxbookui {
-
-namespace {
-QString q(const std::u16string& s) { return QString::fromStdU16String(s); }
-}  // namespace
 
 CMenuButton::CMenuButton(QWidget* parent) : QPushButton(parent) {
     connect(this, &QPushButton::clicked, this, [this] {
@@ -22,46 +16,18 @@ CMenuButton::CMenuButton(QWidget* parent) : QPushButton(parent) {
 }
 
 int CMenuButton::ShowMenu(std::optional<QPoint> at) {
-    if (menu_ < 0) return 0;
-    auto module = ulvhlps::res::find(module_);
-    if (!module) return 0;
-    auto found = module->menus.find(static_cast<std::uint16_t>(menu_));
-    if (found == module->menus.end()) return 0;
-    int position = 0;
-    const ulvhlps::res::menuitem* popup = nullptr;
-    for (const auto& item : found->second.items) {
-        if (position++ == submenu_) {
-            popup = &item;
-            break;
-        }
-    }
-    if (!popup || popup->type != ulvhlps::res::menuitem::kind::popup) return 0;
+    const ulvhlps::res::menuitem* popup = uikit::subMenu(module_, menu_, submenu_);
+    if (!popup) return 0;
     emit aboutToDrop();
     QMenu menu(this);
-    std::function<void(QMenu*, const std::vector<ulvhlps::res::menuitem>&)> fill =
-        [&](QMenu* target, const std::vector<ulvhlps::res::menuitem>& items) {
-            for (const auto& it : items) {
-                using K = ulvhlps::res::menuitem::kind;
-                if (it.type == K::separator) {
-                    target->addSeparator();
-                } else if (it.type == K::popup) {
-                    fill(target->addMenu(q(it.text)), it.children);
-                } else {
-                    QString text = q(it.text);
-                    QString shortcut = text.section('\t', 1);
-                    auto* action = target->addAction(text.section('\t', 0, 0));
-                    if (!shortcut.isEmpty()) action->setShortcut(QKeySequence(shortcut));
-                    const int id = it.id;
-                    action->setData(id);
-                    action->setObjectName(QStringLiteral("cmd%1").arg(id));
-                    bool grayed = it.flags & (ulvhlps::res::menu_grayed | ulvhlps::res::menu_disabled);
-                    if (auto s = itemStates_.find(id); s != itemStates_.end() && s->second) grayed = true;
-                    action->setEnabled(!grayed);
-                    if (id == defaultItem_) target->setDefaultAction(action);
-                }
-            }
-        };
-    fill(&menu, popup->children);
+    uikit::fillMenu(&menu, popup->children, [this](QMenu* target, QAction* action, const ulvhlps::res::menuitem& it) {
+        const QString shortcut = QString::fromStdU16String(it.text).section('\t', 1);
+        if (!shortcut.isEmpty()) action->setShortcut(QKeySequence(shortcut));
+        bool grayed = it.flags & (ulvhlps::res::menu_grayed | ulvhlps::res::menu_disabled);
+        if (auto s = itemStates_.find(it.id); s != itemStates_.end() && s->second) grayed = true;
+        action->setEnabled(!grayed);
+        if (it.id == defaultItem_) target->setDefaultAction(action);
+    });
     last_ = &menu;
     const QPoint where = at ? *at : mapToGlobal(rect().bottomLeft());
     QAction* chosen = menu.exec(where);

@@ -32,6 +32,7 @@
 #include "resdialog.h"
 #include "bxform/startup.h"
 #include "optionsheet.h"
+#include "uikit/resmenu.h"
 #include "ulvhlps/resource.h"
 
 namespace bxformui {
@@ -305,28 +306,23 @@ void CMainFrame::refreshMenu(QMenu* menu) {
 
 void CMainFrame::fillMenu(QMenu* target, const std::vector<ulvhlps::res::menuitem>& items,
                           const std::map<int, QKeySequence>* keys) {
-    for (const auto& it : items) {
-        using K = ulvhlps::res::menuitem::kind;
-        if (it.type == K::separator) {
-            target->addSeparator();
-        } else if (it.type == K::popup) {
-            fillMenu(target->addMenu(q(it.text)), it.children, keys);
-        } else {
-            const int command = int(it.id);
-            auto* action = target->addAction(q(it.text).section('\t', 0, 0), this, [this, command, keys] {
-                // A context menu closes first; its command runs after it.
-                if (keys) OnCommand(command);
-                else QTimer::singleShot(0, this, [this, command] { OnCommand(command); });
-            });
-            action->setData(command);
-            action->setObjectName(QStringLiteral("cmd%1").arg(command));
-            if (keys) {
-                if (auto k = keys->find(command); k != keys->end()) action->setShortcut(k->second);
-                addAction(action);
-            }
+    uikit::fillMenu(target, items, [this, keys](QMenu*, QAction* action, const ulvhlps::res::menuitem& it) {
+        const int command = int(it.id);
+        connect(action, &QAction::triggered, this, [this, command, keys] {
+            // A context menu closes first; its command runs after it.
+            if (keys) OnCommand(command);
+            else QTimer::singleShot(0, this, [this, command] { OnCommand(command); });
+        });
+        if (keys) {
+            if (auto k = keys->find(command); k != keys->end()) action->setShortcut(k->second);
+            addAction(action);
         }
-    }
-    if (keys) connect(target, &QMenu::aboutToShow, this, [this, target] { refreshMenu(target); });
+    });
+    if (!keys) return;
+    // The menu bar's menus ask for the command states each time they open.
+    QList<QMenu*> menus = target->findChildren<QMenu*>();
+    menus.prepend(target);
+    for (QMenu* menu : menus) connect(menu, &QMenu::aboutToShow, this, [this, menu] { refreshMenu(menu); });
 }
 
 void CMainFrame::buildMenus() {
@@ -345,19 +341,7 @@ void CMainFrame::buildMenus() {
 }
 
 QMenu* CMainFrame::ShowPopup(int id, int submenu, const QPoint& globalPos) {
-    auto module = ulvhlps::res::find(core_.resources.handle());
-    if (!module) return nullptr;
-    auto menu = module->menus.find(static_cast<std::uint16_t>(id));
-    if (menu == module->menus.end()) return nullptr;
-    int index = 0;
-    const ulvhlps::res::menuitem* popup = nullptr;
-    for (const auto& top : menu->second.items) {
-        if (top.type != ulvhlps::res::menuitem::kind::popup) continue;
-        if (index++ == submenu) {
-            popup = &top;
-            break;
-        }
-    }
+    const ulvhlps::res::menuitem* popup = uikit::subMenu(core_.resources.handle(), id, submenu);
     if (!popup) return nullptr;
     auto* m = new QMenu(this);
     m->setObjectName(QStringLiteral("menu%1").arg(id));
