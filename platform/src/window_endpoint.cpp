@@ -84,9 +84,13 @@ struct WindowEndpoint::Impl {
         return false;
     }
 
-    // Takes every connection that waits to be accepted.
-    void acceptWaiting() {
-        while (listenFd >= 0 && pending.size() < static_cast<std::size_t>(kMaxPerDispatch)) {
+    // Takes the connections that wait to be accepted while fewer than
+    // `limit` are pending. A dispatch passes the rounds it has left, so it
+    // never ends with accepted connections that only a later call would
+    // serve: a caller that waits for the listening socket would not make
+    // that call, and their messages would wait for the next sender.
+    void acceptWaiting(std::size_t limit) {
+        while (listenFd >= 0 && pending.size() < limit) {
             int fd = accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd < 0) {
                 if (errno == EINTR || errno == ECONNABORTED) continue;
@@ -126,7 +130,18 @@ struct WindowEndpoint::Impl {
             auto now = clock::now();
             for (auto it = pending.begin(); it != pending.end();) {
                 if (it->deadline <= now || r < 0) {
-                    close(it->fd);
+                    // Shut the sender out first, then look once more: a frame
+                    // that came at the last moment is served, never dropped
+                    // after its sender was told it went; a later one fails
+                    // at the sender.
+                    const int fd = it->fd;
+                    shutdown(fd, SHUT_RD);
+                    char probe;
+                    if (r >= 0 && recv(fd, &probe, 1, MSG_PEEK | MSG_DONTWAIT) > 0) {
+                        pending.erase(it);
+                        return fd;
+                    }
+                    close(fd);
                     it = pending.erase(it);
                 } else {
                     ++it;
@@ -196,7 +211,7 @@ std::u16string localTitle(WindowEndpoint::Impl* impl) { return impl->title; }
 
 bool dispatchOne(WindowEndpoint::Impl* impl) {
     for (int i = 0; i < kMaxPerDispatch && impl->listenFd >= 0; ++i) {
-        impl->acceptWaiting();
+        impl->acceptWaiting(static_cast<std::size_t>(kMaxPerDispatch - i));
         int fd = impl->nextReady();
         if (fd < 0) return false;
         bool handled = impl->handle(fd);
@@ -285,7 +300,7 @@ std::size_t WindowEndpoint::dispatch() {
     for (int i = 0; i < kMaxPerDispatch; ++i) {
         // Read the descriptor each round: a handler may destroy the window.
         if (impl_->listenFd < 0) break;
-        impl_->acceptWaiting();
+        impl_->acceptWaiting(static_cast<std::size_t>(kMaxPerDispatch - i));
         int fd = impl_->nextReady();
         if (fd < 0) break;
         if (impl_->handle(fd)) ++handled;
@@ -297,7 +312,7 @@ std::size_t WindowEndpoint::dispatch() {
 std::size_t WindowEndpoint::waitAndDispatch(DWORD ms) {
     if (impl_->listenFd < 0) return 0;
     int wait = ms > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(ms);
-    if (ipc::waitReadable(impl_->listenFd, wait) != 1) return 0;
+    if (impl_->pending.empty() && ipc::waitReadable(impl_->listenFd, wait) != 1) return 0;
     return dispatch();
 }
 

@@ -68,6 +68,11 @@ bool awaitReply(int fd, UINT timeoutMs, LRESULT* result, std::string* extra) {
     return true;
 }
 
+// A frame refused because the receiver gave up on the connection before it
+// came (a sender held up between connecting and writing) was not delivered:
+// it is tried again on a new connection, a few times.
+bool retryable(int attempt) { return attempt < 3 && GetLastError() == ERROR_INVALID_WINDOW_HANDLE; }
+
 bool isAtom(const void* p) { return p && reinterpret_cast<UINT_PTR>(p) < 0x10000; }
 
 bool postTo(int fd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -202,9 +207,12 @@ BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    int fd = windowfolder::connectToId(dir, id);
-    if (fd < 0) return FALSE;
-    return postTo(fd, msg, wParam, lParam) ? TRUE : FALSE;
+    for (int attempt = 0;; ++attempt) {
+        int fd = windowfolder::connectToId(dir, id);
+        if (fd < 0) return FALSE;
+        if (postTo(fd, msg, wParam, lParam)) return TRUE;
+        if (!retryable(attempt)) return FALSE;
+    }
 }
 
 BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) { return PostMessageW(hwnd, msg, wParam, lParam); }
@@ -239,10 +247,16 @@ LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, U
     }
     std::string dir = windowfolder::folder();
     if (dir.empty()) return 0;
-    int raw = windowfolder::connectToId(dir, id);
-    if (raw < 0) return 0;
+    const std::string frame = wp::encodeRequest(request);
+    int raw = -1;
+    for (int attempt = 0;; ++attempt) {
+        raw = windowfolder::connectToId(dir, id);
+        if (raw < 0) return 0;
+        if (sendFrame(raw, frame)) break;
+        close(raw);
+        if (!retryable(attempt)) return 0;
+    }
     Fd fd(raw);
-    if (!sendFrame(fd.fd, wp::encodeRequest(request))) return 0;
     LRESULT r = 0;
     if (!awaitReply(fd.fd, timeoutMs, &r, nullptr)) return 0;
     if (result) *result = static_cast<DWORD_PTR>(r);

@@ -241,6 +241,35 @@ TEST(WindowMessages, IdleConnectionsDoNotHoldBackAFrameThatCame) {
     close(sender);
 }
 
+// More posts than one dispatch serves: the dispatch leaves the rest waiting
+// to be accepted, so the listening socket stays readable and an event loop
+// that waits for it serves them, in order, without a further sender.
+TEST(WindowMessages, PostsBeyondOneDispatchStayReadableForTheNext) {
+    ulvtest::Sandbox box;
+    WindowEndpoint window;
+    std::vector<WPARAM> seen;
+    ASSERT_TRUE(window.create(u"ULV_MANY_TEST", u"", [&](HWND, UINT, WPARAM w, LPARAM) -> LRESULT {
+        seen.push_back(w);
+        return 0;
+    }));
+    constexpr int kPosts = 300;
+    for (int i = 0; i < kPosts; ++i) {
+        int fd = rawConnect(window.socketPath());
+        ASSERT_GE(fd, 0) << i;
+        std::string frame = windowproto::encodeRequest({windowproto::Kind::Post, WM_USER + 9, WPARAM(i), 0, 0, {}});
+        ASSERT_EQ(send(fd, frame.data(), frame.size(), MSG_NOSIGNAL), static_cast<ssize_t>(frame.size()));
+        close(fd);
+    }
+    std::size_t handled = window.dispatch();
+    EXPECT_LT(handled, std::size_t(kPosts));
+    while (seen.size() < std::size_t(kPosts)) {
+        pollfd p{window.fd(), POLLIN, 0};
+        ASSERT_EQ(poll(&p, 1, 0), 1) << seen.size() << " of " << kPosts << " served, the rest stranded";
+        ASSERT_GT(window.dispatch(), 0u);
+    }
+    for (int i = 0; i < kPosts; ++i) EXPECT_EQ(seen[std::size_t(i)], WPARAM(i));
+}
+
 TEST(WindowMessages, PostsArriveInOrder) {
     ulvtest::Sandbox box;
     ThreadWindow window;
