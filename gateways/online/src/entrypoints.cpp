@@ -9,10 +9,8 @@
 #include "cgw/clientgateway.h"
 #include "cgw/gatewaylog.h"
 #include "onlinesend.h"
-#include "ulvhlps/filehelpers.h"
 #include "ulvsoap/online_service.h"
 #include "ulvsoap/tls.h"
-#include "w32/module.h"
 #include "wsgw/soapsession.h"
 
 namespace {
@@ -26,9 +24,7 @@ const void* self() { return reinterpret_cast<const void*>(&cgwGetCaps); }
 struct ModuleState {
     ModuleState() {
         cgw::startLog(u"cgwONX");
-        char path[4096];
-        if (ulvhlps::hlp_files::getmodulepath("bxaddrbk.so", nullptr, path, sizeof path, w32::moduleFromAddress(self())))
-            cgw::bindAddressBook(path);
+        cgw::bindAddressBookBesideModule(self());
         wsgw::createContext();
         ulvsoap::setStagingFromEnvironment();
     }

@@ -8,8 +8,6 @@
 #include "cgw/clientgateway.h"
 #include "gatewaylog.h"
 #include "sendjob.h"
-#include "ulvhlps/filehelpers.h"
-#include "w32/module.h"
 
 namespace {
 
@@ -19,10 +17,7 @@ std::int32_t* g_notice = nullptr;  // kept, never written
 struct ModuleState {
     ModuleState() {
         bxsmtpgw::startLog();
-        char path[4096];
-        w32::HMODULE self = w32::moduleFromAddress(reinterpret_cast<const void*>(&cgwGetCaps));
-        if (ulvhlps::hlp_files::getmodulepath("bxaddrbk.so", nullptr, path, sizeof path, self))
-            cgw::bindAddressBook(path);
+        cgw::bindAddressBookBesideModule(reinterpret_cast<const void*>(&cgwGetCaps));
     }
     ~ModuleState() {
         cgw::unbindAddressBook();

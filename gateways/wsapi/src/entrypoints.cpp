@@ -7,12 +7,10 @@
 #include "cgw/addressbookbridge.h"
 #include "cgw/capabilities.h"
 #include "cgw/clientgateway.h"
-#include "connection.h"
 #include "sendjob.h"
 #include "testconnection.h"
-#include "ulvhlps/filehelpers.h"
-#include "w32/module.h"
 #include "wsapilog.h"
+#include "wsgw/soapsession.h"
 
 namespace {
 
@@ -25,14 +23,11 @@ constexpr int kPickerTitleId = 101;
 struct ModuleState {
     ModuleState() {
         bxwsapi::startLog();
-        char path[4096];
-        w32::HMODULE self = w32::moduleFromAddress(reinterpret_cast<const void*>(&cgwGetCaps));
-        if (ulvhlps::hlp_files::getmodulepath("bxaddrbk.so", nullptr, path, sizeof path, self))
-            cgw::bindAddressBook(path);
-        bxwsapi::createContext();
+        cgw::bindAddressBookBesideModule(reinterpret_cast<const void*>(&cgwGetCaps));
+        wsgw::createContext();
     }
     ~ModuleState() {
-        bxwsapi::destroyContext();
+        wsgw::destroyContext();
         cgw::unbindAddressBook();
         bxwsapi::stopLog();
     }
