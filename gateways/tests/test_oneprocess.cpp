@@ -10,9 +10,6 @@
 #include "ulvsoap/runtime.h"  // before any generated header
 #include "FaxWSLoopH.h"
 
-#include <sys/stat.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -21,13 +18,10 @@
 #include "bxform/coverlist.h"
 #include "bxform/formcore.h"
 #include "fakefaxserver.h"
-#include "loopback_server.h"
-#include "sandbox.h"
-#include "test_client.h"
-#include "test_pki.h"
+#include "gatewayhost.h"
+#include "onxtest.h"
 #include "wire_capture.h"
 #include "ulvhlps/registry.h"
-#include "ulvhlps/scrambler.h"
 #include "w32/folders.h"
 #include "w32/text.h"
 
@@ -36,24 +30,7 @@ namespace {
 using ulvhlps::registry_c;
 
 constexpr const char16_t* kClientKey = u"SOFTWARE\\Ulv FAX & VOICE\\Brevonix client";
-constexpr const char16_t* kConfigKey = u"SOFTWARE\\Ulv FAX & VOICE\\Brevonix Client\\Config";
-constexpr const char16_t* kIntranetKey = u"SOFTWARE\\Ulv FAX & VOICE\\Intranet";
-constexpr const char16_t* kAccountKey = u"SOFTWARE\\Ulv FAX & VOICE\\ONX";
-constexpr const char16_t* kCoverHistoryKey = u"SOFTWARE\\Ulv FAX & VOICE\\bxform Options\\CPHistory";
-
-std::u16string u16(const std::string& s) { return w32::text::utf8ToUtf16(s); }
-
-void setString(w32::DWORD root, const char16_t* key, const char16_t* name, const std::u16string& value) {
-    registry_c k(root);
-    ASSERT_TRUE(k.open(key, registry_c::writeaccess));
-    EXPECT_TRUE(k.setstring(name, value.c_str(), 0));
-}
-
-void setDword(w32::DWORD root, const char16_t* key, const char16_t* name, w32::DWORD value) {
-    registry_c k(root);
-    ASSERT_TRUE(k.open(key, registry_c::writeaccess));
-    EXPECT_TRUE(k.setdword(name, value));
-}
+constexpr const char16_t* kCoverHistoryKey = onxtest::kCoverHistoryKey;
 
 std::u16string userString(const char16_t* key, const char16_t* name) {
     registry_c k(registry_c::currentuser);
@@ -63,43 +40,21 @@ std::u16string userString(const char16_t* key, const char16_t* name) {
     return std::u16string(w32::text::view(buffer));
 }
 
-std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buffer[512];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-        ::pclose(p);
-    }
-    return out;
+// The gateways' folder, as an installation lays it out: the online gateway
+// tests' copy of onx.cgw with the test authority as "cacerts.pem", joined by
+// bxwsapi.cgw and the contact source, made once for the program.
+const std::string& gatewayFolder() {
+    static const std::string folder = [] {
+        const std::string f = onxtest::gatewayCopy().folder;
+        for (const char* module : {BXWSAPI_MODULE, BXADDRBK_MODULE})
+            std::filesystem::copy_file(module, f + "/" + std::filesystem::path(module).filename().string(),
+                                       std::filesystem::copy_options::overwrite_existing);
+        return f;
+    }();
+    return folder;
 }
-
-// The program's folders and the installation for the whole test program: the
-// two gateways, the contact source and the test authority as "cacerts.pem"
-// in one folder, as an installation lays them out. The gateways start their
-// logs in this sandbox when the form loads them.
-class Installation : public ::testing::Environment {
-public:
-    void SetUp() override {
-        box = std::make_unique<ulvtest::Sandbox>();
-        box->setEnv("BXOSTAGING", std::nullopt);
-        pki = loopback::makeTestPki(box->dir());
-        folder = box->path("program");
-        std::filesystem::create_directories(folder);
-        for (const char* module : {ONX_MODULE, BXWSAPI_MODULE, BXADDRBK_MODULE})
-            std::filesystem::copy_file(module, folder + "/" + std::filesystem::path(module).filename().string());
-        std::filesystem::copy_file(pki.caFile, folder + "/cacerts.pem");
-    }
-    void TearDown() override { box.reset(); }
-
-    std::string onx() const { return folder + "/onx.cgw"; }
-    std::string wsApi() const { return folder + "/bxwsapi.cgw"; }
-
-    std::unique_ptr<ulvtest::Sandbox> box;
-    loopback::TestPki pki;
-    std::string folder;
-};
-Installation* const g_install = static_cast<Installation*>(::testing::AddGlobalTestEnvironment(new Installation));
+std::string onxPath() { return gatewayFolder() + "/onx.cgw"; }
+std::string wsApiPath() { return gatewayFolder() + "/bxwsapi.cgw"; }
 
 // What the online service saw of each SendFaxEx.
 struct OnlineSeen {
@@ -107,39 +62,27 @@ struct OnlineSeen {
     std::vector<std::string> coverNames;
 };
 
-// A configured client for both gateways: the online account and its
-// sent-jobs database, the online service (fax and account services on one
-// host) and the fake fax server, the form's settings.
+// A configured client for both gateways: the online account with its
+// sent-jobs database and the online service (fax and account services on
+// one host), the fake fax server with the sender's address, the cover page
+// chosen last; every server on TLS with the one test authority.
 class BothGateways : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (w32::DWORD root : {registry_c::currentuser, registry_c::localmachine}) {
-            registry_c key(root);
-            key.deletetree(u"SOFTWARE\\Ulv FAX & VOICE");
-        }
+        const std::string& folder = gatewayFolder();
+        ASSERT_FALSE(folder.empty());
+        client = std::make_unique<onxtest::OnlineClient>();
+        client->box.setEnv("BXOSTAGING", std::nullopt);
         loopback::clearHandlers();
-        fax = std::make_unique<wsapitest::FakeFaxServer>(g_install->pki.serverPem);
-        online = std::make_unique<loopback::LoopbackServer>(loopback::Schema::Both, g_install->pki.serverPem);
+        fax = std::make_unique<wsapitest::FakeFaxServer>(client->copy.pki.serverPem);
         serveOnline();
-
-        setDword(registry_c::localmachine, kConfigKey, u"InstallMode", 1);
-        // The online gateway: account, service host, sent-jobs database.
-        w32::WCHAR scrambled[512] = {};
-        ulvhlps::hlp_scrambler::scramblestringw(u"s3cret-pw", scrambled, 512);
-        setString(registry_c::currentuser, kAccountKey, u"userid", u"ann");
-        setString(registry_c::currentuser, kAccountKey, u"password", scrambled);
-        ASSERT_TRUE(loopback::setServiceSetting("ServiceHost", online->hostAndPort()));
-        dataDir = g_install->box->path("data-" + std::to_string(++s_round));
-        ASSERT_EQ(::mkdir(dataDir.c_str(), 0700), 0);
-        setString(registry_c::localmachine, kConfigKey, u"Datadir", u16(dataDir));
-        database = run("'" ULV_SOURCE_DIR "/scripts/onx-create-db.sh' '" + dataDir + "'");
-        while (!database.empty() && database.back() == '\n') database.pop_back();
-        ASSERT_EQ(database, dataDir + "/onxdata.sqlite");
-        setString(registry_c::currentuser, kCoverHistoryKey, u"CPLastSel", u"Business");
-        setDword(registry_c::currentuser, kCoverHistoryKey, u"CPEnabled", 1);
-        // The web-service API gateway: the fax server and the sender.
-        setString(registry_c::currentuser, kConfigKey, u"ServerUrl", u16(fax->address()));
-        setString(registry_c::currentuser, kIntranetKey, u"sender", u"ann@office.example");
+        wsapitest::setMachineDword(wsapitest::kConfigKey, u"InstallMode", 1);
+        wsapitest::setServerUrl(fax->address());
+        wsapitest::setUserString(wsapitest::kIntranetKey, u"sender", "ann@office.example");
+        onxtest::setUserString(kCoverHistoryKey, u"CPLastSel", u"Business");
+        registry_c history(registry_c::currentuser);
+        ASSERT_TRUE(history.open(kCoverHistoryKey, registry_c::writeaccess));
+        history.setdword(u"CPEnabled", 1);
     }
     void TearDown() override { loopback::clearHandlers(); }
 
@@ -174,7 +117,7 @@ protected:
     // The form's gateway settings: the first by the client's setting, the
     // second by "ClientGateway2" of bxclient.ini.
     void configure(const std::string& first, const std::string& second) {
-        setString(registry_c::currentuser, kClientKey, u"clientgateway", u16(first));
+        onxtest::setUserString(kClientKey, u"clientgateway", onxtest::u16(first));
         ASSERT_TRUE(ulvtest::writeFile(w32::folders::windowsFolder() + "/bxclient.ini",
                                        "[Options]\r\nClientGateway2=" + second + "\r\n"));
     }
@@ -182,34 +125,43 @@ protected:
     // A fax with a body, a subject and one attachment to one number.
     bxform::ComposedMessage fax1(bxform::CFormCore& core, const std::string& number) {
         bxform::ComposedMessage m;
-        m.recipients.SaveRecipient({u"Ann", u"Lee", u"Acme", u"", u"", u16(number), u""});
+        m.recipients.SaveRecipient({u"Ann", u"Lee", u"Acme", u"", u"", onxtest::u16(number), u""});
         m.subject = u"Hello";
         m.body = u"First line\r\nSecond line";
-        const std::string page = g_install->box->path("page one.tif");
-        EXPECT_TRUE(ulvtest::writeFile(page, std::string("II*\0fax page", 12)));
-        EXPECT_GE(core.data.addAttachment(u16(page), 0), 0);
+        const std::string page = client->write("page one.tif", std::string("II*\0fax page", 12));
+        EXPECT_GE(core.data.addAttachment(onxtest::u16(page), 0), 0);
         return m;
     }
 
-    // Rows of outbound_faxes as "job|number", read by the sqlite3 command.
+    // The sent-jobs rows as "job|number".
     std::string sentRows() const {
-        return run("sqlite3 '" + database + "' \"SELECT fax_job_id || '|' || fax_phone_number FROM outbound_faxes ORDER BY id\"");
+        std::string out;
+        for (const std::string& row : onxtest::rows(client->database)) {
+            const std::size_t job = row.find('|');
+            const std::size_t time = row.find('|', job + 1);
+            const std::size_t number = row.find('|', time + 1);
+            const std::size_t end = row.find('|', number + 1);
+            out += row.substr(0, job) + "|" + row.substr(number + 1, end - number - 1) + "\n";
+        }
+        return out;
     }
 
-    static inline int s_round = 0;
+    std::string wsApiLog() const {
+        return ulvtest::readFile(client->box.path("home/.local/share/ulv/log/cgwWSAPI.ulv_log.txt"));
+    }
+
+    std::unique_ptr<onxtest::OnlineClient> client;
     std::unique_ptr<wsapitest::FakeFaxServer> fax;
-    std::unique_ptr<loopback::LoopbackServer> online;
     bool onlineAccepts = true;
     OnlineSeen seen;
     std::vector<std::string> coverListUsers;
-    std::string dataDir, database;
 };
 
 // The fax server's gateway as the form's gateway and the online gateway as
 // the second: one send reaches both services, the job recorded as sent by
 // the online gateway.
 TEST_F(BothGateways, WsApiFirstOnlineSecondBothSend) {
-    configure(g_install->wsApi(), g_install->onx());
+    configure(wsApiPath(), onxPath());
     bxform::ConsoleMessageBoxUi ui;
     bxform::CFormCore core(ui);
     ASSERT_TRUE(core.loadResources(std::string(ULV_PROGRAM_DIR) + "/bxformres.dll"));
@@ -251,7 +203,7 @@ TEST_F(BothGateways, WsApiFirstOnlineSecondBothSend) {
 // of its own, so the copy for bxwsapi.cgw carries none and is refused before
 // any traffic; the form ignores the second gateway's answer.
 TEST_F(BothGateways, OnlineFirstSendsAndTheCopyWithoutSenderIsRefused) {
-    configure(g_install->onx(), g_install->wsApi());
+    configure(onxPath(), wsApiPath());
     bxform::ConsoleMessageBoxUi ui;
     bxform::CFormCore core(ui);
     ASSERT_TRUE(core.loadResources(std::string(ULV_PROGRAM_DIR) + "/bxformres.dll"));
@@ -267,7 +219,7 @@ TEST_F(BothGateways, OnlineFirstSendsAndTheCopyWithoutSenderIsRefused) {
     EXPECT_EQ(sentRows(), "J-1|0123\n");
     EXPECT_EQ(core.sender->lastResult(), CGW_E_GENERIC);  // the copy's answer
     EXPECT_TRUE(fax->requests().empty());
-    const std::string log = ulvtest::readFile(g_install->box->path("home/.local/share/ulv/log/cgwWSAPI.ulv_log.txt"));
+    const std::string log = wsApiLog();
     EXPECT_NE(log.find("No Sender Email specified"), std::string::npos) << log;
 }
 
@@ -275,7 +227,7 @@ TEST_F(BothGateways, OnlineFirstSendsAndTheCopyWithoutSenderIsRefused) {
 // job is not recorded as sent.
 TEST_F(BothGateways, SecondGatewaysRefusalLeavesTheFirstsSend) {
     onlineAccepts = false;
-    configure(g_install->wsApi(), g_install->onx());
+    configure(wsApiPath(), onxPath());
     bxform::ConsoleMessageBoxUi ui;
     bxform::CFormCore core(ui);
     ASSERT_TRUE(core.loadResources(std::string(ULV_PROGRAM_DIR) + "/bxformres.dll"));
@@ -292,7 +244,7 @@ TEST_F(BothGateways, SecondGatewaysRefusalLeavesTheFirstsSend) {
 // carrying its own generated code for its services, called in turn in one
 // process: each call is answered, none disturbs the others.
 TEST_F(BothGateways, FormAndGatewaySchemasCallEachInTurn) {
-    configure(g_install->wsApi(), g_install->onx());
+    configure(wsApiPath(), onxPath());
     bxform::ConsoleMessageBoxUi ui;
     bxform::CFormCore core(ui);
     ASSERT_TRUE(core.loadResources(std::string(ULV_PROGRAM_DIR) + "/bxformres.dll"));
@@ -304,9 +256,9 @@ TEST_F(BothGateways, FormAndGatewaySchemasCallEachInTurn) {
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
         {
-            bxform::CCoverListClient client(core.data, g_install->pki.caFile);
-            client.FetchCoverList();
-            EXPECT_EQ(client.lastResult(), SOAP_OK);
+            bxform::CCoverListClient coverList(core.data, client->copy.pki.caFile);
+            coverList.FetchCoverList();
+            EXPECT_EQ(coverList.lastResult(), SOAP_OK);
         }
         EXPECT_EQ(coverListUsers.size(), static_cast<std::size_t>(round));
         EXPECT_EQ(userString(kCoverHistoryKey, u"CP0"), u"Standard.12");
