@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ulvhlps/filehelpers.h"
 #include "ulvhlps/resource.h"
 #include "w32/module.h"
 #include "w32/text.h"
@@ -79,6 +80,13 @@ bool bindAddressBook(const std::string& path) {
     g_check = check;
     g_select = select;
     return true;
+}
+
+bool bindAddressBookBesideModule(const void* addressInModule) {
+    char path[4096];
+    w32::HMODULE self = w32::moduleFromAddress(addressInModule);
+    return ulvhlps::hlp_files::getmodulepath("bxaddrbk.so", nullptr, path, sizeof path, self) &&
+           bindAddressBook(path);
 }
 
 void unbindAddressBook() {

@@ -2,17 +2,14 @@
 // online fax service. When the module is loaded it starts its log, binds
 // bxaddrbk.so from its own folder, creates its one SOAP context and reads
 // the staging switch; unloading undoes all of it.
-#include <cstring>
-
 #include "cgw/addressbookbridge.h"
 #include "cgw/capabilities.h"
 #include "cgw/clientgateway.h"
+#include "cgw/gatewayinfo.h"
 #include "cgw/gatewaylog.h"
 #include "onlinesend.h"
-#include "ulvhlps/filehelpers.h"
 #include "ulvsoap/online_service.h"
 #include "ulvsoap/tls.h"
-#include "w32/module.h"
 #include "wsgw/soapsession.h"
 
 namespace {
@@ -26,9 +23,7 @@ const void* self() { return reinterpret_cast<const void*>(&cgwGetCaps); }
 struct ModuleState {
     ModuleState() {
         cgw::startLog(u"cgwONX");
-        char path[4096];
-        if (ulvhlps::hlp_files::getmodulepath("bxaddrbk.so", nullptr, path, sizeof path, w32::moduleFromAddress(self())))
-            cgw::bindAddressBook(path);
+        cgw::bindAddressBookBesideModule(self());
         wsgw::createContext();
         ulvsoap::setStagingFromEnvironment();
     }
@@ -40,11 +35,6 @@ struct ModuleState {
 };
 ModuleState g_state;
 
-void copyText(char* field, std::size_t size, const char* text) {
-    std::strncpy(field, text, size - 1);
-    field[size - 1] = 0;
-}
-
 }  // namespace
 
 extern "C" {
@@ -52,9 +42,7 @@ extern "C" {
 CGW_EXPORT std::int32_t cgwGetCaps(std::int32_t index) { return cgw::gatewayCapability(index); }
 
 CGW_EXPORT void cgwGetInfo(GatewayInfoRecord* info) {
-    if (!info) return;
-    copyText(info->name, sizeof info->name, "ONX");
-    copyText(info->description, sizeof info->description, "Ulv Online Fax Service Gateway");
+    cgw::describeGateway(info, "ONX", "Ulv Online Fax Service Gateway");
 }
 
 CGW_EXPORT std::int32_t cgwLogon(std::int32_t, const char*) { return CGW_OK; }

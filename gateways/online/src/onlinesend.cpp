@@ -5,6 +5,7 @@
 
 #include "attachments.h"
 #include "cgw/gatewaylog.h"
+#include "cgw/schedule.h"
 #include "jobtime.h"
 #include "sentjobs.h"
 #include "textio/textreaderfactory.h"
@@ -226,7 +227,7 @@ std::int32_t sendJob(const SendMessageExRecord* job, const std::string& caFile) 
     const std::time_t now = std::time(nullptr);
     std::time_t start = now;
     if ((job->flags & CGW_F_SCHEDULE) && job->schedule) {
-        if (auto chosen = fromLocalTime(*job->schedule))
+        if (auto chosen = cgw::scheduleFromLocalTime(*job->schedule))
             start = *chosen;
         else
             logError("The job's schedule names no valid time: the job starts now");

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "filetype.h"
+#include "cgw/schedule.h"
 #include "jobtime.h"
 #include "sandbox.h"
 
@@ -55,16 +56,16 @@ TEST(OnxJobTime, TheUsersLocalScheduleBecomesUtc) {
     box.setEnv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
     tzset();
     w32::SYSTEMTIME summer{2027, 7, 0, 1, 14, 30, 0, 0};
-    auto t = onx::fromLocalTime(summer);
+    auto t = cgw::scheduleFromLocalTime(summer);
     ASSERT_TRUE(t);
     EXPECT_EQ(onx::utcText(*t), "2027-07-01T12:30:00+00:00");
     w32::SYSTEMTIME winter{2027, 1, 0, 15, 9, 0, 5, 0};
-    t = onx::fromLocalTime(winter);
+    t = cgw::scheduleFromLocalTime(winter);
     ASSERT_TRUE(t);
     EXPECT_EQ(onx::utcText(*t), "2027-01-15T08:00:05+00:00");
     for (w32::SYSTEMTIME bad : {w32::SYSTEMTIME{2027, 13, 0, 1, 0, 0, 0, 0}, w32::SYSTEMTIME{0, 0, 0, 0, 0, 0, 0, 0},
                                 w32::SYSTEMTIME{2027, 1, 0, 1, 24, 0, 0, 0}})
-        EXPECT_FALSE(onx::fromLocalTime(bad));
+        EXPECT_FALSE(cgw::scheduleFromLocalTime(bad));
     box.setEnv("TZ", std::nullopt);
     tzset();
 }

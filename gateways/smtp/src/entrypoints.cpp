@@ -1,15 +1,12 @@
 // bxsmtpgw.cgw: the nine entry points of the client gateway contract. The
 // module starts its log and binds bxaddrbk.so from its own folder when it is
 // loaded, and undoes both when it is unloaded.
-#include <cstring>
-
 #include "cgw/addressbookbridge.h"
 #include "cgw/capabilities.h"
 #include "cgw/clientgateway.h"
+#include "cgw/gatewayinfo.h"
 #include "gatewaylog.h"
 #include "sendjob.h"
-#include "ulvhlps/filehelpers.h"
-#include "w32/module.h"
 
 namespace {
 
@@ -19,10 +16,7 @@ std::int32_t* g_notice = nullptr;  // kept, never written
 struct ModuleState {
     ModuleState() {
         bxsmtpgw::startLog();
-        char path[4096];
-        w32::HMODULE self = w32::moduleFromAddress(reinterpret_cast<const void*>(&cgwGetCaps));
-        if (ulvhlps::hlp_files::getmodulepath("bxaddrbk.so", nullptr, path, sizeof path, self))
-            cgw::bindAddressBook(path);
+        cgw::bindAddressBookBesideModule(reinterpret_cast<const void*>(&cgwGetCaps));
     }
     ~ModuleState() {
         cgw::unbindAddressBook();
@@ -38,11 +32,7 @@ extern "C" {
 CGW_EXPORT std::int32_t cgwGetCaps(std::int32_t index) { return cgw::gatewayCapability(index); }
 
 CGW_EXPORT void cgwGetInfo(GatewayInfoRecord* info) {
-    if (!info) return;
-    std::strncpy(info->name, "SMTP.CDO", sizeof info->name - 1);
-    info->name[sizeof info->name - 1] = 0;
-    std::strncpy(info->description, "Brevonix SMTP CDO Messaging System Gateway", sizeof info->description - 1);
-    info->description[sizeof info->description - 1] = 0;
+    cgw::describeGateway(info, "SMTP.CDO", "Brevonix SMTP CDO Messaging System Gateway");
 }
 
 CGW_EXPORT std::int32_t cgwLogon(std::int32_t, const char*) { return CGW_OK; }

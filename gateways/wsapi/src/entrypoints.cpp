@@ -2,17 +2,14 @@
 // TestConnection. The module starts its log, binds bxaddrbk.so from its own
 // folder and creates its SOAP context when it is loaded, and undoes all
 // three when it is unloaded.
-#include <cstring>
-
 #include "cgw/addressbookbridge.h"
 #include "cgw/capabilities.h"
 #include "cgw/clientgateway.h"
-#include "connection.h"
+#include "cgw/gatewayinfo.h"
 #include "sendjob.h"
 #include "testconnection.h"
-#include "ulvhlps/filehelpers.h"
-#include "w32/module.h"
 #include "wsapilog.h"
+#include "wsgw/soapsession.h"
 
 namespace {
 
@@ -25,14 +22,11 @@ constexpr int kPickerTitleId = 101;
 struct ModuleState {
     ModuleState() {
         bxwsapi::startLog();
-        char path[4096];
-        w32::HMODULE self = w32::moduleFromAddress(reinterpret_cast<const void*>(&cgwGetCaps));
-        if (ulvhlps::hlp_files::getmodulepath("bxaddrbk.so", nullptr, path, sizeof path, self))
-            cgw::bindAddressBook(path);
-        bxwsapi::createContext();
+        cgw::bindAddressBookBesideModule(reinterpret_cast<const void*>(&cgwGetCaps));
+        wsgw::createContext();
     }
     ~ModuleState() {
-        bxwsapi::destroyContext();
+        wsgw::destroyContext();
         cgw::unbindAddressBook();
         bxwsapi::stopLog();
     }
@@ -46,11 +40,7 @@ extern "C" {
 CGW_EXPORT std::int32_t cgwGetCaps(std::int32_t index) { return cgw::gatewayCapability(index); }
 
 CGW_EXPORT void cgwGetInfo(GatewayInfoRecord* info) {
-    if (!info) return;
-    std::strncpy(info->name, "BXWSAPI", sizeof info->name - 1);
-    info->name[sizeof info->name - 1] = 0;
-    std::strncpy(info->description, "Ulv Brevonix WS API Fax Service Gateway", sizeof info->description - 1);
-    info->description[sizeof info->description - 1] = 0;
+    cgw::describeGateway(info, "BXWSAPI", "Ulv Brevonix WS API Fax Service Gateway");
 }
 
 CGW_EXPORT std::int32_t cgwLogon(std::int32_t, const char*) { return CGW_OK; }

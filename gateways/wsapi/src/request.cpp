@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <ctime>
 #include <new>
 
 #include "ulvsoap/wire_text.h"
@@ -86,23 +85,6 @@ BxWs::ns2__FaxPriority faxPriority(std::int32_t priority) {
         case CGW_P_VERYHIGH: return BxWs::ns2__FaxPriority__VeryHigh;
         default: return BxWs::ns2__FaxPriority__Normal;
     }
-}
-
-std::optional<time_t> scheduleUtc(const w32::SYSTEMTIME& local) {
-    if (local.wMonth < 1 || local.wMonth > 12 || local.wDay < 1 || local.wDay > 31 || local.wHour > 23 ||
-        local.wMinute > 59 || local.wSecond > 59 || local.wYear < 1970)
-        return std::nullopt;
-    std::tm tm{};
-    tm.tm_year = local.wYear - 1900;
-    tm.tm_mon = local.wMonth - 1;
-    tm.tm_mday = local.wDay;
-    tm.tm_hour = local.wHour;
-    tm.tm_min = local.wMinute;
-    tm.tm_sec = local.wSecond;
-    tm.tm_isdst = -1;  // the zone's rule for that date decides
-    const time_t t = std::mktime(&tm);
-    if (t == static_cast<time_t>(-1)) return std::nullopt;
-    return t;
 }
 
 std::u16string fileNameOfPath(std::u16string_view path) {

@@ -53,11 +53,6 @@ BxWs::ns2__UserDetails* senderDetails(RequestStore& store, const char16_t* sende
 // Job priority to "ns2:FaxPriority": low 1, high 3, very high 4, anything else 2.
 BxWs::ns2__FaxPriority faxPriority(std::int32_t priority);
 
-// The schedule the user chose, a local calendar time, as seconds since 1970
-// UTC (the process's time-zone setting is left as it was); nullopt for a
-// time that does not exist as a calendar date.
-std::optional<time_t> scheduleUtc(const w32::SYSTEMTIME& local);
-
 // The last part of a path: the name the file travels under.
 std::u16string fileNameOfPath(std::u16string_view path);
 

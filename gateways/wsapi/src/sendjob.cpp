@@ -4,12 +4,13 @@
 #include <deque>
 #include <string>
 
-#include "connection.h"
+#include "cgw/schedule.h"
 #include "request.h"
 #include "settings.h"
 #include "textio/textreaderfactory.h"
 #include "w32/text.h"
 #include "wsapilog.h"
+#include "wsgw/soapsession.h"
 
 namespace bxwsapi {
 namespace {
@@ -23,7 +24,7 @@ std::int32_t resultOf(int rc, const BxWs::ns2__BXResult* result, const char* fai
                       const char* succeeded) {
     if (rc != SOAP_OK) {
         logError("Request to %s failed, soap error: %d", failedCall, rc);
-        if (rc == kTlsFailure) logError("SSL Certificate error");
+        if (rc == wsgw::kTlsFailure) logError("SSL Certificate error");
         return CGW_E_WSCONNECT;
     }
     if (!result) {
@@ -43,13 +44,13 @@ std::int32_t resultOf(int rc, const BxWs::ns2__BXResult* result, const char* fai
 template <class Call>
 std::int32_t exchange(Call call) {
     std::int32_t result;
-    if (!tlsSetup()) {
+    if (!wsgw::setUpTls(caFile().c_str())) {
         logError("Opening SOAP connection failed");
         result = CGW_E_WSCONNECT;
     } else {
         result = call();
     }
-    exchangeCleanup();
+    wsgw::endExchange();
     return result;
 }
 
@@ -157,7 +158,7 @@ std::int32_t sendFax(const SendMessageExRecord& job, const std::string& serverUr
         details->BillingCode = store.wide(std::u16string_view(code, n));
     }
     if ((job.flags & CGW_F_SCHEDULE) && job.schedule) {
-        if (auto when = scheduleUtc(*job.schedule))
+        if (auto when = cgw::scheduleFromLocalTime(*job.schedule))
             details->Schedule = store.keep(*when);
         else {
             logError("The schedule is not a valid local time");
@@ -173,7 +174,7 @@ std::int32_t sendFax(const SendMessageExRecord& job, const std::string& serverUr
 
     return exchange([&] {
         BxWs::_ns2__SendFaxResponse response;
-        const int rc = BxWs::bxform(context(), endpoint.c_str(), &request, &response);
+        const int rc = BxWs::bxform(wsgw::context(), endpoint.c_str(), &request, &response);
         return resultOf(rc, response.bxformResult, "Send fax", "bxform", "Fax successfully submitted");
     });
 }
@@ -217,7 +218,7 @@ std::int32_t sendSms(const SendMessageExRecord& job, const std::string& serverUr
 
     return exchange([&] {
         BxWs::_ns2__SendSMSResponse response;
-        const int rc = BxWs::SendSMS(context(), endpoint.c_str(), &request, &response);
+        const int rc = BxWs::SendSMS(wsgw::context(), endpoint.c_str(), &request, &response);
         return resultOf(rc, response.SendSMSResult, "Send SMS", "SendSMS", "SMS successfully submitted");
     });
 }

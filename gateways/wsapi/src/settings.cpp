@@ -6,6 +6,7 @@
 
 #include "ulvhlps/registry.h"
 #include "ulvhlps/scrambler.h"
+#include "ulvsoap/tls.h"
 #include "wsapilog.h"
 
 namespace bxwsapi {
@@ -85,5 +86,7 @@ bool serverUrlAllowed(const std::string& url) {
     logError("Server address refused: it does not start with https://");
     return false;
 }
+
+std::string caFile() { return ulvsoap::caFileBesideModule(reinterpret_cast<const void*>(&caFile)); }
 
 }  // namespace bxwsapi

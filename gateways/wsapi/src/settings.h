@@ -37,4 +37,8 @@ ServiceLogin readServiceLogin();
 // machine allows it. Logs the refusal.
 bool serverUrlAllowed(const std::string& url);
 
+// "cacerts.pem" beside this gateway: the authorities the server's
+// certificate must chain to.
+std::string caFile();
+
 }  // namespace bxwsapi

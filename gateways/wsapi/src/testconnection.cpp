@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "connection.h"
 #include "request.h"
 #include "settings.h"
 #include "wsapilog.h"
+#include "wsgw/soapsession.h"
 
 namespace bxwsapi {
 
@@ -21,14 +21,14 @@ std::int32_t testConnection(const char* serverUrl) {
     request.user = loginRecord(store);
 
     std::int32_t result = 0;
-    if (!tlsSetup()) {
+    if (!wsgw::setUpTls(caFile().c_str())) {
         logError("Opening SOAP connection failed");
     } else {
         BxWs::_ns2__getAuthenticatedUserAccountResponse response;
-        const int rc = BxWs::getAuthenticatedUserAccount(context(), endpoint.c_str(), &request, &response);
+        const int rc = BxWs::getAuthenticatedUserAccount(wsgw::context(), endpoint.c_str(), &request, &response);
         if (rc != SOAP_OK) {
             logError("Request to TestConnection failed, soap error: %d", rc);
-            if (rc == kTlsFailure) logError("SSL Certificate error");
+            if (rc == wsgw::kTlsFailure) logError("SSL Certificate error");
         } else if (!response.getAuthenticatedUserAccountResult) {
             logError("Connection Established, but the answer holds no result");
         } else if (*response.getAuthenticatedUserAccountResult != BxWs::ns2__BXResult__Success) {
@@ -41,7 +41,7 @@ std::int32_t testConnection(const char* serverUrl) {
             result = 1;
         }
     }
-    exchangeCleanup();
+    wsgw::endExchange();
     logInfo("<< TestConnection");
     return result;
 }

@@ -14,6 +14,10 @@ namespace cgw {
 // Loads the module at path and looks up its two entry points; unloads it
 // again unless both are there. True when bound.
 bool bindAddressBook(const std::string& path);
+// Binds "bxaddrbk.so" from the folder of the module that contains
+// `addressInModule` (the plug-in passes one of its own functions), as the
+// plug-in does when it is loaded.
+bool bindAddressBookBesideModule(const void* addressInModule);
 void unbindAddressBook();
 bool addressBookBound();
 

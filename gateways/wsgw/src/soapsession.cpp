@@ -3,8 +3,6 @@
 
 #include <sys/socket.h>
 
-#include <cstdio>
-
 #include "cgw/gatewaylog.h"
 #include "ulvsoap/tls.h"
 
@@ -14,6 +12,10 @@ namespace {
 struct soap* g_soap = nullptr;
 
 constexpr int kMode = SOAP_IO_KEEPALIVE | SOAP_C_UTFSTRING;
+
+void logTlsFailure(const char* text) {
+    cgw::logError("SoapConnectionInit soap_ssl_client_context failed, error: '%s'", text);
+}
 
 }  // namespace
 
@@ -32,7 +34,11 @@ void destroyContext() {
 struct soap* context() { return g_soap; }
 
 bool setUpTls(const char* caFile) {
-    if (!g_soap) return false;
+    createContext();
+    if (!g_soap) {
+        logTlsFailure("no SOAP context");
+        return false;
+    }
     soap_destroy(g_soap);
     soap_end(g_soap);
     soap_done(g_soap);
@@ -46,7 +52,7 @@ bool setUpTls(const char* caFile) {
         soap_sprint_fault(g_soap, text, sizeof text);
         for (char* c = text; *c; ++c)
             if (*c == '\n' || *c == '\r') *c = ' ';
-        cgw::logError("SoapConnectionInit soap_ssl_client_context failed, error: '%s'", text);
+        logTlsFailure(text);
         return false;
     }
     return true;
@@ -56,7 +62,8 @@ void endExchange() {
     if (!g_soap) return;
     soap_destroy(g_soap);
     soap_end(g_soap);
-    soap_done(g_soap);  // closes the connection, frees the TLS context
+    soap_closesock(g_soap);
+    soap_done(g_soap);  // frees the TLS context
     soap_init1(g_soap, kMode);
 }
 

@@ -1,7 +1,8 @@
 // The one SOAP context of a web-service gateway plug-in: created when the
 // plug-in is loaded, prepared for each request by the TLS set-up and freed
 // of the exchange's data afterwards. The context has no lock: the hosts call
-// a gateway's requests one at a time.
+// a gateway's requests one at a time. Each schema's calls set their own
+// namespace table and conventions on the context.
 #pragma once
 
 #include "ulvsoap/runtime.h"
@@ -14,11 +15,12 @@ void destroyContext();
 // The context, null outside the plug-in's lifetime.
 struct soap* context();
 
-// Prepares the context for one HTTPS request: re-initialised with HTTP
-// keep-alive and narrow text as UTF-8, bounded waits (connect 30 s, each send
-// and receive 60 s), and TLS that requires the server's certificate to chain
-// to an authority in `caFile` and to match the host name. False when the
-// TLS context cannot be made; the error entry
+// Prepares the context for one HTTPS request (creating it first when the
+// plug-in's load did not): re-initialised with HTTP keep-alive and narrow
+// text as UTF-8, no SIGPIPE on a closed peer, bounded waits (connect 30 s,
+// each send and receive 60 s), and TLS that requires the server's
+// certificate to chain to an authority in `caFile` and to match the host
+// name. False when the TLS context cannot be made; the error entry
 // "SoapConnectionInit soap_ssl_client_context failed, error: '...'" is logged.
 bool setUpTls(const char* caFile);
 
@@ -26,5 +28,8 @@ bool setUpTls(const char* caFile);
 // connection and releases the TLS state. Called after every attempt once
 // the TLS set-up was tried, a failed set-up included.
 void endExchange();
+
+// The runtime's error for a server certificate that did not verify.
+inline constexpr int kTlsFailure = SOAP_SSL_ERROR;
 
 }  // namespace wsgw
