@@ -8,13 +8,13 @@
 #include <jpeglib.h>
 #include <tiffio.h>
 
+#include "tiffquiet.h"
+
 namespace bxpages {
 
 namespace {
 
-// libtiff and libjpeg report through callbacks; the library logs nothing.
-void quiet(const char*, const char*, va_list) {}
-
+// libjpeg reports through its error manager; the library logs nothing.
 struct jpegerror {
     jpeg_error_mgr mgr;
     std::jmp_buf jump;
@@ -66,8 +66,7 @@ bool encodejpeg(const std::uint8_t* rgb, int width, int height, unsigned char** 
 }  // namespace
 
 bool colourtiff_c::open(const std::string& path) {
-    TIFFSetErrorHandler(quiet);
-    TIFFSetWarningHandler(quiet);
+    quietlibtiff();
     tif_ = TIFFOpen(path.c_str(), "w");
     return tif_ != nullptr;
 }

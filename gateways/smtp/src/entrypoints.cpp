@@ -11,7 +11,6 @@
 namespace {
 
 std::int32_t g_mobile = 0;
-std::int32_t* g_notice = nullptr;  // kept, never written
 
 struct ModuleState {
     ModuleState() {
@@ -48,9 +47,6 @@ CGW_EXPORT std::int32_t cgwAddressBook(w32::HWND parent, void* context, Recipien
     return cgw::showAddressBook(parent, context, callback, g_mobile, 1000);
 }
 
-CGW_EXPORT void cgwInitAddressBook(std::int32_t* notice, std::int32_t mobile) {
-    g_mobile = mobile;
-    if (notice) g_notice = notice;
-}
+CGW_EXPORT void cgwInitAddressBook(std::int32_t*, std::int32_t mobile) { g_mobile = mobile; }
 
 }  // extern "C"

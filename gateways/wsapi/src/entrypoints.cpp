@@ -14,7 +14,6 @@
 namespace {
 
 std::int32_t g_mobile = 0;
-std::int32_t* g_notice = nullptr;  // kept, never read or written
 
 // The host's string that titles the contact picker.
 constexpr int kPickerTitleId = 101;
@@ -56,10 +55,7 @@ CGW_EXPORT std::int32_t cgwAddressBook(w32::HWND parent, void* context, Recipien
     return cgw::showAddressBook(parent, context, callback, g_mobile, kPickerTitleId);
 }
 
-CGW_EXPORT void cgwInitAddressBook(std::int32_t* notice, std::int32_t mobile) {
-    g_mobile = mobile;
-    if (notice) g_notice = notice;
-}
+CGW_EXPORT void cgwInitAddressBook(std::int32_t*, std::int32_t mobile) { g_mobile = mobile; }
 
 CGW_EXPORT std::int32_t TestConnection(const char* serverUrl) { return bxwsapi::testConnection(serverUrl); }
 
