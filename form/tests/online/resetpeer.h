@@ -3,20 +3,20 @@
 // stopped with the object; every wait is bounded.
 #pragma once
 
-#include <sys/types.h>
-
+#include <optional>
 #include <string>
+
+#include "peerprocess.h"
 
 namespace formtest {
 
 class ResetPeer {
 public:
     ResetPeer(const std::string& folder, const std::string& serverPem);
-    ~ResetPeer();
     ResetPeer(const ResetPeer&) = delete;
     ResetPeer& operator=(const ResetPeer&) = delete;
 
-    int port() const { return port_; }
+    int port() const { return peer_->port(); }
     // The next answers.
     void answer(int status, const std::string& body) const;
     // "<path with query> <user agent>" per request, one a line.
@@ -24,8 +24,7 @@ public:
 
 private:
     std::string folder_;
-    pid_t pid_ = -1;
-    int port_ = 0;
+    std::optional<ulvtest::PeerProcess> peer_;
 };
 
 }  // namespace formtest

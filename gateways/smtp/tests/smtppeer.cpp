@@ -2,16 +2,13 @@
 
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 extern char** environ;
 
@@ -41,39 +38,7 @@ SmtpPeer::SmtpPeer(const std::string& folder, const std::vector<std::string>& ex
     std::vector<std::string> argv = {"/usr/bin/python3", std::string(SMTP_TEST_DIR) + "/smtppeer.py", "--dir",
                                      folder, "--portfile", portFile, "--lifetime", "300"};
     argv.insert(argv.end(), extra.begin(), extra.end());
-    auto args = cargs(argv);
-    if (posix_spawn(&pid_, args[0], nullptr, nullptr, args.data(), environ) != 0) {
-        pid_ = -1;
-        return;
-    }
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (std::chrono::steady_clock::now() < until) {
-        if (exists(portFile)) {
-            port_ = std::atoi(slurp(portFile).c_str());
-            break;
-        }
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}
-
-SmtpPeer::~SmtpPeer() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    int status = 0;
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > until) {
-            ::kill(pid_, SIGKILL);
-            waitpid(pid_, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    peer_.emplace(std::move(argv), portFile);
 }
 
 int SmtpPeer::mailCount() const {

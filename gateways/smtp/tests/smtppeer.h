@@ -3,12 +3,13 @@
 // object; every wait is bounded.
 #pragma once
 
-#include <sys/types.h>
-
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "peerprocess.h"
 
 namespace smtptest {
 
@@ -16,11 +17,10 @@ class SmtpPeer {
 public:
     // extra: smtppeer.py options (--starttls CERT KEY, --auth U:P, ...).
     SmtpPeer(const std::string& folder, const std::vector<std::string>& extra);
-    ~SmtpPeer();
     SmtpPeer(const SmtpPeer&) = delete;
     SmtpPeer& operator=(const SmtpPeer&) = delete;
 
-    int port() const { return port_; }
+    int port() const { return peer_->port(); }
     // The stored mails: N.eml with N.json, from 1.
     int mailCount() const;
     nlohmann::json envelope(int n) const;
@@ -30,8 +30,7 @@ public:
 
 private:
     std::string folder_;
-    pid_t pid_ = -1;
-    int port_ = 0;
+    std::optional<ulvtest::PeerProcess> peer_;
 };
 
 // Runs a program without a shell; its standard output, or empty on failure.

@@ -1,0 +1,30 @@
+// A peer program a test talks to (a loopback server under /usr/bin/python3,
+// say): started without a shell, asked for the port it listens on through a
+// file it writes, and stopped with the object (SIGTERM, then SIGKILL).
+// Every wait is bounded.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace ulvtest {
+
+class PeerProcess {
+public:
+    // Starts argv and waits up to 15 s for portFile to appear; port() is 0
+    // when the program could not start, ended first or wrote no port.
+    PeerProcess(std::vector<std::string> argv, const std::string& portFile);
+    ~PeerProcess();
+    PeerProcess(const PeerProcess&) = delete;
+    PeerProcess& operator=(const PeerProcess&) = delete;
+
+    int port() const { return port_; }
+
+private:
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+}  // namespace ulvtest
