@@ -8,19 +8,13 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <sstream>
+
+#include "sandbox.h"
 
 extern char** environ;
 
 namespace smtptest {
 namespace {
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
@@ -50,7 +44,7 @@ int SmtpPeer::mailCount() const {
 std::string SmtpPeer::mailPath(int n) const { return folder_ + "/" + std::to_string(n) + ".eml"; }
 
 nlohmann::json SmtpPeer::envelope(int n) const {
-    return nlohmann::json::parse(slurp(folder_ + "/" + std::to_string(n) + ".json"), nullptr, false);
+    return nlohmann::json::parse(ulvtest::readFile(folder_ + "/" + std::to_string(n) + ".json"), nullptr, false);
 }
 
 nlohmann::json SmtpPeer::mail(int n) const {
