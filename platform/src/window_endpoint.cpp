@@ -78,9 +78,12 @@ struct WindowEndpoint::Impl {
         if (ipc::peerUid(fd, uid) && (uid == geteuid() || (acceptRoot && uid == 0))) return true;
         ++stats.refusedPeers;
         reply(fd, wp::Status::Refused, 0);
-        // Discard a frame that came already, unread: closing on unread
-        // data would reset the connection and lose the answer.
-        (void)recv(fd, nullptr, 0, MSG_DONTWAIT | MSG_TRUNC);
+        // Closing on unread data resets the connection and loses the
+        // answer. Shut the peer out first, so that nothing more can come,
+        // then discard every frame that came already, unread.
+        shutdown(fd, SHUT_RD);
+        while (recv(fd, nullptr, 0, MSG_DONTWAIT | MSG_TRUNC) > 0) {
+        }
         return false;
     }
 

@@ -381,6 +381,9 @@ int intrude(const Intruder& in) {
     addr.sun_family = AF_UNIX;
     std::memcpy(addr.sun_path, in.path.data(), std::min(in.path.size(), sizeof addr.sun_path - 1));
     if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return 4;
+    // Two frames: a receiver that closes with one of them unread resets
+    // the connection, and its answer is lost.
+    send(fd, in.frame.data(), in.frame.size(), MSG_NOSIGNAL);
     send(fd, in.frame.data(), in.frame.size(), MSG_NOSIGNAL);
     char buf[64];
     ssize_t n = recv(fd, buf, sizeof buf, 0);
