@@ -35,6 +35,7 @@
 #include "test_client.h"
 #include "test_pki.h"
 #include "testgateway_client.h"
+#include "windowfixture.h"
 #include "ulvhlps/scrambler.h"
 #include "w32/text.h"
 
@@ -43,17 +44,7 @@ namespace {
 using namespace bxform;
 using bxformui::CFaxOptPropSheet;
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "bxform_optionsheet";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = [] {
-        auto* p = new QApplication(argc, argv);
-        QApplication::setFont(QFont(QStringLiteral("Liberation Sans"), 9));
-        return p;
-    }();
-    return *a;
-}
+using windowtest::app;
 
 std::u16string w(const std::string& s) { return w32::text::utf8ToUtf16(s); }
 
