@@ -21,8 +21,42 @@ const boost::regex& encodedWord() {
     return re;
 }
 
-std::string encodeWord(std::u16string_view piece) {
-    return "=?utf-8?B?" + Base64EncodeString(w32::text::utf16ToUtf8(piece)) + "?=";
+std::string encodeWord(std::string_view utf8) { return "=?utf-8?B?" + Base64EncodeString(utf8) + "?="; }
+
+// "=?utf-8?B?" and "?=" leave 63 of a word's 75 characters for Base64: 15
+// groups of 4, so 45 bytes.
+constexpr std::size_t kWordBytes = 45;
+
+// A plain value longer than this without a blank cannot be folded into a
+// line of 998 octets after a field name and the 78 characters of value the
+// folding may leave before it; such a value goes as encoded words instead.
+constexpr std::size_t kLongestPlainRun = 900;
+
+bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The bytes of the next word of `rest`: everything when it fits, else the
+// longest piece ending at a character boundary whose length is a multiple
+// of 3 (so that the word needs no '=' padding and decoders that join
+// adjacent words before decoding them read it right), else the longest
+// piece ending at a character boundary.
+std::size_t nextWordLength(std::string_view rest) {
+    if (rest.size() <= kWordBytes) return rest.size();
+    std::size_t anyBoundary = 0;
+    for (std::size_t n = kWordBytes; n > 0; --n) {
+        if (isContinuation(rest[n])) continue;
+        if (n % 3 == 0) return n;
+        if (!anyBoundary) anyBoundary = n;
+    }
+    return anyBoundary ? anyBoundary : kWordBytes;  // no boundary: not UTF-8 from here on
+}
+
+std::size_t longestRun(std::u16string_view t) {
+    std::size_t longest = 0, run = 0;
+    for (char16_t c : t) {
+        run = (c == u' ' || c == u'\t') ? 0 : run + 1;
+        if (run > longest) longest = run;
+    }
+    return longest;
 }
 
 bool onlyBlanks(const char* b, const char* e) {
@@ -41,17 +75,17 @@ std::string CUtils::EncodeHeaderValue(const char16_t* text, int split) {
             plain = false;
             break;
         }
-    if (plain) return U2A(t.data(), static_cast<int>(t.size()));
-    if (!split || t.size() < 32) return encodeWord(t);
+    if (plain && (!split || longestRun(t) <= kLongestPlainRun)) return U2A(t.data(), static_cast<int>(t.size()));
+    std::string utf8 = w32::text::utf16ToUtf8(t);
+    if (!split) return encodeWord(utf8);
     std::string out;
-    while (!t.empty()) {
-        // Never cut between the two halves of a surrogate pair.
-        std::size_t n = w32::text::utf16CutLength(t, 32);
-        if (n == 0) n = t.size() < 32 ? t.size() : 32;
+    std::string_view rest = utf8;
+    do {
+        std::size_t n = nextWordLength(rest);
         if (!out.empty()) out.push_back(' ');
-        out += encodeWord(t.substr(0, n));
-        t.remove_prefix(n);
-    }
+        out += encodeWord(rest.substr(0, n));
+        rest.remove_prefix(n);
+    } while (!rest.empty());
     return out;
 }
 

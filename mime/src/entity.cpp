@@ -206,7 +206,7 @@ CMimeEntity* CMimeEntity::AddAttachment(const char* contentType, const char16_t*
     if (!part) return nullptr;
     std::string quotedName;
     if (fileName) {
-        quotedName = QuoteValue(context_->EncodeHeaderValue(fileName, 0));
+        quotedName = QuoteValue(context_->EncodeHeaderValue(fileName, 1));
         part->SetHeader("Content-Disposition",
                         ((inlineFlag ? "inline; filename=" : "attachment; filename=") + quotedName).c_str());
         part->fileName_ = fileName;
@@ -271,7 +271,7 @@ int CMimeEntity::HasAttachments() {
 }
 
 void CMimeEntity::SetContentDisposition(const char16_t* fileName, int inlineFlag) {
-    std::string name = QuoteValue(context_->EncodeHeaderValue(fileName, 0));
+    std::string name = QuoteValue(context_->EncodeHeaderValue(fileName, 1));
     SetHeader("Content-Disposition", ((inlineFlag ? "inline; filename=" : "attachment; filename=") + name).c_str());
 }
 

@@ -84,31 +84,66 @@ const std::u16string& CHeaderField::GetValueW() {
     return decoded_;
 }
 
+namespace {
+
+// The length of the encoded word that starts at `at`, or 0 when none does.
+std::size_t encodedWordAt(const std::string& v, std::size_t at) {
+    if (v.compare(at, 2, "=?") != 0) return 0;
+    std::size_t end = v.find_first_of(" \t\"", at);
+    return (end == std::string::npos ? v.size() : end) - at;
+}
+
+// RFC 2047's limit for a line holding encoded words.
+constexpr std::size_t kEncodedLine = 76;
+
+}  // namespace
+
 void CHeaderField::Write(CLazyStreamWriter& writer) const {
     writer.Write(name_.data(), static_cast<unsigned>(name_.size()));
     writer.Write(": ", 2);
-    const bool commas = isAddressField(name_);
-    std::size_t counter = 0;
+    const bool lists = isAddressField(name_);
+    std::size_t counter = 0;                 // value characters on the current line
+    std::size_t lead = name_.size() + 2;     // what precedes them on the first line
     bool quoted = false;
     const std::size_t n = value_.size();
     std::size_t start = 0;  // first byte not yet written
+    auto breakBefore = [&](std::size_t i, const char* text, unsigned length) {
+        writer.Write(value_.data() + start, static_cast<unsigned>(i - start));
+        writer.Write(text, length);
+        start = i + 1;
+        counter = 1;
+        lead = 0;
+    };
     for (std::size_t i = 0; i < n; ++i) {
         char c = value_[i];
         if (c == '"') quoted = !quoted;
-        if (counter > 78 && n - i > 39 && !quoted) {
-            if (c == ' ' || c == '\t') {
-                writer.Write(value_.data() + start, static_cast<unsigned>(i - start));
-                writer.Write("\r\n", 2);
+        const bool blank = c == ' ' || c == '\t';
+        // Encoded words (also those of a quoted file name) each begin a new
+        // line when they would not fit RFC 2047's line; decoders drop the
+        // white space between two words, so the text stays the same.
+        if (blank && counter > 0) {
+            std::size_t word = encodedWordAt(value_, i + 1);
+            if (word && lead + counter + 1 + word > kEncodedLine) {
+                breakBefore(i, "\r\n", 2);
                 writer.Put(c);
-                start = i + 1;
-                counter = 1;
                 continue;
             }
-            if (c == ',' && commas) {
-                writer.Write(value_.data() + start, static_cast<unsigned>(i - start));
-                writer.Write(",\r\n\t", 4);
-                start = i + 1;
-                counter = 1;
+        }
+        if (counter > 78 && n - i > 39 && !quoted) {
+            if (blank) {
+                breakBefore(i, "\r\n", 2);
+                writer.Put(c);
+                continue;
+            }
+            // Address lists also break after a separator: a comma, or the
+            // ';' that ends every address of the gateway's lists. The tab
+            // that begins the next line goes again when the line is unfolded.
+            if (lists && c == ',') {
+                breakBefore(i, ",\r\n\t", 4);
+                continue;
+            }
+            if (lists && c == ';') {
+                breakBefore(i, ";\r\n\t", 4);
                 continue;
             }
         }

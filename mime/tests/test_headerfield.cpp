@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "mimetest.h"
+#include "w32/text.h"
 
 using namespace mime;
 using mimetest::Lib;
@@ -78,6 +79,9 @@ TEST(MimeHeaderField, HostileEncodedWordsStayText) {
     EXPECT_EQ(lib.ctx()->DecodeHeaderValue(value.c_str()), u"a " + A2U(hostile.c_str()));
 }
 
+// The words of an encoded value: each at most 75 characters, holding whole
+// UTF-8 characters, every word but the last a multiple of 3 bytes (no '='
+// padding) unless the text has no such cut.
 TEST(MimeHeaderField, EncodeHeaderValueWords) {
     Lib lib;
     CUtils* u = lib.ctx();
@@ -85,23 +89,56 @@ TEST(MimeHeaderField, EncodeHeaderValueWords) {
     std::u16string ascii(100, u'a');
     EXPECT_EQ(u->EncodeHeaderValue(ascii.c_str(), 1), std::string(100, 'a'));
     EXPECT_EQ(u->EncodeHeaderValue(u"", 1), "");
+    // 70 two-byte characters: three words of 42 bytes and one of 14.
     std::u16string seventy(70, u'é');
-    std::string split = u->EncodeHeaderValue(seventy.c_str(), 1);
-    std::string w32b = "=?utf-8?B?" + Base64EncodeString(std::string(64, 'x').replace(0, 64, [] {
-                           std::string s;
-                           for (int i = 0; i < 32; ++i) s += "\xC3\xA9";
-                           return s;
-                       }())) + "?=";
-    std::string w6 = "=?utf-8?B?" + Base64EncodeString("\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9") + "?=";
-    EXPECT_EQ(split, w32b + " " + w32b + " " + w6);
+    std::string e21;
+    for (int i = 0; i < 21; ++i) e21 += "\xC3\xA9";
+    std::string w42 = "=?utf-8?B?" + Base64EncodeString(e21) + "?=";
+    EXPECT_EQ(u->EncodeHeaderValue(seventy.c_str(), 1),
+              w42 + " " + w42 + " " + w42 + " =?utf-8?B?" + Base64EncodeString(e21.substr(0, 14)) + "?=");
     EXPECT_EQ(u->EncodeHeaderValue(seventy.c_str(), 0).find(' '), std::string::npos);
-    EXPECT_EQ(u->DecodeHeaderValue(split.c_str()), seventy);
-    // A surrogate pair on the 32-unit mark moves whole into the next word.
-    std::u16string pairs = std::u16string(31, u'x') + u"\U0001F600" + u"é";
-    std::string words = u->EncodeHeaderValue(pairs.c_str(), 1);
-    EXPECT_EQ(words, "=?utf-8?B?" + Base64EncodeString(std::string(31, 'x')) + "?= =?utf-8?B?" +
-                         Base64EncodeString("\xF0\x9F\x98\x80\xC3\xA9") + "?=");
-    EXPECT_EQ(u->DecodeHeaderValue(words.c_str()), pairs);
+
+    struct Case {
+        const char* name;
+        std::u16string text;
+        bool padFree;  // a multiple-of-3 cut exists everywhere
+    };
+    std::u16string noThirds;  // "aaé" repeated: no character boundary falls on a multiple of 3
+    for (int i = 0; i < 30; ++i) noThirds += u"aé";
+    noThirds = u"a" + noThirds;
+    const Case cases[] = {
+        {"German", u"Rechnung für März: Grüße aus Köln, Düsseldorf und Mönchengladbach — Übersicht äöüß", true},
+        {"Greek", u"Τιμολόγιο Μαρτίου: χαιρετίσματα από την Αθήνα και τη Θεσσαλονίκη, επισυναπτόμενα έγγραφα", true},
+        {"CJK", u"三月份发票：来自北京和上海的问候，请查收附件中的文件和数据表，谢谢您的合作与支持", true},
+        {"emoji", u"😀😁😂🤣😃😄😅😆😉😊😋😎😍😘🥰😗😙😚🙂🤗🤩🤔🤨😐😑😶🙄😏😣😥", true},
+        {"no cut on thirds", noThirds, false},
+        {"ASCII run too long to fold", std::u16string(901, u'x'), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string v = u->EncodeHeaderValue(c.text.c_str(), 1);
+        EXPECT_EQ(u->DecodeHeaderValue(v.c_str()), c.text);
+        std::vector<std::string> words;
+        for (std::size_t at = 0, sp; at <= v.size(); at = sp + 1) {
+            sp = v.find(' ', at);
+            if (sp == std::string::npos) sp = v.size();
+            words.push_back(v.substr(at, sp - at));
+        }
+        ASSERT_GT(words.size(), 1u);
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            const std::string& w = words[i];
+            EXPECT_LE(w.size(), 75u) << w;
+            ASSERT_EQ(w.rfind("=?utf-8?B?", 0), 0u) << w;
+            std::string bytes = Base64DecodeString(w.substr(10, w.size() - 12));
+            EXPECT_EQ(w32::text::utf8ToUtf16(bytes).find(u'\uFFFD'), std::u16string::npos) << w;
+            if (c.padFree && i + 1 < words.size()) {
+                EXPECT_EQ(bytes.size() % 3, 0u) << w;
+            }
+        }
+    }
+    // A run that still fits a line stays plain.
+    std::u16string run900 = u"see " + std::u16string(900, u'x');
+    EXPECT_EQ(u->EncodeHeaderValue(run900.c_str(), 1), w32::text::utf16ToUtf8(run900));
 }
 
 std::string written(Lib& lib, CHeaderField& f) {
@@ -144,6 +181,40 @@ TEST(MimeHeaderField, FoldingBreaksOnlyWhereEnoughIsLeft) {
     EXPECT_EQ(unfolded, list);
     CHeaderField subject("Subject", list, lib.ctx());
     EXPECT_EQ(written(lib, subject), "Subject: " + list);
+    // The gateway's lists end every address with ';'.
+    std::string sink;
+    for (int i = 0; i < 100; ++i) sink += "+4922112345" + std::to_string(100 + i) + "@fax.example;";
+    CHeaderField sinkTo("To", sink, lib.ctx());
+    std::string st = written(lib, sinkTo);
+    for (std::size_t at = 0, e; at < st.size(); at = e + 2) {
+        e = st.find("\r\n", at);
+        if (e == std::string::npos) e = st.size();
+        EXPECT_LE(e - at, 998u);
+    }
+    EXPECT_NE(st.find(";\r\n\t"), std::string::npos);
+    std::string sinkUnfolded = st.substr(4);
+    for (std::size_t p; (p = sinkUnfolded.find("\r\n\t")) != std::string::npos;) sinkUnfolded.erase(p, 3);
+    EXPECT_EQ(sinkUnfolded, sink);
+    // Encoded words: every continuation line holds one word within 76
+    // characters, inside a quoted file name too.
+    for (const char* name : {"Subject", "Content-Disposition"}) {
+        SCOPED_TRACE(name);
+        std::u16string text(200, u'ü');
+        std::string words = lib.ctx()->EncodeHeaderValue(text.c_str(), 1);
+        std::string value = std::string(name) == "Subject" ? words : "attachment; filename=" + QuoteValue(words);
+        CHeaderField f(name, value, lib.ctx());
+        std::string out = written(lib, f);
+        for (std::size_t at = 0, e; at < out.size(); at = e + 2) {
+            e = out.find("\r\n", at);
+            if (e == std::string::npos) e = out.size();
+            if (at == 0) continue;  // the name and the first word
+            EXPECT_EQ(out[at], ' ');
+            EXPECT_LE(e - at, 76u) << out.substr(at, e - at);
+        }
+        std::string unfolded = out;
+        for (std::size_t p; (p = unfolded.find("\r\n")) != std::string::npos;) unfolded.erase(p, 2);
+        EXPECT_EQ(unfolded, std::string(name) + ": " + value);
+    }
     // Quoted white space is no break point.
     std::string quoted = "attachment; filename=\"" + std::string(60, 'a') + " " + std::string(60, 'b') + "\"";
     CHeaderField cd("Content-Disposition", quoted, lib.ctx());

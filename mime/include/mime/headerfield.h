@@ -25,14 +25,16 @@ public:
     // another.
     bool SetValue(std::string_view value);
     // The cache becomes the text and the value its encoded form (words of at
-    // most 32 units).
+    // most 75 characters).
     void SetValueW(const char16_t* value);
     // The decoded value (decoded again when the value changed).
     const std::u16string& GetValueW();
     // The name, ": " and the value folded: after more than 78 characters of
     // value a line breaks before white space outside quotes (in address
-    // fields also after a comma), and never when 39 or fewer characters
-    // would be left. No line end.
+    // fields also after a comma or a ';'), and never when 39 or fewer
+    // characters would be left; white space before an encoded word breaks
+    // the line whenever the word would end past the 76th character. No line
+    // end.
     void Write(CLazyStreamWriter& writer) const;
 
 private:

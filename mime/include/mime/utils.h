@@ -40,9 +40,12 @@ public:
     CSettings& Settings() { return *settings_; }
 
     // Wide text as header text: plain when empty or every character lies
-    // from 32 to 127, else "=?utf-8?B?...?=" words. With `split` and at least
-    // 32 units the text goes into words of at most 32 UTF-16 units (never
-    // cutting a surrogate pair), joined by one space.
+    // from 32 to 127, else "=?utf-8?B?...?=" words. With `split` the text
+    // goes into words of at most 75 characters (45 bytes of UTF-8), cut at
+    // character boundaries, every word but the last a multiple of 3 bytes
+    // where the text allows, joined by one space; a plain text with a run of
+    // more than 900 characters without a blank is encoded too, since no
+    // folding could keep it within a line.
     std::string EncodeHeaderValue(const char16_t* text, int split);
     // Header text with RFC 2047 words (B and Q, any known charset) as wide
     // text; white space between two words disappears, malformed words stay.
