@@ -1,7 +1,8 @@
 // Mails built the way the SMTP gateway builds them, saved and then read by
 // Python's email package (policy.default): the structure, every decoded
 // body byte for byte, the file names, the subject, the sender and the date
-// must come out as they went in.
+// must come out as they went in. GMime 3 reads the subject and the file
+// names too (it joins adjacent encoded words before decoding them).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <ctime>
 #include <random>
 
+#include "gmimereader.h"
 #include "mimetest.h"
 #include "w32/file.h"
 #include "w32/text.h"
@@ -101,6 +103,9 @@ protected:
         for (const Attachment& a : mail.attachments)
             structure += "1 application/octet-stream " + mimetest::u8(a.name) + "\n";
         EXPECT_EQ(ulvtest::readFile(out + "/structure.txt"), structure);
+        std::vector<std::string> gmime{mimetest::u8(mail.subject), mimetest::u8(mail.jobName)};
+        for (const Attachment& a : mail.attachments) gmime.push_back(mimetest::u8(a.name));
+        EXPECT_EQ(gmimeRead(file), gmime);
         EXPECT_EQ(ulvtest::readFile(out + "/subject.txt"), mimetest::u8(mail.subject));
         EXPECT_EQ(ulvtest::readFile(out + "/from.txt"), "sender@example.com");
         EXPECT_EQ(ulvtest::readFile(out + "/receivers.txt"), lines(mail.receivers));
@@ -158,6 +163,31 @@ TEST_F(MimeOracle, LongSubjectsAndManyRecipients) {
     mail.job = "<job/>";
     mail.attachments = {{u"a" + std::u16string(120, u'é') + u".bin", binary(rng, 1000)}};
     check(mail);
+}
+
+// Subjects and file names that need several encoded words.
+TEST_F(MimeOracle, SubjectsAndFileNamesInManyScripts) {
+    std::mt19937 rng(3);
+    const std::pair<std::u16string, std::u16string> cases[] = {
+        {u"Grüße aus Köln: Rechnung für März, Übersicht der Änderungen und Bestätigung",
+         u"Übersicht März 2027 – Änderungen für Müller & Söhne.pdf"},
+        {u"Τιμολόγιο Μαρτίου – χαιρετίσματα από την Αθήνα και τη Θεσσαλονίκη",
+         u"Επισυναπτόμενο έγγραφο τιμολογίου Μαρτίου.pdf"},
+        {u"三月份发票：来自北京和上海的问候，请查收附件中的文件和数据表，谢谢您的合作与支持",
+         u"二零二七年三月份发票与数据表（北京和上海办事处）.xlsx"},
+        {u"ein ä", u"ü.txt"},
+    };
+    for (const auto& [subject, name] : cases) {
+        SCOPED_TRACE(mimetest::u8(subject));
+        Mail mail;
+        mail.subject = subject;
+        mail.receivers = {"0123@fax.example"};
+        mail.text = "x";
+        mail.jobName = u"j.bxd";
+        mail.job = "<job/>";
+        mail.attachments = {{name, binary(rng, 100)}};
+        check(mail);
+    }
 }
 
 TEST_F(MimeOracle, AsciiSubjectLongerThanALine) {
