@@ -131,6 +131,7 @@ std::optional<MailSettings> readMailSettings() {
         if (d.useSpa) s.useSpa = *d.useSpa;
     }
     s.caFile = readString(*from, u"smtp_cafile", 4095).value_or(u"");
+    s.allowPlainAuth = readSwitch(*from, u"smtp_allowplainauth").value_or(false);
     return s;
 }
 

@@ -122,8 +122,13 @@ std::vector<std::u16string> jobLines(const SendMessageExRecord& job) {
 
 }  // namespace
 
-bxdxml::~bxdxml() {
+bxdxml::~bxdxml() { remove(); }
+
+void bxdxml::remove() {
+    if (handle_) w32::CloseHandle(static_cast<w32::HANDLE>(handle_));
+    handle_ = nullptr;
     if (!path_.empty()) w32::DeleteFileA(path_.c_str());
+    path_.clear();
 }
 
 std::string bxdxml::fileName() const {
@@ -138,10 +143,7 @@ int bxdxml::createbxdataxml(const SendMessageExRecord& job) {
 }
 
 int bxdxml::createbxdataxml(const SendMessageExRecord& job, const std::string& folder) {
-    if (!path_.empty()) {
-        w32::DeleteFileA(path_.c_str());
-        path_.clear();
-    }
+    remove();
     w32::HANDLE file = w32::INVALID_HANDLE_VALUE;
     char path[4096];
     // A name someone else took between forming and creating it: try the next.
@@ -154,6 +156,7 @@ int bxdxml::createbxdataxml(const SendMessageExRecord& job, const std::string& f
     }
     if (file == w32::INVALID_HANDLE_VALUE) return CGW_E_CREATEATTACH;
     path_ = path;
+    handle_ = file;
     int result = 0;
     {
         CTextWriter writer(file);
@@ -168,7 +171,6 @@ int bxdxml::createbxdataxml(const SendMessageExRecord& job, const std::string& f
             }
         }
     }
-    if (!w32::CloseHandle(file)) result = CGW_E_CREATEATTACH;
     return result;
 }
 

@@ -2,7 +2,10 @@
 // fax server, which reads it from the mail. Written in the user's private
 // temporary folder under a new name ("%08lX.bxd", created exclusively), as
 // UTF-8 with a byte-order mark and CR LF line ends; every value inside a
-// CDATA section. The file goes with the object.
+// CDATA section. The object keeps the file open (shared for reading) until
+// it goes, so that a later send can tell it from the leftover of a send
+// that was killed (see leftovers.h); the file goes with the object or with
+// remove().
 #pragma once
 
 #include <string>
@@ -15,6 +18,7 @@ class bxdxml {
 public:
     bxdxml() = default;
     ~bxdxml();  // deletes the file when it was created
+    void remove();  // closes and deletes the file now
     bxdxml(const bxdxml&) = delete;
     bxdxml& operator=(const bxdxml&) = delete;
 
@@ -29,6 +33,7 @@ public:
 
 private:
     std::string path_;
+    void* handle_ = nullptr;  // the open file (w32::HANDLE), or null
 };
 
 // A value as it goes inside a CDATA section: characters XML forbids are

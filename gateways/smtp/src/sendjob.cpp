@@ -1,12 +1,18 @@
 #include "sendjob.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <curl/curl.h>
+
 #include "cgw/records.h"
 #include "gatewaylog.h"
 #include "jobfile.h"
+#include "leftovers.h"
 #include "mime/mime.h"
 #include "smtpsettings/smtpsettings.h"
 #include "smtpsubmit.h"
@@ -50,7 +56,7 @@ std::string narrow(std::u16string_view s) { return w32::text::utf16ToUtf8(s); }
 // Copies a file into an entity's body stream. A missing or unreadable file
 // gives `code` with the logged texts.
 void copyFileIntoBody(mime::CMimeEntity* part, const std::u16string& path, std::int32_t code, const char* streamText,
-                      const char* openText, const char* copyText) {
+                      const char* openText, const char* copyText, w32::DWORD share = w32::FILE_SHARE_READ) {
     mime::IStream* body = nullptr;
     w32::HRESULT hr = part->GetBodyStream(&body);
     if (w32::FAILED(hr) || !body) {
@@ -59,8 +65,7 @@ void copyFileIntoBody(mime::CMimeEntity* part, const std::u16string& path, std::
     }
     mime::StreamRef bodyRef = mime::StreamRef::adopt(body);
     mime::CStreamOnFile source;
-    hr = source.Open(path.c_str(), w32::GENERIC_READ, w32::FILE_SHARE_READ, w32::OPEN_EXISTING,
-                     w32::FILE_ATTRIBUTE_NORMAL);
+    hr = source.Open(path.c_str(), w32::GENERIC_READ, share, w32::OPEN_EXISTING, w32::FILE_ATTRIBUTE_NORMAL);
     if (w32::FAILED(hr)) {
         logError(openText, narrow(path).c_str(), static_cast<unsigned>(hr));
         throw Stop{code};
@@ -149,6 +154,7 @@ std::int32_t run(const SendMessageExRecord& job, std::int32_t& stage) {
     server.port = settings->port;
     server.useTls = settings->useSsl;
     server.caFile = narrow(settings->caFile);
+    server.allowPlainAuth = settings->allowPlainAuth;
     if (settings->useAuth) {
         server.auth = settings->useSpa ? SmtpAuth::Ntlm : SmtpAuth::Login;
         server.account = narrow(settings->account);
@@ -165,6 +171,7 @@ std::int32_t run(const SendMessageExRecord& job, std::int32_t& stage) {
         logError("cgwSendMessageEx: failed to init MIME lib[0x%X]", static_cast<unsigned>(w32::E_ACCESSDENIED));
         return CGW_E_GENERIC;
     }
+    removeLeftovers(temp);
     MimeHolder m;
     w32::HRESULT hr = mime::MimeLibCreateA(temp.c_str(), &m.lib);
     if (w32::FAILED(hr)) {
@@ -232,7 +239,9 @@ std::int32_t run(const SendMessageExRecord& job, std::int32_t& stage) {
 
     stage = CGW_E_GENERIC;
     std::string sender = narrow(settings->sender);
-    if (settings->sender.empty() || !isEnvelopeAddress(sender)) {
+    // Refused before any connection: an address outside ASCII would need
+    // SMTPUTF8, which the gateway does not ask for.
+    if (settings->sender.empty() || !isAsciiEnvelopeAddress(sender)) {
         logError("The sender email address is invalid. Please check that the form's Email Address option is set "
                  "correctly!");
         return CGW_E_GENERIC;
@@ -259,9 +268,13 @@ std::int32_t run(const SendMessageExRecord& job, std::int32_t& stage) {
         copyFileIntoBody(part, w32::text::utf8ToUtf16(jobFile.path()), CGW_E_GENERIC,
                          "cgwSendMessageEx: failed to get BXD stream[0x%X]",
                          "cgwSendMessageEx: failed to init BXD stream from file[%s], err[0x%X]",
-                         "cgwSendMessageEx: failed to copy body stream from file[%s], err[0x%X]");
+                         "cgwSendMessageEx: failed to copy body stream from file[%s], err[0x%X]",
+                         w32::FILE_SHARE_READ | w32::FILE_SHARE_WRITE);
         hasJobPart = true;
     }
+    // The job file is in the mail (or not wanted there): its names and
+    // numbers do not wait on disk for the attachments and the transfer.
+    jobFile.remove();
 
     for (std::uint32_t i = 0; job.attachments && i < job.attachmentCount; ++i) {
         const CGWATTACH& a = job.attachments[i];
@@ -292,7 +305,8 @@ std::int32_t run(const SendMessageExRecord& job, std::int32_t& stage) {
         return CGW_E_UNKNOWNRECIP;
     }
 
-    // The mail passes once through a private temporary file.
+    // The mail passes once through a private temporary file, which loses
+    // its name as soon as it is open: a send that is killed leaves no mail.
     TempFile mailFile;
     char tempName[4096];
     if (!w32::GetTempFileNameA(temp.c_str(), "cgw", 0, tempName)) {
@@ -300,33 +314,40 @@ std::int32_t run(const SendMessageExRecord& job, std::int32_t& stage) {
         return CGW_E_GENERIC;
     }
     mailFile.path = tempName;
-    {
-        mime::CStreamOnFile out;
-        hr = out.Open(w32::text::utf8ToUtf16(mailFile.path).c_str(), w32::GENERIC_WRITE, w32::FILE_SHARE_READ,
-                      w32::OPEN_EXISTING, w32::FILE_ATTRIBUTE_NORMAL);
-        if (w32::FAILED(hr)) {
-            logError("cgwSendMessageEx: failed to init destination stream for message from file[%s], err[0x%X]",
-                     mailFile.path.c_str(), static_cast<unsigned>(hr));
-            return CGW_E_GENERIC;
-        }
-        msg->SetMimeVersion(1);
-        hr = msg->Save(&out, 0);
-        if (w32::FAILED(hr)) {
-            logError("cgwSendMessageEx: failed to save MIME message to disk[0x%X]", static_cast<unsigned>(hr));
-            return CGW_E_GENERIC;
-        }
-        out.Close();
+    mime::CStreamOnFile out;
+    hr = out.Open(w32::text::utf8ToUtf16(mailFile.path).c_str(), w32::GENERIC_READ | w32::GENERIC_WRITE,
+                  w32::FILE_SHARE_READ, w32::OPEN_EXISTING, w32::FILE_ATTRIBUTE_NORMAL);
+    auto outFile = w32::FAILED(hr) ? nullptr : w32::files::object(out.Handle());
+    if (!outFile) {
+        logError("cgwSendMessageEx: failed to init destination stream for message from file[%s], err[0x%X]",
+                 mailFile.path.c_str(), static_cast<unsigned>(hr));
+        return CGW_E_GENERIC;
+    }
+    if (::unlink(mailFile.path.c_str()) == 0) mailFile.path.clear();
+    msg->SetMimeVersion(1);
+    hr = msg->Save(&out, 0);
+    if (w32::SUCCEEDED(hr)) hr = out.Seek(0, mime::STREAM_SEEK_SET, nullptr);
+    if (w32::FAILED(hr)) {
+        logError("cgwSendMessageEx: failed to save MIME message to disk[0x%X]", static_cast<unsigned>(hr));
+        return CGW_E_GENERIC;
     }
     // The body files go before the mail is sent: one copy of the mail on disk.
     mime::ReleaseMimeMessage(m.message);
     m.message = nullptr;
 
     logInfo("cgwSendMessageEx _ Associating configuration for IMessage object. [0.9]");
+    if (server.auth != SmtpAuth::None && server.allowPlainAuth && !server.useTls && !server.implicitTls)
+        logInfo("cgwSendMessageEx: smtp_allowplainauth is 1: the login goes in clear when the server offers no TLS");
     logInfo("cgwSendMessageEx _ Uploading message through SMTP. [1.0]");
     stage = CGW_E_SEND;
-    SubmitResult sent = submitMail(server, sender, envelope, mailFile.path);
+    SubmitResult sent = submitMail(server, sender, envelope, outFile->fd());
+    if (sent.plainLogin)
+        logError("cgwSendMessageEx: the login went to the server without TLS (smtp_allowplainauth is 1)");
     if (!sent.ok) {
         logError("cgwSendMessageEx _ SMTP error[%d, %ld, %s]", sent.curlCode, sent.responseCode, sent.error.c_str());
+        if (sent.curlCode == CURLE_USE_SSL_FAILED && server.auth != SmtpAuth::None && !server.useTls)
+            logError("cgwSendMessageEx: the server offers no TLS, and a login is sent only over TLS "
+                     "(smtp_allowplainauth 1 allows it in clear)");
         return CGW_E_SEND;
     }
     stage = CGW_OK;

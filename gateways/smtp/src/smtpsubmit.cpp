@@ -15,6 +15,7 @@ struct Transfer {
     bool authRequired = false;
     bool authSent = false;
     bool refusedUnauthenticated = false;
+    bool tls = false;  // TLS data went over the connection
 };
 
 size_t readMail(char* buffer, size_t size, size_t items, void* user) {
@@ -37,6 +38,7 @@ size_t readMail(char* buffer, size_t size, size_t items, void* user) {
 int watch(CURL*, curl_infotype type, char* data, size_t size, void* user) {
     auto* t = static_cast<Transfer*>(user);
     if (type == CURLINFO_HEADER_OUT && size >= 5 && std::strncmp(data, "AUTH ", 5) == 0) t->authSent = true;
+    if (type == CURLINFO_SSL_DATA_IN || type == CURLINFO_SSL_DATA_OUT) t->tls = true;
     return 0;
 }
 
@@ -58,19 +60,20 @@ bool isEnvelopeAddress(const std::string& a) {
     return at != std::string::npos && at != 0 && at != a.size() - 1;
 }
 
+bool isAsciiEnvelopeAddress(const std::string& a) {
+    for (unsigned char c : a)
+        if (c >= 0x80) return false;
+    return isEnvelopeAddress(a);
+}
+
 SubmitResult submitMail(const SmtpServer& server, const std::string& from, const std::vector<std::string>& to,
-                        const std::string& mailPath) {
+                        int mailFd) {
     globalInit();
     SubmitResult result;
     Transfer t;
-    t.fd = ::open(mailPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (t.fd < 0) {
-        result.error = "cannot open the mail file";
-        return result;
-    }
+    t.fd = mailFd;
     CURL* curl = curl_easy_init();
     if (!curl) {
-        ::close(t.fd);
         result.error = "cannot start libcurl";
         return result;
     }
@@ -89,8 +92,12 @@ SubmitResult submitMail(const SmtpServer& server, const std::string& from, const
     if (!server.caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, server.caFile.c_str());
     bool credentials = server.auth != SmtpAuth::None;
     if (!implicitTls) {
-        if (server.useTls) curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
-        else if (credentials) curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+        // A login never goes in clear unless the user allowed it: a server
+        // (or anyone between) that offers no STARTTLS gets no password.
+        if (server.useTls || (credentials && !server.allowPlainAuth))
+            curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+        else if (credentials)
+            curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
     }
     if (credentials) {
         curl_easy_setopt(curl, CURLOPT_USERNAME, server.account.c_str());
@@ -116,6 +123,7 @@ SubmitResult submitMail(const SmtpServer& server, const std::string& from, const
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.responseCode);
     result.curlCode = rc;
     result.ok = rc == CURLE_OK;
+    result.plainLogin = t.authSent && !t.tls;
     if (t.refusedUnauthenticated) {
         result.ok = false;
         result.error = "the server offers no authentication";
@@ -124,7 +132,6 @@ SubmitResult submitMail(const SmtpServer& server, const std::string& from, const
     }
     curl_slist_free_all(rcpt);
     curl_easy_cleanup(curl);
-    ::close(t.fd);
     return result;
 }
 

@@ -1,9 +1,12 @@
 """Prints what Python's email package reads from a stored mail, as JSON:
 the headers the fax server looks at and every leaf part with its decoded
-bytes (hex) and, for text, its text."""
+bytes (hex) and, for text, its text; also the longest line of the header
+block and "To" as the fax server unfolds it (each line break removed with a tab that follows
+it, as the mail library's reader does)."""
 import email
 import email.policy
 import json
+import re
 import sys
 
 with open(sys.argv[1], "rb") as f:
@@ -26,7 +29,13 @@ for part in msg.walk():
         "hex": data.hex(),
         "text": data.decode("utf-8", "replace"),
     })
+header_block = raw.split(b"\r\n\r\n", 1)[0]
+to_raw = re.search(rb"^To: (.*?)\r\n(?![ \t])", header_block + b"\r\n", re.M | re.S)
+to_unfolded = re.sub(rb"\r\n\t?", b"", to_raw.group(1)) if to_raw else b""
+
 print(json.dumps({
+    "longest_header_line": max(len(l) for l in header_block.split(b"\r\n")),
+    "to_unfolded": to_unfolded.decode("ascii", "replace"),
     "content_type": msg.get_content_type(),
     "x_receiver": [str(v) for v in msg.get_all("x-receiver", [])],
     "to": str(plain.get("To", "")),

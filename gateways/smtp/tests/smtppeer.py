@@ -3,6 +3,10 @@ mail it accepts as N.eml with its envelope in N.json.
 
   smtppeer.py --dir OUT --portfile FILE [--starttls CERT KEY | --implicit CERT KEY]
               [--auth USER:PASSWORD] [--refuse ADDRESS]... [--lifetime SECONDS]
+              [--hold SECONDS]
+
+--hold: once a mail's data has arrived, writes the file "holding" (holding
+"1") and waits that long before it answers.
 """
 import argparse
 import asyncio
@@ -15,9 +19,10 @@ from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 
 
 class Store:
-    def __init__(self, folder, refused):
+    def __init__(self, folder, refused, hold):
         self.folder = folder
         self.refused = set(refused)
+        self.hold = hold
         self.count = 0
 
     async def handle_RCPT(self, server, session, envelope, address, options):
@@ -27,6 +32,12 @@ class Store:
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
+        if self.hold:
+            marker = os.path.join(self.folder, "holding")
+            with open(marker + ".part", "w") as f:
+                f.write("1")
+            os.rename(marker + ".part", marker)
+            await asyncio.sleep(self.hold)
         self.count += 1
         base = os.path.join(self.folder, str(self.count))
         with open(base + ".eml.part", "wb") as f:
@@ -54,9 +65,10 @@ def main():
     p.add_argument("--auth")
     p.add_argument("--refuse", action="append", default=[])
     p.add_argument("--lifetime", type=float, default=600)
+    p.add_argument("--hold", type=float, default=0)
     a = p.parse_args()
 
-    store = Store(a.dir, a.refuse)
+    store = Store(a.dir, a.refuse, a.hold)
     context = None
     pem = a.starttls or a.implicit
     if pem:

@@ -4,18 +4,22 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <optional>
 #include <regex>
 
 #include "cgw/clientgateway.h"
+#include "peerprocess.h"
 #include "sandbox.h"
 #include "smtppeer.h"
 #include "ulvhlps/registry.h"
 #include "ulvhlps/scrambler.h"
+#include "w32/file.h"
 #include "w32/folders.h"
 #include "w32/module.h"
+#include "w32/text.h"
 
 using smtptest::SmtpPeer;
 using ulvhlps::registry_c;
@@ -327,6 +331,7 @@ TEST_F(SmtpGateway, FailuresGiveTheirCodes) {
         {"empty sender", CGW_E_GENERIC},
         {"empty mail", CGW_E_GENERIC},
         {"login configured, server offers none", CGW_E_SEND},
+        {"sender outside ASCII", CGW_E_GENERIC},
         {"recipient number with a line break", CGW_E_UNKNOWNRECIP},
         {"no Intranet key", CGW_E_GENERIC},
     };
@@ -339,9 +344,14 @@ TEST_F(SmtpGateway, FailuresGiveTheirCodes) {
         if (name == "refused recipient") peer.emplace(dir, std::vector<std::string>{"--refuse", "0456@fax.example"});
         else peer.emplace(dir, std::vector<std::string>{});
         ASSERT_GT(peer->port(), 0);
-        usePort(name == "no server" ? smtptest::closedPort() : peer->port());
+        // The sender is refused before any connection: a server that is not
+        // there would give 4.
+        usePort(name == "no server" || name == "sender outside ASCII" ? smtptest::closedPort() : peer->port());
         setDword(registry_c::localmachine, kConfig, u"Online", 0);
-        setString(registry_c::currentuser, kIntranet, u"sender", name == "empty sender" ? u"" : u"ann@office.example");
+        setString(registry_c::currentuser, kIntranet, u"sender",
+                  name == "empty sender"           ? u""
+                  : name == "sender outside ASCII" ? u"änn@office.example"
+                                                   : u"ann@office.example");
         setDword(registry_c::currentuser, kIntranet, u"smtp_useauth", 0);
         Job job = standardJob();
         if (name == "missing attachment") job.paths[0] = u16(box.path("gone.tif"));
@@ -364,4 +374,111 @@ TEST_F(SmtpGateway, FailuresGiveTheirCodes) {
         expectNoTemporaryFile();
         if (name == "no Intranet key") setString(registry_c::currentuser, kIntranet, u"smtp", u"127.0.0.1");
     }
+}
+
+// Headers longer than a line: 100 recipients with 14-digit numbers, and a
+// subject holding a 1,100-character link, reach the server in lines of at
+// most 998 octets, and the server reads "To" and the subject as they were.
+TEST_F(SmtpGateway, LongHeadersFoldAndReadBackUnchanged) {
+    SmtpPeer peer(peerDir, {});
+    ASSERT_GT(peer.port(), 0);
+    usePort(peer.port());
+    const std::u16string link = u"https://example.com/" + std::u16string(1080, u'a');
+    struct Case {
+        const char* name;
+        int recipients;
+        std::u16string subject;
+    };
+    const Case cases[] = {
+        {"100 recipients", 100, u"Grüße aus Köln"},
+        {"a pasted link", 1, u"See " + link + u" today"},
+        {"37 recipients and the link alone", 37, link},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Job job = standardJob();
+        job.recipients.clear();
+        std::string list;
+        for (int i = 0; i < c.recipients; ++i) {
+            std::string number = "4922112345" + std::to_string(1000 + i);
+            job.recipients.push_back(recipient(number.c_str()));
+            list += number + "@fax.example;";
+        }
+        job.subject = c.subject;
+        job.finish();
+        ASSERT_EQ(gateway().send(nullptr, &job.rec), CGW_OK);
+        ASSERT_EQ(peer.mailCount(), ++n);
+        EXPECT_EQ(peer.envelope(n)["rcpt_tos"].size(), static_cast<std::size_t>(c.recipients));
+        auto m = peer.mail(n);
+        EXPECT_LE(m["longest_header_line"].get<int>(), 998);
+        EXPECT_EQ(m["to_unfolded"], list);
+        EXPECT_EQ(m["subject"], w32::text::utf16ToUtf8(c.subject));
+        EXPECT_EQ(m["defects"], 0);
+    }
+}
+
+// With a login configured, TLS is required; smtp_allowplainauth 1 lets the
+// login go over a session without TLS, and the log says so.
+TEST_F(SmtpGateway, LoginWithoutTlsOnlyWhenAllowed) {
+    SmtpPeer peer(peerDir, {"--auth", "fax:s3cret"});
+    ASSERT_GT(peer.port(), 0);
+    usePort(peer.port());
+    useAuth(u"fax", u"s3cret");
+    const std::string log = box.path("home/.local/share/ulv/log/bxsmtpgw.ulv_log.txt");
+    Job job = standardJob();
+    job.finish();
+    EXPECT_EQ(gateway().send(nullptr, &job.rec), CGW_E_SEND);
+    EXPECT_EQ(peer.mailCount(), 0);
+    EXPECT_NE(ulvtest::readFile(log).find("a login is sent only over TLS"), std::string::npos);
+
+    setDword(registry_c::currentuser, kIntranet, u"smtp_allowplainauth", 1);
+    EXPECT_EQ(gateway().send(nullptr, &job.rec), CGW_OK);
+    ASSERT_EQ(peer.mailCount(), 1);
+    EXPECT_TRUE(peer.envelope(1)["authenticated"].get<bool>());
+    EXPECT_FALSE(peer.envelope(1)["tls"].get<bool>());
+    EXPECT_NE(ulvtest::readFile(log).find("the login went to the server without TLS"), std::string::npos);
+    expectNoTemporaryFile();
+}
+
+// A send that is killed leaves neither the mail nor the job file behind;
+// what a killed send of an older gateway left is removed by the next send,
+// while the files of a live send stay.
+TEST_F(SmtpGateway, KilledSendsLeaveNoMailOrJobFile) {
+    const std::string temp = w32::folders::userTemp();
+    ASSERT_TRUE(w32::folders::makePrivateDir(temp));
+    {
+        std::string holdDir = peerDir + "/hold";
+        ASSERT_EQ(::mkdir(holdDir.c_str(), 0700), 0);
+        SmtpPeer peer(holdDir, {"--hold", "120"});
+        ASSERT_GT(peer.port(), 0);
+        usePort(peer.port());
+        std::string page = write("page.bin", std::string(200000, 'p'));
+        // The sender is stopped while the server holds its mail.
+        ulvtest::PeerProcess sender({SMTP_LOAD_PROGRAM, BXSMTPGW_MODULE, "1", page}, holdDir + "/holding");
+        ASSERT_EQ(sender.port(), 1);
+        EXPECT_EQ(entries(temp), std::vector<std::string>{});
+    }
+    EXPECT_EQ(entries(temp), std::vector<std::string>{});
+
+    ulvtest::writeFile(temp + "/cgw1A2B.tmp", "a mail of a killed send");
+    ulvtest::writeFile(temp + "/0A1B2C3D.bxd", "<brevonixdata/>");
+    ulvtest::writeFile(temp + "/cgw00FF.tmp", "");  // a name just taken, not yet opened
+    ulvtest::writeFile(temp + "/notes.txt", "someone else's");
+    w32::HANDLE live = w32::CreateFileA((temp + "/0A1B2C3E.bxd").c_str(), w32::GENERIC_READ | w32::GENERIC_WRITE,
+                                        w32::FILE_SHARE_READ, nullptr, w32::CREATE_NEW, 0, nullptr);
+    ASSERT_NE(live, w32::INVALID_HANDLE_VALUE);
+    w32::DWORD done = 0;
+    ASSERT_TRUE(w32::WriteFile(live, "<brevonixdata/>", 15, &done, nullptr));
+
+    SmtpPeer peer(peerDir, {});
+    ASSERT_GT(peer.port(), 0);
+    usePort(peer.port());
+    Job job = standardJob();
+    job.finish();
+    EXPECT_EQ(gateway().send(nullptr, &job.rec), CGW_OK);
+    std::vector<std::string> left = entries(temp);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"0A1B2C3E.bxd", "cgw00FF.tmp", "notes.txt"}));
+    w32::CloseHandle(live);
 }

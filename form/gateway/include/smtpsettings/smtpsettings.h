@@ -58,6 +58,9 @@ struct MailSettings {
     std::u16string password;  // clear text
     bool useSsl = false, useAuth = false, useSpa = false;
     std::u16string caFile;  // "smtp_cafile": CA bundle for the server's certificate; empty: the system's
+    // "smtp_allowplainauth" (DWORD 1): a login may go over a session without
+    // TLS when the server offers none. Off: a login is sent only over TLS.
+    bool allowPlainAuth = false;
 };
 
 // The gateway's reader: the Intranet key under HKCU, else under HKLM
