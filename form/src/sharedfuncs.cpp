@@ -15,7 +15,7 @@ int ConsoleMessageBoxUi::showMessageBox(w32::HWND, const std::u16string& text, c
     return (style & MB_YESNO) ? IDNO : IDOK;
 }
 
-void ConsoleMessageBoxUi::exitProcess(int code) { w32::ExitProcess(static_cast<w32::UINT>(code)); }
+void ConsoleMessageBoxUi::exitProcess(int code) { w32::ExitProcess(static_cast<w32::UINT>(code == 0 ? 1 : code)); }
 
 CSharedFuncs::CSharedFuncs(const CFormResources& resources, IMessageBoxUi& ui) : resources_(resources), ui_(ui) {
     started_ = ulvlog_start_ex_w(&log_, u"%source;%csvlogname;%locking;%csvlimit", u"bxfrm", u"bxfrm", 1, 5242880);

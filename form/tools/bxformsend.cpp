@@ -3,14 +3,24 @@
 //
 //   bxformsend -to NUMBER[:FIRST:LAST:COMPANY] ... [-cc ...] [-subject TEXT]
 //              [-body TEXT] [-attach PATH] ... [-sms]
+//   bxformsend -store-password
 //
-// Prints the gateway's result; exit status 0 when the gateway took the fax.
+// Prints the gateway's result; exit status 0 when the gateway took the fax,
+// non-zero otherwise (also when no gateway could be bound).
+// -store-password reads the SMTP password from standard input (one line;
+// never from the command line, where other users could see it) and stores
+// it scrambled where the form's connection page does.
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "bxform/formcore.h"
+#include "smtpsettings/smtpsettings.h"
 #include "w32/text.h"
 
 namespace {
@@ -37,13 +47,55 @@ bxform::CRecipData recipient(const std::string& spec) {
 int usage() {
     std::fprintf(stderr,
                  "usage: bxformsend -to NUMBER[:FIRST:LAST:COMPANY] ... [-cc ...] [-subject TEXT] [-body TEXT]\n"
-                 "                  [-attach PATH] ... [-sms]\n");
+                 "                  [-attach PATH] ... [-sms]\n"
+                 "       bxformsend -store-password   (the password on standard input)\n");
     return 2;
+}
+
+// One line of standard input without its line end; from a terminal
+// without echo. False at once at the end of the input or on a read error.
+bool readSecretLine(std::string& out) {
+    termios saved{};
+    bool terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (terminal) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+        std::fprintf(stderr, "SMTP password: ");
+    }
+    bool any = false;
+    for (int c; (c = std::getchar()) != EOF;) {
+        any = true;
+        if (c == '\n') break;
+        out.push_back(static_cast<char>(c));
+    }
+    if (terminal) {
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        std::fprintf(stderr, "\n");
+    }
+    if (!out.empty() && out.back() == '\r') out.pop_back();
+    return any && !std::ferror(stdin);
+}
+
+int storePassword() {
+    std::string line;
+    if (!readSecretLine(line)) {
+        std::fprintf(stderr, "bxformsend: no password on standard input\n");
+        return 1;
+    }
+    bool stored = smtpsettings::storePassword(w32::text::utf8ToUtf16(line));
+    std::fill(line.begin(), line.end(), '\0');
+    if (!stored) {
+        std::fprintf(stderr, "bxformsend: the password could not be stored\n");
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "-store-password") == 0) return argc == 2 ? storePassword() : usage();
     bxform::ComposedMessage message;
     std::vector<std::u16string> attachments;
     int sms = 0;

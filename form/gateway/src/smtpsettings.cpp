@@ -59,6 +59,19 @@ std::u16string unscramblePassword(const std::u16string& letters) {
     return std::u16string(w32::text::view(out.data()));
 }
 
+std::u16string scramblePassword(const std::u16string& clear) {
+    std::size_t bytes = w32::text::utf16ToUtf8(clear).size();
+    std::vector<w32::WCHAR> out(2 * bytes + 2, 0);
+    ulvhlps::hlp_scrambler::scramblestringw(clear.c_str(), out.data(), static_cast<int>(out.size()));
+    return std::u16string(w32::text::view(out.data()));
+}
+
+bool storePassword(const std::u16string& clear) {
+    registry_c user(registry_c::currentuser);
+    if (!user.open(kIntranetKey, registry_c::readwriteaccess)) return false;
+    return user.setstring(u"smtp_password", scramblePassword(clear).c_str(), 0) != 0;
+}
+
 namespace {
 
 std::optional<bool> readSwitch(registry_c& key, const char16_t* name) {

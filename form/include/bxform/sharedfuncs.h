@@ -40,7 +40,9 @@ public:
 };
 
 // The real process end for hosts without windows: w32::ExitProcess, boxes
-// written to standard error.
+// written to standard error. A box that ends the process tells of a failure
+// (the window form ends with 0 there), so such a host ends with status 1
+// instead of 0: a script is never told that the fax went out.
 class ConsoleMessageBoxUi : public IMessageBoxUi {
 public:
     int showMessageBox(w32::HWND owner, const std::u16string& text, const std::u16string& caption,

@@ -34,6 +34,11 @@ std::optional<std::u16string> readString(ulvhlps::registry_c& key, const char16_
 
 // The clear text of a scrambled password (empty when it does not unscramble).
 std::u16string unscramblePassword(const std::u16string& letters);
+// The scrambled form of a password, as the form's connection page stores it.
+std::u16string scramblePassword(const std::u16string& clear);
+// Stores the password scrambled as the user's "smtp_password" (HKCU
+// Intranet key, made when missing); false when it cannot be written.
+bool storePassword(const std::u16string& clear);
 
 // The machine defaults of the mail settings (HKLM "bxform Options"). Each
 // optional is empty when the value is missing; port is always set (25 when
