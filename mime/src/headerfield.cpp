@@ -157,19 +157,26 @@ CHeaderField* CreateHeaderField(const char* name, const char* value, CUtils* con
 }
 
 CHeaderField* ParseHeaderLine(std::string_view line, CUtils* context) {
+    return ParseOwnedHeaderLine(std::string(line), context);
+}
+
+CHeaderField* ParseOwnedHeaderLine(std::string&& line, CUtils* context) {
     std::size_t colon = line.find(':');
-    if (colon == std::string_view::npos) return nullptr;
+    if (colon == std::string::npos) return nullptr;
     for (std::size_t i = 0; i < colon; ++i)
         if (line[i] < '!' || line[i] > '~') return nullptr;
-    std::string_view name = line.substr(0, colon);
-    std::string_view value = line.substr(colon + 1);
-    if (!value.empty() && (value[0] == ' ' || value[0] == '\t')) value.remove_prefix(1);
+    std::string name = line.substr(0, colon);
+    std::size_t from = colon + 1;
+    if (from < line.size() && (line[from] == ' ' || line[from] == '\t')) ++from;
+    // The value stays in the line's own buffer: a long line is not copied again.
     std::string v;
-    if (name.size() >= 8 && strncasecmp(name.data(), "content-", 8) == 0)
-        v = stripComments(value);
-    else
-        v.assign(value);
-    return new (std::nothrow) CHeaderField(std::string(name), std::move(v), context);
+    if (name.size() >= 8 && strncasecmp(name.data(), "content-", 8) == 0) {
+        v = stripComments(std::string_view(line).substr(from));
+    } else {
+        line.erase(0, from);
+        v = std::move(line);
+    }
+    return new (std::nothrow) CHeaderField(std::move(name), std::move(v), context);
 }
 
 std::vector<std::string> SplitParameters(std::string_view value, char separator) {

@@ -76,8 +76,23 @@ void CMimeEntity::ParseStream(IStream* in) {
     Parse(reader, nullptr, 0);
 }
 
+namespace {
+
+// Lifts the reader's line limit when the header block is over (or left by
+// an exception).
+struct HeaderLineLimit {
+    CStreamTextReader& reader;
+    HeaderLineLimit(CStreamTextReader& r, std::size_t limit) : reader(r) { reader.SetLineLimit(limit); }
+    ~HeaderLineLimit() { reader.SetLineLimit(0); }
+};
+
+}  // namespace
+
 int CMimeEntity::ParseHeaders(CStreamTextReader& reader) {
     const int mode = context_->Settings().UnfoldMode();
+    // A header line never reaches the field bound unless the field does.
+    HeaderLineLimit limit(reader, kMaxHeaderField);
+    std::size_t block = 0;
     for (;;) {
         int n = 0;
         const char* line = reader.ReadLine(&n);
@@ -93,6 +108,8 @@ int CMimeEntity::ParseHeaders(CStreamTextReader& reader) {
             }
             std::string_view c(cont, static_cast<std::size_t>(m));
             if (mode == 0 && !c.empty() && c[0] == '\t') c.remove_prefix(1);
+            if (text.size() + c.size() > kMaxHeaderField)
+                throw CParseException(u"MimeEntity::ParseHeaders: a header field beyond the limit");
             if (mode == 2 && !c.empty()) {
                 text.push_back(' ');
                 c.remove_prefix(1);
@@ -101,7 +118,10 @@ int CMimeEntity::ParseHeaders(CStreamTextReader& reader) {
             }
             text.append(c);
         }
-        if (CHeaderField* f = ParseHeaderLine(text, context_)) AppendField(std::unique_ptr<CHeaderField>(f));
+        block += text.size();
+        if (block > kMaxHeaderBlock)
+            throw CParseException(u"MimeEntity::ParseHeaders: a header block beyond the limit");
+        if (CHeaderField* f = ParseOwnedHeaderLine(std::move(text), context_)) AppendField(std::unique_ptr<CHeaderField>(f));
         if (stop) return 1;
     }
 }

@@ -1,5 +1,6 @@
 #include "mime/textreader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -104,6 +105,7 @@ const char* CStreamTextReader::ReadLine(int* length) {
     bool overflow = false;
     lineAtEnd_ = false;
     auto append = [&](const char* p, std::size_t n) {
+        if (lineLimit_ && len + n > lineLimit_) throw CParseException(u"MimeLib: a line beyond the limit");
         if (!overflow && len + n <= kInlineLine) {
             std::memcpy(inlineLine_ + len, p, n);
             len += n;
@@ -115,8 +117,12 @@ const char* CStreamTextReader::ReadLine(int* length) {
             overflow_.append(inlineLine_, len);
             overflow = true;
         }
-        if (overflow_.size() + n > overflow_.capacity())
-            overflow_.reserve(overflow_.capacity() + ((n + 4095) / 4096) * 4096);
+        // Grows by doubling, in whole steps of 4,096 bytes, so that a long
+        // line is copied a few times rather than once per step.
+        if (overflow_.size() + n > overflow_.capacity()) {
+            std::size_t want = std::max(overflow_.size() + n, 2 * overflow_.capacity());
+            overflow_.reserve((want + 4095) / 4096 * 4096);
+        }
         overflow_.append(p, n);
         len += n;
     };

@@ -91,6 +91,40 @@ TEST(MimeParser, HeaderBlocksAndEmptyInput) {
     }
 }
 
+// One header field is held up to 1 MB and a header block up to 8 MB; beyond
+// them Load fails with the parse error and keeps what came before. Body
+// lines have no such bound.
+TEST(MimeParser, HeaderBounds) {
+    Lib lib;
+    const HRESULT parseError = w32::HRESULT_FROM_WIN32(w32::ERROR_INVALID_DATA);
+    const std::string big(kMaxHeaderField - 4, 'x');  // "X: " + big fits
+    std::string block;
+    for (int i = 0; i < 9; ++i) block += "X" + std::to_string(i) + ": " + big.substr(0, big.size() - 1) + "\r\n";
+    struct Case {
+        const char* name;
+        std::string mail;
+        HRESULT hr;
+    } cases[] = {
+        {"a field at the bound", "A: 1\r\nX: " + big + "\r\n\r\nbody", w32::S_OK},
+        {"a line beyond it", "A: 1\r\nX: " + big + "yy\r\n\r\nbody", parseError},
+        {"a field folded beyond it", "A: 1\r\nX: " + big.substr(0, 600000) + "\r\n " + big.substr(0, 600000) + "\r\n\r\n",
+         parseError},
+        {"a block beyond 8 MB", "A: 1\r\n" + block + "\r\n", parseError},
+        {"a part's block beyond it",
+         "A: 1\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n" + block + "\r\nx\r\n--b--\r\n", parseError},
+        {"a body line of 3 MB", "A: 1\r\n\r\n" + std::string(3 << 20, 'b'), w32::S_OK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Loaded m(lib, c.mail);
+        EXPECT_EQ(m.hr, c.hr);
+        EXPECT_EQ(value(m.m, "A"), "1");
+        if (std::string(c.name) == "a field at the bound") {
+            EXPECT_EQ(value(m.m, "X"), big);
+        }
+    }
+}
+
 TEST(MimeParser, MultipartBoundaries) {
     Lib lib;
     std::string mail =

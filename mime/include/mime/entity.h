@@ -65,6 +65,11 @@ private:
 
 // Nesting deeper than this is read as a text body.
 inline constexpr int kMaxMultipartDepth = 64;
+// The parser's bounds: one unfolded header field, and one entity's header
+// block. Beyond them Load fails with HRESULT_FROM_WIN32(ERROR_INVALID_DATA)
+// (CParseException), keeping what was read so far.
+inline constexpr std::size_t kMaxHeaderField = 1u << 20;
+inline constexpr std::size_t kMaxHeaderBlock = 8u << 20;
 
 class CMimeEntity {
 public:

@@ -51,6 +51,18 @@ private:
     std::u16string message_;
 };
 
+// Input the parser will not hold: a header field or a header block beyond
+// its bound. HRESULT_FROM_WIN32(ERROR_INVALID_DATA).
+class CParseException : public CBaseException {
+public:
+    explicit CParseException(std::u16string message) : message_(std::move(message)) {}
+    w32::HRESULT GetCode() const override { return w32::HRESULT_FROM_WIN32(w32::ERROR_INVALID_DATA); }
+    const char16_t* GetMessage() const override { return message_.c_str(); }
+
+private:
+    std::u16string message_;
+};
+
 class CNotImplException : public CBaseException {
 public:
     explicit CNotImplException(std::u16string message, w32::HRESULT code = w32::E_NOTIMPL)

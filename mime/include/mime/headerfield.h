@@ -51,6 +51,8 @@ CHeaderField* CreateHeaderField(const char* name, const char* value, CUtils* con
 // (no colon, or a character before it outside '!'..'~'). One space or tab
 // after the colon is dropped; "Content-" fields lose their comments.
 CHeaderField* ParseHeaderLine(std::string_view line, CUtils* context);
+// The same, taking the line's buffer for the value.
+CHeaderField* ParseOwnedHeaderLine(std::string&& line, CUtils* context);
 
 // True when a header value may be stored as it is: no CR, LF or NUL.
 bool IsSafeHeaderValue(std::string_view value);

@@ -44,8 +44,11 @@ public:
     unsigned ReadBlock(char* out, unsigned max);
 
     // The next line without its end, zero-terminated, valid until the next
-    // read; *length (when given) gets its length.
+    // read; *length (when given) gets its length. A line longer than the
+    // line limit (when one is set) throws CParseException.
     const char* ReadLine(int* length);
+    // The longest line ReadLine returns; 0: no limit.
+    void SetLineLimit(std::size_t limit) { lineLimit_ = limit; }
     // True when the last ReadLine met the end of the input before a line end.
     bool AtEnd() const { return lineAtEnd_; }
     // True once a refill returned no bytes.
@@ -75,6 +78,7 @@ private:
     bool end_ = false;
     bool lineAtEnd_ = false;
     int lineMode_ = 0;
+    std::size_t lineLimit_ = 0;
 };
 
 }  // namespace mime
