@@ -1,5 +1,6 @@
-// The library context the fuzz targets share: one for the process, its body
-// files in the user's temporary folder.
+// The library context the fuzz targets share: one for the process. Its body
+// files are memory files in the fuzz build (in the user's temporary folder
+// when the seeds replay as a test).
 #pragma once
 
 #include "mime/utils.h"

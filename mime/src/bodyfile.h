@@ -1,5 +1,6 @@
 // Temporary body files: a new GUID-named file in the context's folder,
-// private to the user and deleted when its last stream goes.
+// private to the user, whose name goes as soon as it is open (the file goes
+// with its last stream). The fuzz build keeps them in memory files.
 #pragma once
 
 #include "mime/stream.h"
