@@ -209,7 +209,7 @@ TEST(MimeEntity, AttachmentConversionCornerCases) {
     }
 }
 
-TEST(MimeEntity, BodyStreamsLiveInTemporaryFiles) {
+TEST(MimeEntity, BodyStreamsLiveInNamelessTemporaryFiles) {
     Lib lib;
     std::string tmp = lib.path("tmp");
     {
@@ -226,10 +226,12 @@ TEST(MimeEntity, BodyStreamsLiveInTemporaryFiles) {
         EXPECT_EQ(pos, 0u);
         a->Release();
         b->Release();
-        EXPECT_EQ(filesIn(tmp), 1);
+        // The body file has no name once open: a process that is killed
+        // leaves none behind.
+        EXPECT_EQ(filesIn(tmp), 0);
         EXPECT_EQ(mimetest::body(m.m), "hello");
     }
-    EXPECT_EQ(filesIn(tmp), 0);  // deleted with the tree
+    EXPECT_EQ(filesIn(tmp), 0);
 }
 
 TEST(MimeEntity, FileNameFromHeaders) {
