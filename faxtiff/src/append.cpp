@@ -59,6 +59,10 @@ tiffpageinfo_s defaultpageinfo(int fine) {
 
 bool finishpage(tifffile_s& f) {
     f.pendingff = 0;  // trailing fill at the end of the page is dropped
+    // Coded bits after the last EOL are a line of their own (data that puts
+    // the EOL before each line).
+    if (f.linedata) f.lines += 1;
+    f.linedata = 0;
     std::int64_t here = tell(f.file);
     bool ok = here >= 0 && patchlong(f, f.bytecountpos, 279, f.written) && patchlong(f, f.lengthpos, 257, f.lines) &&
               patchlong(f, f.rowspos, 278, f.lines);
@@ -70,6 +74,7 @@ bool finishpage(tifffile_s& f) {
 void reseteolcounter(tifffile_s& f) {
     f.zerorun = 0;
     f.eolcounted = 0;
+    f.linedata = 0;
     f.eolbitorder = f.fillorder;
 }
 

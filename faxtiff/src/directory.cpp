@@ -80,6 +80,7 @@ bool readrational(tifffile_s& f, std::uint16_t type, const std::uint8_t* valuefi
 int readdirectory(tifffile_s& f, std::uint32_t offset, tiffpageinfo_s* info) {
     f.strips.clear();
     f.stripindex = f.stripcount = f.stripconsumed = 0;
+    f.rowsperstrip = 0;
     tiffpageinfo_s d{};
     if (info) *info = d;
     std::int64_t ssize = f.size >= 0 ? f.size : filesize(f.file);
@@ -171,6 +172,8 @@ int readdirectory(tifffile_s& f, std::uint32_t offset, tiffpageinfo_s* info) {
     if (!seekto(f.file, f.datastart)) return -1;
     f.length = d.length;
     f.width = d.width;
+    f.compression = d.compression;
+    f.t4options = d.t4options;
     f.fillorder = d.fillorder;
     if (info) *info = d;
     return 0;
@@ -183,6 +186,7 @@ void startpage(int handle, tifffile_s& f, const tiffpageinfo_s& d) {
     f.eolbitorder = f.fillorder;
     f.zerorun = 0;
     f.eolcounted = 0;
+    f.linedata = 0;
     f.skipping = f.zeronibble = 0;
     f.eolcount = 0;
     f.stagefill = f.stagepos = 0;

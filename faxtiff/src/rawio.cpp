@@ -69,12 +69,15 @@ void counteols(tifffile_s& f, const std::uint8_t* data, std::size_t n) {
         for (int k = 0; k < 8; ++k) {
             int bit = msb ? (b >> (7 - k)) & 1 : (b >> k) & 1;
             if (bit) {
+                // The 1 that closes an EOL is no line data.
+                if (!f.eolcounted) f.linedata = 1;
                 f.zerorun = 0;
                 f.eolcounted = 0;
             } else if (!f.eolcounted) {
                 if (++f.zerorun >= 11) {
                     f.eolcounted = 1;
-                    f.lines += 1;
+                    if (f.linedata) f.lines += 1;
+                    f.linedata = 0;
                 }
             }
         }

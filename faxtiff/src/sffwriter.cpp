@@ -8,6 +8,7 @@
 #include "faxtiff/sff.h"
 #include "handles.h"
 #include "outputpath.h"
+#include "pagecheck.h"
 #include "pagereader.h"
 #include "sysio.h"
 #include "t4encoder.h"
@@ -45,12 +46,17 @@ public:
             input_ = -1;
             return false;
         }
+        setacceptg4(input_, 1);
         if (!file_.create(sff.c_str(), 1)) return false;
         if (!writeheader()) return false;
         tiffpageinfo_s d{};
         if (tiffFindFirstPage(input_, &d) != 0) return false;
         for (page_ = 1; page_ <= last_; ++page_) {
-            if (page_ > 1 && tiffFindNextPage(input_, &d) != 0) break;  // the file ends here
+            if (page_ > 1 && tiffFindNextPage(input_, &d) != 0) {
+                // The file ends here; a page it could not read fails the run.
+                if (pagesleft(input_)) return false;
+                break;
+            }
             if (page_ < first_) continue;
             if (!writepage(d)) return false;
             ++written_;
@@ -109,6 +115,7 @@ private:
             }
             if (!put(lead, leadlen) || !put(coded_, static_cast<std::size_t>(n))) return false;
         }
+        if (reader.failed()) return false;
         return flushwhite(white);
     }
 
