@@ -2,6 +2,8 @@
 // pages: the copy must hold every page, and only pages it can carry.
 #pragma once
 
+#include <algorithm>
+
 #include "handles.h"
 
 namespace bxpages {
@@ -27,6 +29,13 @@ inline bool referencecoded(const tiffpageinfo_s& d) { return d.compression == 4 
 inline bool pagesleft(int handle) {
     tifffile_s* f = slot(handle);
     return !f || f->nextifd != 0;
+}
+
+// After find-next failed: true when the chain came back to a directory
+// already read (every page was seen).
+inline bool loopsback(int handle) {
+    tifffile_s* f = slot(handle);
+    return f && f->nextifd != 0 && std::find(f->visited.begin(), f->visited.end(), f->nextifd) != f->visited.end();
 }
 
 }  // namespace bxpages

@@ -23,7 +23,7 @@ int firstcompression(const char* path, bool acceptg4) {
 }  // namespace
 
 // Every page, Group 4 ones included; 0 also when a page cannot be read
-// before the chain ends (a count that leaves pages out is no count).
+// before the chain ends or loops (a count that leaves pages out is no count).
 BXPAGES_API int tiffCountPages(const char* path) {
     int h = -1;
     if (tiffOpenFile(path, &h) != 0) return 0;
@@ -34,7 +34,7 @@ BXPAGES_API int tiffCountPages(const char* path) {
         ++n;
         while (tiffFindNextPage(h, &d) == 0) ++n;
     }
-    if (pagesleft(h)) n = 0;
+    if (pagesleft(h) && !loopsback(h)) n = 0;
     tiffCloseFile(h);
     return n;
 }

@@ -321,7 +321,9 @@ TEST_F(Engine, WriteDataKeepsFillInsideThePageAndCountsEols) {
     const std::string f = faxtest::readfile(p);
     EXPECT_EQ(f.substr(8 + 214), std::string("\xFF\xFF\x12\x34\x56\xFF\xFF\x00\x80\xFF\x00\x80\x80", 13));
     EXPECT_EQ(le32(f, 8 + 2 + 10 * 12 + 8), 13u);  // StripByteCounts: trailing fill dropped
-    EXPECT_EQ(le32(f, 8 + 2 + 2 * 12 + 8), 2u);    // ImageLength: the two EOLs
+    // ImageLength: the two lines the EOLs end, and the coded bits after the
+    // last EOL (0x80) as a line of their own.
+    EXPECT_EQ(le32(f, 8 + 2 + 2 * 12 + 8), 3u);
 }
 
 TEST_F(Engine, HandleTableHas256Slots) {
