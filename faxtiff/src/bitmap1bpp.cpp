@@ -137,7 +137,11 @@ bool Bitmap_1bpp::CreateBitmapFromTiff(const char* path) {
         infoheader_.ypelspermeter = static_cast<std::int32_t>(std::lround(yres * perinch / 0.0254));
     }
     std::memset(raster.get(), 0xFF, pixels * 4);
-    TIFFReadRGBAImage(tifin_, width, height, raster.get(), 0);
+    if (TIFFReadRGBAImage(tifin_, width, height, raster.get(), 0) != 1) {
+        error_ = "Bitmap_1bpp::CreateBitmapFromTiff():  Can't read the page of " + std::to_string(width) + " x " +
+                 std::to_string(height) + " pixels";
+        return false;
+    }
     pixels_.assign(infoheader_.sizeimage, 0);
     const long stride = stride1(width);
     for (std::uint32_t y = 0; y < height; ++y) {
