@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "codecpage.h"
 #include "handles.h"
 #include "pagewriter.h"
 #include "sysio.h"
@@ -157,6 +158,9 @@ BXPAGES_API int tiffReadDataFast(int handle, unsigned char* out, int count, int 
         return 0;
     }
     if (!out || count <= 0) return 0;
+    // Leaving out every second line works on one-dimensional lines only:
+    // two-dimensional lines are coded against the line before them.
+    if (droplines && f->fine && !ownlinedecoder(f->compression, f->t4options)) return -1;
     int got;
     if (droplines && f->fine) {
         got = readdropping(*f, out, count);

@@ -203,6 +203,10 @@ TEST_F(Codings, ReadsCountsDisplaysAndLinesMatchLibtiff) {
             for (int n; (n = tiffReadDataFast(h, buf, sizeof buf, 0, 0, &left)) > 0;)
                 data.append(reinterpret_cast<char*>(buf), static_cast<std::size_t>(n));
             EXPECT_EQ(data, strips) << "raw page " << k + 1;
+            // Lines are left out of one-dimensional data only.
+            ASSERT_EQ(tiffRewindPage(h), 0);
+            const bool twodim = (d.t4options & 1) != 0;
+            if (d.yres > 100) EXPECT_EQ(tiffReadDataFast(h, buf, sizeof buf, 1, 0, &left) < 0, twodim);
             ASSERT_EQ(tiffRewindPage(h), 0);
             std::size_t lines = 0;
             unsigned char coded[2048], want[2048];
