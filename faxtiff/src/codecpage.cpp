@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "handles.h"
+#include "littleendian.h"
 #include "sysio.h"
 #include "t4decoder.h"
 
@@ -13,13 +14,8 @@ namespace bxpages {
 
 namespace {
 
-void put16(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-    b[at] = static_cast<std::uint8_t>(v);
-    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-void put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
+void put16(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) { bxpages::put16(b.data() + at, v); }
+void put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) { bxpages::put32(b.data() + at, v); }
 
 // Reads strip i of the current page, as far as the file holds it.
 bool readstrip(tifffile_s& f, std::size_t i, std::uint64_t filesize, std::vector<std::uint8_t>& out) {

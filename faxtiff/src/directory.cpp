@@ -8,16 +8,13 @@
 #include <vector>
 
 #include "handles.h"
+#include "littleendian.h"
 #include "sysio.h"
 
 namespace bxpages {
 
 namespace {
 
-inline std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-inline std::uint32_t le32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
 
 int elementsize(std::uint16_t type) {
     switch (type) {

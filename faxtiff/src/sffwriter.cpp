@@ -7,6 +7,7 @@
 
 #include "faxtiff/sff.h"
 #include "handles.h"
+#include "littleendian.h"
 #include "outputpath.h"
 #include "pagecheck.h"
 #include "pagereader.h"
@@ -18,14 +19,6 @@
 namespace bxpages {
 
 namespace {
-
-inline void put16(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-inline void put32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 class SffWriter {
 public:
