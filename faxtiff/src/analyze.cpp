@@ -1,9 +1,11 @@
 // Analysis: the lines of every page decoded and counted, and with a report
 // path a line-by-line report of their pixel counts and coded sizes.
+#include <cstdio>
 #include <string>
 
 #include "faxtiff/repair.h"
 #include "handles.h"
+#include "pagecheck.h"
 #include "outputpath.h"
 #include "pagereader.h"
 #include "t4encoder.h"
@@ -47,7 +49,9 @@ private:
     bool ok_ = true;
 };
 
-void analysepage(int handle, report_c& report, counts_s& c) {
+// False when the page cannot be decoded faithfully (its lines would be
+// counted as what they are not).
+bool analysepage(int handle, report_c& report, counts_s& c) {
     tiffpagereader_c reader;
     reader.bind(handle, slot(handle));
     std::uint8_t line[256];
@@ -62,6 +66,7 @@ void analysepage(int handle, report_c& report, counts_s& c) {
                     static_cast<unsigned>(n), 100 - n * 100 / kFaxLineBytes);
     }
     c.bad += static_cast<unsigned>(reader.errorlines());
+    return !reader.failed();
 }
 
 }  // namespace
@@ -75,6 +80,7 @@ BXPAGES_API int tiffAnalyze(const char* path, unsigned* goodlines, unsigned* bad
     if (reportpath && samefile(path, reportpath)) return 0;
     int handle = -1;
     if (tiffOpenFile(path, &handle) != 0) return 0;
+    setacceptg4(handle, 1);
     tiffpageinfo_s d{};
     // A file without a readable page has nothing to analyse (and gets no report).
     if (tiffFindFirstPage(handle, &d) != 0) {
@@ -88,14 +94,23 @@ BXPAGES_API int tiffAnalyze(const char* path, unsigned* goodlines, unsigned* bad
     }
     counts_s c;
     unsigned page = 1;
+    bool ok = true;
     do {
         report.line("");
         report.line("analyzing tiff file: '%s', page: %lu", path, page);
         report.line("%s", kDashes);
-        analysepage(handle, report, c);
+        ok = analysepage(handle, report, c);
         ++page;
-    } while (tiffFindNextPage(handle, &d) == 0);
+    } while (ok && tiffFindNextPage(handle, &d) == 0);
+    // A page that could not be read, or decoded, leaves no counts and no
+    // report: they would not describe the file.
+    if (ok && pagesleft(handle)) ok = false;
     tiffCloseFile(handle);
+    if (!ok) {
+        report.close();
+        if (reportpath) std::remove(reportpath);
+        return 0;
+    }
     if (goodlines) *goodlines = c.good;
     if (badlines) *badlines = c.bad;
     report.line("");

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "handles.h"
+#include "littleendian.h"
 #include "pagewriter.h"
 #include "sysio.h"
 #include "t4encoder.h"
@@ -17,14 +18,6 @@ namespace {
 constexpr int kEntries = 16;
 constexpr std::uint32_t kDirBytes = 2 + kEntries * 12 + 4;  // 198
 constexpr std::uint32_t kHeadBytes = kDirBytes + 16;        // directory and rationals: 214
-
-inline void put16(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-inline void put32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 // The 12-byte directory entry.
 void putentry(std::uint8_t* p, std::uint16_t tag, std::uint16_t type, std::uint32_t count, std::uint32_t value) {
@@ -59,6 +52,10 @@ tiffpageinfo_s defaultpageinfo(int fine) {
 
 bool finishpage(tifffile_s& f) {
     f.pendingff = 0;  // trailing fill at the end of the page is dropped
+    // Coded bits after the last EOL are a line of their own (data that puts
+    // the EOL before each line).
+    if (f.linedata) f.lines += 1;
+    f.linedata = 0;
     std::int64_t here = tell(f.file);
     bool ok = here >= 0 && patchlong(f, f.bytecountpos, 279, f.written) && patchlong(f, f.lengthpos, 257, f.lines) &&
               patchlong(f, f.rowspos, 278, f.lines);
@@ -70,6 +67,7 @@ bool finishpage(tifffile_s& f) {
 void reseteolcounter(tifffile_s& f) {
     f.zerorun = 0;
     f.eolcounted = 0;
+    f.linedata = 0;
     f.eolbitorder = f.fillorder;
 }
 

@@ -4,6 +4,7 @@
 
 #include <tiffio.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,14 @@
 namespace {
 
 constexpr std::uint16_t kBM = 0x4D42;
+
+// Pixels per metre as dots per inch; whole values stay whole (204, 196, 98
+// survive the round trip through pixels per metre).
+float dotsperinch(std::int32_t permetre) {
+    const double dpi = permetre * 0.0254;
+    const double whole = std::round(dpi);
+    return static_cast<float>(std::fabs(dpi - whole) < 0.02 ? whole : dpi);
+}
 
 int bmpstride(int bitcount, int width) { return static_cast<int>(((static_cast<long long>(bitcount) * width + 31) & ~31LL) / 8); }
 
@@ -357,8 +366,15 @@ bool Bitmap::SaveAsTiff(const char* path, unsigned short compression) {
     TIFFSetField(tifout_, TIFFTAG_PLANARCONFIG, std::uint16_t(PLANARCONFIG_CONTIG));
     TIFFSetField(tifout_, TIFFTAG_PHOTOMETRIC, photometric);
     TIFFSetField(tifout_, TIFFTAG_ROWSPERSTRIP, rows);
-    TIFFSetField(tifout_, TIFFTAG_XRESOLUTION, 204.0f);
-    TIFFSetField(tifout_, TIFFTAG_YRESOLUTION, 196.0f);
+    // A page read from a TIFF file carries its resolution (pixels per
+    // metre); any other bitmap is written at 204 x 196.
+    float xres = 204.0f, yres = 196.0f;
+    if (infoheader_.xpelspermeter > 0 && infoheader_.ypelspermeter > 0) {
+        xres = dotsperinch(infoheader_.xpelspermeter);
+        yres = dotsperinch(infoheader_.ypelspermeter);
+    }
+    TIFFSetField(tifout_, TIFFTAG_XRESOLUTION, xres);
+    TIFFSetField(tifout_, TIFFTAG_YRESOLUTION, yres);
     TIFFSetField(tifout_, TIFFTAG_RESOLUTIONUNIT, std::uint16_t(RESUNIT_INCH));
     TIFFSetField(tifout_, TIFFTAG_SOFTWARE, "Ulv Brevonix");
     if (!red.empty()) TIFFSetField(tifout_, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());

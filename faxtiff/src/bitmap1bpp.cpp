@@ -2,6 +2,7 @@
 // another; PixelsBuffer, the pixel cursor of the scaling.
 #include <tiffio.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -77,6 +78,7 @@ void Bitmap_1bpp::fillheaders(long width, long height) {
     infoheader_.compression = 0;
     infoheader_.sizeimage = static_cast<std::uint32_t>(stride * height);
     infoheader_.clrused = 2;
+    infoheader_.xpelspermeter = infoheader_.ypelspermeter = 0;
     fileheader_.type = 0x4D42;
     fileheader_.offbits = 62;
     fileheader_.size = infoheader_.sizeimage + 62;
@@ -124,8 +126,22 @@ bool Bitmap_1bpp::CreateBitmapFromTiff(const char* path) {
         return false;
     }
     fillheaders(width, height);
+    // The page keeps its resolution, so that it is saved at it again.
+    float xres = 0, yres = 0;
+    std::uint16_t unit = RESUNIT_INCH;
+    TIFFGetFieldDefaulted(tifin_, TIFFTAG_RESOLUTIONUNIT, &unit);
+    if (TIFFGetField(tifin_, TIFFTAG_XRESOLUTION, &xres) == 1 && TIFFGetField(tifin_, TIFFTAG_YRESOLUTION, &yres) == 1 &&
+        xres > 0 && yres > 0 && xres < 1e6f && yres < 1e6f && unit != RESUNIT_NONE) {
+        const double perinch = unit == RESUNIT_CENTIMETER ? 2.54 : 1.0;
+        infoheader_.xpelspermeter = static_cast<std::int32_t>(std::lround(xres * perinch / 0.0254));
+        infoheader_.ypelspermeter = static_cast<std::int32_t>(std::lround(yres * perinch / 0.0254));
+    }
     std::memset(raster.get(), 0xFF, pixels * 4);
-    TIFFReadRGBAImage(tifin_, width, height, raster.get(), 0);
+    if (TIFFReadRGBAImage(tifin_, width, height, raster.get(), 0) != 1) {
+        error_ = "Bitmap_1bpp::CreateBitmapFromTiff():  Can't read the page of " + std::to_string(width) + " x " +
+                 std::to_string(height) + " pixels";
+        return false;
+    }
     pixels_.assign(infoheader_.sizeimage, 0);
     const long stride = stride1(width);
     for (std::uint32_t y = 0; y < height; ++y) {

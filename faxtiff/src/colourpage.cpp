@@ -92,9 +92,10 @@ bool colourtiff_c::startpage(int width, int height) {
 }
 
 void colourtiff_c::setrow(int line, const std::uint8_t* rgb, int bytes) {
-    if (rgb_.empty() || line < 0 || line >= height_) return;
+    if (rgb_.empty() || !rgb || line < 0 || line >= height_) return;
     int triples = bytes / 3;
     if (triples > width_) triples = width_;
+    if (triples <= 0) return;  // an empty block (a <sl> tag without a count) has no pixels
     std::memcpy(rgb_.data() + std::size_t(line) * width_ * 3, rgb, std::size_t(triples) * 3);
 }
 

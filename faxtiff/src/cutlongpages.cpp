@@ -106,6 +106,7 @@ BXPAGES_API int tiffCutLongPages(const char* input, const char* output, std::uin
             }
             progress("ready...");
         } while (in.next(d));
+        if (ok && !in.ended()) ok = false;
     }
     // The input is closed first: the output may name it.
     in.close();

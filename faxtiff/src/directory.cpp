@@ -8,16 +8,13 @@
 #include <vector>
 
 #include "handles.h"
+#include "littleendian.h"
 #include "sysio.h"
 
 namespace bxpages {
 
 namespace {
 
-inline std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-inline std::uint32_t le32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
 
 int elementsize(std::uint16_t type) {
     switch (type) {
@@ -80,6 +77,7 @@ bool readrational(tifffile_s& f, std::uint16_t type, const std::uint8_t* valuefi
 int readdirectory(tifffile_s& f, std::uint32_t offset, tiffpageinfo_s* info) {
     f.strips.clear();
     f.stripindex = f.stripcount = f.stripconsumed = 0;
+    f.rowsperstrip = 0;
     tiffpageinfo_s d{};
     if (info) *info = d;
     std::int64_t ssize = f.size >= 0 ? f.size : filesize(f.file);
@@ -171,6 +169,8 @@ int readdirectory(tifffile_s& f, std::uint32_t offset, tiffpageinfo_s* info) {
     if (!seekto(f.file, f.datastart)) return -1;
     f.length = d.length;
     f.width = d.width;
+    f.compression = d.compression;
+    f.t4options = d.t4options;
     f.fillorder = d.fillorder;
     if (info) *info = d;
     return 0;
@@ -183,6 +183,7 @@ void startpage(int handle, tifffile_s& f, const tiffpageinfo_s& d) {
     f.eolbitorder = f.fillorder;
     f.zerorun = 0;
     f.eolcounted = 0;
+    f.linedata = 0;
     f.skipping = f.zeronibble = 0;
     f.eolcount = 0;
     f.stagefill = f.stagepos = 0;

@@ -1,12 +1,30 @@
 // The Group 4 road of page processing: each page read as a 1-bit bitmap,
 // the header and footer bands laid over it, and written as a Group 4 page.
+#include <tiffio.h>
+
 #include "faxtiff/bitmap.h"
 #include "processroads.h"
 #include "w32/text.h"
 
 namespace bxpages {
 
+namespace {
+
 constexpr unsigned short kGroup4 = 4;  // TIFF Compression: CCITT Group 4
+
+// The input's pages as libtiff walks them; -1 when a directory cannot be
+// read before the chain ends (its page would be missing from the output).
+int pagecount(const char* path) {
+    TIFF* t = TIFFOpen(w32::text::ansiToUtf8(path).c_str(), "r");
+    if (!t) return -1;
+    int n = 1;
+    while (TIFFReadDirectory(t) > 0) ++n;
+    const bool ended = TIFFLastDirectory(t) != 0;
+    TIFFClose(t);
+    return ended ? n : -1;
+}
+
+}  // namespace
 
 int group4road(const char* input, const std::u16string& temp, const tiffop_s* ops, tiffprogress_f progress) {
     Bitmap_1bpp page, header, footer;
@@ -23,7 +41,9 @@ int group4road(const char* input, const std::u16string& temp, const tiffop_s* op
         progress(page.GetErrorMsg());
         return 0;
     }
+    const int pages = pagecount(input);
     const std::string out = w32::text::utf16ToUtf8(temp);
+    int written = 0;
     for (bool first = true;; first = false) {
         // A band that does not fit the page is reported and left off.
         if (!page.Superimpose(header, IBitmap1bpp::Top)) progress(page.GetErrorMsg());
@@ -34,12 +54,17 @@ int group4road(const char* input, const std::u16string& temp, const tiffop_s* op
                 return 0;
             }
         } else if (!page.SaveAsTiff_NextPage(kGroup4)) {
+            // A page left out is a fax lost: the run fails.
             progress(page.GetErrorMsg());
+            return 0;
         }
+        ++written;
         if (!page.CreateBitmapFromTiff_NextPage()) break;
     }
-    // The page object closes the output when it goes, before the rename.
-    return 1;
+    // Every page of the input, or the run fails (a page that could not be
+    // read ends the walk early). The page object closes the output when it
+    // goes, before the rename.
+    return written == pages ? 1 : 0;
 }
 
 }  // namespace bxpages

@@ -47,7 +47,10 @@ struct tifffile_s {
     std::vector<stripentry_s> strips;  // empty when the page has none
     std::uint32_t zerorun = 0;
     int eolbitorder = 0, eolcounted = 0;
+    int linedata = 0;  // coded bits since the last EOL: the EOL that ends them ends a line
     int acceptg4 = 0;
+    // How the current page read is coded (Compression, T4Options).
+    std::uint16_t compression = 0, t4options = 0;
 
     // Beyond the classic state: what a created file needs to be removed
     // when its data did not reach it, the trailing fill held back by
@@ -83,7 +86,9 @@ long readstrips(tifffile_s& f, std::uint8_t* out, long n);
 long viewstrips(tifffile_s& f, const std::uint8_t*& p, long n);
 // Writes bytes to the page being written, counting their EOL codes.
 bool writepagebytes(tifffile_s& f, const std::uint8_t* data, std::size_t n);
-// Adds the EOL codes in data to lines (the write calls' counter).
+// Adds the lines ended by the EOL codes in data to lines (the write calls'
+// counter): an EOL after coded bits ends a line, one after another EOL or
+// at the start of the page (the leading EOL, the end of page code) does not.
 void counteols(tifffile_s& f, const std::uint8_t* data, std::size_t n);
 void reseteolcounter(tifffile_s& f);
 // Reads the directory at offset (find-first / find-next); 0 or -1.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "handles.h"
+#include "littleendian.h"
 #include "pagewriter.h"
 #include "sysio.h"
 #include "ulvhlps/mutex.h"
@@ -25,10 +26,6 @@ int freeslot() {
     for (int i = 0; i < kMaxHandles; ++i)
         if (!g_slots[i]) return i;
     return -1;
-}
-
-inline std::uint32_t le32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
 }
 
 void dropslot(int i) {

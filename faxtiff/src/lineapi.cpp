@@ -76,6 +76,7 @@ BXPAGES_API int tiffDisplayPage(const char* path, int page, faxbitmap_s* target,
     if (!path || !target || !target->bits || w <= 0 || h <= 0 || page <= 0) return 0;
     int handle = -1;
     if (tiffOpenFile(path, &handle) != 0) return 0;
+    setacceptg4(handle, 1);
     int drawn = 0;
     tiffpageinfo_s d{};
     int n = 0;

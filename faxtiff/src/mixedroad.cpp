@@ -1,8 +1,9 @@
-// The mixed road of page processing, taken when an input holds JPEG pages:
-// libtiff writes the output. Each page takes its own way: a fax page
-// (compression 3, which the engine reads) is decoded, processed and coded
-// again as on the fax road; any other page is copied strip by strip with
-// the tags that describe its data, its operations only reported.
+// The mixed road of page processing, taken when an input holds a page that
+// is not one-dimensional modified Huffman: libtiff writes the output. Each
+// page takes its own way: a fax page of 1728 pixels (Group 3 or Group 4,
+// which the page reader decodes) is decoded, processed and coded again as
+// on the fax road; any other page is copied strip by strip with the tags
+// that describe its data, its operations only reported.
 #include <tiffio.h>
 
 #include <cstring>
@@ -163,16 +164,19 @@ int mixedroad(processrun_s& run, const std::u16string& temp) {
         const std::uint64_t filesize = std::filesystem::file_size(w32::text::ansiToUtf8(run.inputs[i]), ec);
         enginecursor engine;
         if (tiffOpenFile(run.inputs[i], &engine.handle) != 0) engine.handle = -1;
+        else setacceptg4(engine.handle, 1);
         int index = 0;
         do {
             run.progress("loading page...");
             ++run.pageno;
             std::uint16_t compression = 0, bits = 1;
+            std::uint32_t width = 0;
             TIFFGetField(in, TIFFTAG_COMPRESSION, &compression);
             TIFFGetFieldDefaulted(in, TIFFTAG_BITSPERSAMPLE, &bits);
+            TIFFGetField(in, TIFFTAG_IMAGEWIDTH, &width);
             bool ok;
-            if (compression == COMPRESSION_CCITTFAX3 && bits == 1 && engine.seek(index) &&
-                engine.info.compression == 3) {
+            if ((compression == COMPRESSION_CCITTFAX3 || compression == COMPRESSION_CCITTFAX4) && bits == 1 &&
+                width == kFaxPixels && engine.seek(index) && engine.info.compression == compression) {
                 tiffpagereader_c reader;
                 reader.bind(engine.handle, slot(engine.handle));
                 if (!reader.decodepage()) {
@@ -195,6 +199,8 @@ int mixedroad(processrun_s& run, const std::u16string& temp) {
             run.progress("ready...");
             ++index;
         } while (TIFFReadDirectory(in) > 0);
+        // A directory libtiff could not read: its page would be missing.
+        if (!failed && !TIFFLastDirectory(in)) failed = true;
         TIFFClose(in);
     }
     TIFFClose(out);

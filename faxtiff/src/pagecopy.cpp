@@ -4,6 +4,7 @@
 
 #include "handles.h"
 #include "lazywriter.h"
+#include "pagecheck.h"
 #include "pagewriter.h"
 #include "sysio.h"
 #include "outputpath.h"
@@ -18,12 +19,18 @@ void noprogress(const char*) {}
 
 tiffprogress_f progressor(tiffprogress_f progress) { return progress ? progress : noprogress; }
 
-bool copyinput_c::open(const char* path) { return handle_ < 0 && path && tiffOpenFile(path, &handle_) == 0; }
+bool copyinput_c::open(const char* path) {
+    if (handle_ >= 0 || !path || tiffOpenFile(path, &handle_) != 0) return false;
+    setacceptg4(handle_, 1);
+    return true;
+}
 
-bool copyinput_c::load(tiffpagereader_c& reader, const tiffpageinfo_s& d, tiffprogress_f progress) {
+bool copyinput_c::ended() const { return handle_ >= 0 && !pagesleft(handle_); }
+
+bool copyinput_c::load(tiffpagereader_c& reader, const tiffpageinfo_s&, tiffprogress_f progress) {
     progress("loading page...");
     reader.bind(handle_, slot(handle_));
-    return d.compression == 3 && reader.decodepage() && reader.pagelines() > 0;
+    return reader.decodepage() && reader.pagelines() > 0;
 }
 
 void copyinput_c::close() {

@@ -23,13 +23,16 @@ public:
     copyinput_c(const copyinput_c&) = delete;
     copyinput_c& operator=(const copyinput_c&) = delete;
 
+    // Opens the input; Group 4 pages are read too (through libtiff's codec).
     bool open(const char* path);
     int handle() const { return handle_; }
     bool first(tiffpageinfo_s& d) { return handle_ >= 0 && tiffFindFirstPage(handle_, &d) == 0; }
     bool next(tiffpageinfo_s& d) { return handle_ >= 0 && tiffFindNextPage(handle_, &d) == 0; }
-    // Reports "loading page..." and decodes the current page (description
-    // d) into the reader; false when it is not a modified Huffman page or
-    // gives no line.
+    // After next() failed: true when the directory chain ended there, false
+    // when a page could not be read (the copy would miss it).
+    bool ended() const;
+    // Reports "loading page..." and decodes the current page into the
+    // reader; false when it cannot be decoded faithfully or gives no line.
     bool load(tiffpagereader_c& reader, const tiffpageinfo_s& d, tiffprogress_f progress);
     void close();
 

@@ -18,6 +18,9 @@ void tiffpagereader_c::reset() {
     pagelines_ = 0;
     errorlines_ = 0;
     lastpixels_ = 0;
+    failed_ = false;
+    codecstate_ = 0;
+    codec_.reset();
     bits_.reset();
 }
 
@@ -35,6 +38,30 @@ void tiffpagereader_c::bind(int handle, tifffile_s* file) {
     handle_ = handle;
     file_ = file;
     lsbfirst_ = file && file->fillorder == 2 ? 1 : 0;
+    if (file && !ownlinedecoder(file->compression, file->t4options)) {
+        // Opened at the first line: binding costs nothing for pages not read.
+        if (codecdecodable(file->compression)) codecstate_ = 1;
+        else failed_ = true;
+    }
+}
+
+int tiffpagereader_c::codecline(std::uint8_t* out) {
+    if (codecstate_ == 1) {
+        codec_ = std::make_unique<codecpage_c>();
+        if (!codec_->open(*file_)) {
+            failed_ = true;
+            codec_.reset();
+            codecstate_ = 0;
+            return 0;
+        }
+        codecstate_ = 2;
+    }
+    const int r = codec_->readrow(out);
+    errorlines_ = codec_->warnings();
+    if (r < 0) failed_ = true;
+    if (r <= 0) return 0;
+    lastpixels_ = kFaxPixels;
+    return kFaxLineBytes;
 }
 
 bool tiffpagereader_c::next(const std::uint8_t*& p, const std::uint8_t*& end) {
@@ -63,7 +90,8 @@ bool tiffpagereader_c::next(const std::uint8_t*& p, const std::uint8_t*& end) {
 }
 
 int tiffpagereader_c::readline(std::uint8_t* out, int size) {
-    if (!out || size < kFaxLineBytes || !file_) return 0;
+    if (!out || size < kFaxLineBytes || !file_ || failed_) return 0;
+    if (codecstate_) return codecline(out);
     if (needsync_) {
         if (!bits_.skiptoeol(11)) return 0;
         needsync_ = 0;
@@ -135,7 +163,7 @@ int tiffpagereader_c::decodepage() {
     std::memset(page_.get() + static_cast<std::size_t>(filled) * kFaxLineBytes, 0xFF,
                 pagesize_ - static_cast<std::size_t>(filled) * kFaxLineBytes);
     pagelines_ = filled;
-    return 1;
+    return failed_ ? 0 : 1;
 }
 
 int tiffpagereader_c::linewhite(int k) const {

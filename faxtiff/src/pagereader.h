@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "codecpage.h"
 #include "t4decoder.h"
 
 namespace bxpages {
@@ -29,15 +30,21 @@ public:
     void setlsbfirst(int on) { lsbfirst_ = on ? 1 : 0; }
 
     // Decodes the next line into out (at least 216 bytes): 216, or 0 at the
-    // end of the page or when no further line can be decoded.
+    // end of the page or when no further line can be decoded. Pages that are
+    // not one-dimensional modified Huffman go through libtiff's codec.
     int readline(std::uint8_t* out, int size);
+    // True when the bound page cannot be decoded faithfully: a coding that
+    // neither decoder takes, or one that libtiff's codec refused. Its lines
+    // end early and decodepage fails.
+    bool failed() const { return failed_; }
 
     // The page buffer for the bound page, white (whiten false leaves its
     // bytes to the caller, who fills every one).
     bool allocatepage(bool whiten = true);
     bool allocatebitmappage(int width, int height);
     // Decodes the whole page into the page buffer; 0 when it cannot be
-    // allocated, else 1 (pagelines becomes the lines filled).
+    // allocated or the page cannot be decoded faithfully, else 1 (pagelines
+    // becomes the lines filled).
     int decodepage();
     int linewhite(int k) const;
 
@@ -54,6 +61,7 @@ public:
 private:
     // A page buffer of lines plus 10 spare lines.
     bool allocatelines(int lines, bool whiten);
+    int codecline(std::uint8_t* out);
 
     tifffile_s* file_ = nullptr;
     int handle_ = -1;
@@ -67,6 +75,9 @@ private:
     int pagelines_ = 0;
     int errorlines_ = 0;
     int lastpixels_ = 0;
+    bool failed_ = false;
+    int codecstate_ = 0;  // 0 own decoder, 1 codec not yet opened, 2 open
+    std::unique_ptr<codecpage_c> codec_;
     t4bits<tiffpagereader_c> bits_;
     std::uint8_t bytebuf_[8192];
 };

@@ -3,7 +3,9 @@
 #include <tiffio.h>
 
 #include "faxtiff/process.h"
+#include "codecpage.h"
 #include "handles.h"
+#include "pagecheck.h"
 #include "pageops.h"
 #include "pagewriter.h"
 #include "processroads.h"
@@ -91,9 +93,11 @@ int faxroad(processrun_s& run, const std::u16string& temp) {
         if (!ulvhlps::hlp_c::doesfileexist(run.inputs[i])) continue;
         handleguard in;
         if (tiffOpenFile(run.inputs[i], &in.h) != 0) continue;
+        setacceptg4(in.h, 1);
         processed = true;
         tiffpageinfo_s d{};
-        for (int r = tiffFindFirstPage(in.h, &d); r == 0; r = tiffFindNextPage(in.h, &d)) {
+        int r = tiffFindFirstPage(in.h, &d);
+        for (; r == 0; r = tiffFindNextPage(in.h, &d)) {
             run.progress("loading page...");
             ++run.pageno;
             // A JPEG page has no fax lines: decoding it would give an empty
@@ -105,11 +109,14 @@ int faxroad(processrun_s& run, const std::u16string& temp) {
             runoperations(run, &reader, d.yres, true);
             run.progress("saving...");
             tiffpageinfo_s info = outinfo;
-            if (tiffAppendPage(out.h, &info) != 0) break;
+            // A page that is not written would be lost without a word.
+            if (tiffAppendPage(out.h, &info) != 0) return 0;
             if (!writepagelines(out.h, &reader, run.option != 0, 0, -1)) return 0;
             ++run.written;
             run.progress("ready...");
         }
+        // A page the engine could not read before the chain ended.
+        if (pagesleft(in.h)) return 0;
     }
     int closed = 0;
     if (out.h >= 0) {
@@ -119,18 +126,21 @@ int faxroad(processrun_s& run, const std::u16string& temp) {
     return processed && run.written > 0 && closed == 0 ? 1 : 0;
 }
 
-bool anycolourpage(const char** inputs) {
+bool anyotherpage(const char** inputs) {
     for (int i = 0; i < kMaxInputs && inputs[i]; ++i) {
         if (!ulvhlps::hlp_c::doesfileexist(inputs[i])) continue;
         TIFF* t = TIFFOpen(w32::text::ansiToUtf8(inputs[i]).c_str(), "r");
         if (!t) continue;
-        bool colour = false;
+        bool other = false;
         do {
-            std::uint16_t c = 0;
-            if (TIFFGetField(t, TIFFTAG_COMPRESSION, &c) == 1 && c == COMPRESSION_JPEG) colour = true;
-        } while (!colour && TIFFReadDirectory(t) > 0);
+            std::uint16_t c = COMPRESSION_NONE;
+            std::uint32_t options = 0;
+            TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &c);
+            if (c == COMPRESSION_CCITTFAX3) TIFFGetField(t, TIFFTAG_GROUP3OPTIONS, &options);
+            other = !ownlinedecoder(c, static_cast<std::uint16_t>(options));
+        } while (!other && TIFFReadDirectory(t) > 0);
         TIFFClose(t);
-        if (colour) return true;
+        if (other) return true;
     }
     return false;
 }
@@ -149,7 +159,7 @@ BXPAGES_API int tiffProcessEx(const char** inputs, const char* output, const tif
     run.progress = progress ? progress : noprogress;
     quietlibtiff();
     const std::u16string temp = temporaryname(w32::text::toWide(output));
-    if (anycolourpage(inputs)) return finish(mixedroad(run, temp), temp, output);
+    if (anyotherpage(inputs)) return finish(mixedroad(run, temp), temp, output);
     for (int i = 0; i < kMaxInputs && inputs[i]; ++i) run.totalpages += tiffCountPages(inputs[i]);
     return finish(faxroad(run, temp), temp, output);
 }

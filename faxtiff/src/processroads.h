@@ -33,7 +33,8 @@ int faxroad(processrun_s& run, const std::u16string& temp);
 int mixedroad(processrun_s& run, const std::u16string& temp);
 int group4road(const char* input, const std::u16string& temp, const tiffop_s* ops, tiffprogress_f progress);
 
-// True when a page of one of the inputs has compression 7.
-bool anycolourpage(const char** inputs);
+// True when a page of one of the inputs is not one-dimensional modified
+// Huffman (JPEG, two-dimensional Group 3, Group 4, ...): the mixed road.
+bool anyotherpage(const char** inputs);
 
 }  // namespace bxpages

@@ -1,6 +1,7 @@
 // Exports that look at a file as a whole, and the small ones.
 #include "faxtiff/bxpages.h"
 #include "handles.h"
+#include "pagecheck.h"
 #include "t4encoder.h"
 #include "t4tables.h"
 
@@ -21,15 +22,19 @@ int firstcompression(const char* path, bool acceptg4) {
 
 }  // namespace
 
+// Every page, Group 4 ones included; 0 also when a page cannot be read
+// before the chain ends or loops (a count that leaves pages out is no count).
 BXPAGES_API int tiffCountPages(const char* path) {
     int h = -1;
     if (tiffOpenFile(path, &h) != 0) return 0;
+    setacceptg4(h, 1);
     int n = 0;
     tiffpageinfo_s d{};
     if (tiffFindFirstPage(h, &d) == 0) {
         ++n;
         while (tiffFindNextPage(h, &d) == 0) ++n;
     }
+    if (pagesleft(h) && !loopsback(h)) n = 0;
     tiffCloseFile(h);
     return n;
 }

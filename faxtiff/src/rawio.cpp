@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "codecpage.h"
 #include "handles.h"
 #include "pagewriter.h"
 #include "sysio.h"
@@ -69,12 +70,15 @@ void counteols(tifffile_s& f, const std::uint8_t* data, std::size_t n) {
         for (int k = 0; k < 8; ++k) {
             int bit = msb ? (b >> (7 - k)) & 1 : (b >> k) & 1;
             if (bit) {
+                // The 1 that closes an EOL is no line data.
+                if (!f.eolcounted) f.linedata = 1;
                 f.zerorun = 0;
                 f.eolcounted = 0;
             } else if (!f.eolcounted) {
                 if (++f.zerorun >= 11) {
                     f.eolcounted = 1;
-                    f.lines += 1;
+                    if (f.linedata) f.lines += 1;
+                    f.linedata = 0;
                 }
             }
         }
@@ -154,6 +158,9 @@ BXPAGES_API int tiffReadDataFast(int handle, unsigned char* out, int count, int 
         return 0;
     }
     if (!out || count <= 0) return 0;
+    // Leaving out every second line works on one-dimensional lines only:
+    // two-dimensional lines are coded against the line before them.
+    if (droplines && f->fine && !ownlinedecoder(f->compression, f->t4options)) return -1;
     int got;
     if (droplines && f->fine) {
         got = readdropping(*f, out, count);

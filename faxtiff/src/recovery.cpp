@@ -32,7 +32,9 @@ void removefile(const char* path) {
 
 // Copies one page of the input onto a new page of the output.
 bool recoverpage(int in, int out, const tiffpageinfo_s& d, int lsbfirst, unsigned& lines, unsigned& errors) {
-    if (!bilevelpage(d)) return false;
+    // Two-dimensional and Group 4 lines cannot be recovered line by line; a
+    // copy of them coded as modified Huffman would be no recovery.
+    if (!modifiedhuffmanpage(d)) return false;
     tiffpageinfo_s o = defaultpageinfo(d.yres > 100);
     if (tiffAppendPage(out, &o) != 0) return false;
     tifffile_s* fi = slot(in);

@@ -7,7 +7,9 @@
 
 #include "faxtiff/sff.h"
 #include "handles.h"
+#include "littleendian.h"
 #include "outputpath.h"
+#include "pagecheck.h"
 #include "pagereader.h"
 #include "sysio.h"
 #include "t4encoder.h"
@@ -17,14 +19,6 @@
 namespace bxpages {
 
 namespace {
-
-inline void put16(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-inline void put32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 class SffWriter {
 public:
@@ -45,12 +39,17 @@ public:
             input_ = -1;
             return false;
         }
+        setacceptg4(input_, 1);
         if (!file_.create(sff.c_str(), 1)) return false;
         if (!writeheader()) return false;
         tiffpageinfo_s d{};
         if (tiffFindFirstPage(input_, &d) != 0) return false;
         for (page_ = 1; page_ <= last_; ++page_) {
-            if (page_ > 1 && tiffFindNextPage(input_, &d) != 0) break;  // the file ends here
+            if (page_ > 1 && tiffFindNextPage(input_, &d) != 0) {
+                // The file ends here; a page it could not read fails the run.
+                if (pagesleft(input_)) return false;
+                break;
+            }
             if (page_ < first_) continue;
             if (!writepage(d)) return false;
             ++written_;
@@ -109,6 +108,7 @@ private:
             }
             if (!put(lead, leadlen) || !put(coded_, static_cast<std::size_t>(n))) return false;
         }
+        if (reader.failed()) return false;
         return flushwhite(white);
     }
 

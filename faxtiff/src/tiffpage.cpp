@@ -61,6 +61,7 @@ int tiffpage_c::load(const char* path, unsigned long page) {
     if (!allocate()) return 0;
     int handle = -1;
     if (tiffOpenFile(path, &handle) != 0) return 0;
+    setacceptg4(handle, 1);
     int result = 0;
     tiffpageinfo_s d{};
     unsigned long n = 0;

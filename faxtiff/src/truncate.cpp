@@ -31,7 +31,11 @@ BXPAGES_API int tiffTruncate(const char* input, const char* output, std::uint32_
                 progress("ready...");
             }
             // The pages after the range change nothing.
-            if (n >= last || !in.next(d)) break;
+            if (n >= last) break;
+            if (!in.next(d)) {
+                ok = in.ended();
+                break;
+            }
         }
     }
     // The input is closed first: the output may name it.

@@ -22,10 +22,11 @@ bool copypage(int in, int out, tiffpageinfo_s d) {
     if (d.fillorder == 0) d.fillorder = 1;
     tifffile_s* fi = slot(in);
     if (!fi) return false;
-    // Group 4 strips each start from a white reference line and end with
-    // their own end-of-block code: joined as they are, every strip after the
-    // first would be lost. Only modified Huffman strips join.
-    if (d.compression == 4 && fi->strips.size() > 1) return false;
+    // Group 4 and two-dimensional Group 3 strips each start from a white
+    // reference line (Group 4 strips end with their own end-of-block code):
+    // joined as they are, the strips after the first would be lost. Only
+    // modified Huffman strips join.
+    if (referencecoded(d) && fi->strips.size() > 1) return false;
     const std::uint32_t total = fi->databytes;  // the strips' total, bounded by the file's size
     if (tiffAppendPage(out, &d) != 0) return false;
     tifffile_s* fo = slot(out);

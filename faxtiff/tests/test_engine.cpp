@@ -13,6 +13,7 @@
 #include "sysio.h"
 
 using faxtest::TiffBuilder;
+using faxtest::Line;
 
 namespace {
 
@@ -321,7 +322,54 @@ TEST_F(Engine, WriteDataKeepsFillInsideThePageAndCountsEols) {
     const std::string f = faxtest::readfile(p);
     EXPECT_EQ(f.substr(8 + 214), std::string("\xFF\xFF\x12\x34\x56\xFF\xFF\x00\x80\xFF\x00\x80\x80", 13));
     EXPECT_EQ(le32(f, 8 + 2 + 10 * 12 + 8), 13u);  // StripByteCounts: trailing fill dropped
-    EXPECT_EQ(le32(f, 8 + 2 + 2 * 12 + 8), 2u);    // ImageLength: the two EOLs
+    // ImageLength: the two lines the EOLs end, and the coded bits after the
+    // last EOL (0x80) as a line of their own.
+    EXPECT_EQ(le32(f, 8 + 2 + 2 * 12 + 8), 3u);
+}
+
+// Pages written from coded data have as many rows as the data has lines,
+// whether the EOLs follow the lines (with the leading EOL of a page),
+// precede them, or end the page with the end-of-page code.
+TEST_F(Engine, CopiedDataHasAsManyRowsAsLines) {
+    const std::vector<Line> lines = faxtest::randompage(5, 4);
+    std::vector<std::string> coded;
+    for (const auto& l : lines) {
+        unsigned char out[512];
+        int size = sizeof out;
+        ASSERT_EQ(EncodeLine(0, out, &size, l.data(), 216, 1), 0);
+        coded.emplace_back(reinterpret_cast<char*>(out), static_cast<std::size_t>(size) - 2);  // without its EOL
+    }
+    const std::string eol("\x00\x80", 2);
+    std::string after = eol, before, rtc = eol;
+    for (const auto& c : coded) {
+        after += c + eol;
+        before += eol + c;
+        rtc += c + eol;
+    }
+    for (int k = 0; k < 5; ++k) rtc += eol;
+    struct Case {
+        const char* name;
+        std::string data;
+        bool copy;  // tiffCopyData, else tiffWriteData
+    } cases[] = {{"EOL after each line", after, true}, {"EOL before each line", before, true},
+                 {"end-of-page code", rtc, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string p = path("rows.tif");
+        int h = -1;
+        ASSERT_EQ(tiffCreateFile(p.c_str(), &h), 0);
+        tiffpageinfo_s d{204, 196, 1728, 0, 2, 0, 3, 4, 0, 0};
+        ASSERT_EQ(tiffAppendPage(h, &d), 0);
+        std::string data = c.data;
+        auto* bytes = reinterpret_cast<unsigned char*>(data.data());
+        if (c.copy) ASSERT_EQ(tiffCopyData(h, bytes, static_cast<int>(data.size())), 0);
+        else ASSERT_GT(tiffWriteData(h, bytes, static_cast<int>(data.size()), 0), 0);
+        ASSERT_EQ(tiffCloseFile(h), 0);
+        const auto pages = faxtest::readwithlibtiff(p);
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_EQ(pages[0].height, 5);
+        EXPECT_TRUE(pages[0].lines == lines);
+    }
 }
 
 TEST_F(Engine, HandleTableHas256Slots) {

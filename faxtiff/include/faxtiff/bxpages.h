@@ -62,7 +62,9 @@ BXPAGES_API int tiffRewindPage(int handle);
 // a fine page every second coded line is left out (at most 4,096 bytes are
 // delivered per call in that mode); reverse bit-reverses each byte.
 // *remaining gets the bytes of the page not yet delivered. Result: bytes
-// delivered, 0 at the end of the page, -1 for an invalid handle.
+// delivered, 0 at the end of the page, -1 for an invalid handle, and -1 for
+// droplines on a fine page whose lines are not one-dimensional (they are
+// coded against the line before them, so none can be left out).
 BXPAGES_API int tiffReadDataFast(int handle, unsigned char* out, int count, int droplines, int reverse,
                                  int* remaining);
 BXPAGES_API int tiffReadData(int handle, unsigned char* out, int count, int droplines, int reverse,

@@ -1,0 +1,159 @@
+#include "codecpage.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "handles.h"
+#include "littleendian.h"
+#include "sysio.h"
+#include "t4decoder.h"
+
+namespace bxpages {
+
+namespace {
+
+void put16(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) { bxpages::put16(b.data() + at, v); }
+void put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) { bxpages::put32(b.data() + at, v); }
+
+// Reads strip i of the current page, as far as the file holds it.
+bool readstrip(tifffile_s& f, std::size_t i, std::uint64_t filesize, std::vector<std::uint8_t>& out) {
+    const stripentry_s& s = f.strips[i];
+    const std::uint64_t n = s.offset < filesize ? std::min<std::uint64_t>(s.bytes, filesize - s.offset) : 0;
+    out.resize(static_cast<std::size_t>(n));
+    if (n == 0) return true;
+    if (!f.created) return f.readahead.read(f.file, s.offset, static_cast<std::uint32_t>(n), out.data());
+    return seekto(f.file, s.offset) && readsome(f.file, out.data(), out.size()) == static_cast<long>(n);
+}
+
+// libtiff's I/O over the in-memory file.
+tmsize_t readproc(thandle_t h, void* buf, tmsize_t n) {
+    auto* p = static_cast<codecpage_c*>(h);
+    const auto& b = p->bytes();
+    if (n < 0 || p->pos >= b.size()) return 0;
+    const auto k = static_cast<tmsize_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(n), b.size() - p->pos));
+    std::memcpy(buf, b.data() + p->pos, static_cast<std::size_t>(k));
+    p->pos += static_cast<std::uint64_t>(k);
+    return k;
+}
+tmsize_t writeproc(thandle_t, void*, tmsize_t) { return -1; }
+toff_t seekproc(thandle_t h, toff_t off, int whence) {
+    auto* p = static_cast<codecpage_c*>(h);
+    const std::uint64_t base = whence == SEEK_CUR ? p->pos : whence == SEEK_END ? p->bytes().size() : 0;
+    p->pos = base + off;
+    return p->pos;
+}
+int closeproc(thandle_t) { return 0; }
+toff_t sizeproc(thandle_t h) { return static_cast<codecpage_c*>(h)->bytes().size(); }
+int mapproc(thandle_t h, void** base, toff_t* size) {
+    auto* p = static_cast<codecpage_c*>(h);
+    *base = const_cast<std::uint8_t*>(p->bytes().data());
+    *size = p->bytes().size();
+    return 1;
+}
+void unmapproc(thandle_t, void*, toff_t) {}
+
+int errorhandler(TIFF*, void* user, const char*, const char*, va_list) {
+    static_cast<codecpage_c*>(user)->onerror();
+    return 1;
+}
+int warninghandler(TIFF*, void* user, const char*, const char*, va_list) {
+    static_cast<codecpage_c*>(user)->onwarning();
+    return 1;
+}
+
+}  // namespace
+
+codecpage_c::~codecpage_c() {
+    if (tif_) TIFFClose(tif_);
+}
+
+bool codecpage_c::open(tifffile_s& f) {
+    if (!codecdecodable(f.compression) || f.width != kFaxPixels || f.length == 0 || f.strips.empty()) return false;
+    const std::int64_t size = f.size >= 0 ? f.size : filesize(f.file);
+    if (size < 0) return false;
+
+    // Header, one directory of the tags the codec needs, the strip tables,
+    // then the strips.
+    struct entry {
+        std::uint16_t tag, type;
+        std::uint32_t count, value;
+    };
+    const auto strips = static_cast<std::uint32_t>(f.strips.size());
+    const std::uint16_t fillorder = f.fillorder == 2 ? 2 : 1;  // no tag: most significant bit first
+    const std::uint32_t rowsperstrip = f.rowsperstrip ? f.rowsperstrip : 0xFFFFFFFFu;
+    std::vector<entry> entries = {{256, 4, 1, f.width},     {257, 4, 1, f.length},  {258, 3, 1, 1},
+                                  {259, 3, 1, f.compression}, {262, 3, 1, 0},     {266, 3, 1, fillorder},
+                                  {273, 4, strips, 0},      {277, 3, 1, 1},         {278, 4, 1, rowsperstrip},
+                                  {279, 4, strips, 0}};
+    if (f.compression == 3) entries.push_back({292, 4, 1, f.t4options});
+    const std::size_t dir = 8, tables = dir + 2 + entries.size() * 12 + 4;
+    const std::size_t data = tables + (strips > 1 ? std::size_t(strips) * 8 : 0);
+    std::vector<std::vector<std::uint8_t>> chunks(strips);
+    std::uint64_t total = 0;
+    for (std::uint32_t i = 0; i < strips; ++i) {
+        if (!readstrip(f, i, static_cast<std::uint64_t>(size), chunks[i])) return false;
+        total += chunks[i].size();
+    }
+    if (data + total > 0x7FFFFFFF) return false;
+    bytes_.assign(data + static_cast<std::size_t>(total), 0);
+    bytes_[0] = 'I';
+    bytes_[1] = 'I';
+    put16(bytes_, 2, 42);
+    put32(bytes_, 4, dir);
+    put16(bytes_, dir, static_cast<std::uint32_t>(entries.size()));
+    std::size_t at = data;
+    for (std::uint32_t i = 0; i < strips; ++i) {
+        if (strips > 1) {
+            put32(bytes_, tables + i * 4, static_cast<std::uint32_t>(at));
+            put32(bytes_, tables + std::size_t(strips) * 4 + i * 4, static_cast<std::uint32_t>(chunks[i].size()));
+        } else {
+            entries[6].value = static_cast<std::uint32_t>(at);
+            entries[9].value = static_cast<std::uint32_t>(chunks[i].size());
+        }
+        if (!chunks[i].empty()) std::memcpy(bytes_.data() + at, chunks[i].data(), chunks[i].size());
+        at += chunks[i].size();
+    }
+    if (strips > 1) {
+        entries[6].value = static_cast<std::uint32_t>(tables);
+        entries[9].value = static_cast<std::uint32_t>(tables + std::size_t(strips) * 4);
+    }
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        const std::size_t e = dir + 2 + k * 12;
+        put16(bytes_, e, entries[k].tag);
+        put16(bytes_, e + 2, entries[k].type);
+        put32(bytes_, e + 4, entries[k].count);
+        if (entries[k].type == 3 && entries[k].count == 1) put16(bytes_, e + 8, entries[k].value);
+        else put32(bytes_, e + 8, entries[k].value);
+    }
+
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    if (!options) return false;
+    TIFFOpenOptionsSetErrorHandlerExtR(options, errorhandler, this);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, warninghandler, this);
+    pos = 0;
+    tif_ = TIFFClientOpenExt("fax page", "r", this, readproc, writeproc, seekproc, closeproc, sizeproc, mapproc,
+                             unmapproc, options);
+    TIFFOpenOptionsFree(options);
+    if (!tif_ || errors_ || TIFFScanlineSize(tif_) < kFaxLineBytes) return false;
+    scan_.assign(static_cast<std::size_t>(TIFFScanlineSize(tif_)), 0);
+    rows_ = f.length;
+    row_ = 0;
+    return true;
+}
+
+int codecpage_c::readrow(std::uint8_t* out) {
+    if (!tif_ || errors_) return -1;
+    if (row_ >= rows_) return 0;
+    if (TIFFReadScanline(tif_, scan_.data(), row_, 0) < 0 || errors_) {
+        errors_ = true;
+        return -1;
+    }
+    ++row_;
+    // The codec gives black runs as set bits.
+    for (int i = 0; i < kFaxLineBytes; ++i) out[i] = static_cast<std::uint8_t>(~scan_[i]);
+    return 1;
+}
+
+}  // namespace bxpages
