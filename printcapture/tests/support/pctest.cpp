@@ -129,6 +129,40 @@ void stop(pid_t pid) {
     }
 }
 
+int run(const std::vector<std::string>& argv, std::string* output, const std::map<std::string, std::string>& extraEnv,
+        std::chrono::milliseconds timeout) {
+    char tmpl[] = "/tmp/pctest-out-XXXXXX";
+    const int out = mkstemp(tmpl);
+    if (out < 0) return -1;
+    unlink(tmpl);
+    std::vector<char*> av;
+    for (const auto& a : argv) av.push_back(const_cast<char*>(a.c_str()));
+    av.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        for (const auto& [k, v] : extraEnv) setenv(k.c_str(), v.c_str(), 1);
+        dup2(out, 1);
+        dup2(out, 2);
+        for (int fd = 3; fd < 1024; ++fd) close(fd);
+        execv(av[0], av.data());
+        _exit(127);
+    }
+    int status = -1;
+    if (!waitExit(pid, timeout, &status)) {
+        kill(pid, SIGKILL);
+        waitExit(pid, std::chrono::seconds(5));
+        status = -1;
+    }
+    if (output) {
+        output->clear();
+        lseek(out, 0, SEEK_SET);
+        char buf[4096];
+        for (ssize_t n; (n = read(out, buf, sizeof buf)) > 0;) output->append(buf, static_cast<std::size_t>(n));
+    }
+    close(out);
+    return status;
+}
+
 bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (!condition()) {

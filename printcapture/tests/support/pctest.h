@@ -38,6 +38,13 @@ bool waitExit(pid_t pid, std::chrono::milliseconds timeout, int* status = nullpt
 // SIGTERM, then SIGKILL after 3 s; reaps.
 void stop(pid_t pid);
 
+// Runs argv (this process's environment plus extraEnv) with stdout and
+// stderr into *output; the exit status, or -1 when it did not end in time
+// (then it is killed).
+int run(const std::vector<std::string>& argv, std::string* output,
+        const std::map<std::string, std::string>& extraEnv = {},
+        std::chrono::milliseconds timeout = std::chrono::seconds(60));
+
 bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
 
 // Sends a datagram to a mailslot as the given user (forked child), or as
