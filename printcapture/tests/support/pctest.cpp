@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -211,6 +212,50 @@ std::vector<std::string> listDir(const std::string& dir) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+}  // namespace pctest
+
+namespace pctest {
+
+std::string makePdf(int pages, double width, double height, const std::string& content) {
+    std::vector<std::string> objects;
+    objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+    std::string kids;
+    for (int i = 0; i < pages; ++i) kids += std::to_string(4 + 2 * i) + " 0 R ";
+    objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+    objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    char box[128];
+    std::snprintf(box, sizeof box, "[0 0 %.2f %.2f]", width, height);
+    for (int i = 0; i < pages; ++i) {
+        objects.push_back(std::string("<< /Type /Page /Parent 2 0 R /MediaBox ") + box + " /Contents 3 0 R /Resources << >> >>");
+        objects.push_back("null");  // keeps the page objects at even numbers
+    }
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (std::size_t off : offsets) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
+        pdf += line;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+std::string testPageContent(double w, double h) {
+    const double m = 5 / 25.4 * 72;  // 5 mm
+    char s[512];
+    std::snprintf(s, sizeof s,
+                  "3 w 0 G %.2f %.2f %.2f %.2f re S\n0 g 100 %.2f 150 150 re f\n0.5 g 350 %.2f 150 150 re f\n", m, m,
+                  w - 2 * m, h - 2 * m, h - 250, h - 250);
+    return s;
 }
 
 }  // namespace pctest

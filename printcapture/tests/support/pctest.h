@@ -55,3 +55,14 @@ std::string utf16le(const std::u16string& text);
 std::vector<std::string> listDir(const std::string& dir);
 
 }  // namespace pctest
+
+namespace pctest {
+
+// A small PDF: `pages` pages of width x height points, each drawn with the
+// same content stream (PDF operators).
+std::string makePdf(int pages, double width, double height, const std::string& content);
+// The test page: a frame 5 mm inside the edges, a black box and a 50 % gray
+// box, each box 150 pt square, 100 pt below the top (left at 100 and 350 pt).
+std::string testPageContent(double width, double height);
+
+}  // namespace pctest
