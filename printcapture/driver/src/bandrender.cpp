@@ -37,52 +37,86 @@ bool BandRenderer::render(const std::uint8_t* src, int width, int height, std::s
     return true;
 }
 
-void BandRenderer::renderRow(const std::uint8_t* src, std::uint8_t* dst) {
-    const int w = width_;
-    const int threshold = settings_.threshold;
-    const int lb = settings_.lowerBound, ub = settings_.upperBound;
-    const bool contrast = settings_.contrast;
-    const std::uint8_t black = settings_.invertPixels ? 0 : 1;
-    const int* ep = errPrev_.data();
-    int* ec = errCur_.data();
-    const bool carry = carry_;
+namespace {
 
-    int right = 0;  // the right share of the pixel before
-    std::uint8_t byte = 0;
-    int x = 0;
-    for (; x < w; ++x) {
-        int v = src[x];
-        if (contrast) v = v < lb ? 0 : (v >= ub ? 255 : v);
-        if (carry) {
-            if (x > 0) v = clampLevel(v + ep[x - 1] / 16);
-            v = clampLevel(v + ep[x] * 5 / 16);
-            if (x + 1 < w) v = clampLevel(v + ep[x + 1] * 3 / 16);
-        }
-        if (x > 0) v = clampLevel(v + right);
-        int e;
-        std::uint8_t bit;
-        if (v > threshold) {
-            e = v - 255;
-            bit = black ^ 1;
-        } else {
-            e = v;
-            bit = black;
-        }
+// Share of an error, truncated toward zero as the integer division does.
+inline int share(int e, int num) {
+    const int p = e * num;
+    return (p + ((p >> 31) & 15)) >> 4;
+}
+
+// One row: each pixel's level after contrast and the shares from the row
+// above (in the order the row above gave them, clamped after each), then
+// the diffusion along the row. ep holds the row above's errors, ec gets
+// this row's. The blocks of 8 pixels that hold neither edge run without
+// bounds tests.
+template <bool Carry>
+void diffuseRow(const std::uint8_t* src, const std::uint8_t* lut, const int* ep, int* ec, int w, int threshold,
+                std::uint8_t black, std::uint8_t* dst) {
+    int right = 0;
+    auto emit = [&](int x, int v) -> std::uint32_t {
+        v = clampLevel(v + right);
+        const bool white = v > threshold;
+        const int e = white ? v - 255 : v;
         ec[x] = e;
-        right = e * 7 / 16;
-        byte = static_cast<std::uint8_t>((byte << 1) | bit);
-        if ((x & 7) == 7) {
-            dst[x >> 3] = byte;
-            byte = 0;
+        right = share(e, 7);
+        return static_cast<std::uint32_t>(black ^ static_cast<std::uint8_t>(white));
+    };
+    auto level = [&](int x) {
+        int v = lut[src[x]];
+        if constexpr (Carry) {
+            if (x > 0) v = clampLevel(v + share(ep[x - 1], 1));
+            v = clampLevel(v + share(ep[x], 5));
+            if (x + 1 < w) v = clampLevel(v + share(ep[x + 1], 3));
         }
+        return v;
+    };
+    auto levelInner = [&](int x) {
+        int v = lut[src[x]];
+        if constexpr (Carry) {
+            v = clampLevel(v + share(ep[x - 1], 1));
+            v = clampLevel(v + share(ep[x], 5));
+            v = clampLevel(v + share(ep[x + 1], 3));
+        }
+        return v;
+    };
+    const int blocks = w / 8;
+    for (int b = 0; b < blocks; ++b) {
+        const int base = b * 8;
+        std::uint32_t bits = 0;
+        if (base == 0 || base + 8 >= w) {
+            for (int k = 0; k < 8; ++k) bits = (bits << 1) | emit(base + k, level(base + k));
+        } else {
+            for (int k = 0; k < 8; ++k) bits = (bits << 1) | emit(base + k, levelInner(base + k));
+        }
+        dst[b] = static_cast<std::uint8_t>(bits);
     }
-    if (x & 7) {
-        const int pad = 8 - (x & 7);
+    const int rest = w - blocks * 8;
+    if (rest) {
+        std::uint32_t bits = 0;
+        for (int x = blocks * 8; x < w; ++x) bits = (bits << 1) | emit(x, level(x));
+        const int pad = 8 - rest;
         // padding bits are white
-        byte = static_cast<std::uint8_t>(byte << pad);
+        std::uint8_t byte = static_cast<std::uint8_t>(bits << pad);
         if (!black) byte |= static_cast<std::uint8_t>((1u << pad) - 1);
-        dst[x >> 3] = byte;
+        dst[blocks] = byte;
     }
+}
+
+}  // namespace
+
+void BandRenderer::renderRow(const std::uint8_t* src, std::uint8_t* dst) {
+    if (!lutReady_) {
+        for (int v = 0; v < 256; ++v) {
+            int c = v;
+            if (settings_.contrast) c = v < settings_.lowerBound ? 0 : (v >= settings_.upperBound ? 255 : v);
+            lut_[v] = static_cast<std::uint8_t>(c);
+        }
+        lutReady_ = true;
+    }
+    const std::uint8_t black = settings_.invertPixels ? 0 : 1;
+    if (carry_) diffuseRow<true>(src, lut_, errPrev_.data(), errCur_.data(), width_, settings_.threshold, black, dst);
+    else diffuseRow<false>(src, lut_, errPrev_.data(), errCur_.data(), width_, settings_.threshold, black, dst);
     errPrev_.swap(errCur_);
     carry_ = true;
 }

@@ -59,9 +59,11 @@ private:
 
     RenderSettings settings_;
     int width_ = 0;
-    bool carry_ = false;          // errPrev_ holds the row above
-    std::vector<int> errPrev_;    // errors of the row above
+    bool carry_ = false;        // errPrev_ holds the row above
+    std::vector<int> errPrev_;  // errors of the row above
     std::vector<int> errCur_;
+    std::uint8_t lut_[256] = {};  // contrast as a table
+    bool lutReady_ = false;
 };
 
 }  // namespace bxprint
