@@ -132,8 +132,15 @@ int run(int argc, char** argv) {
                 ok = false;
                 break;
             }
-            out.clear();
-            for (int k = 0; k < band; ++k) out += lineRecord(bits.data() + std::size_t(k) * kLineBytes);
+            // "<sl216>" and the line's bytes, for each line of the band.
+            static constexpr char kTag[] = "<sl216>";
+            constexpr std::size_t kRecord = sizeof kTag - 1 + kLineBytes;
+            out.resize(std::size_t(band) * kRecord);
+            for (int k = 0; k < band; ++k) {
+                char* rec = out.data() + std::size_t(k) * kRecord;
+                std::memcpy(rec, kTag, sizeof kTag - 1);
+                std::memcpy(rec + sizeof kTag - 1, bits.data() + std::size_t(k) * kLineBytes, kLineBytes);
+            }
             ok = writeOut(out);
             line += band;
         }

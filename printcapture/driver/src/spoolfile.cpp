@@ -105,22 +105,36 @@ bool SpoolFile::create(const std::string& spoolRoot, const std::string& owner, u
 }
 
 bool SpoolFile::write(const void* data, std::size_t size) {
-    const auto* p = static_cast<const char*>(data);
+    constexpr std::size_t kPiece = 1 << 18;
+    pending_.append(static_cast<const char*>(data), size);
+    return pending_.size() < kPiece || flush();
+}
+
+bool SpoolFile::flush() {
+    if (fileFd_ < 0) return fail("no job file");
+    const char* p = pending_.data();
+    std::size_t size = pending_.size();
     while (size > 0) {
         const ssize_t n = ::write(fileFd_, p, size);
         if (n < 0) {
             if (errno == EINTR) continue;
+            pending_.clear();
             return fail("cannot write the job file: " + std::string(std::strerror(errno)));
         }
         p += n;
         size -= static_cast<std::size_t>(n);
     }
+    pending_.clear();
     return true;
 }
 
 std::string SpoolFile::commit() {
     if (fileFd_ < 0) {
         fail("no job file");
+        return {};
+    }
+    if (!flush()) {
+        abort();
         return {};
     }
     if (fsync(fileFd_) != 0) {
@@ -143,6 +157,7 @@ std::string SpoolFile::commit() {
 }
 
 void SpoolFile::abort() {
+    pending_.clear();
     if (fileFd_ >= 0) {
         close(fileFd_);
         fileFd_ = -1;

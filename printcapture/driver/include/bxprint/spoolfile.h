@@ -43,11 +43,13 @@ public:
 
 private:
     bool fail(const std::string& what);
+    bool flush();
 
     int dirFd_ = -1;
     int fileFd_ = -1;
     std::string tempName_, finalName_, folder_;
     std::string error_;
+    std::string pending_;  // written in large pieces
 };
 
 }  // namespace bxprint
