@@ -10,6 +10,7 @@
 #include <tiffio.h>
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -271,4 +272,64 @@ TEST_F(FaxPrinter, CancelledJobLeavesNothing) {
     EXPECT_EQ(pctest::run({"/usr/bin/cancel", "-a", "Brevonix"}, &out, {{"CUPS_SERVER", cups_->socket()}}), 0) << out;
     ASSERT_TRUE(jobsDone());
     EXPECT_TRUE(spoolFiles().empty()) << spoolFiles().size();
+}
+
+// A Qt program prints with QPrinter (offscreen, no dialog); bxstart, for
+// the same user, hands the fax to the real message form, which holds it as
+// a print job: it is deleted when the form closes.
+TEST_F(FaxPrinter, QtProgramPrintsIntoTheForm) {
+    const std::u16string config = u"SOFTWARE\\Ulv FAX & VOICE\\Brevonix Client\\Config";
+    ASSERT_TRUE(pctest::setString(true, config, u"language", "english"));
+    ASSERT_TRUE(pctest::setDword(true, config, u"InstallMode", 2));
+    ASSERT_TRUE(pctest::setString(true, u"Software\\ULV FAX & VOICE\\Brevonix\\Configuration Mappings\\bxprog.ini\\General",
+                                  u"ClientName", kBin + "/bxform"));
+    ulvtest::writeFile(box_.path("root") + "/etc/ulv/bxclient.ini",
+                       "[Options]\r\nClientGateway=" + kBin + "/bxsmtpgw.cgw\r\n");
+    const std::map<std::string, std::string> gui{{"QT_QPA_PLATFORM", "offscreen"}, {"CUPS_SERVER", cups_->socket()}};
+    for (const auto& [value, data] : {std::pair<std::string, std::string>{"smtp", "127.0.0.1"}, {"sender", "n@office.example"}}) {
+        const pid_t reg = pctest::spawnAs(user_, {kBin + "/ulvreg", "add", "HKCU\\SOFTWARE\\Ulv FAX & VOICE\\Intranet", "/v",
+                                                  value, "/d", data, "/f"});
+        ASSERT_TRUE(pctest::waitExit(reg, 20s));
+    }
+    const pid_t starter = pctest::spawnAs(user_, {kBin + "/bxstart"}, gui, box_.path("bxstart.log"));
+    ASSERT_GT(starter, 0);
+    struct Stop {
+        pid_t pid;
+        ~Stop() { pctest::stop(pid); }
+    } stopStarter{starter};
+    const std::string slots = user_.runtime + "/ulv/mailslots";
+    ASSERT_TRUE(pctest::waitFor([&] { return !pctest::listDir(slots).empty(); }, 15s));
+
+    const pid_t qt = pctest::spawnAs(user_, {std::string(ULV_TEST_BINARY_DIR) + "/printcapture_qtprint", "Brevonix"}, gui,
+                                     box_.path("qtprint.log"));
+    int status = -1;
+    ASSERT_TRUE(pctest::waitExit(qt, 60s, &status));
+    ASSERT_EQ(status, 0) << ulvtest::readFile(box_.path("qtprint.log"));
+
+    // The form's window, and the fax it was started with.
+    std::string window;
+    const std::string windows = user_.runtime + "/ulv/windows";
+    ASSERT_TRUE(pctest::waitFor(
+        [&] {
+            for (const auto& n : pctest::listDir(windows))
+                if (n.rfind("BREVONIX_FAX_MSG_FORM.", 0) == 0 || n.rfind("brevonix_fax_msg_form.", 0) == 0) window = n;
+            return !window.empty();
+        },
+        90s))
+        << ulvtest::readFile(box_.path("bxstart.log"));
+    std::string fax;
+    for (const auto& n : pctest::listDir(user_.temp()))
+        if (n.rfind("fax", 0) == 0 && n.size() == 15 && n.substr(11) == ".fax") fax = user_.temp() + "/" + n;
+    ASSERT_FALSE(fax.empty());
+    const auto pages = readFax(fax);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].width, 1728);
+    EXPECT_EQ(pages[0].height, 2287);
+    EXPECT_TRUE(spoolFiles().empty());  // the job file went with its conversion
+
+    const std::string id = window.substr(window.rfind('.') + 1);
+    const pid_t closer = pctest::spawnAs(user_, {std::string(ULV_TEST_BINARY_DIR) + "/printcapture_postclose", id});
+    ASSERT_TRUE(pctest::waitExit(closer, 20s, &status));
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(pctest::waitFor([&] { return access(fax.c_str(), F_OK) != 0; }, 30s)) << "the form did not let go of " << fax;
 }
