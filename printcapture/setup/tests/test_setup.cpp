@@ -197,3 +197,21 @@ TEST(SetupEntries, SpoolbridgeIsNotSupported) {
     std::string out;
     EXPECT_EQ(pctest::run({kBin + "/bxprnsetup", "no_such_entry"}, &out), 2);
 }
+
+TEST_F(SetupWithCups, FailedDecrementRemovesNothing) {
+    ASSERT_EQ(setup("-refcount -nostdmsg"), 0);
+    ASSERT_EQ(refCount(), 1);
+    // Another user cannot change the machine's count: reported, nothing removed.
+    pctest::User nobody = pctest::makeNobody(box_.path("nobody"));
+    const pid_t pid = pctest::spawnAs(nobody, {kBin + "/bxprnsetup", "rundll_install_ex", "-refcount", "-uninstallonly"},
+                                      {{"CUPS_SERVER", cups_->socket()}, {"CUPS_SERVERBIN", cups_->serverBin()}},
+                                      box_.path("nobody.log"));
+    int status = -1;
+    ASSERT_TRUE(pctest::waitExit(pid, std::chrono::seconds(60), &status));
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(ulvtest::readFile(box_.path("nobody.log")).find("An error occurred while removing"), std::string::npos)
+        << ulvtest::readFile(box_.path("nobody.log"));
+    EXPECT_EQ(refCount(), 1);
+    EXPECT_FALSE(queue().empty());
+    EXPECT_TRUE(S_ISREG(modeOf(cups_->serverBin() + "/backend/bxfax")));
+}
