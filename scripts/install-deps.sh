@@ -47,6 +47,7 @@ PACKAGES="
   libcups2-dev
   libcupsimage2-dev
   xvfb
+  bc
 "
 
 missing=""

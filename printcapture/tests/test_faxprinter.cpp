@@ -87,13 +87,11 @@ bool hasLineColumn(const FaxPage& p, int x0, int x1, int y0, int y1) {
 class FaxPrinter : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::string why = pctest::PrivateCups::cannotRun();
-        if (!why.empty()) GTEST_SKIP() << "SKIPPED: " << why;
-        pctest::openSandbox(box_.dir());
-        cups_ = std::make_unique<pctest::PrivateCups>(box_.path("cups"), box_.path("root"));
-        ASSERT_TRUE(cups_->start()) << cups_->why();
-        box_.setEnv("CUPS_SERVER", cups_->socket());
-        box_.setEnv("CUPS_SERVERBIN", cups_->serverBin());
+        std::string why;
+        bool failed = false;
+        cups_ = pctest::startForTest(box_, why, &failed);
+        ASSERT_FALSE(failed) << why;
+        if (!cups_) GTEST_SKIP() << "SKIPPED: " << why;
         cupsSetServer(nullptr);
         std::string out;
         ASSERT_EQ(pctest::run({kBin + "/bxprnsetup", "rundll_install_ex", "-w2k", "-nostdmsg"}, &out), 0) << out;

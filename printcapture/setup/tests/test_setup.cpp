@@ -59,14 +59,11 @@ TEST(SetupFiles, CopiesTokensAndOverwrite) {
 class SetupWithCups : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::string why = pctest::PrivateCups::cannotRun();
-        if (!why.empty()) GTEST_SKIP() << "SKIPPED: " << why;
-        pctest::openSandbox(box_.dir());
-        cups_ = std::make_unique<pctest::PrivateCups>(box_.path("cups"), box_.path("root"));
-        ASSERT_TRUE(cups_->start()) << cups_->why();
-        cups_->exportClientEnv();
-        box_.setEnv("CUPS_SERVER", cups_->socket());
-        box_.setEnv("CUPS_SERVERBIN", cups_->serverBin());
+        std::string why;
+        bool failed = false;
+        cups_ = pctest::startForTest(box_, why, &failed);
+        ASSERT_FALSE(failed) << why;
+        if (!cups_) GTEST_SKIP() << "SKIPPED: " << why;
     }
     void TearDown() override {
         if (cups_) cups_->stop();

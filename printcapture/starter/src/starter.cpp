@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <stdio.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -26,6 +25,7 @@
 #include "w32/mailslot.h"
 #include "w32/process.h"
 #include "w32/registry.h"
+#include "w32/system.h"
 #include "w32/text.h"
 
 namespace bxstart {
@@ -56,11 +56,9 @@ bool readClientName(w32::HKEY root, std::string& out) {
 }
 
 std::string ownUserName() {
-    std::vector<char> buf(16384);
-    passwd pw;
-    passwd* found = nullptr;
-    if (getpwuid_r(geteuid(), &pw, buf.data(), buf.size(), &found) == 0 && found) return found->pw_name;
-    return {};
+    char name[257] = {};
+    w32::DWORD size = sizeof name;
+    return w32::GetUserNameA(name, &size) ? std::string(name) : std::string();
 }
 
 bool hasExtension(const std::string& path, const char* ext) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pctest.h"
+#include "sandbox.h"
 
 namespace pctest {
 
@@ -140,11 +141,6 @@ PrivateCups::PrivateCups(const std::string& dir, const std::string& ulvRoot) : d
 
 PrivateCups::~PrivateCups() { stop(); }
 
-void PrivateCups::exportClientEnv() const {
-    setenv("CUPS_SERVER", socket().c_str(), 1);
-    setenv("CUPS_SERVERBIN", serverBin().c_str(), 1);
-}
-
 bool PrivateCups::start() {
     const std::string conf = dir_ + "/etc/cupsd.conf", files = filesConf();
     const pid_t pid = fork();
@@ -177,6 +173,22 @@ bool PrivateCups::start() {
 void PrivateCups::stop() {
     if (pid_ > 0) pctest::stop(pid_);
     pid_ = -1;
+}
+
+std::unique_ptr<PrivateCups> startForTest(ulvtest::Sandbox& box, std::string& why, bool* failed) {
+    if (failed) *failed = false;
+    why = PrivateCups::cannotRun();
+    if (!why.empty()) return nullptr;
+    openSandbox(box.dir());
+    auto cups = std::make_unique<PrivateCups>(box.path("cups"), box.path("root"));
+    if (!cups->start()) {
+        why = cups->why();
+        if (failed) *failed = true;
+        return nullptr;
+    }
+    box.setEnv("CUPS_SERVER", cups->socket());
+    box.setEnv("CUPS_SERVERBIN", cups->serverBin());
+    return cups;
 }
 
 }  // namespace pctest

@@ -6,7 +6,12 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
+
+namespace ulvtest {
+class Sandbox;
+}
 
 namespace pctest {
 
@@ -29,8 +34,6 @@ public:
     std::string serverBin() const { return dir_ + "/serverbin"; }
     std::string errorLog() const { return dir_ + "/log/error_log"; }
     std::string filesConf() const { return dir_ + "/etc/cups-files.conf"; }
-    // Sets CUPS_SERVER and CUPS_SERVERBIN in this process.
-    void exportClientEnv() const;
 
     // Why cupsd cannot run here (not root, AppArmor confinement), or empty.
     static std::string cannotRun();
@@ -39,5 +42,11 @@ private:
     std::string dir_, ulvRoot_, why_;
     pid_t pid_ = -1;
 };
+
+// For a test: opens the sandbox's folders to other users, starts a
+// private cupsd in box/cups for ULV_ROOT box/root and points the sandbox's
+// CUPS_SERVER and CUPS_SERVERBIN at it. Null with why set when cupsd cannot
+// run here (skip) or did not start (fail: *failed true).
+std::unique_ptr<PrivateCups> startForTest(ulvtest::Sandbox& box, std::string& why, bool* failed);
 
 }  // namespace pctest
