@@ -43,6 +43,11 @@ PACKAGES="
   libldap-dev
   nlohmann-json3-dev
   python3-vobject
+  cups
+  libcups2-dev
+  libcupsimage2-dev
+  xvfb
+  bc
 "
 
 missing=""

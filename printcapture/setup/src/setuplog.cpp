@@ -1,0 +1,90 @@
+#include "setuplog.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include "paths.h"
+#include "ulvlog/ulvlog.h"
+
+namespace bxprnsetup {
+
+namespace {
+
+ulv_log_c* g_log = nullptr;
+bool g_started = false;
+bool g_reported = false;
+
+ulv_log_c* logger() {
+    if (!g_started) {
+        g_started = true;
+        const std::string folder = localFolder();
+        ulv_log_c* log = nullptr;
+        if (ulvlog_start_ex(&log, "%Product Directory; %Source; %CSV Log Name; %Log Level; %CSV Limit; %Locking",
+                            folder.c_str(), "printer_install", "printer_install", 3, 6553600, 1))
+            g_log = log;
+        else
+            std::fprintf(stderr, "bxprnsetup: failed to init debug logging\n");
+    }
+    return g_log;
+}
+
+void write(int type, int level, const char* format, va_list args) {
+    char text[2048];
+    std::vsnprintf(text, sizeof text, format, args);
+    if (ulv_log_c* log = logger()) ulvlog_log(log, type, level, nullptr, 0, "%s", text);
+    if (std::getenv("BXPRNSETUP_TRACE")) std::fprintf(stderr, "%s\n", text);
+}
+
+bool hasDisplay() {
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (w && *w);
+}
+
+}  // namespace
+
+void logInfo(const char* format, ...) {
+    va_list a;
+    va_start(a, format);
+    write(ULVLOG_INFO, 3, format, a);
+    va_end(a);
+}
+void logWarning(const char* format, ...) {
+    va_list a;
+    va_start(a, format);
+    write(ULVLOG_WARNING, 2, format, a);
+    va_end(a);
+}
+void logError(const char* format, ...) {
+    va_list a;
+    va_start(a, format);
+    write(ULVLOG_ERROR, 1, format, a);
+    va_end(a);
+}
+
+void showBox(const char* text, Box kind) {
+    static const char* kTitle = "ULV Printer Installation";
+    if (!hasDisplay()) {
+        std::fprintf(stderr, "%s: %s\n", kTitle, text);
+        return;
+    }
+    static int argc = 1;
+    static char name[] = "bxprnsetup";
+    static char* argv[] = {name, nullptr};
+    QApplication* own = nullptr;
+    if (!QApplication::instance()) own = new QApplication(argc, argv);
+    if (kind == Box::Warning) QMessageBox::warning(nullptr, kTitle, QString::fromUtf8(text));
+    else QMessageBox::information(nullptr, kTitle, QString::fromUtf8(text));
+    delete own;
+}
+
+bool reported() { return g_reported; }
+void clearReported() { g_reported = false; }
+void markReported() { g_reported = true; }
+
+}  // namespace bxprnsetup

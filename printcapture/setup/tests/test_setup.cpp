@@ -1,0 +1,214 @@
+// The fax printer's set-up: file copies and tokens in process, and the
+// program bxprnsetup against a private cupsd (options, reference count,
+// missing components, the unsupported Spoolbridge entries).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cups/cups.h>
+
+#include <map>
+#include <string>
+
+#include "bxprint/settings.h"
+#include "bxprnsetup/bxprnsetup.h"
+#include "pctest.h"
+#include "privatecups.h"
+#include "sandbox.h"
+#include "w32/registry.h"
+
+namespace {
+
+const std::string kBin = ULV_PROGRAM_DIR;
+
+mode_t modeOf(const std::string& p) {
+    struct stat st;
+    return lstat(p.c_str(), &st) == 0 ? st.st_mode : 0;
+}
+
+}  // namespace
+
+TEST(SetupFiles, CopiesTokensAndOverwrite) {
+    ulvtest::Sandbox box;
+    const std::string bin = box.path("serverbin");
+    ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
+    mkdir((bin + "/filter").c_str(), 0755);
+    mkdir((bin + "/backend").c_str(), 0755);
+    box.setEnv("CUPS_SERVERBIN", bin);
+    const std::string src = box.path("tool");
+    ulvtest::writeFile(src, "new");
+
+    EXPECT_EQ(bxprnsetupCopyFileToPrinterDir(src.c_str()), 1);
+    EXPECT_EQ(ulvtest::readFile(bin + "/filter/tool"), "new");
+    EXPECT_EQ(modeOf(bin + "/filter/tool") & 07777, 0755u);
+    EXPECT_EQ(bxprnsetupCopyFileToSystemDir(src.c_str()), 1);
+    EXPECT_EQ(modeOf(bin + "/backend/tool") & 07777, 0700u);
+    // No overwrite onto an existing file: success, nothing copied.
+    ulvtest::writeFile(bin + "/backend/tool", "old");
+    EXPECT_EQ(bxprnsetupCopyFileToSystemDirNoOverwrite(src.c_str()), 1);
+    EXPECT_EQ(ulvtest::readFile(bin + "/backend/tool"), "old");
+    // Tokens are lower case only: "%LOCAL%" stays as it is and names nothing.
+    EXPECT_EQ(bxprnsetupCopyFileToPrinterDir("%LOCAL%/rastertobxk"), 0);
+    EXPECT_EQ(bxprnsetupCopyFileToPrinterDir("%local%/rastertobxk"), 1);
+    EXPECT_EQ(ulvtest::readFile(bin + "/filter/rastertobxk"), ulvtest::readFile(kBin + "/rastertobxk"));
+    EXPECT_EQ(bxprnsetupCopyFileToPrinterDir(box.path("missing").c_str()), 0);
+    EXPECT_EQ(bxprnsetupCopyFileToPrinterDir(nullptr), 0);
+}
+
+class SetupWithCups : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        bool failed = false;
+        cups_ = pctest::startForTest(box_, why, &failed);
+        ASSERT_FALSE(failed) << why;
+        if (!cups_) GTEST_SKIP() << "SKIPPED: " << why;
+    }
+    void TearDown() override {
+        if (cups_) cups_->stop();
+        cupsSetServer(nullptr);
+    }
+
+    int setup(const std::string& words, std::string* out = nullptr, const std::string& program = kBin + "/bxprnsetup") {
+        std::vector<std::string> argv{program, "rundll_install_ex"};
+        std::string w;
+        for (std::size_t i = 0, j; i < words.size(); i = j + 1) {
+            j = words.find(' ', i);
+            if (j == std::string::npos) j = words.size();
+            if (j > i) argv.push_back(words.substr(i, j - i));
+        }
+        std::string local;
+        const int rc = pctest::run(argv, out ? out : &local);
+        return rc;
+    }
+
+    // The queue's attributes, empty when it does not exist.
+    std::map<std::string, std::string> queue() {
+        std::map<std::string, std::string> attrs;
+        cupsSetServer(cups_->socket().c_str());
+        http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_NEVER, 1, 10000, nullptr);
+        if (!http) return attrs;
+        ipp_t* r = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+        ippAddString(r, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, "ipp://localhost/printers/Brevonix");
+        ipp_t* resp = cupsDoRequest(http, r, "/");
+        if (resp && cupsLastError() <= IPP_STATUS_OK_CONFLICTING) {
+            for (ipp_attribute_t* a = ippFirstAttribute(resp); a; a = ippNextAttribute(resp)) {
+                if (!ippGetName(a)) continue;
+                char value[1024];
+                ippAttributeString(a, value, sizeof value);
+                attrs[ippGetName(a)] = value;
+            }
+        }
+        ippDelete(resp);
+        httpClose(http);
+        return attrs;
+    }
+
+    long refCount() {
+        w32::HKEY k = nullptr;
+        if (w32::RegOpenKeyExW(w32::HKEY_LOCAL_MACHINE, bxprnsetup::kRefCountKey, 0, w32::KEY_QUERY_VALUE, &k) != 0)
+            return -1;
+        w32::DWORD v = 0, t = 0, s = sizeof v;
+        w32::RegQueryValueExW(k, u"RefCount", nullptr, &t, reinterpret_cast<w32::BYTE*>(&v), &s);
+        w32::RegCloseKey(k);
+        return static_cast<long>(v);
+    }
+
+    ulvtest::Sandbox box_;
+    std::unique_ptr<pctest::PrivateCups> cups_;
+};
+
+TEST_F(SetupWithCups, InstallsTheQueueAndItsFiles) {
+    std::string out;
+    // Options in capitals after a slash count as well.
+    ASSERT_EQ(setup("-w2k /NOSTDMSG", &out), 0) << out;
+    EXPECT_EQ(out.find("installed successfully"), std::string::npos) << out;
+    auto q = queue();
+    ASSERT_FALSE(q.empty());
+    EXPECT_EQ(q["device-uri"], "bxfax:/");
+    EXPECT_EQ(q["printer-make-and-model"], "Brevonix");
+    EXPECT_EQ(q["printer-info"], "ULV Brevonix main printer driver. Setting to default is recommended.");
+    EXPECT_EQ(q["printer-location"].rfind("ULV Brevonix Fax Server on \\\\", 0), 0u) << q["printer-location"];
+    EXPECT_EQ(q["printer-is-shared"], "false");
+    EXPECT_EQ(q["printer-error-policy"], "abort-job");
+    EXPECT_EQ(q["printer-op-policy"], "authenticated");
+    EXPECT_EQ(q["printer-is-accepting-jobs"], "true");
+    EXPECT_EQ(std::string(cupsGetDefault() ? cupsGetDefault() : ""), "Brevonix");
+    EXPECT_EQ(modeOf(cups_->serverBin() + "/filter/rastertobxk") & 0777, 0755u);
+    EXPECT_EQ(modeOf(cups_->serverBin() + "/backend/bxfax") & 0777, 0700u);
+    EXPECT_TRUE(S_ISREG(modeOf(cups_->serverBin() + "/backend/bxfax")));
+    // The spool folder the backend writes into: configured and made, root's, 0755.
+    const std::string spool = bxprint::readSpoolRoot();
+    EXPECT_EQ(spool, box_.path("root") + "/var/spool/ulv/print/");
+    EXPECT_EQ(modeOf(spool) & 0777, 0755u);
+
+    // Again without nostdmsg: the success box (stderr without a display).
+    ASSERT_EQ(setup("-w2k", &out), 0) << out;
+    EXPECT_NE(out.find("ULV Printer Installation: The ULV Brevonix printer driver was installed successfully."),
+              std::string::npos)
+        << out;
+}
+
+TEST_F(SetupWithCups, ReferenceCountKeepsThePrinterUntilTheLast) {
+    ASSERT_EQ(setup("-refcount -nostdmsg"), 0);
+    ASSERT_EQ(setup("-refcount -nostdmsg"), 0);
+    EXPECT_EQ(refCount(), 2);
+    ASSERT_EQ(setup("-refcount -uninstallonly"), 0);
+    EXPECT_EQ(refCount(), 1);
+    EXPECT_FALSE(queue().empty());
+    EXPECT_TRUE(S_ISREG(modeOf(cups_->serverBin() + "/backend/bxfax")));
+    ASSERT_EQ(setup("-refcount -uninstallonly"), 0);
+    EXPECT_EQ(refCount(), -1);  // the key is gone
+    EXPECT_TRUE(queue().empty());
+    EXPECT_EQ(modeOf(cups_->serverBin() + "/backend/bxfax"), 0u);
+    EXPECT_EQ(modeOf(cups_->serverBin() + "/filter/rastertobxk"), 0u);
+}
+
+TEST_F(SetupWithCups, MissingComponentsLeaveTheInstalledPrinterAlone) {
+    ASSERT_EQ(setup("-nostdmsg"), 0);
+    // A package folder without the PPD.
+    const std::string pkg = box_.path("pkg");
+    ASSERT_EQ(mkdir(pkg.c_str(), 0755), 0);
+    for (const char* f : {"bxprnsetup", "libbxprnsetup.so", "rastertobxk", "bxfax"}) {
+        ulvtest::writeFile(pkg + "/" + f, ulvtest::readFile(kBin + "/" + f));
+        chmod((pkg + "/" + f).c_str(), 0755);
+    }
+    std::string out;
+    EXPECT_EQ(setup("-w2k", &out, pkg + "/bxprnsetup"), 1);
+    EXPECT_NE(out.find("One or more printer driver components cannot be found: 'brevonix.ppd'"), std::string::npos)
+        << out;
+    EXPECT_FALSE(queue().empty());
+    // noerrmsg keeps the box away, the exit code still tells.
+    EXPECT_EQ(setup("-w2k -noerrmsg", &out, pkg + "/bxprnsetup"), 1);
+    EXPECT_EQ(out.find("cannot be found"), std::string::npos) << out;
+}
+
+TEST(SetupEntries, SpoolbridgeIsNotSupported) {
+    ulvtest::Sandbox box;
+    for (const char* entry : {"rundll_install_spbq", "rundll_install_spbq_srv2003"}) {
+        std::string out;
+        EXPECT_EQ(pctest::run({kBin + "/bxprnsetup", entry}, &out), 1);
+        EXPECT_NE(out.find("The Spoolbridge printer is not supported on this system."), std::string::npos) << out;
+    }
+    std::string out;
+    EXPECT_EQ(pctest::run({kBin + "/bxprnsetup", "no_such_entry"}, &out), 2);
+}
+
+TEST_F(SetupWithCups, FailedDecrementRemovesNothing) {
+    ASSERT_EQ(setup("-refcount -nostdmsg"), 0);
+    ASSERT_EQ(refCount(), 1);
+    // Another user cannot change the machine's count: reported, nothing removed.
+    pctest::User nobody = pctest::makeNobody(box_.path("nobody"));
+    const pid_t pid = pctest::spawnAs(nobody, {kBin + "/bxprnsetup", "rundll_install_ex", "-refcount", "-uninstallonly"},
+                                      {{"CUPS_SERVER", cups_->socket()}, {"CUPS_SERVERBIN", cups_->serverBin()}},
+                                      box_.path("nobody.log"));
+    int status = -1;
+    ASSERT_TRUE(pctest::waitExit(pid, std::chrono::seconds(60), &status));
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(ulvtest::readFile(box_.path("nobody.log")).find("An error occurred while removing"), std::string::npos)
+        << ulvtest::readFile(box_.path("nobody.log"));
+    EXPECT_EQ(refCount(), 1);
+    EXPECT_FALSE(queue().empty());
+    EXPECT_TRUE(S_ISREG(modeOf(cups_->serverBin() + "/backend/bxfax")));
+}
