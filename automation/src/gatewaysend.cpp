@@ -95,6 +95,8 @@ bool readBodyLines(const std::u16string& path, std::vector<std::u16string>& line
             ok = false;
             break;
         }
+        // The end of a file whose last line has its break is no line of its own.
+        if (length == 0 && reader->IsEndOfFile() && !lines.empty()) break;
         lines.emplace_back(text, static_cast<std::size_t>(length));
     }
     reader->Release();
