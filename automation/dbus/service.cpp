@@ -51,7 +51,9 @@ CApplicationObject* CAutomationService::create(const QString& owner, uint idleSe
         return nullptr;
     }
     objects_[object->serial()] = object;
-    if (!owner.isEmpty()) {
+    if (!owner.isEmpty() && watched_.insert(owner).second) {
+        // A caller stays watched until it leaves the bus, so that its next
+        // objects cost no further calls to the bus.
         watcher_.addWatchedService(owner);
         // The caller may have left before the watch was set up.
         if (!bus_.interface()->isServiceRegistered(owner).value()) {
@@ -89,16 +91,12 @@ void CAutomationService::release(CApplicationObject* object) {
     bus_.unregisterObject(object->path());
     dropSetup(object);
     object->abandonWaits();
-    if (!object->owner().isEmpty()) {
-        bool stillOwns = false;
-        for (auto& [serial, other] : objects_) stillOwns = stillOwns || other->owner() == object->owner();
-        if (!stillOwns) watcher_.removeWatchedService(object->owner());
-    }
     object->deleteLater();  // the object may be inside one of its own calls
     if (objects_.empty()) scheduleExit(kLastObjectExitMs);
 }
 
 void CAutomationService::ownerGone(const QString& service) {
+    if (watched_.erase(service)) watcher_.removeWatchedService(service);
     std::vector<CApplicationObject*> gone;
     for (auto& [serial, object] : objects_)
         if (object->owner() == service) gone.push_back(object);

@@ -79,6 +79,7 @@ private:
     std::u16string self_;
     std::map<quint64, CApplicationObject*> objects_;  // by serial: oldest first
     std::set<CApplicationObject*> setupHolders_;
+    std::set<QString> watched_;  // callers whose departure releases their objects
     QDBusServiceWatcher watcher_;
     QTimer exitTimer_;
     QTimer connectionCheck_;

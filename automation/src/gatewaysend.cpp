@@ -65,6 +65,17 @@ std::u16string joinLines(const std::vector<std::u16string>& lines) {
     return text;
 }
 
+// The last gateway sent through stays mapped between sends, so that each send
+// binds an already loaded module instead of mapping and unmapping it again
+// (the form likewise keeps its gateway loaded). Another path replaces it.
+void keepResident(const std::u16string& path) {
+    static GatewayBinder resident;
+    static std::u16string residentPath;
+    if (residentPath == path && resident.loaded()) return;
+    resident.Unload();
+    residentPath = resident.Load(path.c_str()) == 1 ? path : std::u16string();
+}
+
 }  // namespace
 
 GatewayConfig readGatewayConfig(const std::string& programFolder) {
@@ -143,6 +154,7 @@ bool sendThroughGateway(CAutomationObject& object) {
         object.setLastError(CGW_E_GENERIC, true);
         return false;
     }
+    keepResident(config.path);
 
     std::u16string clear(config.password.size() / 2 + 2, u'\0');
     ulvhlps::hlp_scrambler::unscramblestringw(config.password.c_str(), clear.data(), static_cast<int>(clear.size()));

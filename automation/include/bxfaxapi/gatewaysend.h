@@ -43,7 +43,9 @@ std::u16string plainMessageText(const CAutomationObject& object, const std::vect
 // false when the file cannot be opened or read.
 bool readBodyLines(const std::u16string& path, std::vector<std::u16string>& lines);
 
-// sendfax(): true when the gateway took the job.
+// sendfax(): true when the gateway took the job. The last gateway used stays
+// mapped in the process between sends (each send still binds, logs on, logs
+// off and unbinds).
 bool sendThroughGateway(CAutomationObject& object);
 
 }  // namespace bxfaxapi
