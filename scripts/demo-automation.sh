@@ -21,6 +21,12 @@ if [ "${1:-}" != "--inner" ]; then
   chmod 700 "$box/run"
   export ULV_ROOT="$box/root" HOME="$box/home" XDG_CONFIG_HOME="$box/home/.config" \
          XDG_DATA_HOME="$box/home/.local/share" XDG_RUNTIME_DIR="$box/run" ULV_DEMO_BOX="$box"
+  # With --print the runtime folder is where the fax printer's backend finds
+  # the user's mailslot.
+  if [ "${1:-}" = "--print" ]; then
+    export XDG_RUNTIME_DIR="$ULV_ROOT/run/user/$(id -u)"
+    mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+  fi
   unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
   # The private bus reads the sandbox's per-user service folder, where bxfaxapi registers.
   status=0

@@ -43,6 +43,10 @@ PACKAGES="
   libldap-dev
   nlohmann-json3-dev
   python3-vobject
+  dbus
+  python3-dbus
+  python3-gi
+  libglib2.0-bin
 "
 
 missing=""
