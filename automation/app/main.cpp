@@ -104,9 +104,12 @@ int main(int argc, char** argv) {
     if (serve) {
         const bool windows = uikit::displayAnswers();
         std::unique_ptr<QCoreApplication> app;
-        if (windows)
-            app = std::make_unique<QApplication>(argc, argv);
-        else
+        if (windows) {
+            auto gui = std::make_unique<QApplication>(argc, argv);
+            // The service lives on while no window is open.
+            gui->setQuitOnLastWindowClosed(false);
+            app = std::move(gui);
+        } else
             app = std::make_unique<QCoreApplication>(argc, argv);
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (!bus.isConnected()) {
