@@ -41,19 +41,29 @@ RunResult run(const std::vector<std::string>& argv, const std::map<std::string, 
     int out = mkstemp(outName), err = mkstemp(errName);
     unlink(outName);
     unlink(errName);
+    // Everything the child needs is made before the fork: the test process
+    // has other threads, so the child only duplicates descriptors and execs.
+    std::vector<std::string> envText;
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        if (!env.count(entry.substr(0, entry.find('=')))) envText.push_back(entry);
+    }
+    for (const auto& [k, v] : env) envText.push_back(k + "=" + v);
+    std::vector<char*> envp, args;
+    for (auto& e : envText) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    int devnull = open("/dev/null", O_RDONLY | O_CLOEXEC);
     pid_t pid = fork();
     if (pid == 0) {
         dup2(out, 1);
         dup2(err, 2);
-        int devnull = open("/dev/null", O_RDONLY);
         dup2(devnull, 0);
-        for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
-        std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
+        execve(args[0], args.data(), envp.data());
         _exit(127);
     }
+    close(devnull);
     int status = 0;
     waitOrKill(pid, seconds, &status);
     r.exitCode = status == -1 ? -1 : (WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
@@ -82,16 +92,18 @@ PrivateBus::PrivateBus(ulvtest::Sandbox& box) : box_(box) {
                        "</busconfig>\n");
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) return;
+    const std::string configArg = "--config-file=" + config;
+    int devnull = open("/dev/null", O_RDWR | O_CLOEXEC);
     daemon_ = fork();
     if (daemon_ == 0) {
         dup2(pipeFds[1], 1);
-        int devnull = open("/dev/null", O_RDWR);
         dup2(devnull, 0);
         dup2(devnull, 2);
-        execl("/usr/bin/dbus-daemon", "dbus-daemon", ("--config-file=" + config).c_str(), "--nofork",
-              "--print-address", static_cast<char*>(nullptr));
+        execl("/usr/bin/dbus-daemon", "dbus-daemon", configArg.c_str(), "--nofork", "--print-address",
+              static_cast<char*>(nullptr));
         _exit(127);
     }
+    close(devnull);
     close(pipeFds[1]);
     std::string line;
     const auto until = Clock::now() + std::chrono::seconds(10);

@@ -2,6 +2,7 @@
 // clients composing and sending, properties and their signals, objects
 // released with their client, the print wait and its hand-over from a
 // second process, the saved client program, and the program's start modes.
+#include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -75,13 +76,16 @@ TEST_F(ServiceTest, ObjectGoesWithItsKilledClient) {
     std::string job = box.path("print.bxk");
     ASSERT_TRUE(writePrintedJob(job));
     std::string out = box.path("hold.out");
+    const std::string script = std::string(ULV_AUTOMATION_TESTS) + "/pyclient.py";
+    int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(outFd, 0);
     pid_t pid = fork();
     if (pid == 0) {
-        freopen(out.c_str(), "w", stdout);
-        execl(kPython.c_str(), "python3", (std::string(ULV_AUTOMATION_TESTS) + "/pyclient.py").c_str(), "hold",
-              job.c_str(), static_cast<char*>(nullptr));
+        dup2(outFd, 1);
+        execl(kPython.c_str(), "python3", script.c_str(), "hold", job.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
+    close(outFd);
     std::string fax;
     for (int i = 0; i < 500 && fax.empty(); ++i) {
         std::string text = ulvtest::readFile(out);
