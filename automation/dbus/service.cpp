@@ -91,7 +91,10 @@ void CAutomationService::release(CApplicationObject* object) {
     bus_.unregisterObject(object->path());
     dropSetup(object);
     object->abandonWaits();
-    object->deleteLater();  // the object may be inside one of its own calls
+    // The files go before Release answers; the object itself goes later,
+    // since this may run inside one of its own calls.
+    object->core().reset(false);
+    object->deleteLater();
     if (objects_.empty()) scheduleExit(kLastObjectExitMs);
 }
 
