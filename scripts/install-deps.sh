@@ -48,6 +48,10 @@ PACKAGES="
   libcupsimage2-dev
   xvfb
   bc
+  dbus
+  python3-dbus
+  python3-gi
+  libglib2.0-bin
 "
 
 missing=""

@@ -1,0 +1,64 @@
+"""A python3-dbus client of the automation service for the tests.
+
+  pyclient.py send ATTACHMENT   compose (bound object), read every property
+                                back after setting it, count the
+                                PropertiesChanged signals, send, release;
+                                prints one JSON line
+  pyclient.py hold ATTACHMENT   create a bound object, attach, print the
+                                attached path and wait to be killed
+"""
+import json
+import sys
+import time
+
+import dbus
+import dbus.mainloop.glib
+from gi.repository import GLib
+
+NAME, PATH, IFACE = "org.ulv.Bxfaxapi", "/org/ulv/Bxfaxapi", "org.ulv.Bxfaxapi"
+APP = "org.ulv.Bxfaxapi.Application"
+
+
+def main():
+    dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
+    bus = dbus.SessionBus()
+    factory = dbus.Interface(bus.get_object(NAME, PATH), IFACE)
+    path = factory.CreateApplication()
+    obj = bus.get_object(NAME, path)
+    app = dbus.Interface(obj, APP)
+    props = dbus.Interface(obj, "org.freedesktop.DBus.Properties")
+    if sys.argv[1] == "hold":
+        app.addattachment(sys.argv[2])
+        print(app.getattachmentpath(0), flush=True)
+        time.sleep(120)
+        return
+    changed = []
+    bus.add_signal_receiver(lambda iface, values, invalid: changed.append(dict(values)),
+                            signal_name="PropertiesChanged", dbus_interface="org.freedesktop.DBus.Properties",
+                            path=path)
+    values = {"subject": dbus.String("Quote 7 \u00e9"), "year": dbus.Int32(2031), "month": dbus.Int32(2),
+              "day": dbus.Int32(28), "hour": dbus.Int32(23), "minutes": dbus.Int32(59),
+              "schedule": dbus.Boolean(True), "highres": dbus.Boolean(True),
+              "coverpage": dbus.String("Standard"), "silentmode": dbus.Boolean(True)}
+    back = {}
+    for name, value in values.items():
+        props.Set(APP, name, value)
+        back[name] = props.Get(APP, name)
+    loop = GLib.MainLoop()
+    GLib.timeout_add(50, lambda: (loop.quit() if len(changed) >= len(values) else True))
+    GLib.timeout_add(10000, loop.quit)
+    loop.run()
+    result = {
+        "roundtrip": {k: (bool(v) if isinstance(v, dbus.Boolean) else v) for k, v in back.items()},
+        "changed": [{k: (bool(v) if isinstance(v, dbus.Boolean) else v) for k, v in c.items()} for c in changed],
+        "recipient": bool(app.addrecipient("Ann", "Lee", "Lee AB", "Sales", "0123", "", "ann@lee.example")),
+        "attach": bool(app.addattachment(sys.argv[2])),
+        "body": bool(app.setbodytext("Hello from Python")),
+        "sent": bool(app.sendfax()),
+        "error": int(app.getlasterror()),
+    }
+    app.Release()
+    print(json.dumps(result), flush=True)
+
+
+main()

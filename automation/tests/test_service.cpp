@@ -1,0 +1,269 @@
+// The service on a private bus, started by activation: gdbus and Python
+// clients composing and sending, properties and their signals, objects
+// released with their client, the print wait and its hand-over from a
+// second process, the saved client program, and the program's start modes.
+#include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
+#include "bxkfixture.h"
+#include "servicefixture.h"
+
+using namespace bxfaxapitest;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kPython = "/usr/bin/python3";
+
+std::vector<std::string> tempFiles() {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (auto& e : fs::directory_iterator(w32::folders::userTemp(), ec)) out.push_back(e.path().string());
+    return out;
+}
+
+TEST_F(ServiceTest, GdbusScriptComposesSendsAndReleasesADetachedObject) {
+    std::string doc = box.path("order.pdf");
+    ulvtest::writeFile(doc, "%PDF-1.4");
+    RunResult r = run({"/bin/sh", std::string(ULV_AUTOMATION_TESTS) + "/gdbus_send.sh", doc});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("object /org/ulv/Bxfaxapi/Application/1\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("(true,)\n(true,)\n(true,)\n()\n(true,)\n(0,)\n()\n"), std::string::npos) << r.out;
+    auto sends = gw.calls("cgwSendMessageEx");
+    ASSERT_EQ(sends.size(), 1u);
+    EXPECT_EQ(sends[0]["subject"], "Order 12");
+    EXPECT_EQ(sends[0]["recipients"][0]["company"], "Berg AB");
+    EXPECT_EQ(sends[0]["attachments"][0]["path"], doc);
+    EXPECT_EQ(sends[0]["bodyFileBytes"], "\xEF\xBB\xBFHello from a shell script\r\n");
+    // Release took the body file, and the service ends after its last object.
+    EXPECT_TRUE(tempFiles().empty());
+    EXPECT_TRUE(bus->waitNameGone("org.ulv.Bxfaxapi", 20));
+}
+
+TEST_F(ServiceTest, PythonClientRoundTripsPropertiesAndSends) {
+    std::string job = box.path("print.bxk");
+    ASSERT_TRUE(writePrintedJob(job));
+    RunResult r = run({kPython, std::string(ULV_AUTOMATION_TESTS) + "/pyclient.py", "send", job});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto result = nlohmann::json::parse(r.out);
+    nlohmann::json expect = {{"subject", "Quote 7 \u00e9"}, {"year", 2031}, {"month", 2}, {"day", 28},
+                             {"hour", 23}, {"minutes", 59}, {"schedule", true}, {"highres", true},
+                             {"coverpage", "Standard"}, {"silentmode", true}};
+    EXPECT_EQ(result["roundtrip"], expect);
+    ASSERT_EQ(result["changed"].size(), 10u);
+    EXPECT_EQ(result["changed"][0], nlohmann::json({{"subject", "Quote 7 \u00e9"}}));
+    EXPECT_EQ(result["changed"][9], nlohmann::json({{"silentmode", true}}));
+    EXPECT_TRUE(result["recipient"] && result["attach"] && result["body"] && result["sent"]);
+    EXPECT_EQ(result["error"], 0);
+    auto job0 = gw.calls("cgwSendMessageEx").at(0);
+    EXPECT_EQ(job0["flags"], 0x01 | 0x02 | 0x08 | 0x10 | 0x80);
+    EXPECT_EQ(job0["schedule"], nlohmann::json({2031, 2, 0, 28, 23, 59, 0, 0}));
+    // The printed job went as a converted fax, which the release deleted.
+    std::string fax = job0["attachments"][0]["path"];
+    EXPECT_EQ(fax.substr(fax.size() - 4), ".fax");
+    EXPECT_FALSE(fs::exists(fax));
+    EXPECT_TRUE(fs::exists(job));
+}
+
+TEST_F(ServiceTest, ObjectGoesWithItsKilledClient) {
+    std::string job = box.path("print.bxk");
+    ASSERT_TRUE(writePrintedJob(job));
+    std::string out = box.path("hold.out");
+    const std::string script = std::string(ULV_AUTOMATION_TESTS) + "/pyclient.py";
+    int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(outFd, 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(outFd, 1);
+        execl(kPython.c_str(), "python3", script.c_str(), "hold", job.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(outFd);
+    std::string fax;
+    for (int i = 0; i < 500 && fax.empty(); ++i) {
+        std::string text = ulvtest::readFile(out);
+        if (text.find('\n') != std::string::npos) fax = text.substr(0, text.find('\n'));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_FALSE(fax.empty());
+    ASSERT_TRUE(fs::exists(fax));
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    for (int i = 0; i < 500 && fs::exists(fax); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(fs::exists(fax));
+    EXPECT_TRUE(bus->waitNameGone("org.ulv.Bxfaxapi", 20));
+}
+
+TEST_F(ServiceTest, BusErrorsOnlyForBusFaults) {
+    QString a = create();
+    QDBusMessage unknown = call(QStringLiteral("/org/ulv/Bxfaxapi/Application/99"), kApp,
+                                QStringLiteral("getattachmentcount"));
+    EXPECT_EQ(unknown.type(), QDBusMessage::ErrorMessage);
+    QDBusMessage wrong = call(a, kApp, QStringLiteral("addrecipient"), {QStringLiteral("only one")});
+    EXPECT_EQ(wrong.type(), QDBusMessage::ErrorMessage);
+    // Everything else is the object's own FALSE, "" or 0.
+    EXPECT_EQ(app(a, QStringLiteral("getattachmentpath"), {5}).toString(), QString());
+    EXPECT_FALSE(app(a, QStringLiteral("removeattachment"), {-1}).toBool());
+    EXPECT_FALSE(app(a, QStringLiteral("addattachment"), {QStringLiteral("/no/such/file")}).toBool());
+    EXPECT_FALSE(app(a, QStringLiteral("addattachment"), {QStringLiteral("open.dlg.")}).toBool());  // no display
+    EXPECT_EQ(app(a, QStringLiteral("getlasterror")).toInt(), 0);
+    app(a, QStringLiteral("about"));
+    // Object paths are never reused.
+    app(a, QStringLiteral("Release"));
+    QString b = create();
+    EXPECT_NE(a, b);
+    EXPECT_EQ(call(a, kApp, QStringLiteral("getlasterror")).type(), QDBusMessage::ErrorMessage);
+}
+
+TEST_F(ServiceTest, DetachedObjectEndsAfterItsIdleTime) {
+    QDBusMessage r = call(QStringLiteral("/org/ulv/Bxfaxapi"), QStringLiteral("org.ulv.Bxfaxapi"),
+                          QStringLiteral("CreateDetachedApplication"), {QVariant::fromValue(1u)});
+    ASSERT_EQ(r.type(), QDBusMessage::ReplyMessage);
+    QString path = r.arguments().first().value<QDBusObjectPath>().path();
+    ASSERT_TRUE(app(path, QStringLiteral("setbodytext"), {QStringLiteral("x")}).toBool());
+    ASSERT_EQ(tempFiles().size(), 1u);
+    // Watched without calls (each call would start the idle time again).
+    for (int i = 0; i < 200 && !tempFiles().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(tempFiles().empty());
+    EXPECT_EQ(call(path, kApp, QStringLiteral("getlasterror")).type(), QDBusMessage::ErrorMessage);
+}
+
+TEST_F(ServiceTest, PrintedFileGoesToTheOldestWaitingObjectOnly) {
+    const std::string self = programPath("bxfaxapi");
+    QString a = create(), b = create();
+    std::string doc = box.path("letter.pdf");
+    ulvtest::writeFile(doc, "%PDF");
+    ASSERT_TRUE(app(a, QStringLiteral("addattachment"), {QString::fromStdString(doc)}).toBool());
+    ASSERT_TRUE(app(a, QStringLiteral("addattachment"), {QStringLiteral("wait.print.setup.first")}).toBool());
+    ASSERT_TRUE(app(b, QStringLiteral("addattachment"), {QStringLiteral("wait.print.setup")}).toBool());
+    EXPECT_EQ(user(u"ClientName"), self);
+    EXPECT_EQ(user(u"ClientNameBackup"), std::string());  // the per-user value was absent
+    QDBusPendingCall waitA = waitForPrint(a), waitB = waitForPrint(b);
+    spin(200);
+    EXPECT_FALSE(waitA.isFinished() || waitB.isFinished());
+
+    // The job starter starts this program with the converted file.
+    std::string first = printedFile("fax0000AAAA.fax");
+    RunResult r = run({self, first});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    waitA.waitForFinished();
+    ASSERT_TRUE(waitA.reply().type() == QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(waitA.reply().arguments().first().toBool());
+    spin(200);
+    EXPECT_FALSE(waitB.isFinished());
+    EXPECT_EQ(app(a, QStringLiteral("getattachmentpath"), {0}).toString().toStdString(), first);
+    EXPECT_EQ(app(a, QStringLiteral("getattachmentpath"), {1}).toString().toStdString(), doc);
+    EXPECT_EQ(app(b, QStringLiteral("getattachmentcount")).toInt(), 0);
+
+    std::string second = printedFile("fax0000BBBB.fax");
+    ASSERT_EQ(run({self, second}).exitCode, 0);
+    waitB.waitForFinished();
+    EXPECT_TRUE(waitB.reply().arguments().first().toBool());
+    EXPECT_EQ(app(b, QStringLiteral("getattachmentpath"), {0}).toString().toStdString(), second);
+    EXPECT_FALSE(fs::exists(standInArgs));  // nothing went past the objects
+
+    // The client program returns when the last object that set up closes.
+    EXPECT_TRUE(app(a, QStringLiteral("addattachment"), {QStringLiteral("wait.print.close")}).toBool());
+    EXPECT_EQ(user(u"ClientName"), self);
+    EXPECT_TRUE(app(b, QStringLiteral("addattachment"), {QStringLiteral("wait.print.close")}).toBool());
+    EXPECT_FALSE(user(u"ClientName") || user(u"ClientNameBackup"));
+    EXPECT_FALSE(app(b, QStringLiteral("addattachment"), {QStringLiteral("wait.print.close")}).toBool());
+    // reset(FALSE) deletes the handed-over files.
+    app(a, QStringLiteral("reset"), {false});
+    EXPECT_FALSE(fs::exists(first));
+    app(b, QStringLiteral("Release"));
+    EXPECT_FALSE(fs::exists(second));
+}
+
+TEST_F(ServiceTest, HandOverTakesOnlyFilesOfThePrintFolders) {
+    QString a = create();
+    ASSERT_TRUE(app(a, QStringLiteral("addattachment"), {QStringLiteral("wait.print.setup")}).toBool());
+    std::string outside = box.path("elsewhere.fax");
+    ulvtest::writeFile(outside, "II*\0");
+    fs::create_symlink(outside, w32::folders::userTemp() + "/link.fax");
+    for (const std::string& path : {outside, w32::folders::userTemp() + "/link.fax"}) {
+        QDBusMessage r = call(QStringLiteral("/org/ulv/Bxfaxapi"), QStringLiteral("org.ulv.Bxfaxapi"),
+                              QStringLiteral("HandOver"), {QString::fromStdString(path)});
+        ASSERT_EQ(r.type(), QDBusMessage::ReplyMessage);
+        EXPECT_FALSE(r.arguments().first().toBool()) << path;
+    }
+    EXPECT_EQ(app(a, QStringLiteral("getattachmentcount")).toInt(), 0);
+
+    // A printed-job file in the user's spool folder is converted, then deleted.
+    const passwd* pw = getpwuid(getuid());
+    ASSERT_NE(pw, nullptr);
+    std::string spool = w32::folders::machinePath("var/spool/ulv/print/") + pw->pw_name;
+    fs::create_directories(spool);
+    std::string job = spool + "/{0F}.bxk";
+    ASSERT_TRUE(writePrintedJob(job));
+    QDBusMessage r = call(QStringLiteral("/org/ulv/Bxfaxapi"), QStringLiteral("org.ulv.Bxfaxapi"),
+                          QStringLiteral("HandOver"), {QString::fromStdString(job)});
+    EXPECT_TRUE(r.arguments().first().toBool());
+    std::string fax = app(a, QStringLiteral("getattachmentpath"), {0}).toString().toStdString();
+    EXPECT_EQ(fs::path(fax).parent_path().string(), w32::folders::userTemp());
+    EXPECT_TRUE(fs::exists(fax));
+    EXPECT_FALSE(fs::exists(job));
+}
+
+TEST_F(ServiceTest, FileNoObjectTakesGoesToTheSavedClient) {
+    const std::string self = programPath("bxfaxapi");
+    // A service that waits for nothing: the file goes on to the client program.
+    QString a = create();
+    std::string file = printedFile("fax00001111.fax");
+    ASSERT_EQ(run({self, file}).exitCode, 0);
+    for (int i = 0; i < 250 && !fs::exists(standInArgs); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(ulvtest::readFile(standInArgs), file + "\n");
+    app(a, QStringLiteral("Release"));
+    ASSERT_TRUE(bus->waitNameGone("org.ulv.Bxfaxapi", 20));
+
+    // No service (it died while switched): the old client returns and takes the file.
+    fs::remove(standInArgs);
+    setValue(ulvhlps::registry_c::currentuser, kGeneralKey, u"ClientName", self);
+    setValue(ulvhlps::registry_c::currentuser, kGeneralKey, u"ClientNameBackup", standIn);
+    std::string late = printedFile("fax00002222.fax");
+    ASSERT_EQ(run({self, late}).exitCode, 0);
+    EXPECT_EQ(user(u"ClientName"), standIn);
+    EXPECT_FALSE(user(u"ClientNameBackup"));
+    for (int i = 0; i < 250 && !fs::exists(standInArgs); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(ulvtest::readFile(standInArgs), late + "\n");
+    EXPECT_EQ(bus->ownerPid("org.ulv.Bxfaxapi"), 0);  // the hand-over started no service
+}
+
+TEST_F(ServiceTest, SetUpWithoutAClientProgramFailsAndWritesNothing) {
+    ulvhlps::registry_c machine(ulvhlps::registry_c::localmachine);
+    ASSERT_TRUE(machine.open(kGeneralKey, ulvhlps::registry_c::readwriteaccess));
+    machine.setstring(u"ClientName", u"", 0);
+    machine.close();
+    QString a = create();
+    EXPECT_FALSE(app(a, QStringLiteral("addattachment"), {QStringLiteral("wait.print.setup")}).toBool());
+    EXPECT_FALSE(user(u"ClientName") || user(u"ClientNameBackup"));
+    // Not waiting: the wait returns at once.
+    EXPECT_TRUE(app(a, QStringLiteral("addattachment"), {QStringLiteral("wait.print.")}).toBool());
+}
+
+TEST_F(ServiceTest, StartModes) {
+    const std::string self = programPath("bxfaxapi");
+    const std::string file = box.path("home/.local/share/dbus-1/services/org.ulv.Bxfaxapi.service");
+    EXPECT_EQ(ulvtest::readFile(file), "[D-BUS Service]\nName=org.ulv.Bxfaxapi\nExec=" + self + " -automation\n");
+    RunResult r = run({self, "/uninstall"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.out.empty() && r.err.empty());
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(run({self, "-UNINSTALL"}).exitCode, 0);  // not the switch: registers again
+    EXPECT_TRUE(fs::exists(file));
+
+    for (const auto& argv : {std::vector<std::string>{self, "-automation"}, std::vector<std::string>{self}}) {
+        RunResult none = run(argv, {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + box.path("no-bus")}});
+        EXPECT_EQ(none.exitCode, 1);
+        EXPECT_EQ(none.err, "OLE initialization failed.  Make sure that the OLE libraries are the correct version.\n");
+    }
+}
+
+}  // namespace
