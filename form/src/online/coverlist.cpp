@@ -9,6 +9,7 @@
 
 #include "bxform/settings.h"
 #include "ulvhlps/registry.h"
+#include "ulvsoap/limits.h"
 #include "ulvsoap/tls.h"
 #include "ulvsoap/wire_text.h"
 #include "w32/folders.h"
@@ -45,10 +46,9 @@ bool CCoverListClient::InitSecureContext() {
     if (!soap_ || caFile_.empty()) return false;
     soap_set_imode(soap_, SOAP_IO_KEEPALIVE);
     soap_set_omode(soap_, SOAP_IO_KEEPALIVE);
-    // Every wait of the call is bounded; a closed peer does not raise SIGPIPE.
-    soap_->connect_timeout = 30;
-    soap_->send_timeout = 60;
-    soap_->recv_timeout = 60;
+    // The answer's size and every wait of the call are bounded; a closed peer
+    // does not raise SIGPIPE.
+    ulvsoap::boundExchange(soap_);
     soap_->socket_flags = MSG_NOSIGNAL;
     lastResult_ = ulvsoap::useServerAuthentication(soap_, caFile_);
     return lastResult_ == SOAP_OK;

@@ -184,6 +184,7 @@ bool LoopbackServer::clientClosedFirst() const
 
 std::uint64_t LoopbackServer::streamedBytes() const
 {
+    clientClosedFirst();
     std::lock_guard lock(mutex_);
     return streamed_;
 }

@@ -54,7 +54,8 @@ public:
     // hold, or the server's own write failing first); waits (bounded) for
     // a streamed answer under way to end.
     bool clientClosedFirst() const;
-    // Bytes of the last streamed answer the client took.
+    // Bytes of the last streamed answer the client took; waits (bounded) as
+    // clientClosedFirst does.
     std::uint64_t streamedBytes() const;
 
     // The raw HTTP requests read so far (header and body as received).
