@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bxform/httpsca.h"
 #include "bxform/settings.h"
 #include "ulvhlps/registry.h"
 #include "ulvsoap/limits.h"
@@ -22,6 +23,8 @@ namespace {
 constexpr int kDeleteBound = 20;
 
 std::string defaultCaFile() {
+    const std::string named = httpsCaFile(w32::folders::programFolder());
+    if (!named.empty()) return named;
     const std::string folder = w32::folders::programFolder();
     return folder.empty() ? std::string() : folder + "/cacerts.pem";
 }
