@@ -411,17 +411,23 @@ TEST_F(WsApiGateway, SmsWithoutBodyOrSenderIsStillSent) {
 }
 
 TEST_F(WsApiGateway, TestConnection) {
+    // The server answered: 1, whatever it said of the service login; the
+    // companion export tells whether it accepted the login.
     struct Row {
         const char* name;
         int answer;
-        int expected;
+        std::int32_t accepted;
     };
     const Row rows[] = {{"accepted", 0, 1}, {"login refused", 2, 0}, {"failure", 1, 0}, {"no result", kNoResult, 0}};
+    ASSERT_NE(host().testEx, nullptr);
     for (const Row& row : rows) {
         server = std::make_unique<FakeFaxServer>(host().pki.serverPem);
         server->answerAccount(row.answer);
-        EXPECT_EQ(host().test(server->address().c_str()), row.expected) << row.name;
-        ASSERT_EQ(sendCount(1), 1);
+        EXPECT_EQ(host().test(server->address().c_str()), 1) << row.name;
+        std::int32_t accepted = -1;
+        EXPECT_EQ(host().testEx(server->address().c_str(), &accepted), 1) << row.name;
+        EXPECT_EQ(accepted, row.accepted) << row.name;
+        ASSERT_EQ(sendCount(2), 2);
     }
     const std::string request = server->requests()[0];
     EXPECT_EQ(loopback::requestLine(request), "POST /brevonix/wsapi HTTP/1.1");
@@ -435,6 +441,9 @@ TEST_F(WsApiGateway, TestConnection) {
     ASSERT_EQ(sendCount(1), 1);
     EXPECT_EQ(loopback::requestLine(server->requests()[0]), "POST //brevonix/wsapi HTTP/1.1");
     EXPECT_EQ(host().test(nullptr), 0);
+    std::int32_t accepted = -1;
+    EXPECT_EQ(host().testEx(nullptr, &accepted), 0);
+    EXPECT_EQ(accepted, 0);
 }
 
 TEST_F(WsApiGateway, ServiceLoginFromTheMachineSettingsAndNeverLogged) {
