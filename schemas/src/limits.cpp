@@ -1,6 +1,8 @@
 // Size and time bounds of the suite's SOAP exchanges.
 #include "ulvsoap/limits.h"
 
+#include <new>
+
 namespace ulvsoap {
 
 namespace {
@@ -8,37 +10,76 @@ namespace {
 using RecvFn = std::size_t (*)(struct soap*, char*, std::size_t);
 using ParseFn = int (*)(struct soap*);
 
-// The answer being read on this thread: its context, where its body ends in
-// the runtime's byte count (0: no Content-Length), and the runtime's own
-// receive and header parser. The runtime reads on past a body's declared
-// length when the XML in it is cut short, and would wait for bytes that never
-// come on a connection the server keeps open.
-thread_local struct soap* t_soap = nullptr;
-thread_local ULONG64 t_bodyEnd = 0;
-thread_local RecvFn t_recv = nullptr;
-thread_local ParseFn t_parse = nullptr;
+// Where the body of the answer being read ends, in the runtime's byte count
+// of the message (0: no Content-Length), with the context's own receive and
+// header parser, as plug-in data of the context. The runtime reads on past a
+// body's declared length when the XML in it is cut short, and would wait for
+// bytes that never come on a connection the server keeps open.
+constexpr const char* kPluginId = "ulv-answer-body";
+
+struct BodyBound {
+    RecvFn recv;
+    ParseFn parse;
+    ULONG64 end;
+};
+
+BodyBound* bodyBound(struct soap* soap)
+{
+    return static_cast<BodyBound*>(soap_lookup_plugin(soap, kPluginId));
+}
 
 std::size_t recvWithinBody(struct soap* soap, char* buffer, std::size_t size)
 {
-    if (soap == t_soap && t_bodyEnd) {
-        if (soap->count >= t_bodyEnd)
+    BodyBound* bound = bodyBound(soap);
+    if (!bound)
+        return 0;
+    if (bound->end) {
+        if (soap->count >= bound->end)
             return 0;  // the body is complete: what is still missing never comes
-        if (size > t_bodyEnd - soap->count)
-            size = static_cast<std::size_t>(t_bodyEnd - soap->count);
+        if (size > bound->end - soap->count)
+            size = static_cast<std::size_t>(bound->end - soap->count);
     }
-    return t_recv(soap, buffer, size);
+    return bound->recv(soap, buffer, size);
 }
 
 int parseHeader(struct soap* soap)
 {
-    const int rc = t_parse(soap);
-    if (soap == t_soap) {
-        // The bytes after the header in the runtime's buffer are the body's first.
-        t_bodyEnd = rc == SOAP_OK && soap->length > 0 && (soap->mode & SOAP_IO) != SOAP_IO_CHUNK
-                        ? soap->count - (soap->buflen - soap->bufidx) + soap->length
-                        : 0;
-    }
+    BodyBound* bound = bodyBound(soap);
+    if (!bound)
+        return SOAP_PLUGIN_ERROR;
+    const int rc = bound->parse(soap);
+    // The bytes after the header in the runtime's buffer are the body's first.
+    bound->end = rc == SOAP_OK && soap->length > 0 && (soap->mode & SOAP_IO) != SOAP_IO_CHUNK
+                     ? soap->count - (soap->buflen - soap->bufidx) + soap->length
+                     : 0;
     return rc;
+}
+
+int copyBound(struct soap*, struct soap_plugin* to, struct soap_plugin* from)
+{
+    to->data = new (std::nothrow) BodyBound(*static_cast<BodyBound*>(from->data));
+    return to->data ? SOAP_OK : SOAP_EOM;
+}
+
+void deleteBound(struct soap*, struct soap_plugin* plugin)
+{
+    delete static_cast<BodyBound*>(plugin->data);
+}
+
+int createBound(struct soap* soap, struct soap_plugin* plugin, void*)
+{
+    if (soap->frecv == recvWithinBody || soap->fparse == parseHeader)
+        return SOAP_PLUGIN_ERROR;
+    auto* bound = new (std::nothrow) BodyBound{soap->frecv, soap->fparse, 0};
+    if (!bound)
+        return SOAP_EOM;
+    plugin->id = kPluginId;
+    plugin->data = bound;
+    plugin->fcopy = copyBound;
+    plugin->fdelete = deleteBound;
+    soap->frecv = recvWithinBody;
+    soap->fparse = parseHeader;
+    return SOAP_OK;
 }
 
 }  // namespace
@@ -58,16 +99,11 @@ void beginAnswer(struct soap* soap)
     // The runtime counts the transfer time afresh for each message it sends
     // or receives.
     soap->transfer_timeout = soap->recv_timeout;
-    if (soap->frecv != recvWithinBody) {
-        t_recv = soap->frecv;
-        soap->frecv = recvWithinBody;
-    }
-    if (soap->fparse != parseHeader) {
-        t_parse = soap->fparse;
-        soap->fparse = parseHeader;
-    }
-    t_soap = soap;
-    t_bodyEnd = 0;
+    BodyBound* bound = bodyBound(soap);
+    if (!bound && soap_register_plugin_arg(soap, createBound, nullptr) == SOAP_OK)
+        bound = bodyBound(soap);
+    if (bound)
+        bound->end = 0;
 }
 
 }  // namespace ulvsoap

@@ -25,9 +25,10 @@ inline constexpr int kRequestSeconds = 600;
 // from the end of the request.
 void boundExchange(struct soap* soap);
 
-// Called by the calls once the request is sent, on the thread that reads the
-// answer: the answer's own deadline, and an answer with a Content-Length ends
-// with its body (a body cut short fails at once instead of waiting for more).
+// Called by the calls once the request is sent: the answer's own deadline,
+// and an answer with a Content-Length ends with its body (a body cut short
+// fails at once instead of waiting for more; a plug-in of the context, gone
+// with its next soap_done).
 void beginAnswer(struct soap* soap);
 
 }  // namespace ulvsoap
