@@ -157,16 +157,30 @@ std::optional<int> testServerConnection(const std::string& programFolder, const 
     if (!ulvhlps::hlp_files::doesfileexist(path.c_str())) return std::nullopt;
     w32::HMODULE module = w32::LoadLibraryA(path.c_str());
     if (!module) return std::nullopt;
-    auto proc = w32::GetProcAddress(module, kCgwTestConnectionName);
     std::optional<int> result;
+    if (auto ex = w32::GetProcAddress(module, kCgwTestConnectionExName)) {
+        TestConnectionEx_t test = nullptr;
+        std::memcpy(&test, &ex, sizeof test);
+        const std::string ansi = w32::text::fromWide(url, w32::CP_ACP);
+        std::int32_t accepted = 0;
+        const int answered = test(ansi.c_str(), &accepted);
+        w32::FreeLibrary(module);
+        return !answered ? kConnectionNoAnswer : accepted ? kConnectionWorks : kConnectionLoginRefused;
+    }
+    auto proc = w32::GetProcAddress(module, kCgwTestConnectionName);
     if (proc) {
         TestConnection_t test = nullptr;
         std::memcpy(&test, &proc, sizeof test);
         const std::string ansi = w32::text::fromWide(url, w32::CP_ACP);
-        result = test(ansi.c_str());
+        result = test(ansi.c_str()) ? kConnectionWorks : kConnectionNoAnswer;
     }
     w32::FreeLibrary(module);
     return result;
+}
+
+w32::UINT connectionTestTextId(int outcome) {
+    if (outcome == kConnectionWorks) return ids::kTestWorks;
+    return outcome == kConnectionLoginRefused ? ids::kTestLoginRefused : ids::kTestFailed;
 }
 
 // --- online page ---

@@ -8,7 +8,9 @@
 #include <new>
 #include <vector>
 
+#include "bxform/httpsca.h"
 #include "ulvhlps/registry.h"
+#include "w32/folders.h"
 #include "w32/text.h"
 
 namespace bxform {
@@ -153,18 +155,21 @@ std::u16string passwordResetUrl(const std::u16string& address) {
 }
 
 int mapResetAnswer(const std::string& answer) {
-    std::size_t i = 0, end = answer.size();
+    std::size_t i = 0;
+    const std::size_t end = answer.size();
     auto blank = [](char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); };
     while (i < end && blank(answer[i])) ++i;
-    while (end > i && blank(answer[end - 1])) --end;
     bool negative = false;
     if (i < end && (answer[i] == '+' || answer[i] == '-')) negative = answer[i++] == '-';
-    if (i == end || end - i > 9) return reset::kOtherAnswer;
+    const std::size_t digits = i;
     long value = 0;
-    for (; i < end; ++i) {
-        if (answer[i] < '0' || answer[i] > '9') return reset::kOtherAnswer;
+    for (; i < end && answer[i] >= '0' && answer[i] <= '9'; ++i) {
+        if (i - digits >= 9) return reset::kOtherAnswer;
         value = value * 10 + (answer[i] - '0');
     }
+    // A number, then the end, a blank or a line end ("0 OK"); an empty body,
+    // a word or a page that merely starts with a digit is no answer.
+    if (i == digits || (i < end && !blank(answer[i]))) return reset::kOtherAnswer;
     if (negative) value = -value;
     if (value == 0) return reset::kSent;
     if (value == -2) return reset::kNoAccount;
@@ -173,7 +178,9 @@ int mapResetAnswer(const std::string& answer) {
 }
 
 int RequestPasswordReset(const std::u16string& address, const HttpOptions& options) {
-    HttpRequest request(options);
+    HttpOptions checked = options;
+    if (checked.caFile.empty()) checked.caFile = httpsCaFile(w32::folders::programFolder());
+    HttpRequest request(checked);
     CLoggingHandler logger;
     logger.Open(kLogFile, kLogSource, 1);
     const std::u16string url = passwordResetUrl(address);

@@ -176,9 +176,9 @@ void CFaxOptBXWSAPIPropSheet::OnTestConnection() {
     QApplication::restoreOverrideCursor();
     if (!result) return;
     const auto& res = core_.resources;
-    core_.shared->ui().showMessageBox(kSheetOwner, res.text(*result ? bxform::ids::kTestWorks : bxform::ids::kTestFailed),
+    core_.shared->ui().showMessageBox(kSheetOwner, res.text(bxform::connectionTestTextId(*result)),
                                       res.text(bxform::ids::kFaxCaption),
-                                      *result ? bxform::MB_OK : bxform::MB_ICONWARNING);
+                                      bxform::connectionTestWarns(*result) ? bxform::MB_ICONWARNING : bxform::MB_OK);
 }
 
 // --- the online connection page ---

@@ -3,7 +3,7 @@
 // service's fault table.
 #pragma once
 
-#include "ulvsoap/runtime.h"
+#include "ulvsoap/limits.h"
 
 namespace ulvsoap {
 
@@ -16,13 +16,15 @@ namespace ulvsoap {
 int receiveFault(struct soap* soap);
 
 // Reads the reply into `response` (reset first) from the element `tag`; null
-// response: closes without reading. 0 or the error, as the calls document.
+// response: closes without reading. The answer is bounded as boundExchange
+// says. 0 or the error, as the calls document.
 template <class Response>
 int receiveResponse(struct soap* soap, Response* response, const char* tag)
 {
     if (!response)
         return soap_closesock(soap);
     response->soap_default(soap);
+    beginAnswer(soap);
     if (soap_begin_recv(soap) || soap_envelope_begin_in(soap) || soap_recv_header(soap) || soap_body_begin_in(soap))
         return soap_closesock(soap);
     response->soap_get(soap, tag, "");

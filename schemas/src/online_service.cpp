@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "ulvsoap/limits.h"
 #include "w32/registry.h"
 
 namespace ulvsoap {
@@ -93,8 +94,10 @@ void useOnlineConventions(struct soap* soap)
 struct soap* newOnlineContext()
 {
     struct soap* soap = soap_new1(SOAP_IO_KEEPALIVE | SOAP_C_UTFSTRING);
-    if (soap)
+    if (soap) {
         useOnlineConventions(soap);
+        boundExchange(soap);
+    }
     return soap;
 }
 

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "ulvsoap/runtime.h"  // before any generated schema header
+#include <chrono>
 #include <regex>
+#include <thread>
 
 #include "FaxWSLoopH.h"
 #include "loopback_server.h"
@@ -401,3 +403,33 @@ TEST(FaxWSWriters, ElementsAsWritten)
 }
 
 }  // namespace
+
+// An answer that keeps coming, a byte now and then, ends at the answer's
+// deadline (the receive wait of the context, 5 s for the test client):
+// the client gives up and closes while the server still sends.
+TEST_F(FaxWSCalls, TricklingAnswerEndsAtItsDeadline)
+{
+    LoopbackServer server(Schema::Fax);
+    static const std::string header = "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\n"
+                                      "Content-Length: 100000\r\n\r\n<";
+    server.replyStream(
+        [](const LoopbackServer::Sender& send) {
+            if (!send(header.data(), header.size()))
+                return;
+            for (int i = 0; i < 150; ++i) {  // 30 s at most
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                if (!send("a", 1))
+                    return;
+            }
+        },
+        30);
+    FaxWS::_ns1__GetFaxCoverList request;
+    FaxWS::_ns1__FaxCoverResponse response;
+    EXPECT_NE(FaxWS::soap_call___ns3__GetFaxCoverList(soap, server.url("/fax/v5").c_str(), nullptr, &request,
+                                                      &response),
+              SOAP_OK);
+    soap_destroy(soap);
+    soap_end(soap);
+    soap_force_closesock(soap);
+    EXPECT_LT(server.streamedBytes(), header.size() + 150);
+}

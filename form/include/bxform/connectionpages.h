@@ -19,6 +19,7 @@ namespace bxform {
 namespace ids {
 inline constexpr w32::UINT kTestWorks = 3;
 inline constexpr w32::UINT kTestFailed = 4;
+inline constexpr w32::UINT kTestLoginRefused = 5;
 inline constexpr w32::UINT kOnlineAccountGroup = 106;
 inline constexpr w32::UINT kMailServerGroup = 107;
 inline constexpr w32::UINT kSenderAndServer = 2601;
@@ -91,9 +92,18 @@ int validateServerPage(ServerPage& page, int installMode);
 // may close.
 bool applyServerPage(ServerPage page, int startMode, ConnectionContext& ctx, w32::HWND owner);
 
+// Outcomes of the connection test.
+inline constexpr int kConnectionNoAnswer = 0;
+inline constexpr int kConnectionWorks = 1;      // the server answered and accepted the service login
+inline constexpr int kConnectionLoginRefused = 2;  // the server answered but refused the service login
+
 // The connection test: nothing when "bxwsapi.cgw" is missing, does not load
-// or lacks TestConnection; else its answer (nonzero: the server answered).
+// or lacks TestConnection; else the outcome (TestConnectionEx when the
+// gateway has it, else TestConnection's answer: 0 or 1).
 std::optional<int> testServerConnection(const std::string& programFolder, const std::u16string& url);
+// The text of an outcome (3, 5 or 4) and whether it warns (all but 3).
+w32::UINT connectionTestTextId(int outcome);
+inline bool connectionTestWarns(int outcome) { return outcome != kConnectionWorks; }
 
 // --- The online connection page -----------------------------------------
 

@@ -19,8 +19,9 @@ namespace bxform {
 class CCoverListClient {
 public:
     // Sets the staging switch from "BXOSTAGING" (any value selects the test
-    // service). caFile: the PEM file the service must chain to; empty:
-    // "cacerts.pem" in the program's folder.
+    // service). caFile: the PEM file the service must chain to; empty: the
+    // form's HTTPS authorities (bxform/httpsca.h), "cacerts.pem" in the
+    // program's folder when neither names one (the call then fails).
     explicit CCoverListClient(const CFaxData& data, std::string caFile = {});
     ~CCoverListClient();
     CCoverListClient(const CCoverListClient&) = delete;

@@ -31,8 +31,9 @@ inline constexpr int kLocked = 142;      // the site answered -3
 inline constexpr std::size_t kMaxAnswerBytes = 64 * 1024;
 }  // namespace reset
 
-// How the request checks the server: caFile empty trusts the system's
-// certificate store.
+// How the request checks the server: always against the system's
+// certificate store, and against caFile too when it is named (the form
+// names httpsCaFile, bxform/httpsca.h).
 struct HttpOptions {
     std::string caFile;
     long timeoutSeconds = 60;
@@ -60,10 +61,13 @@ private:
 // The reset URL for the address, the web host chosen by "BXOSTAGING" now;
 // the address is percent-encoded.
 std::u16string passwordResetUrl(const std::u16string& address);
-// The site's answer: a decimal number, blanks around it allowed; anything
-// else (an empty answer too) is kOtherAnswer.
+// The site's answer: a decimal number with an optional sign, leading blanks
+// allowed, followed by the end, a blank or a line end and then anything
+// ("0 OK"); an answer without digits (an empty one too) or whose number runs
+// into other text ("0<html>") is kOtherAnswer.
 int mapResetAnswer(const std::string& answer);
-// Sends the request and maps the answer.
+// Sends the request and maps the answer; options without a CA file take the
+// form's HTTPS authorities (httpsCaFile of the program folder).
 int RequestPasswordReset(const std::u16string& address, const HttpOptions& options = {});
 // The text the page shows for a result: 108, 110, 111 with the address, else 109.
 std::u16string passwordResetMessage(const CFormResources& resources, int result, const std::u16string& address);

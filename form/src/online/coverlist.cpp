@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bxform/httpsca.h"
 #include "bxform/settings.h"
 #include "ulvhlps/registry.h"
+#include "ulvsoap/limits.h"
 #include "ulvsoap/tls.h"
 #include "ulvsoap/wire_text.h"
 #include "w32/folders.h"
@@ -21,6 +23,8 @@ namespace {
 constexpr int kDeleteBound = 20;
 
 std::string defaultCaFile() {
+    const std::string named = httpsCaFile(w32::folders::programFolder());
+    if (!named.empty()) return named;
     const std::string folder = w32::folders::programFolder();
     return folder.empty() ? std::string() : folder + "/cacerts.pem";
 }
@@ -45,10 +49,9 @@ bool CCoverListClient::InitSecureContext() {
     if (!soap_ || caFile_.empty()) return false;
     soap_set_imode(soap_, SOAP_IO_KEEPALIVE);
     soap_set_omode(soap_, SOAP_IO_KEEPALIVE);
-    // Every wait of the call is bounded; a closed peer does not raise SIGPIPE.
-    soap_->connect_timeout = 30;
-    soap_->send_timeout = 60;
-    soap_->recv_timeout = 60;
+    // The answer's size and every wait of the call are bounded; a closed peer
+    // does not raise SIGPIPE.
+    ulvsoap::boundExchange(soap_);
     soap_->socket_flags = MSG_NOSIGNAL;
     lastResult_ = ulvsoap::useServerAuthentication(soap_, caFile_);
     return lastResult_ == SOAP_OK;

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "bxform/coverlist.h"
+#include "bxform/httpsca.h"
 #include "bxform/passwordreset.h"
 #include "bxform/settings.h"
 #include "formfixture.h"
@@ -135,6 +136,42 @@ TEST_F(CoverListTest, FailuresLeaveTheStoredList) {
     EXPECT_EQ(cp(0), u"New.2");
 }
 
+// A list beyond the answers' size bound (16 MB) is refused and the stored
+// list stays; one just under it is taken.
+TEST_F(CoverListTest, AnAnswerBeyondTheSizeBoundIsRefused) {
+    setCp(0, u"Old.1");
+    const std::string big(17u << 20, 'n');
+    serveCovers(seen, {big + ".1"});
+    {
+        CCoverListClient client(data, pki.caFile);
+        client.FetchCoverList();
+        EXPECT_NE(client.lastResult(), 0);
+    }
+    EXPECT_EQ(seen.calls, 1);
+    EXPECT_EQ(cp(0), u"Old.1");
+    std::vector<std::string> many(100, std::string(10000, 'n') + ".2");  // 1 MB
+    serveCovers(seen, many);
+    CCoverListClient client(data, pki.caFile);
+    client.FetchCoverList();
+    EXPECT_EQ(client.lastResult(), 0);
+}
+
+// Without a CA file of its own the client takes the form's HTTPS
+// authorities: here the machine value naming the service's private one.
+TEST_F(CoverListTest, MachineValueNamesTheAuthority) {
+    serveCovers(seen, {"Standard.12"});
+    {
+        CCoverListClient client(data);
+        client.FetchCoverList();
+        EXPECT_NE(client.lastResult(), 0);
+    }
+    ASSERT_TRUE(loopback::setServiceSetting("CaFile", pki.caFile));
+    CCoverListClient client(data);
+    client.FetchCoverList();
+    EXPECT_EQ(client.lastResult(), 0);
+    EXPECT_EQ(cp(0), u"Standard.12");
+}
+
 TEST_F(CoverListTest, StagingSelectsTheTestServiceAtEachCreation) {
     LoopbackServer test{loopback::Schema::Fax, pki.serverPem};
     ASSERT_TRUE(loopback::setServiceSetting("ServiceTestHost", test.hostAndPort()));
@@ -179,9 +216,14 @@ TEST_F(ResetTest, AnswersMapToResults) {
         {200, " -2\r\n", reset::kNoAccount},
         {200, "-3", reset::kLocked},
         {200, "7", reset::kOtherAnswer},
+        {200, "0 OK", reset::kSent},           // a number, then blanks or a line end
+        {200, "0\r\nmail sent", reset::kSent},
+        {200, "-2\tno account", reset::kNoAccount},
         {200, "", reset::kOtherAnswer},        // not a number: a failure, not success
-        {200, "0 OK", reset::kOtherAnswer},
+        {200, "OK", reset::kOtherAnswer},
+        {200, "0OK", reset::kOtherAnswer},
         {200, "<html>0</html>", reset::kOtherAnswer},
+        {200, "0<html></html>", reset::kOtherAnswer},
         {404, "0", reset::kTransport},
         {200, std::string(reset::kMaxAnswerBytes + 1, '0'), reset::kTransport},
     };
@@ -192,6 +234,32 @@ TEST_F(ResetTest, AnswersMapToResults) {
     EXPECT_NE(log().find("Status code error, value: 404"), std::string::npos);
     EXPECT_EQ(peer.requests().substr(0, peer.requests().find('\n')),
               "/Account/MbxForgotPassword?email=ann%40example.com Ulv Brevonix");
+}
+
+// A site whose certificate a private authority signed: trusted once that
+// authority is the gateway's "cacerts.pem" beside the form or a machine value
+// names it, never without.
+TEST_F(ResetTest, PrivateAuthorityOfTheFormsHttpsCalls) {
+    peer.answer(200, "0");
+    const std::string folder = box.path("program");
+    std::filesystem::create_directories(folder);
+    EXPECT_EQ(httpsCaFile(folder), "");
+    options.caFile = httpsCaFile(folder);  // the system's store alone
+    EXPECT_EQ(RequestPasswordReset(u"ann@example.com", options), reset::kTransport);
+
+    std::filesystem::copy_file(pki.caFile, folder + "/cacerts.pem");
+    options.caFile = httpsCaFile(folder);
+    EXPECT_EQ(options.caFile, folder + "/cacerts.pem");
+    EXPECT_EQ(RequestPasswordReset(u"ann@example.com", options), reset::kSent);
+
+    // The machine value wins over the file beside the form.
+    ASSERT_TRUE(loopback::setServiceSetting("CaFile", pki.otherCaFile));
+    options.caFile = httpsCaFile(folder);
+    EXPECT_EQ(RequestPasswordReset(u"ann@example.com", options), reset::kTransport);
+    std::filesystem::remove(folder + "/cacerts.pem");
+    ASSERT_TRUE(loopback::setServiceSetting("CaFile", pki.caFile));
+    options.caFile.clear();  // taken from the settings by the call itself
+    EXPECT_EQ(RequestPasswordReset(u"ann@example.com", options), reset::kSent);
 }
 
 TEST_F(ResetTest, AddressEncodedUntrustedServerAndMessages) {

@@ -13,6 +13,7 @@
 
 #include "AccountMgmtLoopH.h"
 #include "FaxWSLoopH.h"
+#include "childrun.h"
 #include "onxtest.h"
 #include "test_client.h"
 #include "ulvhlps/registry.h"
@@ -601,3 +602,33 @@ TEST_F(OnxGateway, TheLogKeepsNoSecrets) {
 }
 
 }  // namespace
+
+// An answer far beyond any the service gives (1 GB in one text) is cut off
+// with the call's failure code, and the memory stays small: run in a child
+// under an address-space limit, so that a gateway that read it all would
+// fail there.
+TEST_F(OnxGateway, HugeAnswerIsCutOff) {
+    if (!loopback::inChild()) {
+        const auto child = loopback::rerunInChild("OnxGateway.HugeAnswerIsCutOff");
+        ASSERT_TRUE(child.exited);
+        EXPECT_EQ(child.code, 0);
+        EXPECT_LT(child.peakRssKb, 100 * 1024);
+        return;
+    }
+    OnlineClient client;
+    loopback::limitAddressSpace(768ull << 20);
+    client.server->replyStream(
+        loopback::hugeAnswer("<?xml version=\"1.0\" encoding=\"UTF-8\"?><SOAP-ENV:Envelope "
+                             "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" xmlns:ns1=\"urn:FaxWS\">"
+                             "<SOAP-ENV:Body><ns1:FaxSendExResponse><ns1:return>false</ns1:return><ns1:WSError>"
+                             "<ns1:ErrorCode>1</ns1:ErrorCode><ns1:ErrorString>",
+                             1ull << 30,
+                             "</ns1:ErrorString></ns1:WSError></ns1:FaxSendExResponse></SOAP-ENV:Body>"
+                             "</SOAP-ENV:Envelope>"),
+        10);
+    Job job;
+    job.addRecipient("555");
+    EXPECT_EQ(g.send(nullptr, job.finish()), CGW_E_ONLINEFAILED);
+    EXPECT_LT(client.server->streamedBytes(), 64ull << 20);
+    EXPECT_TRUE(rows(client.database).empty());
+}

@@ -58,5 +58,8 @@ CGW_EXPORT std::int32_t cgwAddressBook(w32::HWND parent, void* context, Recipien
 CGW_EXPORT void cgwInitAddressBook(std::int32_t*, std::int32_t mobile) { g_mobile = mobile; }
 
 CGW_EXPORT std::int32_t TestConnection(const char* serverUrl) { return bxwsapi::testConnection(serverUrl); }
+CGW_EXPORT std::int32_t TestConnectionEx(const char* serverUrl, std::int32_t* loginAccepted) {
+    return bxwsapi::testConnection(serverUrl, loginAccepted);
+}
 
 }  // extern "C"

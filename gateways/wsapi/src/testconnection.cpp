@@ -9,7 +9,8 @@
 
 namespace bxwsapi {
 
-std::int32_t testConnection(const char* serverUrl) {
+std::int32_t testConnection(const char* serverUrl, std::int32_t* loginAccepted) {
+    if (loginAccepted) *loginAccepted = 0;
     logInfo("TestConnection >>");
     if (!serverUrl || !serverUrlAllowed(serverUrl)) {
         logInfo("<< TestConnection");
@@ -29,15 +30,15 @@ std::int32_t testConnection(const char* serverUrl) {
         if (rc != SOAP_OK) {
             logError("Request to TestConnection failed, soap error: %d", rc);
             if (rc == wsgw::kTlsFailure) logError("SSL Certificate error");
-        } else if (!response.getAuthenticatedUserAccountResult) {
-            logError("Connection Established, but the answer holds no result");
-        } else if (*response.getAuthenticatedUserAccountResult != BxWs::ns2__BXResult__Success) {
-            // The server answered but did not accept the service login: the
-            // sends would be refused, so the test fails.
-            logError("Connection Established, but the service login was refused, error: %d",
-                     static_cast<int>(*response.getAuthenticatedUserAccountResult));
-        } else {
+        } else if (response.getAuthenticatedUserAccountResult &&
+                   *response.getAuthenticatedUserAccountResult == BxWs::ns2__BXResult__Success) {
             logInfo("Test Connection succeeded");
+            if (loginAccepted) *loginAccepted = 1;
+            result = 1;
+        } else {
+            // The server answered but did not accept the service login (or
+            // gave no result): it is reached, the sends will be refused.
+            logInfo("Connection Established");
             result = 1;
         }
     }

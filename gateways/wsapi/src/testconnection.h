@@ -6,8 +6,9 @@
 
 namespace bxwsapi {
 
-// 1 when the server answered and accepted the service login, else 0 (an
-// unreachable server, a fault, a refused login, an answer without result).
-std::int32_t testConnection(const char* serverUrl);
+// 1 when the server answered, its login refused or without a result too;
+// 0 when it could not be reached, the TLS set-up failed or it answered with a
+// fault. *loginAccepted (optional): 1 only when it accepted the service login.
+std::int32_t testConnection(const char* serverUrl, std::int32_t* loginAccepted = nullptr);
 
 }  // namespace bxwsapi

@@ -2,6 +2,7 @@
 // SMS composed as the form composes them reach the fake fax server.
 #include <gtest/gtest.h>
 
+#include "bxform/connectionpages.h"
 #include "bxform/formcore.h"
 #include "fakefaxserver.h"
 #include "gatewayhost.h"
@@ -88,4 +89,33 @@ TEST_F(WsApiForm, RefusalReachesTheForm) {
     m.body = u"Text";
     EXPECT_EQ(core.send(m), 0);
     EXPECT_EQ(core.sender->lastResult(), CGW_E_WSREFUSED);
+}
+
+// The fax server page's test through the real gateway: three outcomes, each
+// with its own text.
+TEST_F(WsApiForm, ConnectionTestTellsARefusedLogin) {
+    bxform::ConsoleMessageBoxUi ui;
+    bxform::CFormCore core(ui);
+    ASSERT_TRUE(core.loadResources(std::string(ULV_PROGRAM_DIR) + "/bxformres.dll"));
+    const std::u16string url = w32::text::utf8ToUtf16(server->address());
+    struct Row {
+        int answer;
+        int outcome;
+        const char16_t* text;
+    };
+    const Row rows[] = {
+        {0, bxform::kConnectionWorks, u"The connection to the fax server works."},
+        {2, bxform::kConnectionLoginRefused,
+         u"The fax server answered, but it refused this installation's web-service login. Please ask your "
+         u"administrator to check it."},
+    };
+    for (const Row& row : rows) {
+        server->answerAccount(row.answer);
+        const auto outcome = bxform::testServerConnection(host().moduleFolder, url);
+        ASSERT_TRUE(outcome);
+        EXPECT_EQ(*outcome, row.outcome);
+        EXPECT_EQ(core.resources.text(bxform::connectionTestTextId(*outcome)), row.text);
+    }
+    server.reset();
+    EXPECT_EQ(bxform::testServerConnection(host().moduleFolder, url), bxform::kConnectionNoAnswer);
 }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+#include "childrun.h"
 #include "fakefaxserver.h"
 #include "gatewayhost.h"
 #include "ulvhlps/scrambler.h"
@@ -25,6 +26,11 @@ namespace {
 constexpr const char* kDefaultLogin =
     "<ns2:user xsi:type=\"ns2:BXUser\"><ns2:Email>{8D4E2A61-5B3C-4F7A-9E12-6C0D3B7A9F45}</ns2:Email>"
     "<ns2:Password>{2F9B7C14-E6A3-4D58-B0C1-7A5E9D3F2B86}</ns2:Password></ns2:user>";
+
+std::string envelope11(const std::string& body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><e:Envelope xmlns:e=\"http://schemas.xmlsoap.org/soap/envelope/\""
+           " xmlns:ns2=\"Brevonix\"><e:Body>" + body + "</e:Body></e:Envelope>";
+}
 
 class WsApiGateway : public ::testing::Test {
 protected:
@@ -405,17 +411,23 @@ TEST_F(WsApiGateway, SmsWithoutBodyOrSenderIsStillSent) {
 }
 
 TEST_F(WsApiGateway, TestConnection) {
+    // The server answered: 1, whatever it said of the service login; the
+    // companion export tells whether it accepted the login.
     struct Row {
         const char* name;
         int answer;
-        int expected;
+        std::int32_t accepted;
     };
     const Row rows[] = {{"accepted", 0, 1}, {"login refused", 2, 0}, {"failure", 1, 0}, {"no result", kNoResult, 0}};
+    ASSERT_NE(host().testEx, nullptr);
     for (const Row& row : rows) {
         server = std::make_unique<FakeFaxServer>(host().pki.serverPem);
         server->answerAccount(row.answer);
-        EXPECT_EQ(host().test(server->address().c_str()), row.expected) << row.name;
-        ASSERT_EQ(sendCount(1), 1);
+        EXPECT_EQ(host().test(server->address().c_str()), 1) << row.name;
+        std::int32_t accepted = -1;
+        EXPECT_EQ(host().testEx(server->address().c_str(), &accepted), 1) << row.name;
+        EXPECT_EQ(accepted, row.accepted) << row.name;
+        ASSERT_EQ(sendCount(2), 2);
     }
     const std::string request = server->requests()[0];
     EXPECT_EQ(loopback::requestLine(request), "POST /brevonix/wsapi HTTP/1.1");
@@ -429,6 +441,9 @@ TEST_F(WsApiGateway, TestConnection) {
     ASSERT_EQ(sendCount(1), 1);
     EXPECT_EQ(loopback::requestLine(server->requests()[0]), "POST //brevonix/wsapi HTTP/1.1");
     EXPECT_EQ(host().test(nullptr), 0);
+    std::int32_t accepted = -1;
+    EXPECT_EQ(host().testEx(nullptr, &accepted), 0);
+    EXPECT_EQ(accepted, 0);
 }
 
 TEST_F(WsApiGateway, ServiceLoginFromTheMachineSettingsAndNeverLogged) {
@@ -461,4 +476,76 @@ TEST_F(WsApiGateway, ServiceLoginFromTheMachineSettingsAndNeverLogged) {
     EXPECT_EQ(log.find("s3cret"), std::string::npos);
     EXPECT_EQ(log.find(scrambled), std::string::npos);
     EXPECT_EQ(log.find("BODY-TEXT"), std::string::npos);
+}
+
+// An answer far beyond any the server gives (1 GB in one text) is cut off
+// with the connection code, and the memory stays small: run in a child under
+// an address-space limit, so that a gateway that read it all would fail there.
+TEST_F(WsApiGateway, HugeAnswerIsCutOffWithTheConnectionCode) {
+    if (!loopback::inChild()) {
+        const auto child = loopback::rerunInChild("WsApiGateway.HugeAnswerIsCutOffWithTheConnectionCode");
+        ASSERT_TRUE(child.exited);
+        EXPECT_EQ(child.code, 0);
+        EXPECT_LT(child.peakRssKb, 100 * 1024);
+        return;
+    }
+    loopback::limitAddressSpace(768ull << 20);
+    server->loop().replyStream(
+        loopback::hugeAnswer(envelope11("<ns2:bxformResponse><ns2:bxformResult>Success</ns2:bxformResult>"
+                                        "<ns2:faxjobids><ns2:FaxJobID><ns2:Recipient>"),
+                             1ull << 30, "</ns2:Recipient></ns2:FaxJobID></ns2:faxjobids></ns2:bxformResponse>" +
+                                             std::string("</e:Body></e:Envelope>")),
+        10);
+    Job fax = oneFax();
+    EXPECT_EQ(host().send(nullptr, fax.finish()), CGW_E_WSCONNECT);
+    server->loop().clientClosedFirst();  // the stream has ended
+    EXPECT_LT(server->loop().streamedBytes(), 64ull << 20);
+}
+
+// Answers that are complete, or that cannot be read, end the exchange at
+// once although the server keeps the connection open; the gateway closes it.
+TEST_F(WsApiGateway, AnswerOnAConnectionKeptOpenEndsTheExchange) {
+    auto envelopeOpen = [](const std::string& body) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><e:Envelope xmlns:e=\"http://schemas.xmlsoap.org/soap/envelope/\""
+               " xmlns:ns2=\"Brevonix\"><e:Body>" + body;
+    };
+    const std::string success = "<ns2:bxformResponse><ns2:bxformResult>Success</ns2:bxformResult></ns2:bxformResponse>";
+    enum Framing { kLength, kNoLength, kChunkedOpen };
+    struct Row {
+        const char* name;
+        std::string body;
+        bool whole;  // the XML is complete or broken beyond repair
+        std::int32_t expected;
+    };
+    const Row rows[] = {
+        {"complete", envelope11(success), true, CGW_OK},
+        {"not XML", "this is no answer", true, CGW_E_WSCONNECT},
+        {"HTML", "<html><body>Bad gateway</body></html>", true, CGW_E_WSCONNECT},
+        {"another element", envelope11("<ns2:Nothing/>"), true, CGW_E_WSCONNECT},
+        {"cut in a tag", envelopeOpen("<ns2:bxformResponse><ns2:bxformRes"), false, CGW_E_WSCONNECT},
+    };
+    for (const Framing framing : {kLength, kNoLength, kChunkedOpen})
+        for (const Row& row : rows) {
+            // Without a length a body cut short may still go on: the deadline ends that.
+            if (framing == kNoLength && !row.whole) continue;
+            const std::string body = row.body;
+            server->loop().replyStream(
+                [body, framing](const loopback::LoopbackServer::Sender& send) {
+                    std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\n";
+                    if (framing == kLength)
+                        answer += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+                    else if (framing == kNoLength)
+                        answer += "\r\n" + body;
+                    else {
+                        char size[32];
+                        std::snprintf(size, sizeof size, "%zx\r\n", body.size());
+                        answer += "Transfer-Encoding: chunked\r\n\r\n" + std::string(size) + body + "\r\n";
+                    }
+                    send(answer.data(), answer.size());
+                },
+                30);
+            Job fax = oneFax();
+            EXPECT_EQ(host().send(nullptr, fax.finish()), row.expected) << row.name << " " << framing;
+            EXPECT_TRUE(server->loop().clientClosedFirst()) << row.name << " " << framing;
+        }
 }

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 
 #include "cgw/gatewaylog.h"
+#include "ulvsoap/limits.h"
 #include "ulvsoap/tls.h"
 
 namespace wsgw {
@@ -44,9 +45,7 @@ bool setUpTls(const char* caFile) {
     soap_done(g_soap);
     soap_init1(g_soap, kMode);
     g_soap->socket_flags = MSG_NOSIGNAL;
-    g_soap->connect_timeout = 30;
-    g_soap->send_timeout = 60;
-    g_soap->recv_timeout = 60;
+    ulvsoap::boundExchange(g_soap);
     if (ulvsoap::useServerAuthentication(g_soap, caFile ? caFile : "") != SOAP_OK) {
         char text[512] = {};
         soap_sprint_fault(g_soap, text, sizeof text);

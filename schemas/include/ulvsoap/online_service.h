@@ -41,8 +41,9 @@ const struct Namespace* onlineNamespaces();
 // newOnlineContext has it from the start.
 void useOnlineConventions(struct soap* soap);
 
-// A new context for one schema and one thread, with HTTP keep-alive and the
-// conventions above; free it with soap_destroy, soap_end and soap_free.
+// A new context for one schema and one thread, with HTTP keep-alive, the
+// conventions above and the bounds of ulvsoap/limits.h; free it with
+// soap_destroy, soap_end and soap_free.
 struct soap* newOnlineContext();
 
 }  // namespace ulvsoap

@@ -2,8 +2,10 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 
+#include <csignal>
 #include <chrono>
 #include <map>
 #include <stdexcept>
@@ -106,6 +108,9 @@ LoopbackServer::LoopbackServer(ServeFn serve, const struct Namespace* namespaces
 
 void LoopbackServer::start(const std::string& serverPem)
 {
+    // A client that stops reading must not end the test program: TLS writes
+    // go through write(), which the send flags do not cover.
+    signal(SIGPIPE, SIG_IGN);
     soap_->bind_flags = SO_REUSEADDR;
     soap_->accept_timeout = -100000;  // 100 ms: the loop checks the stop flag
     soap_->recv_timeout = 5;
@@ -155,6 +160,88 @@ void LoopbackServer::replyRaw(std::string body, int status)
     rawStatus_ = status;
 }
 
+void LoopbackServer::replyStream(Writer writer, int holdSeconds)
+{
+    std::lock_guard lock(mutex_);
+    writer_ = std::move(writer);
+    holdSeconds_ = holdSeconds;
+    clientClosedFirst_ = false;
+    streamed_ = 0;
+}
+
+bool LoopbackServer::clientClosedFirst() const
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    for (;;) {
+        {
+            std::lock_guard lock(mutex_);
+            if (!streaming_ || std::chrono::steady_clock::now() > deadline)
+                return clientClosedFirst_;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+std::uint64_t LoopbackServer::streamedBytes() const
+{
+    clientClosedFirst();
+    std::lock_guard lock(mutex_);
+    return streamed_;
+}
+
+void LoopbackServer::stream(const Writer& writer, int holdSeconds)
+{
+    {
+        std::lock_guard lock(mutex_);
+        streaming_ = true;
+    }
+    soap_begin_serve(soap_);
+    bool open = true;
+    std::uint64_t sent = 0;
+    writer([&](const char* data, std::size_t size) {
+        if (!open || soap_send_raw(soap_, data, size) != SOAP_OK)
+            return open = false;
+        sent += size;
+        return true;
+    });
+    if (open && soap_flush(soap_) != SOAP_OK)
+        open = false;
+    bool clientClosed = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(holdSeconds);
+    while (open && !stop_ && std::chrono::steady_clock::now() < deadline) {
+        pollfd fd{soap_->socket, POLLIN, 0};
+        if (poll(&fd, 1, 100) <= 0)
+            continue;
+        char buffer[4096];
+        if (soap_->frecv(soap_, buffer, sizeof buffer) == 0) {
+            clientClosed = true;
+            break;
+        }
+    }
+    std::lock_guard lock(mutex_);
+    clientClosedFirst_ = clientClosed;
+    streamed_ = sent;
+    streaming_ = false;
+}
+
+LoopbackServer::Writer hugeAnswer(std::string prefix, std::uint64_t fill, std::string suffix)
+{
+    return [prefix = std::move(prefix), fill, suffix = std::move(suffix)](const LoopbackServer::Sender& send) {
+        const std::string header = "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +
+                                   std::to_string(prefix.size() + fill + suffix.size()) + "\r\n\r\n";
+        if (!send(header.data(), header.size()) || !send(prefix.data(), prefix.size()))
+            return;
+        const std::string chunk(64 * 1024, 'x');
+        for (std::uint64_t left = fill; left > 0;) {
+            const std::size_t n = left < chunk.size() ? static_cast<std::size_t>(left) : chunk.size();
+            if (!send(chunk.data(), n))
+                return;
+            left -= n;
+        }
+        send(suffix.data(), suffix.size());
+    };
+}
+
 std::vector<std::string> LoopbackServer::requests() const
 {
     std::lock_guard lock(mutex_);
@@ -186,12 +273,18 @@ void LoopbackServer::run()
         if (!tls_ || soap_ssl_accept(soap_) == SOAP_OK) {
             std::string raw;
             int status = 200;
+            Writer writer;
+            int hold = 0;
             {
                 std::lock_guard lock(mutex_);
                 raw = raw_;
                 status = rawStatus_;
+                writer = writer_;
+                hold = holdSeconds_;
             }
-            if (!raw.empty()) {
+            if (writer) {
+                stream(writer, hold);
+            } else if (!raw.empty()) {
                 soap_begin_serve(soap_);
                 soap_->http_content = "text/xml; charset=utf-8";
                 if (soap_response(soap_, status == 200 ? SOAP_FILE : SOAP_FILE + status) == SOAP_OK &&

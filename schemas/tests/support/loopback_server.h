@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -40,6 +41,23 @@ public:
     // Answers every later request with these bytes as a text/xml body and
     // the HTTP status given.
     void replyRaw(std::string body, int status = 200);
+    // A streamed answer to every later request: once the request is read,
+    // `writer` writes the whole HTTP answer (status line and headers too)
+    // through the sender it is given, which answers false once the client no
+    // longer reads. The connection then stays open until the client closes it
+    // or `holdSeconds` pass.
+    using Sender = std::function<bool(const char* data, std::size_t size)>;
+    using Writer = std::function<void(const Sender&)>;
+    void replyStream(Writer writer, int holdSeconds = 0);
+    // Whether the client closed the last streamed answer's connection while
+    // the server still held it open (rather than the server at the end of its
+    // hold, or the server's own write failing first); waits (bounded) for
+    // a streamed answer under way to end.
+    bool clientClosedFirst() const;
+    // Bytes of the last streamed answer the client took; waits (bounded) as
+    // clientClosedFirst does.
+    std::uint64_t streamedBytes() const;
+
     // The raw HTTP requests read so far (header and body as received).
     std::vector<std::string> requests() const;
     // Waits (bounded) until `count` requests were read.
@@ -48,6 +66,7 @@ public:
 private:
     void start(const std::string& serverPem);
     void run();
+    void stream(const Writer& writer, int holdSeconds);
     Schema schema_;
     ServeFn serve_ = nullptr;
     bool tls_;
@@ -58,6 +77,11 @@ private:
     std::vector<std::string> requests_;
     std::string raw_;
     int rawStatus_ = 200;
+    Writer writer_;
+    int holdSeconds_ = 0;
+    bool clientClosedFirst_ = false;
+    bool streaming_ = false;
+    std::uint64_t streamed_ = 0;
     std::thread thread_;
 };
 
@@ -77,5 +101,10 @@ void on(const std::string& operation, F f)
         return f(soap, *static_cast<Request*>(request), *static_cast<Response*>(response));
     });
 }
+
+// A writer for replyStream: an HTTP 200 answer of text/xml whose body is
+// `prefix`, `fill` bytes of 'x' (never held whole) and `suffix`, with its
+// exact Content-Length.
+LoopbackServer::Writer hugeAnswer(std::string prefix, std::uint64_t fill, std::string suffix);
 
 }  // namespace loopback

@@ -184,6 +184,10 @@ typedef void (*cgwInitAddressBook_t)(std::int32_t* notice, std::int32_t mobile);
 // Optional export of the web-service API gateway, looked up by name: 1 when
 // the fax server's web service answered at the 8-bit base URL, else 0.
 typedef std::int32_t (*TestConnection_t)(const char* serverUrl);
+// Optional companion of TestConnection, looked up by name: the same test and
+// answer; *loginAccepted (when not null) is set to 1 when the server accepted
+// the gateway's service login, else 0.
+typedef std::int32_t (*TestConnectionEx_t)(const char* serverUrl, std::int32_t* loginAccepted);
 
 CGW_EXPORT std::int32_t cgwGetCaps(std::int32_t index);
 CGW_EXPORT void cgwGetInfo(GatewayInfoRecord* info);
@@ -196,6 +200,7 @@ CGW_EXPORT std::int32_t cgwSendMessageEx(w32::HWND owner, const SendMessageExRec
 CGW_EXPORT std::int32_t cgwAddressBook(w32::HWND parent, void* context, RecipientCallback callback);
 CGW_EXPORT void cgwInitAddressBook(std::int32_t* notice, std::int32_t mobile);
 CGW_EXPORT std::int32_t TestConnection(const char* serverUrl);
+CGW_EXPORT std::int32_t TestConnectionEx(const char* serverUrl, std::int32_t* loginAccepted);
 
 }  // extern "C"
 
@@ -205,6 +210,7 @@ inline constexpr const char* kCgwEntryPointNames[9] = {
     "cgwSendMessage", "cgwSendMessageEx", "cgwAddressBook", "cgwInitAddressBook",
 };
 inline constexpr const char* kCgwTestConnectionName = "TestConnection";
+inline constexpr const char* kCgwTestConnectionExName = "TestConnectionEx";
 
 // Field limits of the recipient record, in characters without terminator.
 inline constexpr std::size_t kCgwNameChars = 63;        // first name, last name, department
@@ -224,6 +230,7 @@ static_assert(std::is_same_v<decltype(&cgwSendMessageEx), cgwSendMessageEx_t>);
 static_assert(std::is_same_v<decltype(&cgwAddressBook), cgwAddressBook_t>);
 static_assert(std::is_same_v<decltype(&cgwInitAddressBook), cgwInitAddressBook_t>);
 static_assert(std::is_same_v<decltype(&TestConnection), TestConnection_t>);
+static_assert(std::is_same_v<decltype(&TestConnectionEx), TestConnectionEx_t>);
 
 // The pointer-free records keep their byte layouts.
 static_assert(sizeof(w32::SYSTEMTIME) == 16);

@@ -31,6 +31,8 @@ public:
     void answerAccount(int result);
     // Raw answer bytes for every later request.
     void replyRaw(const std::string& body, int status = 200);
+    // The loopback server itself, for streamed answers (replyStream).
+    loopback::LoopbackServer& loop() { return *server_; }
     std::vector<std::string> requests() const;
     bool waitForRequests(std::size_t count) const;
 

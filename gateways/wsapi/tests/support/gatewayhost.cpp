@@ -33,6 +33,7 @@ Host& host() {
         made->send = reinterpret_cast<cgwSendMessageEx_t>(sym("cgwSendMessageEx"));
         made->book = reinterpret_cast<cgwAddressBook_t>(sym("cgwAddressBook"));
         made->test = reinterpret_cast<TestConnection_t>(sym(kCgwTestConnectionName));
+        made->testEx = reinterpret_cast<TestConnectionEx_t>(sym(kCgwTestConnectionExName));
         return made;
     }();
     return *h;

@@ -25,6 +25,7 @@ struct Host {
     cgwSendMessageEx_t send = nullptr;
     cgwAddressBook_t book = nullptr;
     TestConnection_t test = nullptr;
+    TestConnectionEx_t testEx = nullptr;
 };
 // Made at first use, for the rest of the program.
 Host& host();

@@ -17,8 +17,9 @@ struct soap* context();
 
 // Prepares the context for one HTTPS request (creating it first when the
 // plug-in's load did not): re-initialised with HTTP keep-alive and narrow
-// text as UTF-8, no SIGPIPE on a closed peer, bounded waits (connect 30 s,
-// each send and receive 60 s), and TLS that requires the server's
+// text as UTF-8, no SIGPIPE on a closed peer, the bounds of every exchange
+// (ulvsoap/limits.h: answers up to 16 MB, connect 30 s, the request sent
+// within 600 s, the whole answer within 60 s), and TLS that requires the server's
 // certificate to chain to an authority in `caFile` and to match the host
 // name. False when the TLS context cannot be made; the error entry
 // "SoapConnectionInit soap_ssl_client_context failed, error: '...'" is logged.
