@@ -10,6 +10,10 @@
 
 namespace bxformui {
 
+void applyStartupLayout(const bxform::StartupResult& start) {
+    QApplication::setLayoutDirection(start.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+}
+
 int runForm(int argc, char** argv, const std::function<void(CMainFrame&)>& shown) {
     QApplication app(argc, argv);
     QApplication::setFont(QFont(QStringLiteral("Liberation Sans"), 9));
@@ -26,6 +30,7 @@ int runForm(int argc, char** argv, const std::function<void(CMainFrame&)>& shown
     bxform::CFormStartup startup(*core.shared);
     bxform::StartupResult start = startup.InitInstance(commandLine, core.resources);
     if (!start.run) return 0;
+    applyStartupLayout(start);
     core.shared->SetSmsMode(sms);
     core.onlineFlag = start.clientMode == bxform::ClientMode::Online ? 1 : 0;
     if (core.bind() != 1) return 0;

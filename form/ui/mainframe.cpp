@@ -76,9 +76,14 @@ int QtMessageBoxUi::showMessageBox(w32::HWND, const std::u16string& text, const 
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(q(caption));
     box.setText(q(text));
-    const w32::UINT icon = style & 0xF0;
-    box.setIcon(icon == bxform::MB_ICONERROR ? QMessageBox::Critical
-                : icon == bxform::MB_ICONWARNING ? QMessageBox::Warning : QMessageBox::Information);
+    // A style without an icon flag shows no icon.
+    switch (style & 0xF0) {
+    case bxform::MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+    case bxform::MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case bxform::MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+    case bxform::MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+    default: box.setIcon(QMessageBox::NoIcon); break;
+    }
     if (style & bxform::MB_YESNO) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         return box.exec() == QMessageBox::Yes ? bxform::IDYES : bxform::IDNO;
@@ -571,7 +576,11 @@ void CMainFrame::RelayoutControls() {
     auto l = bxform::layoutControlBar(w, sms_, hasAtt, [&](int which, int width) {
         return boxes[which]->layoutForWidth(width);
     });
-    auto put = [](QWidget* wdg, const bxform::Rect& r) { wdg->setGeometry(r.left, r.top, r.width(), r.height()); };
+    // The layout is computed left to right; a right-to-left window mirrors it.
+    const bool mirrored = isRightToLeft();
+    auto put = [w, mirrored](QWidget* wdg, const bxform::Rect& r) {
+        wdg->setGeometry(mirrored ? w - r.left - r.width() : r.left, r.top, r.width(), r.height());
+    };
     put(toButton_, l.toButton);
     put(to_, l.toBox);
     put(ccButton_, l.ccButton);

@@ -7,11 +7,16 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 
 #include "bxform/formcore.h"
+#include "bxform/startup.h"
+#include "formapp.h"
 #include "formfixture.h"
 #include "windowfixture.h"
 #include "mainframe.h"
@@ -109,6 +114,60 @@ TEST_F(WindowTest, SmsFrameCounterAndFailedSendKeepsTheForm) {
     EXPECT_TRUE(frame.isVisible());
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_NE(ui.boxes[0].text.find(core->resources.text(4019)), std::u16string::npos);
+}
+
+TEST_F(WindowTest, LanguageDecidesTheLayoutDirection) {
+    struct Case { const char16_t* language; bool toButtonRight; } cases[] = {
+        {u"english", false}, {u"Arabic", true}, {u"arabic2", false},
+    };
+    for (const auto& c : cases) {
+        configure();
+        formtest::setString("HKLM", keys::kClientConfig, u"language", c.language);
+        open(0, true);
+        StartupResult start;
+        {
+            CFormStartup startup(*core->shared);
+            startup.setProgramFolder(ULV_PROGRAM_DIR);
+            start = startup.InitInstance(u"", core->resources);
+        }
+        ASSERT_TRUE(start.run);
+        bxformui::applyStartupLayout(start);
+        {
+            bxformui::CMainFrame frame(*core);
+            frame.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+            const QRect button = frame.toButton()->geometry(), list = frame.toBox()->geometry();
+            EXPECT_EQ(button.left() > list.left(), c.toButtonRight) << frame.width();
+            EXPECT_EQ(button.left() >= list.right(), c.toButtonRight);
+            EXPECT_TRUE(frame.rect().contains(frame.toButton()->mapTo(&frame, QPoint(0, 0))));
+            frame.close();
+        }
+        core.reset();
+    }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+TEST(MessageBoxUi, OnlyAnIconFlagShowsAnIcon) {
+    windowtest::app();
+    struct Case { w32::UINT style; QMessageBox::Icon icon; } cases[] = {
+        {MB_OK, QMessageBox::NoIcon},
+        {MB_YESNO, QMessageBox::NoIcon},
+        {MB_ICONWARNING, QMessageBox::Warning},
+        {MB_ICONERROR, QMessageBox::Critical},
+        {MB_ICONINFORMATION, QMessageBox::Information},
+    };
+    bxformui::QtMessageBoxUi ui;
+    for (const auto& c : cases) {
+        QMessageBox::Icon seen = QMessageBox::Icon(-1);
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            seen = box->icon();
+            box->done(0);
+        });
+        ui.showMessageBox(nullptr, u"Text", u"Caption", c.style);
+        EXPECT_EQ(seen, c.icon) << c.style;
+    }
 }
 
 }  // namespace
