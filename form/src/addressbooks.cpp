@@ -18,7 +18,9 @@ std::u16string wellFormed(const std::u16string& s) { return w32::text::utf8ToUtf
 // True when the bytes are text in the ANSI code page (an empty field is).
 bool isAnsiText(const std::string& bytes) {
     if (bytes.empty()) return true;
-    return w32::MultiByteToWideChar(w32::CP_ACP, w32::MB_ERR_INVALID_CHARS, bytes.data(),
+    const w32::UINT codePage = w32::text::ansiCodePage();
+    if (codePage == w32::CP_UTF8) return w32::text::isValidUtf8(bytes);
+    return w32::MultiByteToWideChar(codePage, w32::MB_ERR_INVALID_CHARS, bytes.data(),
                                     static_cast<int>(bytes.size()), nullptr, 0) > 0;
 }
 

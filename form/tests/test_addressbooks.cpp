@@ -147,7 +147,7 @@ TEST_F(AddressBookTest, RecordsFromAnotherProcessMustBeText) {
     handover = std::make_unique<CAddressBookHandover>(lists, *shared, 0, window.hwnd());
     using R = CAddressBookHandover::CopyDataResult;
     const std::u16string invalid = resources.format(2707, text(150).c_str(), u"'Ann'");
-    const std::u16string ff(kCgwNameChars + 1, u'\xFFFF');
+    const std::u16string ff(kCgwNameChars, u'\xFFFF');
     const std::u16string allFF = resources.format(2707, text(150).c_str(), displayName(ff, ff, u"").c_str());
     struct Case {
         std::vector<std::string> args;
@@ -155,8 +155,8 @@ TEST_F(AddressBookTest, RecordsFromAnotherProcessMustBeText) {
         std::u16string box;        // empty: none
         std::u16string firstName;  // of the added contact
     } cases[] = {
-        {{"Ann", "", "555\xFF\xFE" "99"}, R::NotAdded, invalid, u""},      // not UTF-8
-        {{"Ann", "", "55\xC3"}, R::NotAdded, invalid, u""},                  // cut sequence
+        {{"Ann", "", "555\\xFF\\xFE99"}, R::NotAdded, invalid, u""},      // not UTF-8
+        {{"Ann", "", "55\\xC3"}, R::NotAdded, invalid, u""},                  // cut sequence
         {{"*FF", "", "0"}, R::NotAdded, allFF, u""},                      // every byte 0xFF
         {{"\\uD800x", "Lee", "0123"}, R::Added, u"", u"\uFFFDx"},           // lone surrogate
         {{"Zoë", "", "0456"}, R::Added, u"", u"Zoë"},

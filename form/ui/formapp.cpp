@@ -3,6 +3,10 @@
 #include <QApplication>
 #include <QFont>
 
+#include <cstdio>
+#include <cstdlib>
+
+#include "backgroundcall.h"
 #include "bxform/formcore.h"
 #include "bxform/startup.h"
 #include "bindingdialogs.h"
@@ -42,7 +46,15 @@ int runForm(int argc, char** argv, const std::function<void(CMainFrame&)>& shown
     else if (start.job == bxform::StartJob::Resubmit)
         frame.LoadResubmit();
     if (shown) shown(frame);
-    return app.exec();
+    const int code = app.exec();
+    // A call whose wait was cancelled may still be running in a gateway or
+    // a peer's time-out: it gets a bounded moment, then the process ends
+    // without running its exit handlers under it.
+    if (!CBackgroundCall::waitForAll(std::chrono::seconds(5))) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
 }
 
 }  // namespace bxformui

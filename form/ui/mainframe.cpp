@@ -24,6 +24,7 @@
 #include <functional>
 #include <map>
 
+#include "backgroundcall.h"
 #include "bxform/commandstate.h"
 #include "bxform/formtext.h"
 #include "bxform/framelayout.h"
@@ -98,6 +99,7 @@ CMainFrame::CMainFrame(bxform::CFormCore& core, QWidget* parent)
     : QMainWindow(parent), core_(core), sms_(core.sms()), receiver_(core.data, *core.shared) {
     createEndpoint();
     books_ = std::make_unique<bxform::CAddressBookHandover>(message_.recipients, *core_.shared, sms_, hwnd_);
+
     buildToolBar();
 
     auto* central = new QWidget(this);
@@ -716,9 +718,13 @@ bool CMainFrame::OnFaxSend() {
     message_.subject = sms_ ? std::u16string() : subject_->text().toStdU16String();
     message_.body = body_->toPlainText().replace("\n", "\r\n").toStdU16String();
     setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The gateway's calls run off the GUI thread; the window keeps painting.
+    core_.sender->setCallRunner([this](std::function<void()> call) {
+        return CBackgroundCall::run(this, sms_ ? QStringLiteral("Sending the SMS...") : QStringLiteral("Sending the fax..."),
+                                    std::move(call));
+    });
     const int sent = core_.send(message_);
-    QApplication::restoreOverrideCursor();
+    core_.sender->setCallRunner({});
     setEnabled(true);
     if (sent == 1) {
         close();

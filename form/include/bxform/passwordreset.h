@@ -10,7 +10,9 @@
 // each a host with an optional ":port".
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "bxform/formresources.h"
@@ -32,10 +34,12 @@ inline constexpr std::size_t kMaxAnswerBytes = 64 * 1024;
 }  // namespace reset
 
 // How the request checks the server: caFile empty trusts the system's
-// certificate store.
+// certificate store. cancel, when given, may be set from another thread:
+// the transfer then stops (within about a second) with kTransport.
 struct HttpOptions {
     std::string caFile;
     long timeoutSeconds = 60;
+    std::shared_ptr<const std::atomic<bool>> cancel;
 };
 
 class IHttpRequest {

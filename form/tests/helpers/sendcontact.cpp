@@ -2,9 +2,9 @@
 //   bxform_sendcontact <window id> <first> <last> <fax> [<bytes> [<dwData>]]
 // sends one WM_COPYDATA with a recipient record (by default all 1,092 bytes
 // and dwData 0x10246901) to the window and exits 0 when the send was
-// answered. The fax number is taken as raw bytes; "\uXXXX" in a name is
-// that UTF-16 unit (a lone surrogate too); a first name "*FF" sends a
-// record of bytes 0xFF only.
+// answered. "\xHH" in the fax number is that byte (invalid text too);
+// "\uXXXX" in a name is that UTF-16 unit (a lone surrogate too); a first
+// name "*FF" sends a record of bytes 0xFF only.
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -25,6 +25,19 @@ std::u16string wide(const std::string& arg) {
     return out + w32::text::utf8ToUtf16(arg.substr(from));
 }
 
+std::string bytes(const std::string& arg) {
+    std::string out;
+    for (std::size_t i = 0; i < arg.size(); ++i) {
+        if (arg.compare(i, 2, "\\x") == 0 && i + 4 <= arg.size()) {
+            out += static_cast<char>(std::strtoul(arg.substr(i + 2, 2).c_str(), nullptr, 16));
+            i += 3;
+        } else {
+            out += arg[i];
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -32,7 +45,7 @@ int main(int argc, char** argv) {
     RecipientRecord r{};
     cgw::setField(r.firstName, wide(argv[2]));
     cgw::setField(r.lastName, wide(argv[3]));
-    cgw::setField(r.faxNumber, std::string(argv[4]));
+    cgw::setField(r.faxNumber, bytes(argv[4]));
     cgw::setField(r.company, std::u16string(u"Acme"));
     cgw::setField(r.email, std::string("c@example.com"));
     auto bytes = cgw::encodeRecipient(r);

@@ -269,7 +269,9 @@ TEST_F(WindowTest, DialogLabelsShowNoLiteralAmpersand) {
         bxformui::CResourceDialog dialog(&tpl, nullptr);
         for (auto* label : dialog.findChildren<QLabel*>()) {
             // A mark is shown as a mnemonic only with a buddy to lead to.
-            if (hasMnemonicMark(label->text())) EXPECT_NE(label->buddy(), nullptr) << id << " " << label->text().toStdString();
+            if (hasMnemonicMark(label->text())) {
+                EXPECT_NE(label->buddy(), nullptr) << id << " " << label->text().toStdString();
+            }
         }
     }
 

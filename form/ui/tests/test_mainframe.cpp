@@ -170,4 +170,42 @@ TEST(MessageBoxUi, OnlyAnIconFlagShowsAnIcon) {
     }
 }
 
+TEST_F(WindowTest, SendRunsOffTheWindowAndCancelKeepsTheForm) {
+    open(0);
+    const std::string stall = box.path("stall");
+    ulvtest::writeFile(stall, "");
+    gw.configure({"description=Acme SMTP relay", "caps=0,4,6,7", "stall=" + stall});
+    bxformui::CMainFrame frame(*core);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    frame.toBox()->typingBox()->setText("0123");
+    frame.subjectField()->setText("Figures");
+    frame.body()->setPlainText("Hello");
+
+    // While the gateway stalls the window answers; Cancel gives the form back as it was.
+    bool sent = true;
+    EXPECT_TRUE(windowtest::cancelWhileRunning(&frame, [&] { sent = frame.OnFaxSend(); }, [&] {
+        EXPECT_EQ(gw.calls("cgwSendMessageEx").size(), 1u);
+        EXPECT_TRUE(frame.isVisible());
+    }));
+    EXPECT_FALSE(sent);
+    EXPECT_TRUE(frame.isVisible());
+    EXPECT_TRUE(frame.isEnabled());
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_EQ(frame.toBox()->items(), QStringList{"0123;"});
+    EXPECT_EQ(frame.subjectField()->text(), "Figures");
+    EXPECT_EQ(frame.body()->toPlainText(), "Hello");
+    // The gateway's late answer changes nothing.
+    std::filesystem::remove(stall);
+    ASSERT_TRUE(windowtest::workersEnded());
+    QApplication::processEvents();
+    EXPECT_TRUE(frame.isVisible());
+    EXPECT_TRUE(ui.boxes.empty());
+
+    // Not cancelled, the answer comes as before: the form closes.
+    EXPECT_TRUE(frame.OnFaxSend());
+    EXPECT_FALSE(frame.isVisible());
+    EXPECT_EQ(gw.calls("cgwSendMessageEx").size(), 2u);
+}
+
 }  // namespace
