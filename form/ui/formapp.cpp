@@ -11,6 +11,7 @@
 #include "bxform/startup.h"
 #include "bindingdialogs.h"
 #include "mainframe.h"
+#include "startupwarmup.h"
 
 namespace bxformui {
 
@@ -19,7 +20,14 @@ void applyStartupLayout(const bxform::StartupResult& start) {
 }
 
 int runForm(int argc, char** argv, const std::function<void(CMainFrame&)>& shown) {
+    CStartupWarmup warmup;
     QApplication app(argc, argv);
+    warmup.applicationReady();
+    // Every way out waits for the warm-up before the application goes.
+    struct JoinFirst {
+        CStartupWarmup& warmup;
+        ~JoinFirst() { warmup.join(); }
+    } joinFirst{warmup};
     QApplication::setFont(QFont(QStringLiteral("Liberation Sans"), 9));
     std::u16string commandLine;
     for (int i = 1; i < argc; ++i) {
@@ -38,6 +46,7 @@ int runForm(int argc, char** argv, const std::function<void(CMainFrame&)>& shown
     core.shared->SetSmsMode(sms);
     core.onlineFlag = start.clientMode == bxform::ClientMode::Online ? 1 : 0;
     if (core.bind() != 1) return 0;
+    warmup.join();
     CMainFrame frame(core);
     frame.show();
     frame.ActivateFrame();
