@@ -5,10 +5,13 @@
 # sandbox. Runs the fax form and the SMS form RUNS times each (default 20)
 # and prints the median, the fastest and the slowest, beside an empty Qt
 # main window measured the same way (the floor of any Qt program) and the
-# ratio of the medians. Target: 300 ms.
+# ratio of the medians. Target: 300 ms, within 1.25 x the empty window.
+#   scripts/bench-form-start.sh [<program folder>]   (default build/bin)
 set -eu
+bin=""
+[ $# -gt 0 ] && bin="$(cd "$1" && pwd)"
 cd "$(dirname "$0")/.."
-src="$(pwd)"; bin="$src/build/bin"
+src="$(pwd)"; [ -n "$bin" ] || bin="$src/build/bin"
 runs="${RUNS:-20}"
 [ -x "$bin/bxform_firstpaint" ] || { echo "build the tree with its tests first (bxform_firstpaint)"; exit 1; }
 box="$(mktemp -d "${TMPDIR:-/tmp}/ulvbench-XXXXXX")"

@@ -22,6 +22,7 @@ PACKAGES="
   python3
   libsystemd-dev
   qt6-base-dev
+  libfontconfig-dev
   fonts-liberation2
   fonts-dejavu-core
   libboost-regex-dev

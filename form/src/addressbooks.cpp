@@ -12,14 +12,32 @@ namespace {
 
 constexpr const char16_t* kAddressBookProgram = u"bxbook";
 
+// A wide field as well-formed UTF-16: a lone surrogate becomes U+FFFD.
+std::u16string wellFormed(const std::u16string& s) { return w32::text::utf8ToUtf16(w32::text::utf16ToUtf8(s)); }
+
+// True when the bytes are text in the ANSI code page (an empty field is).
+bool isAnsiText(const std::string& bytes) {
+    if (bytes.empty()) return true;
+    const w32::UINT codePage = w32::text::ansiCodePage();
+    if (codePage == w32::CP_UTF8) return w32::text::isValidUtf8(bytes);
+    return w32::MultiByteToWideChar(codePage, w32::MB_ERR_INVALID_CHARS, bytes.data(),
+                                    static_cast<int>(bytes.size()), nullptr, 0) > 0;
+}
+
+// The 8-bit fields of a record that came from another process are text.
+bool recordFieldsAreText(const RecipientRecord& r) {
+    return isAnsiText(cgw::fieldText(r.faxNumber)) && isAnsiText(cgw::fieldText(r.email)) &&
+           isAnsiText(cgw::fieldText(r.voiceNumber));
+}
+
 }  // namespace
 
 CRecipData recipientFromRecord(const RecipientRecord& r) {
     CRecipData d;
-    d.firstName = cgw::fieldText(r.firstName);
-    d.lastName = cgw::fieldText(r.lastName);
-    d.company = cgw::fieldText(r.company);
-    d.department = cgw::fieldText(r.department);
+    d.firstName = wellFormed(cgw::fieldText(r.firstName));
+    d.lastName = wellFormed(cgw::fieldText(r.lastName));
+    d.company = wellFormed(cgw::fieldText(r.company));
+    d.department = wellFormed(cgw::fieldText(r.department));
     d.faxNumber = w32::text::toWide(cgw::fieldText(r.faxNumber), w32::CP_ACP);
     d.email = w32::text::toWide(cgw::fieldText(r.email), w32::CP_ACP);
     d.voiceNumber = w32::text::toWide(cgw::fieldText(r.voiceNumber), w32::CP_ACP);
@@ -91,7 +109,16 @@ CAddressBookHandover::CopyDataResult CAddressBookHandover::OnCopyData(const w32:
         RecipientRecord record{};
         if (cgw::decodeRecipient(data->lpData, data->cbData, record)) {
             CRecipData r = recipientFromRecord(record);
-            if (lists_.CheckRecipExists(r.firstName, r.lastName, r.faxNumber)) {
+            if (!recordFieldsAreText(record)) {
+                // Bytes that are no text in the code page would reach the
+                // gateway as replacement characters: refused as an invalid number.
+                const CFormResources& res = shared_.resources();
+                std::u16string who = displayName(r.firstName, r.lastName, r.faxNumber);
+                std::u16string word = res.text(sms_ ? ids::kWordSmsNumber : ids::kWordFax);
+                shared_.MessageBoxText(res.format(ids::kContactInvalid, word.c_str(), who.c_str()), 0,
+                                       MB_ICONWARNING, 0, window_, window_);
+                result = CopyDataResult::NotAdded;
+            } else if (lists_.CheckRecipExists(r.firstName, r.lastName, r.faxNumber)) {
                 std::u16string who = displayName(r.firstName, r.lastName, r.faxNumber);
                 shared_.MessageBoxText(shared_.resources().format(ids::kContactListed, who.c_str()), 0,
                                        MB_ICONWARNING, 0, window_, window_);

@@ -57,6 +57,12 @@ std::size_t onData(char* data, std::size_t size, std::size_t count, void* user) 
     return n;
 }
 
+// Stops the transfer once the caller cancelled.
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* cancel = static_cast<const std::atomic<bool>*>(user);
+    return cancel && cancel->load() ? 1 : 0;
+}
+
 struct CurlUrlFree {
     void operator()(CURLU* u) const { curl_url_cleanup(u); }
 };
@@ -112,6 +118,11 @@ int HttpRequest::Post(const std::u16string& wideUrl, const void* body, std::size
     if (!options_.caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, options_.caFile.c_str());
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &onData);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &reading);
+    if (options_.cancel) {
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &onProgress);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(options_.cancel.get()));
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    }
     // No retries: a refused certificate is not tried again.
     const CURLcode rc = curl_easy_perform(c);
     if (reading.noMemory) {

@@ -8,10 +8,26 @@
 #include "w32/error.h"
 #include "w32/file.h"
 #include "w32/handle.h"
+#include "w32/module.h"
 #include "w32/text.h"
 #include "w32/time.h"
 
 namespace bxform {
+namespace {
+
+// One more load of the gateway's module, for as long as a call into it runs
+// (the binder may unload it meanwhile).
+std::shared_ptr<void> holdModule(const GatewayBinder& gateway) {
+    char path[4096] = {};
+    const w32::DWORD n = w32::GetModuleFileNameA(gateway.module(), path, sizeof path);
+    if (n == 0 || n >= sizeof path) return {};
+    w32::HMODULE module = w32::LoadLibraryA(path);
+    if (!module) return {};
+    return std::shared_ptr<void>(static_cast<void*>(module),
+                                 [](void* m) { w32::FreeLibrary(static_cast<w32::HMODULE>(m)); });
+}
+
+}  // namespace
 
 JobRecords::~JobRecords() {
     if (!bodyFile.empty()) w32::DeleteFileW(bodyFile.c_str());
@@ -38,7 +54,9 @@ void CMessageSender::ShowSendError(std::int32_t code, w32::HWND focus) {
 int CMessageSender::cgwbxform(GatewayBinder& gateway, const ComposedMessage& message, int silent, w32::HWND focus) {
     shared_.LogInfo(">> cgwbxform() - Entered");
     if (!gateway.loaded()) return 0;
-    JobRecords job;  // zero-filled records; freed and the body file deleted on every path
+    // Zero-filled records, owned by the call; freed and the body file deleted
+    // when the call has ended.
+    auto job = std::make_shared<JobRecords>();
     const CFormResources& res = shared_.resources();
 
     if (message.recipients.empty()) {
@@ -48,15 +66,19 @@ int CMessageSender::cgwbxform(GatewayBinder& gateway, const ComposedMessage& mes
         return 0;
     }
 
-    std::int32_t result = 0;
-    bool called = false;
+    struct Outcome {
+        std::int32_t result = 0;
+        bool threw = false;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    std::function<void()> call;
     bool plain = false;
     if (gateway.cgwGetCaps(CGW_CAP_SENDMESSAGEEX) == 1) {
         shared_.LogInfo("\t - SENDMESSAGEEX is supported.");
         bool extra = gateway.cgwGetCaps(CGW_CAP_SENDMESSAGEEXTRA) == 1;
         if (extra) shared_.LogInfo("\t - SENDMESSAGEEXTRA is supported.");
         shared_.LogInfo("\t - Calling InsertSMEXDLLInfo()...");
-        int filled = InsertSMEXDLLInfo(gateway, message, extra, job, focus);
+        int filled = InsertSMEXDLLInfo(gateway, message, extra, *job, focus);
         if (filled == kFillBodyFileFailed && !silent) ShowSendError(CGW_E_CREATEBODY, focus);
         if (filled != 0) {
             shared_.LogInfo("<< cgwbxform() - Finished - InsertSMEXDLLInfo returned an error.");
@@ -64,17 +86,20 @@ int CMessageSender::cgwbxform(GatewayBinder& gateway, const ComposedMessage& mes
             return 0;
         }
         shared_.LogInfo("\t - Sending fax using SendMessageEx...");
-        called = true;
-        try {
-            result = gateway.cgwSendMessageEx(owner_, &job.ex);
-        } catch (...) {
-            shared_.LogInfo("\t - Exception encountered!");
-            result = CGW_E_EXCEPTION;
-        }
+        call = [job, outcome, lane = lane_, module = holdModule(gateway), send = gateway.cgwSendMessageEx,
+                owner = owner_] {
+            std::lock_guard<std::mutex> one(*lane);
+            try {
+                outcome->result = send(owner, &job->ex);
+            } catch (...) {
+                outcome->threw = true;
+                outcome->result = CGW_E_EXCEPTION;
+            }
+        };
     } else if (gateway.cgwGetCaps(CGW_CAP_SENDMESSAGE) == 1) {
         shared_.LogInfo("\t - SENDMESSAGE is supported.");
         shared_.LogInfo("\t - Calling InsertSMDLLInfo()...");
-        int missing = InsertSMDLLInfo(message, job);
+        int missing = InsertSMDLLInfo(message, *job);
         if (missing != -1) {
             if (!silent)
                 shared_.MessageBoxText(res.format(ids::kAttachmentMissing, data_.attachments[missing]), 0,
@@ -83,17 +108,30 @@ int CMessageSender::cgwbxform(GatewayBinder& gateway, const ComposedMessage& mes
             return 0;
         }
         shared_.LogInfo("\t - Sending fax using SendMessage...");
-        called = plain = true;
-        try {
-            result = gateway.cgwSendMessage(owner_, &job.plain);
-        } catch (...) {
-            shared_.LogInfo("\t - Exception encountered!");
-            result = CGW_E_EXCEPTION;
-        }
+        plain = true;
+        call = [job, outcome, lane = lane_, module = holdModule(gateway), send = gateway.cgwSendMessage,
+                owner = owner_] {
+            std::lock_guard<std::mutex> one(*lane);
+            try {
+                outcome->result = send(owner, &job->plain);
+            } catch (...) {
+                outcome->threw = true;
+                outcome->result = CGW_E_EXCEPTION;
+            }
+        };
     }
 
     int sent = 0;
-    if (called) {
+    if (call) {
+        const bool ended = runner_ ? runner_(call) : (call(), true);
+        if (!ended) {
+            // The gateway's late answer is dropped; the message counts as not sent.
+            shared_.LogInfo("<< cgwbxform() - Finished - The wait for the gateway was given up.");
+            data_.bodyFile.clear();
+            return 0;
+        }
+        if (outcome->threw) shared_.LogInfo("\t - Exception encountered!");
+        const std::int32_t result = outcome->result;
         lastResult_ = result;
         if (result != 0) {
             shared_.LogInfo(plain ? "\t - Error occured. Calling ShowSendErorr()."
@@ -104,9 +142,9 @@ int CMessageSender::cgwbxform(GatewayBinder& gateway, const ComposedMessage& mes
             sent = 1;
         }
     }
-    if (!job.recipients.empty()) shared_.LogInfo("\t - Deleting the cgwRecips array...");
-    if (!job.attachments.empty()) shared_.LogInfo("\t - Deleting the cgwAttachments array....");
-    if (!job.bodyFile.empty()) shared_.LogInfo("\t - Deleting the temp file used for the fax body...");
+    if (!job->recipients.empty()) shared_.LogInfo("\t - Deleting the cgwRecips array...");
+    if (!job->attachments.empty()) shared_.LogInfo("\t - Deleting the cgwAttachments array....");
+    if (!job->bodyFile.empty()) shared_.LogInfo("\t - Deleting the temp file used for the fax body...");
     data_.bodyFile.clear();
     shared_.LogInfo("<< cgwbxform() - Finished");
     return sent;
@@ -190,7 +228,8 @@ int CMessageSender::InsertSMEXDLLInfo(GatewayBinder& gateway, const ComposedMess
     if (!subject.empty()) {
         shared_.LogInfo("\t - Subject is not empty. The subject will be set in the public CFaxDat fax data instance.");
         data_.subject = subject;
-        ex.subject = data_.subject.c_str();
+        job.subject = subject;
+        ex.subject = job.subject.c_str();
         ex.flags |= CGW_F_SUBJECT;
     }
     ex.attachmentCount = 0;
@@ -204,7 +243,8 @@ int CMessageSender::InsertSMEXDLLInfo(GatewayBinder& gateway, const ComposedMess
         ex.flags |= CGW_F_BODYFILE;
     } else {
         shared_.LogInfo("\t - Setting the body of the fax to use a pointer to a bodytext string");
-        ex.body = data_.body.c_str();
+        job.body = data_.body;
+        ex.body = job.body.c_str();
         ex.flags |= CGW_F_BODYTEXT;
     }
 
@@ -283,6 +323,7 @@ int CMessageSender::InsertSMEXDLLInfo(GatewayBinder& gateway, const ComposedMess
 
     int n = data_.attachmentCount();
     job.attachments.assign(static_cast<std::size_t>(n), CGWATTACH{});
+    job.attachmentPaths.assign(static_cast<std::size_t>(n), std::u16string());
     for (int i = 0; i < n; ++i) {
         const w32::WCHAR* path = data_.attachments[i];
         if (!path[0]) continue;
@@ -292,8 +333,9 @@ int CMessageSender::InsertSMEXDLLInfo(GatewayBinder& gateway, const ComposedMess
             shared_.LogInfo("<< InsertSMEXDLLInfo() - Finished - One of the attachments does not exist. Fail!");
             return kFillAttachmentMissing;
         }
-        job.attachments[i].path = path;
-        job.attachments[i].name = ulvhlps::hlp_path::getfilenamew(path);
+        job.attachmentPaths[i] = path;
+        job.attachments[i].path = job.attachmentPaths[i].c_str();
+        job.attachments[i].name = ulvhlps::hlp_path::getfilenamew(job.attachmentPaths[i].c_str());
         shared_.LogInfo("\t - Inserted attachment in CGWATTACH object.");
     }
     ex.attachmentCount = static_cast<std::uint32_t>(n);
@@ -308,6 +350,7 @@ int CMessageSender::InsertSMDLLInfo(const ComposedMessage& message, JobRecords& 
     m.attachmentCount = 0;
     int n = data_.attachmentCount();
     job.attachments.assign(static_cast<std::size_t>(n), CGWATTACH{});
+    job.attachmentPaths.assign(static_cast<std::size_t>(n), std::u16string());
     if (n) {
         for (int i = 0; i < n; ++i) {
             const w32::WCHAR* path = data_.attachments[i];
@@ -316,15 +359,17 @@ int CMessageSender::InsertSMDLLInfo(const ComposedMessage& message, JobRecords& 
                 shared_.LogInfo("<< InsertSMDLLInfo() - Finished - One of the attachments does not exist. Fail!");
                 return i;
             }
-            job.attachments[i].path = path;
-            job.attachments[i].name = ulvhlps::hlp_path::getfilenamew(path);
+            job.attachmentPaths[i] = path;
+            job.attachments[i].path = job.attachmentPaths[i].c_str();
+            job.attachments[i].name = ulvhlps::hlp_path::getfilenamew(job.attachmentPaths[i].c_str());
         }
         m.attachmentCount = static_cast<std::uint32_t>(n);
         m.attachments = job.attachments.data();
     }
     // The plain message carries only what the ANSI code page holds.
     data_.body = w32::text::toWide(w32::text::fromWide(message.body, w32::CP_ACP), w32::CP_ACP);
-    m.body = data_.body.c_str();
+    job.body = data_.body;
+    m.body = job.body.c_str();
     shared_.LogInfo("\t - Set the fax body to be sent in the DLL object.");
     shared_.LogInfo("<< InsertSMDLLInfo() - Finished");
     return -1;

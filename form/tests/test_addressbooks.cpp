@@ -132,6 +132,54 @@ TEST_F(AddressBookTest, ContactsFromTheAddressBookProgram) {
     EXPECT_EQ(ui.focused, std::vector<w32::HWND>{window.hwnd()});
 }
 
+TEST_F(AddressBookTest, RecordsFromAnotherProcessMustBeText) {
+    std::vector<CAddressBookHandover::CopyDataResult> results;
+    std::unique_ptr<CAddressBookHandover> handover;
+    w32::WindowEndpoint window;
+    ASSERT_NE(window.create(u"Brevonix_Fax_Msg_Form", u"form",
+                            [&](w32::HWND, w32::UINT msg, w32::WPARAM, w32::LPARAM lParam) -> w32::LRESULT {
+                                if (msg == w32::WM_COPYDATA)
+                                    results.push_back(
+                                        handover->OnCopyData(reinterpret_cast<const w32::COPYDATASTRUCT*>(lParam)));
+                                return 0;
+                            }),
+              nullptr);
+    handover = std::make_unique<CAddressBookHandover>(lists, *shared, 0, window.hwnd());
+    using R = CAddressBookHandover::CopyDataResult;
+    const std::u16string invalid = resources.format(2707, text(150).c_str(), u"'Ann'");
+    const std::u16string ff(kCgwNameChars, u'\xFFFF');
+    const std::u16string allFF = resources.format(2707, text(150).c_str(), displayName(ff, ff, u"").c_str());
+    struct Case {
+        std::vector<std::string> args;
+        R result;
+        std::u16string box;        // empty: none
+        std::u16string firstName;  // of the added contact
+    } cases[] = {
+        {{"Ann", "", "555\\xFF\\xFE99"}, R::NotAdded, invalid, u""},      // not UTF-8
+        {{"Ann", "", "55\\xC3"}, R::NotAdded, invalid, u""},                  // cut sequence
+        {{"*FF", "", "0"}, R::NotAdded, allFF, u""},                      // every byte 0xFF
+        {{"\\uD800x", "Lee", "0123"}, R::Added, u"", u"\uFFFDx"},           // lone surrogate
+        {{"Zoë", "", "0456"}, R::Added, u"", u"Zoë"},
+    };
+    for (const auto& c : cases) {
+        results.clear();
+        ui.boxes.clear();
+        const std::size_t before = lists.to.size();
+        EXPECT_EQ(sendFromAnotherProcess(window, c.args), 0) << c.args[0];
+        ASSERT_EQ(results, std::vector<R>{c.result}) << c.args[0];
+        if (c.box.empty()) {
+            EXPECT_TRUE(ui.boxes.empty()) << c.args[0];
+            ASSERT_EQ(lists.to.size(), before + 1) << c.args[0];
+            EXPECT_EQ(lists.to.back().firstName, c.firstName);
+        } else {
+            ASSERT_EQ(ui.boxes.size(), 1u) << c.args[0];
+            EXPECT_EQ(ui.boxes[0].text, c.box);
+            EXPECT_EQ(ui.boxes[0].style, MB_ICONWARNING);
+            EXPECT_EQ(lists.to.size(), before) << c.args[0];
+        }
+    }
+}
+
 TEST_F(AddressBookTest, StartingTheAddressBookProgram) {
     std::string folder = box.path("prog");
     CAddressBookHandover handover(lists, *shared, 0, w32::hwndFromId(31337));

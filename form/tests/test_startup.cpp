@@ -105,19 +105,16 @@ TEST_F(StartupTest, MachineChecksBeforeAnyWindow) {
     EXPECT_FALSE(start(u"").run);
 }
 
-TEST_F(StartupTest, ClientModeAndLayout) {
-    struct Case { int online, wsapi; const char16_t* language; ClientMode mode; bool rtl; } cases[] = {
-        {0, 0, u"english", ClientMode::Standard, false}, {1, 0, u"ARABIC", ClientMode::Online, true},
-        {1, 1, u"arabic", ClientMode::WsApi, true},      {0, 1, u"arabic2", ClientMode::WsApi, false},
+TEST_F(StartupTest, ClientMode) {
+    struct Case { int online, wsapi; ClientMode mode; } cases[] = {
+        {0, 0, ClientMode::Standard}, {1, 0, ClientMode::Online}, {1, 1, ClientMode::WsApi}, {0, 1, ClientMode::WsApi},
     };
     for (auto c : cases) {
         formtest::setDword("HKLM", keys::kClientConfig, u"online", c.online);
         formtest::setDword("HKLM", keys::kClientConfig, u"bxwsapi", c.wsapi);
-        formtest::setString("HKLM", keys::kClientConfig, u"language", c.language);
         StartupResult r = start(u"");
         ASSERT_TRUE(r.run);
         EXPECT_EQ(r.clientMode, c.mode);
-        EXPECT_EQ(r.rightToLeft, c.rtl);
     }
     EXPECT_EQ(CFormStartup::frameResource(0, ClientMode::Standard, false), 128);
     EXPECT_EQ(CFormStartup::frameResource(0, ClientMode::WsApi, true), 128);

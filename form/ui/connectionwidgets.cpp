@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "backgroundcall.h"
 #include "bxform/passwordreset.h"
 #include "w32/window.h"
 
@@ -171,14 +172,18 @@ void CFaxOptBXWSAPIPropSheet::OnTestConnection() {
     bxform::ServerPage page;
     take(page);  // a range message is shown; the test goes on with what was taken
     const std::u16string url = bxform::BuildServerUrl(!page.https, page.host, page.port);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto result = bxform::testServerConnection(core_.programFolder, url);
-    QApplication::restoreOverrideCursor();
-    if (!result) return;
+    // The gateway's test has no way to be stopped: a Cancel only drops its answer.
+    auto result = std::make_shared<std::optional<int>>();
+    const std::string folder = core_.programFolder;
+    if (!CBackgroundCall::run(this, QStringLiteral("Testing the connection to the fax server..."),
+                              [result, folder, url] { *result = bxform::testServerConnection(folder, url); }))
+        return;
+    if (!*result) return;
     const auto& res = core_.resources;
-    core_.shared->ui().showMessageBox(kSheetOwner, res.text(bxform::connectionTestTextId(*result)),
+    const int outcome = **result;
+    core_.shared->ui().showMessageBox(kSheetOwner, res.text(bxform::connectionTestTextId(outcome)),
                                       res.text(bxform::ids::kFaxCaption),
-                                      bxform::connectionTestWarns(*result) ? bxform::MB_ICONWARNING : bxform::MB_OK);
+                                      bxform::connectionTestWarns(outcome) ? bxform::MB_ICONWARNING : bxform::MB_OK);
 }
 
 // --- the online connection page ---
@@ -283,10 +288,17 @@ bool CFaxOptOnlineConnection::OnApply() {
 void CFaxOptOnlineConnection::OnResetPassword() {
     bxform::OnlinePage page;
     if (!take(page)) return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const int result = bxform::RequestPasswordReset(page.sender, core_.resetHttp);
-    QApplication::restoreOverrideCursor();
-    core_.shared->MessageBoxText(bxform::passwordResetMessage(core_.resources, result, page.sender), 0, bxform::MB_OK,
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    bxform::HttpOptions options = core_.resetHttp;
+    options.cancel = cancel;
+    auto result = std::make_shared<int>(0);
+    const std::u16string address = page.sender;
+    if (!CBackgroundCall::run(
+            this, QStringLiteral("Asking the online service for a new password..."),
+            [result, address, options] { *result = bxform::RequestPasswordReset(address, options); },
+            [cancel] { *cancel = true; }))
+        return;
+    core_.shared->MessageBoxText(bxform::passwordResetMessage(core_.resources, *result, page.sender), 0, bxform::MB_OK,
                                  0, nullptr, nullptr);
 }
 

@@ -3,15 +3,31 @@
 #include <QApplication>
 #include <QFont>
 
+#include <cstdio>
+#include <cstdlib>
+
+#include "backgroundcall.h"
 #include "bxform/formcore.h"
 #include "bxform/startup.h"
 #include "bindingdialogs.h"
 #include "mainframe.h"
+#include "startupwarmup.h"
 
 namespace bxformui {
 
+void applyStartupLayout(const bxform::StartupResult& start) {
+    QApplication::setLayoutDirection(start.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+}
+
 int runForm(int argc, char** argv, const std::function<void(CMainFrame&)>& shown) {
+    CStartupWarmup warmup;
     QApplication app(argc, argv);
+    warmup.applicationReady();
+    // Every way out waits for the warm-up before the application goes.
+    struct JoinFirst {
+        CStartupWarmup& warmup;
+        ~JoinFirst() { warmup.join(); }
+    } joinFirst{warmup};
     QApplication::setFont(QFont(QStringLiteral("Liberation Sans"), 9));
     std::u16string commandLine;
     for (int i = 1; i < argc; ++i) {
@@ -26,9 +42,11 @@ int runForm(int argc, char** argv, const std::function<void(CMainFrame&)>& shown
     bxform::CFormStartup startup(*core.shared);
     bxform::StartupResult start = startup.InitInstance(commandLine, core.resources);
     if (!start.run) return 0;
+    applyStartupLayout(start);
     core.shared->SetSmsMode(sms);
     core.onlineFlag = start.clientMode == bxform::ClientMode::Online ? 1 : 0;
     if (core.bind() != 1) return 0;
+    warmup.join();
     CMainFrame frame(core);
     frame.show();
     frame.ActivateFrame();
@@ -37,7 +55,15 @@ int runForm(int argc, char** argv, const std::function<void(CMainFrame&)>& shown
     else if (start.job == bxform::StartJob::Resubmit)
         frame.LoadResubmit();
     if (shown) shown(frame);
-    return app.exec();
+    const int code = app.exec();
+    // A call whose wait was cancelled may still be running in a gateway or
+    // a peer's time-out: it gets a bounded moment, then the process ends
+    // without running its exit handlers under it.
+    if (!CBackgroundCall::waitForAll(std::chrono::seconds(5))) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
 }
 
 }  // namespace bxformui

@@ -24,6 +24,7 @@
 #include <functional>
 #include <map>
 
+#include "backgroundcall.h"
 #include "bxform/commandstate.h"
 #include "bxform/formtext.h"
 #include "bxform/framelayout.h"
@@ -76,9 +77,14 @@ int QtMessageBoxUi::showMessageBox(w32::HWND, const std::u16string& text, const 
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(q(caption));
     box.setText(q(text));
-    const w32::UINT icon = style & 0xF0;
-    box.setIcon(icon == bxform::MB_ICONERROR ? QMessageBox::Critical
-                : icon == bxform::MB_ICONWARNING ? QMessageBox::Warning : QMessageBox::Information);
+    // A style without an icon flag shows no icon.
+    switch (style & 0xF0) {
+    case bxform::MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+    case bxform::MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case bxform::MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+    case bxform::MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+    default: box.setIcon(QMessageBox::NoIcon); break;
+    }
     if (style & bxform::MB_YESNO) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         return box.exec() == QMessageBox::Yes ? bxform::IDYES : bxform::IDNO;
@@ -93,6 +99,7 @@ CMainFrame::CMainFrame(bxform::CFormCore& core, QWidget* parent)
     : QMainWindow(parent), core_(core), sms_(core.sms()), receiver_(core.data, *core.shared) {
     createEndpoint();
     books_ = std::make_unique<bxform::CAddressBookHandover>(message_.recipients, *core_.shared, sms_, hwnd_);
+
     buildToolBar();
 
     auto* central = new QWidget(this);
@@ -571,7 +578,11 @@ void CMainFrame::RelayoutControls() {
     auto l = bxform::layoutControlBar(w, sms_, hasAtt, [&](int which, int width) {
         return boxes[which]->layoutForWidth(width);
     });
-    auto put = [](QWidget* wdg, const bxform::Rect& r) { wdg->setGeometry(r.left, r.top, r.width(), r.height()); };
+    // The layout is computed left to right; a right-to-left window mirrors it.
+    const bool mirrored = isRightToLeft();
+    auto put = [w, mirrored](QWidget* wdg, const bxform::Rect& r) {
+        wdg->setGeometry(mirrored ? w - r.left - r.width() : r.left, r.top, r.width(), r.height());
+    };
     put(toButton_, l.toButton);
     put(to_, l.toBox);
     put(ccButton_, l.ccButton);
@@ -707,9 +718,13 @@ bool CMainFrame::OnFaxSend() {
     message_.subject = sms_ ? std::u16string() : subject_->text().toStdU16String();
     message_.body = body_->toPlainText().replace("\n", "\r\n").toStdU16String();
     setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The gateway's calls run off the GUI thread; the window keeps painting.
+    core_.sender->setCallRunner([this](std::function<void()> call) {
+        return CBackgroundCall::run(this, sms_ ? QStringLiteral("Sending the SMS...") : QStringLiteral("Sending the fax..."),
+                                    std::move(call));
+    });
     const int sent = core_.send(message_);
-    QApplication::restoreOverrideCursor();
+    core_.sender->setCallRunner({});
     setEnabled(true);
     if (sent == 1) {
         close();

@@ -13,6 +13,7 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include "backgroundcall.h"
 #include "bxform/coverlist.h"
 #include "w32/window.h"
 
@@ -102,12 +103,17 @@ void CFaxOptPropSheet1::FillCoverList(bool checkBoxUpdate) {
 }
 
 void CFaxOptPropSheet1::RefreshOnlineList(bool checkBoxUpdate) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    {
-        bxform::CCoverListClient client(core_.data, core_.programFolder + "/cacerts.pem");
-        client.FetchCoverList();
-    }
-    QApplication::restoreOverrideCursor();
+    // Asked on a worker thread, stored here; a Cancel leaves the history as it was.
+    auto client = std::make_shared<bxform::CCoverListClient>(core_.data, core_.programFolder + "/cacerts.pem");
+    auto names = std::make_shared<std::optional<std::vector<std::string>>>();
+    const std::u16string user = core_.data.onlineUserId, password = core_.data.onlinePassword;
+    if (!user.empty() &&
+        CBackgroundCall::run(
+            this, QStringLiteral("Fetching the cover pages of the online service..."),
+            [client, names, user, password] { *names = client->RequestCoverList(user, password); },
+            [client] { client->Abort(); }) &&
+        *names)
+        client->StoreCoverList(**names);
     FillCoverList(checkBoxUpdate);
 }
 

@@ -18,6 +18,33 @@ namespace bxformui {
 namespace {
 QString q(const std::u16string& s) { return QString::fromStdU16String(s); }
 
+// A text without its mnemonic marks: "&&" is one '&', a lone '&' goes.
+QString withoutMnemonic(const QString& text) {
+    QString out;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&') {
+            if (i + 1 < text.size() && text[i + 1] == u'&') out += text[++i];
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+// The controls a label's mnemonic can lead to: the ones that take the focus.
+bool takesFocus(ulvhlps::res::controlkind kind) {
+    using K = ulvhlps::res::controlkind;
+    switch (kind) {
+    case K::label:
+    case K::groupbox:
+    case K::tabs:
+    case K::progress:
+    case K::icon:
+    case K::image: return false;
+    default: return true;
+    }
+}
+
 QWidget* makeControl(const ulvhlps::res::control& c, QWidget* parent) {
     using K = ulvhlps::res::controlkind;
     namespace r = ulvhlps::res;
@@ -70,8 +97,22 @@ CResourceDialog::CResourceDialog(const ulvhlps::res::dialog* tpl, QWidget* paren
     const double baseY = fm.height();
     auto px = [&](int v) { return int(v * baseX / 4 + 0.5); };
     auto py = [&](int v) { return int(v * baseY / 8 + 0.5); };
+    // A label's '&' marks its mnemonic, which leads to the next control in
+    // the template's order that takes the focus; without one it is dropped.
+    QLabel* pendingLabel = nullptr;
+    auto settle = [&](QWidget* buddy) {
+        if (!pendingLabel) return;
+        if (buddy) pendingLabel->setBuddy(buddy);
+        else pendingLabel->setText(withoutMnemonic(pendingLabel->text()));
+        pendingLabel = nullptr;
+    };
     for (const auto& c : tpl->controls) {
         QWidget* w = makeControl(c, this);
+        if (takesFocus(c.kind)) settle(w);
+        if (c.kind == ulvhlps::res::controlkind::label && c.text.find(u'&') != std::u16string::npos) {
+            settle(nullptr);
+            pendingLabel = static_cast<QLabel*>(w);
+        }
         w->setGeometry(px(c.x), py(c.y), px(c.cx), py(c.cy));
         if (c.flags & ulvhlps::res::ctl_disabled) w->setEnabled(false);
         if (c.flags & ulvhlps::res::ctl_hidden) w->hide();
@@ -80,6 +121,7 @@ CResourceDialog::CResourceDialog(const ulvhlps::res::dialog* tpl, QWidget* paren
             controls_[c.id] = w;
         }
     }
+    settle(nullptr);
     setFixedSize(px(tpl->cx), py(tpl->cy));
 }
 

@@ -8,6 +8,8 @@
 //   logon= logonex= logoff= send= sendex= addressbook=   result codes (default 0;
 //                                a list "0,5" answers the calls in turn)
 //   throw=1                      cgwSendMessageEx and cgwSendMessage throw
+//   stall=<path>                 the sends answer only once the file is gone
+//                                (at most 30 s), like a gateway whose peer stalls
 //   notice=1                     cgwInitAddressBook sets the notice flag
 //   contact=first|last|company|department|fax|email|voice   (repeatable) the
 //                                contacts cgwAddressBook hands to the callback
@@ -15,14 +17,17 @@
 // the call's name and every argument: the whole job of a send (flags,
 // strings, schedule, extra record, recipients, attachments, and the bytes of
 // a body file read during the call).
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -86,6 +91,14 @@ void record(const json& entry) {
     if (dir.empty()) return;
     std::ofstream out(dir + "/calls.jsonl", std::ios::app);
     out << entry.dump(-1, ' ', false, json::error_handler_t::replace) << "\n";
+}
+
+void stall(const Config& c) {
+    const std::string path = c.get("stall");
+    if (path.empty()) return;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::filesystem::exists(path) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 json attachments(std::uint32_t count, const CGWATTACH* list) {
@@ -176,6 +189,7 @@ CGW_EXPORT std::int32_t cgwSendMessage(w32::HWND owner, const SendMessageRecord*
         e["attachments"] = attachments(m->attachmentCount, m->attachments);
     }
     record(e);
+    stall(c);
     if (c.get("throw") == "1") throw std::runtime_error("test gateway failure");
     return c.code("send");
 }
@@ -215,6 +229,7 @@ CGW_EXPORT std::int32_t cgwSendMessageEx(w32::HWND owner, const SendMessageExRec
         e["attachments"] = attachments(job->attachmentCount, job->attachments);
     }
     record(e);
+    stall(c);
     if (c.get("throw") == "1") throw std::runtime_error("test gateway failure");
     return c.code("sendex");
 }

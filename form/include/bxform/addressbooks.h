@@ -42,7 +42,8 @@ public:
     enum class CopyDataResult { Ignored, Added, NotAdded, Duplicate, Close };
     // A WM_COPYDATA to the main window (its data valid only during the
     // call): a contact record of exactly 1,092 bytes read field by field, or
-    // the request to close. The window is brought forward first, by the
+    // the request to close. A record whose 8-bit fields are no text in the
+    // ANSI code page is refused with the invalid-number message (NotAdded). The window is brought forward first, by the
     // caller, in every case.
     CopyDataResult OnCopyData(const w32::COPYDATASTRUCT* data);
 
@@ -60,7 +61,7 @@ private:
 };
 
 // The seven fields of a recipient record as a recipient (8-bit fields taken
-// through the ANSI code page).
+// through the ANSI code page; a lone surrogate of a wide field becomes U+FFFD).
 CRecipData recipientFromRecord(const RecipientRecord& record);
 
 }  // namespace bxform

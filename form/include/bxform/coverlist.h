@@ -8,7 +8,10 @@
 // ("Standard.12"); only names with a dot are stored.
 #pragma once
 
+#include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "bxform/faxdata.h"
 
@@ -33,6 +36,19 @@ public:
     // Asks the service and rewrites the history; on any failure (no user id,
     // TLS, transport, fault, a false answer) the stored list stays as it was.
     void FetchCoverList();
+
+    // The two halves of FetchCoverList, for a caller that asks on a worker
+    // thread and stores on its own: the service's names in its order (also
+    // those without a dot), or nothing on any failure; the call's data is
+    // released before it returns.
+    std::optional<std::vector<std::string>> RequestCoverList(const std::u16string& userId,
+                                                            const std::u16string& password);
+    // Writes the names with a dot as CP0, CP1, ... and deletes the older
+    // values after them (up to CP19).
+    void StoreCoverList(const std::vector<std::string>& names);
+    // Ends a RequestCoverList running on another thread: its connection is
+    // shut down and it gives nothing. Any thread; also before the call.
+    void Abort();
     // Releases what the last call read.
     bool EndCall();
 
@@ -47,7 +63,13 @@ public:
     int lastResult() const { return lastResult_; }
 
 private:
+    static int closeSocket(struct soap* soap, int socket);
+
     struct soap* soap_ = nullptr;
+    // Guards the socket against Abort while the runtime closes it.
+    std::mutex socketLock_;
+    bool aborted_ = false;
+    int (*closeSocket_)(struct soap*, int) = nullptr;
     const CFaxData& data_;
     std::string caFile_;
     int lastResult_ = 0;

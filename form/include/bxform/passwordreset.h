@@ -10,7 +10,9 @@
 // each a host with an optional ":port".
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "bxform/formresources.h"
@@ -33,10 +35,13 @@ inline constexpr std::size_t kMaxAnswerBytes = 64 * 1024;
 
 // How the request checks the server: always against the system's
 // certificate store, and against caFile too when it is named (the form
-// names httpsCaFile, bxform/httpsca.h).
+// names httpsCaFile, bxform/httpsca.h). cancel, when given, may be set from
+// another thread: the transfer then stops (within about a second) with
+// kTransport.
 struct HttpOptions {
     std::string caFile;
     long timeoutSeconds = 60;
+    std::shared_ptr<const std::atomic<bool>> cancel;
 };
 
 class IHttpRequest {

@@ -22,7 +22,9 @@ namespace bxform {
 inline constexpr w32::UINT MB_OK = 0x00;
 inline constexpr w32::UINT MB_YESNO = 0x04;
 inline constexpr w32::UINT MB_ICONERROR = 0x10;
+inline constexpr w32::UINT MB_ICONQUESTION = 0x20;
 inline constexpr w32::UINT MB_ICONWARNING = 0x30;
+inline constexpr w32::UINT MB_ICONINFORMATION = 0x40;
 inline constexpr int IDOK = 1;
 inline constexpr int IDYES = 6;
 inline constexpr int IDNO = 7;

@@ -53,6 +53,13 @@ bool CCoverListClient::InitSecureContext() {
     // does not raise SIGPIPE.
     ulvsoap::boundExchange(soap_);
     soap_->socket_flags = MSG_NOSIGNAL;
+    // Abort shuts the connection down from another thread; the runtime
+    // closes it through closeSocket, under the same lock.
+    soap_->user = this;
+    if (soap_->fclosesocket != &CCoverListClient::closeSocket) {
+        closeSocket_ = soap_->fclosesocket;
+        soap_->fclosesocket = &CCoverListClient::closeSocket;
+    }
     lastResult_ = ulvsoap::useServerAuthentication(soap_, caFile_);
     return lastResult_ == SOAP_OK;
 }
@@ -65,46 +72,76 @@ bool CCoverListClient::EndCall() {
     return true;
 }
 
+int CCoverListClient::closeSocket(struct soap* soap, int socket) {
+    auto* self = static_cast<CCoverListClient*>(soap->user);
+    std::lock_guard<std::mutex> lock(self->socketLock_);
+    return self->closeSocket_(soap, socket);
+}
+
+void CCoverListClient::Abort() {
+    std::lock_guard<std::mutex> lock(socketLock_);
+    aborted_ = true;
+    // Only the reading side: the blocked read (or connect) ends at once, and
+    // the alert TLS still writes on its way out raises no SIGPIPE.
+    if (soap_ && soap_valid_socket(soap_->socket)) ::shutdown(soap_->socket, SHUT_RD);
+}
+
 void CCoverListClient::FetchCoverList() {
-    if (data_.onlineUserId.empty()) return;
-    if (!InitSecureContext()) return;
+    if (auto names = RequestCoverList(data_.onlineUserId, data_.onlinePassword)) StoreCoverList(*names);
+}
+
+std::optional<std::vector<std::string>> CCoverListClient::RequestCoverList(const std::u16string& userId,
+                                                                          const std::u16string& password) {
+    if (userId.empty()) return std::nullopt;
+    if (!InitSecureContext()) return std::nullopt;
+    {
+        std::lock_guard<std::mutex> lock(socketLock_);
+        if (aborted_) return std::nullopt;
+    }
     FaxWS::_ns1__GetFaxCoverList request;
-    request.UserID = ulvsoap::toWire(w32::text::fromWide(data_.onlineUserId, w32::CP_ACP));
-    request.strPIN = ulvsoap::toWire(w32::text::fromWide(data_.onlinePassword, w32::CP_ACP));
+    request.UserID = ulvsoap::toWire(w32::text::fromWide(userId, w32::CP_ACP));
+    request.strPIN = ulvsoap::toWire(w32::text::fromWide(password, w32::CP_ACP));
     FaxWS::_ns1__FaxCoverResponse response;
     lastResult_ = FaxWS::soap_call___ns3__GetFaxCoverList(soap_, nullptr, nullptr, &request, &response);
     // The request held the password: clear it before the objects go.
     std::fill(request.strPIN.begin(), request.strPIN.end(), '\0');
-    if (lastResult_ != SOAP_OK || !response.return_) {
-        EndCall();
-        return;
+    std::optional<std::vector<std::string>> names;
+    bool aborted = false;
+    {
+        std::lock_guard<std::mutex> lock(socketLock_);
+        aborted = aborted_;
     }
-    ulvhlps::registry_c key(ulvhlps::registry_c::currentuser);
-    if (key.open(keys::kCpHistory, ulvhlps::registry_c::writeaccess)) {
-        int i = 0;
-        bool written = true;
-        if (response.FaxCoverList) {
-            for (const auto* cover : response.FaxCoverList->item) {
-                if (!cover) continue;
-                const std::string name = ulvsoap::fromWire(cover->FaxCoverName);
-                if (!HasDot(name.c_str())) continue;
-                char value[16];
-                std::snprintf(value, sizeof value, "CP%d", i);
-                if (!key.setstring(value, name.c_str(), 0)) {
-                    written = false;
-                    break;
-                }
-                ++i;
-            }
-        }
-        for (; written && i < kDeleteBound; ++i) {
-            char value[16];
-            std::snprintf(value, sizeof value, "CP%d", i);
-            if (!key.deletevalue(value)) break;
-        }
-        key.close();
+    if (lastResult_ == SOAP_OK && response.return_ && !aborted) {
+        names.emplace();
+        if (response.FaxCoverList)
+            for (const auto* cover : response.FaxCoverList->item)
+                if (cover) names->push_back(ulvsoap::fromWire(cover->FaxCoverName));
     }
     EndCall();
+    return names;
+}
+
+void CCoverListClient::StoreCoverList(const std::vector<std::string>& names) {
+    ulvhlps::registry_c key(ulvhlps::registry_c::currentuser);
+    if (!key.open(keys::kCpHistory, ulvhlps::registry_c::writeaccess)) return;
+    int i = 0;
+    bool written = true;
+    for (const std::string& name : names) {
+        if (!HasDot(name.c_str())) continue;
+        char value[16];
+        std::snprintf(value, sizeof value, "CP%d", i);
+        if (!key.setstring(value, name.c_str(), 0)) {
+            written = false;
+            break;
+        }
+        ++i;
+    }
+    for (; written && i < kDeleteBound; ++i) {
+        char value[16];
+        std::snprintf(value, sizeof value, "CP%d", i);
+        if (!key.deletevalue(value)) break;
+    }
+    key.close();
 }
 
 }  // namespace bxform

@@ -22,7 +22,9 @@
 #include "bxform/framelayout.h"
 #include "mainframe.h"
 #include "recipientdialog.h"
+#include "resdialog.h"
 #include "signaturedialog.h"
+#include "ulvhlps/resource.h"
 #include "w32/text.h"
 #include "windowfixture.h"
 
@@ -246,6 +248,58 @@ TEST_F(WindowTest, RecipientDialogAddsEditsAndRefuses) {
             d->reject();
         },
         [&] { sms.OnCommand(cmd::kToAddRecipient); });
+}
+
+// True when the text holds a lone '&' (a mnemonic mark; "&&" is a shown '&').
+bool hasMnemonicMark(const QString& text) {
+    for (int i = 0; i < text.size(); ++i)
+        if (text[i] == u'&') {
+            if (i + 1 < text.size() && text[i + 1] == u'&') ++i;
+            else return true;
+        }
+    return false;
+}
+
+TEST_F(WindowTest, DialogLabelsShowNoLiteralAmpersand) {
+    open(0);
+    auto module = ulvhlps::res::find(core->resources.handle());
+    ASSERT_NE(module, nullptr);
+    ASSERT_FALSE(module->dialogs.empty());
+    for (const auto& [id, tpl] : module->dialogs) {
+        bxformui::CResourceDialog dialog(&tpl, nullptr);
+        for (auto* label : dialog.findChildren<QLabel*>()) {
+            // A mark is shown as a mnemonic only with a buddy to lead to.
+            if (hasMnemonicMark(label->text())) {
+                EXPECT_NE(label->buddy(), nullptr) << id << " " << label->text().toStdString();
+            }
+        }
+    }
+
+    // The recipient dialog: Alt and the marked letter go to the field after the label.
+    bxformui::CResourceDialog recipient(&module->dialogs.at(108), nullptr);
+    recipient.show();
+    recipient.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&recipient));
+    QTest::keyClick(&recipient, Qt::Key_L, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), recipient.control(1026));
+
+    // Without a control to lead to, the mark goes and "&&" stays one '&'.
+    ulvhlps::res::dialog tpl;
+    tpl.cx = 100;
+    tpl.cy = 50;
+    ulvhlps::res::control alone, box, last;
+    alone.kind = ulvhlps::res::controlkind::label;
+    alone.id = 1;
+    alone.text = u"&Notes && more:";
+    box.kind = ulvhlps::res::controlkind::groupbox;
+    box.id = 2;
+    last = alone;
+    last.id = 3;
+    last.text = u"Fish && &chips";
+    tpl.controls = {alone, box, last};
+    bxformui::CResourceDialog plain(&tpl, nullptr);
+    EXPECT_EQ(plain.get<QLabel>(1)->text(), "Notes & more:");
+    EXPECT_EQ(plain.get<QLabel>(3)->text(), "Fish & chips");
 }
 
 TEST_F(WindowTest, SignatureDialogSavesOnlyAChange) {

@@ -7,11 +7,16 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 
 #include "bxform/formcore.h"
+#include "bxform/startup.h"
+#include "formapp.h"
 #include "formfixture.h"
 #include "windowfixture.h"
 #include "mainframe.h"
@@ -109,6 +114,98 @@ TEST_F(WindowTest, SmsFrameCounterAndFailedSendKeepsTheForm) {
     EXPECT_TRUE(frame.isVisible());
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_NE(ui.boxes[0].text.find(core->resources.text(4019)), std::u16string::npos);
+}
+
+TEST_F(WindowTest, LanguageDecidesTheLayoutDirection) {
+    struct Case { const char16_t* language; bool toButtonRight; } cases[] = {
+        {u"english", false}, {u"Arabic", true}, {u"arabic2", false},
+    };
+    for (const auto& c : cases) {
+        configure();
+        formtest::setString("HKLM", keys::kClientConfig, u"language", c.language);
+        open(0, true);
+        StartupResult start;
+        {
+            CFormStartup startup(*core->shared);
+            startup.setProgramFolder(ULV_PROGRAM_DIR);
+            start = startup.InitInstance(u"", core->resources);
+        }
+        ASSERT_TRUE(start.run);
+        bxformui::applyStartupLayout(start);
+        {
+            bxformui::CMainFrame frame(*core);
+            frame.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+            const QRect button = frame.toButton()->geometry(), list = frame.toBox()->geometry();
+            EXPECT_EQ(button.left() > list.left(), c.toButtonRight) << frame.width();
+            EXPECT_EQ(button.left() >= list.right(), c.toButtonRight);
+            EXPECT_TRUE(frame.rect().contains(frame.toButton()->mapTo(&frame, QPoint(0, 0))));
+            frame.close();
+        }
+        core.reset();
+    }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+TEST(MessageBoxUi, OnlyAnIconFlagShowsAnIcon) {
+    windowtest::app();
+    struct Case { w32::UINT style; QMessageBox::Icon icon; } cases[] = {
+        {MB_OK, QMessageBox::NoIcon},
+        {MB_YESNO, QMessageBox::NoIcon},
+        {MB_ICONWARNING, QMessageBox::Warning},
+        {MB_ICONERROR, QMessageBox::Critical},
+        {MB_ICONINFORMATION, QMessageBox::Information},
+    };
+    bxformui::QtMessageBoxUi ui;
+    for (const auto& c : cases) {
+        QMessageBox::Icon seen = QMessageBox::Icon(-1);
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            seen = box->icon();
+            box->done(0);
+        });
+        ui.showMessageBox(nullptr, u"Text", u"Caption", c.style);
+        EXPECT_EQ(seen, c.icon) << c.style;
+    }
+}
+
+TEST_F(WindowTest, SendRunsOffTheWindowAndCancelKeepsTheForm) {
+    open(0);
+    const std::string stall = box.path("stall");
+    ulvtest::writeFile(stall, "");
+    gw.configure({"description=Acme SMTP relay", "caps=0,4,6,7", "stall=" + stall});
+    bxformui::CMainFrame frame(*core);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    frame.toBox()->typingBox()->setText("0123");
+    frame.subjectField()->setText("Figures");
+    frame.body()->setPlainText("Hello");
+
+    // While the gateway stalls the window answers; Cancel gives the form back as it was.
+    bool sent = true;
+    EXPECT_TRUE(windowtest::cancelWhileRunning(&frame, [&] { sent = frame.OnFaxSend(); }, [&] {
+        EXPECT_EQ(gw.calls("cgwSendMessageEx").size(), 1u);
+        EXPECT_TRUE(frame.isVisible());
+    }));
+    EXPECT_FALSE(sent);
+    EXPECT_TRUE(frame.isVisible());
+    EXPECT_TRUE(frame.isEnabled());
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_EQ(frame.toBox()->items(), QStringList{"0123;"});
+    EXPECT_EQ(frame.subjectField()->text(), "Figures");
+    EXPECT_EQ(frame.body()->toPlainText(), "Hello");
+    // The gateway's late answer changes nothing.
+    std::filesystem::remove(stall);
+    ASSERT_TRUE(windowtest::workersEnded());
+    QApplication::processEvents();
+    EXPECT_TRUE(frame.isVisible());
+    EXPECT_TRUE(ui.boxes.empty());
+
+    // Not cancelled, the answer comes as before: the form closes.
+    EXPECT_TRUE(frame.OnFaxSend());
+    EXPECT_FALSE(frame.isVisible());
+    EXPECT_EQ(gw.calls("cgwSendMessageEx").size(), 2u);
 }
 
 }  // namespace

@@ -20,6 +20,10 @@
 #include <QTimer>
 #include <filesystem>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "bindingdialogs.h"
 #include "bxform/commandstate.h"
 #include "bxform/formcore.h"
@@ -54,6 +58,34 @@ T* control(QWidget* page, int id) {
     EXPECT_NE(c, nullptr) << id;
     return c;
 }
+
+// A server on 127.0.0.1 that takes connections and never answers (they
+// wait in its backlog, TLS handshake and all).
+class SilentPeer {
+public:
+    SilentPeer() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t n = sizeof a;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 8) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n) != 0)
+            return;
+        port_ = ntohs(a.sin_port);
+    }
+    ~SilentPeer() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    SilentPeer(const SilentPeer&) = delete;
+    SilentPeer& operator=(const SilentPeer&) = delete;
+    std::string hostAndPort() const { return "127.0.0.1:" + std::to_string(port_); }
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
 
 struct SheetTest : ::testing::Test {
     ulvtest::Sandbox box;
@@ -249,6 +281,83 @@ TEST_F(SheetTest, ServerPageTestsAndSwitchesOnlyWhenTheNewGatewayBinds) {
     EXPECT_EQ(formtest::getString("HKCU", keys::kClient, u"clientgateway"), w(prog.dir() + "/bxwsapi.cgw"));
     EXPECT_EQ(formtest::getString("HKCU", keys::kClientConfig, u"ServerUrl"), u"https://fax.example.com:8443");
     EXPECT_EQ(core->data.wsApi, 1);
+}
+
+TEST_F(SheetTest, ConnectionTestRunsOffTheWindowAndCancelKeepsThePage) {
+    open("bxsmtpgw.cgw", "Brevonix SMTP Gateway");
+    CFaxOptPropSheet sheet(*core);
+    sheet.SetupPages(false);
+    sheet.show();
+    auto* page = sheet.page(OptionPage::ServerConnection);
+    sheet.tabs()->setCurrentWidget(page);
+    control<QRadioButton>(page, 1099)->click();
+    control<QLineEdit>(page, 1093)->setText("fax.example.com");
+    prog.addTestConnection();
+    const std::string stall = box.path("stall");
+    ulvtest::writeFile(stall, "");
+    box.setEnv("ULV_TESTWSAPI_STALL", stall);
+    box.setEnv("ULV_TESTWSAPI_ANSWER", "1");
+
+    EXPECT_TRUE(windowtest::cancelWhileRunning(&sheet, [&] { control<QPushButton>(page, 1094)->click(); }, [&] {
+        EXPECT_TRUE(sheet.isVisible());
+    }));
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_EQ(control<QLineEdit>(page, 1093)->text(), "fax.example.com");
+    EXPECT_TRUE(control<QRadioButton>(page, 1099)->isChecked());
+    // The gateway's test cannot be stopped; its late answer is dropped.
+    std::filesystem::remove(stall);
+    ASSERT_TRUE(windowtest::workersEnded());
+    QApplication::processEvents();
+    EXPECT_TRUE(ui.boxes.empty());
+
+    // Answered, the box comes as before, without an icon.
+    control<QPushButton>(page, 1094)->click();
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text, text(3));
+    EXPECT_EQ(ui.boxes[0].style, MB_OK);
+    box.setEnv("ULV_TESTWSAPI_STALL", std::nullopt);
+}
+
+TEST_F(SheetTest, OnlineCallsToASilentServerCanBeCancelled) {
+    std::filesystem::create_directories(box.path("pki"));
+    const loopback::TestPki pki = loopback::makeTestPki(box.path("pki"));
+    std::filesystem::copy_file(pki.caFile, prog.dir() + "/cacerts.pem");
+    SilentPeer silent;
+    ASSERT_GT(silent.port(), 0);
+    box.setEnv("BXOSTAGING", "1");
+    ASSERT_TRUE(loopback::setServiceSetting("ServiceHost", silent.hostAndPort()));
+    ASSERT_TRUE(loopback::setServiceSetting("ServiceTestHost", silent.hostAndPort()));
+    ASSERT_TRUE(loopback::setServiceSetting("WebTestHost", silent.hostAndPort()));
+    formtest::setString("HKCU", keys::kOnx, u"userid", u"ann");
+    open("onx.cgw", "Ulv Online Fax Service Gateway", 1);
+    core->resetHttp.caFile = pki.caFile;
+
+    // The cover list, asked when the page opens with an empty history.
+    QWidget window;
+    window.show();
+    CFaxOptPropSheet sheet(*core);
+    EXPECT_TRUE(windowtest::cancelWhileRunning(&window, [&] { sheet.SetupPages(false); }));
+    ASSERT_TRUE(windowtest::workersEnded());  // the connection was shut down
+    auto* cover = sheet.page(OptionPage::Message);
+    ASSERT_NE(cover, nullptr);
+    EXPECT_EQ(control<QComboBox>(cover, 1047)->count(), 0);
+    bool found = true;
+    formtest::getString("HKCU", keys::kCpHistory, u"CP0", &found);
+    EXPECT_FALSE(found);
+
+    // The password reset: Cancel stops the transfer; no box, the page as it was.
+    sheet.show();
+    auto* online = sheet.page(OptionPage::OnlineConnection);
+    sheet.tabs()->setCurrentWidget(online);
+    control<QLineEdit>(online, 1009)->setText("ann@example.com");
+    EXPECT_TRUE(windowtest::cancelWhileRunning(&sheet, [&] { control<QPushButton>(online, 1069)->click(); }));
+    ASSERT_TRUE(windowtest::workersEnded());
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_EQ(control<QLineEdit>(online, 1009)->text(), "ann@example.com");
+    EXPECT_EQ(control<QLineEdit>(online, 1007)->text(), "ann");
+    box.setEnv("BXOSTAGING", std::nullopt);
 }
 
 TEST_F(SheetTest, SenderDialogChecksAndConfirmsCancel) {

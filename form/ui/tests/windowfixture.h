@@ -6,10 +6,16 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "backgroundcall.h"
 #include "bxform/formcore.h"
 #include "formfixture.h"
 #include "testgateway_client.h"
@@ -26,6 +32,34 @@ inline QApplication& app() {
         return p;
     }();
     return *a;
+}
+
+// Arranges, before `start` is called, that once the call it makes is under
+// way (its box shown) an event is posted to `window` and handled, `check`
+// runs, and Cancel is pressed; then calls `start`. False when the box never
+// showed or the window did not answer (both bounded).
+inline bool cancelWhileRunning(QObject* window, const std::function<void()>& start,
+                               const std::function<void()>& check = {}) {
+    bool answered = false;
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        shown = QTest::qWaitFor([] {
+            auto* box = bxformui::CBackgroundCall::current();
+            return box && box->isVisible();
+        }, 10000);
+        if (!shown) return;
+        QMetaObject::invokeMethod(window, [&] { answered = true; }, Qt::QueuedConnection);
+        if (!QTest::qWaitFor([&] { return answered; }, 5000)) return;
+        if (check) check();
+        if (auto* cancel = bxformui::CBackgroundCall::current()->findChild<QPushButton*>()) cancel->click();
+    });
+    start();
+    return shown && answered;
+}
+
+// Waits (bounded) until no worker of a cancelled call runs any more.
+inline bool workersEnded(int timeoutMs = 10000) {
+    return QTest::qWaitFor([] { return bxformui::CBackgroundCall::running() == 0; }, timeoutMs);
 }
 
 struct WindowTest : ::testing::Test {

@@ -1,0 +1,52 @@
+#include "startupwarmup.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QFontDatabase>
+#include <QImage>
+#include <QImageReader>
+
+#include "bxform/settings.h"
+#include "ulvhlps/registry.h"
+
+namespace bxformui {
+
+CStartupWarmup::CStartupWarmup()
+    : system_([] {
+          // The two registry hives stay open for the process once opened.
+          ulvhlps::registry_c machine(ulvhlps::registry_c::localmachine);
+          machine.open(bxform::keys::kClientConfig, ulvhlps::registry_c::readaccess);
+          ulvhlps::registry_c user(ulvhlps::registry_c::currentuser);
+          user.open(bxform::keys::kClient, ulvhlps::registry_c::readaccess);
+          FcInit();
+      }) {}
+
+CStartupWarmup::~CStartupWarmup() { join(); }
+
+void CStartupWarmup::applicationReady() {
+    if (qt_.joinable()) return;
+    qt_ = std::thread([this] {
+        // The font database reads what fontconfig has prepared.
+        if (system_.joinable()) system_.join();
+        QFontDatabase::families();
+        // A reader that must find the format itself asks every image plug-in.
+        QByteArray png;
+        {
+            QBuffer out(&png);
+            out.open(QIODevice::WriteOnly);
+            QImage(1, 1, QImage::Format_ARGB32).save(&out, "PNG");
+        }
+        QBuffer in(&png);
+        in.open(QIODevice::ReadOnly);
+        QImageReader(&in).format();
+    });
+}
+
+void CStartupWarmup::join() {
+    if (qt_.joinable()) qt_.join();
+    if (system_.joinable()) system_.join();
+}
+
+}  // namespace bxformui

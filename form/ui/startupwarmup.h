@@ -1,0 +1,32 @@
+// What the form's first paint needs from Qt and the system without touching
+// the form itself, prepared on threads of their own while the main thread
+// starts Qt, reads the settings and binds the gateway: the two registry
+// hives, fontconfig's configuration and caches (begun before the
+// application object exists), the font database, and the image readers (their plug-ins are loaded when
+// the style reads its first icon). Joined before the window is made, so
+// nothing of it runs beside the window.
+#pragma once
+
+#include <thread>
+
+namespace bxformui {
+
+class CStartupWarmup {
+public:
+    // Begins fontconfig's part; call before the QApplication exists.
+    CStartupWarmup();
+    ~CStartupWarmup();
+    CStartupWarmup(const CStartupWarmup&) = delete;
+    CStartupWarmup& operator=(const CStartupWarmup&) = delete;
+
+    // Begins Qt's part; call once the QApplication exists.
+    void applicationReady();
+    // Waits for both parts.
+    void join();
+
+private:
+    std::thread system_;
+    std::thread qt_;
+};
+
+}  // namespace bxformui
