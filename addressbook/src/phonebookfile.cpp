@@ -241,6 +241,14 @@ std::u16string PhoneBookFile::DisplayName() const {
 std::uint32_t PhoneBookFile::FindFreeSlot(w32::HANDLE h) {
     std::uint32_t index = header_.freeSlotHint();
     if (index == 0) index = 1;
+    // The hint comes from whichever client wrote the header last: a damaged
+    // one must not send the scan, and the write after it, past the file's end.
+    w32::LARGE_INTEGER size{};
+    if (!w32::GetFileSizeEx(h, &size)) return fail(w32::GetLastError());
+    std::uint64_t slots = size.QuadPart > static_cast<long long>(kHeaderSize)
+                              ? (static_cast<std::uint64_t>(size.QuadPart) - kHeaderSize) / kSlotSize
+                              : 0;
+    if (index > slots + 1) index = static_cast<std::uint32_t>(slots + 1);
     for (;; ++index) {
         if (!seek(h, slotOffset(index))) return fail(w32::GetLastError());
         std::uint8_t state = 0;

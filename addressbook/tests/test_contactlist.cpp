@@ -2,6 +2,8 @@
 // encodings and failures.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "bxbook/contactlist.h"
 #include "bxbook/storedtext.h"
 #include "fixtures.h"
@@ -64,14 +66,24 @@ TEST(ContactList, SplitFieldTable) {
 }
 
 TEST(ContactList, QuotingRoundTrip) {
-    const std::vector<std::string> values = {"Acme, Inc.", "Ann \"Nan\"", "\"Q", "'t Hooft", "plain", "", "a'b"};
+    const std::vector<std::string> values = {"Acme, Inc.", "Ann \"Nan\"", "\"Q",    "'t Hooft", "plain", "", "a'b",
+                                             ";Ann",       " Ann ",       "\tTab",  "trail\t",  "a;b"};
     for (const auto& v : values) {
         PhoneBookEntry e = bxtest::entry(v, "L", "1", "", v);
+        std::snprintf(e.voiceNumber, sizeof e.voiceNumber, "%s", v.c_str());  // the line's last field
         std::u16string line = bxbook::contactLine(e);
         PhoneBookEntry back;
         ASSERT_TRUE(bxbook::parseContactLine(line, back)) << utf8(line.c_str());
         EXPECT_EQ(row(back), row(e)) << utf8(line.c_str());
     }
+    // A line break inside a field would split the contact for every reader.
+    for (const char* broken : {"Acme\r\nWest", "Acme\nWest", "Acme\rWest"}) {
+        PhoneBookEntry e = bxtest::entry("A", "B", "1", "", broken);
+        PhoneBookEntry back;
+        ASSERT_TRUE(bxbook::parseContactLine(bxbook::contactLine(e), back));
+        EXPECT_EQ(utf8(back.company), "Acme West");
+    }
+    EXPECT_EQ(bxbook::quoteField(u"\nx"), u"\" x\"");
     EXPECT_EQ(bxbook::quoteField(u"Acme, Inc."), u"\"Acme, Inc.\"");
     EXPECT_EQ(bxbook::quoteField(u"Ann \"Nan\""), u"\"Ann \"\"Nan\"\"\"");
     EXPECT_EQ(bxbook::quoteField(u"'t Hooft"), u"\"'t Hooft\"");

@@ -112,6 +112,29 @@ TEST_F(FileTest, SlotReuseAndFreeSlotHint) {
     EXPECT_EQ(ulvtest::readFile(path("h.fpb")).size(), 324u + 4 * 705);
 }
 
+// The hint is whatever the last client wrote: a damaged one never makes an
+// add write past the slots the file holds.
+TEST_F(FileTest, DamagedFreeSlotHintNeverWritesPastTheEnd) {
+    struct Case {
+        std::uint32_t hint, added;
+    } cases[] = {
+        {0, 2}, {2, 2}, {3, 4}, {4, 4}, {5, 4}, {1000000, 4}, {0xFFFFFFFFu, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hint);
+        std::string p = path("d" + std::to_string(c.hint) + ".fpb");
+        ASSERT_TRUE(bxtest::makeBook(p, R"({"name": "D", "hint": )" + std::to_string(c.hint) + R"(, "slots": [
+            {"first": "A", "fax": "1"}, {"state": 1, "first": "Gone", "fax": "2"}, {"first": "C", "fax": "3"}]})"));
+        PhoneBookFile book;
+        ASSERT_EQ(book.Open(u16(p)), 1);
+        EXPECT_EQ(book.Add(entry("New", "One", "5")), c.added);
+        EXPECT_EQ(ulvtest::readFile(p).size(), 324u + 705 * std::max<std::uint32_t>(3, c.added));
+        std::vector<std::uint32_t> listed;
+        ASSERT_TRUE(book.List([&](std::uint32_t i, const PhoneBookEntry&) { listed.push_back(i); }));
+        EXPECT_EQ(listed.size(), 3u);
+    }
+}
+
 TEST_F(FileTest, StoredTextsAreCutOnCharacterBoundariesAndReadLeniently) {
     struct Case {
         std::string text;
