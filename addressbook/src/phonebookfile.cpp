@@ -48,6 +48,13 @@ template <std::size_t N>
 void putStored(std::uint8_t* slot, Field f, const char16_t (&text)[N]) {
     overlay(slot, f, EncodeStoredText(fieldText(text), f.size));
 }
+// The same, but a field whose text reads back unchanged keeps its bytes, so
+// an edit of one field never rewrites another in a different form.
+template <std::size_t N>
+void putStoredIfChanged(std::uint8_t* slot, Field f, const char16_t (&text)[N]) {
+    if (DecodeStoredText(fieldView(slot, f)) == fieldText(text)) return;
+    putStored(slot, f, text);
+}
 template <std::size_t N>
 void putAnsi(std::uint8_t* slot, Field f, const char (&text)[N]) {
     overlay(slot, f, cutAnsi(fieldText(text), f.size - 1));
@@ -305,11 +312,11 @@ int PhoneBookFile::Update(const PhoneBookEntry& entry, std::uint32_t index, cons
     std::uint8_t slot[kSlotSize];
     if (!guard(h, index, expected, slot)) return 0;
     slot[0] = entry.flag;
-    putStored(slot, kGroup, entry.group);
-    putStored(slot, kFirst, entry.firstName);
-    putStored(slot, kLast, entry.lastName);
-    putStored(slot, kCompany, entry.company);
-    putStored(slot, kDepartment, entry.department);
+    putStoredIfChanged(slot, kGroup, entry.group);
+    putStoredIfChanged(slot, kFirst, entry.firstName);
+    putStoredIfChanged(slot, kLast, entry.lastName);
+    putStoredIfChanged(slot, kCompany, entry.company);
+    putStoredIfChanged(slot, kDepartment, entry.department);
     putAnsi(slot, kEmail, entry.email);
     putAnsi(slot, kFax, entry.faxNumber);
     putAnsi(slot, kVoice, entry.voiceNumber);
