@@ -72,6 +72,11 @@ void PhoneBookPage::reportStore(w32::UINT id, const std::u16string& what) {
 }
 
 void PhoneBookPage::notify() {
+    ++rowsRevision_;
+    if (changed) changed();
+}
+
+void PhoneBookPage::notifySelection() {
     if (changed) changed();
 }
 
@@ -227,7 +232,7 @@ int PhoneBookPage::OnSearchChanged(const std::u16string& text, int column) {
         rows_[i].selected = shown && !wanted.empty() && startsWithNoCase(rows_[i].cell(searchColumn_), wanted);
         if (rows_[i].selected && first < 0) first = static_cast<int>(i);
     }
-    notify();
+    notifySelection();
     return first;
 }
 
@@ -241,12 +246,12 @@ void PhoneBookPage::setSelected(int row, bool selected) {
 
 void PhoneBookPage::OnSelectAll() {
     for (auto& r : rows_) r.selected = true;
-    notify();
+    notifySelection();
 }
 
 void PhoneBookPage::OnClearSelection() {
     for (auto& r : rows_) r.selected = false;
-    notify();
+    notifySelection();
 }
 
 int PhoneBookPage::selectedCount() const {

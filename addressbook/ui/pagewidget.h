@@ -5,7 +5,11 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "bxbook/phonebookpage.h"
 #include "menubutton.h"
@@ -60,6 +64,9 @@ protected:
 
 private:
     void refresh();
+    void refreshCombos();
+    void refreshRows();
+    void refreshSelection();
     void syncSelectionToModel();
     void command(int id);
 
@@ -79,6 +86,9 @@ private:
     QPushButton* edit_;
     QPushButton* delete_;
     bool refreshing_ = false;
+    std::vector<std::pair<std::u16string, bool>> shownBooks_;  // name, personal
+    std::vector<std::u16string> shownGroups_;
+    std::uint64_t shownRevision_ = ~std::uint64_t(0);
 };
 
 }  // namespace bxbookui
