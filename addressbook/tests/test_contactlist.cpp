@@ -126,7 +126,7 @@ TEST(ContactList, ExportThenImportGivesTheSameContacts) {
     }
 }
 
-TEST(ContactList, Utf16AndAnsiFilesImportTheSameContacts) {
+TEST(ContactList, Utf16BothWaysAndAnsiFilesImportTheSameContacts) {
     ulvtest::Sandbox box;
     const std::u16string text = u"Jürgen,Weiß,Straße AG,,j@x.de,0049 1,\r\n;skip\r\n\r\nAnn,Lee\r\n";
     std::string utf16 = "\xFF\xFE";
@@ -135,10 +135,16 @@ TEST(ContactList, Utf16AndAnsiFilesImportTheSameContacts) {
         utf16 += char(c >> 8);
     }
     ASSERT_TRUE(ulvtest::writeFile(box.path("u16.txt"), utf16));
+    std::string utf16be = "\xFE\xFF";
+    for (char16_t c : text) {
+        utf16be += char(c >> 8);
+        utf16be += char(c & 0xFF);
+    }
+    ASSERT_TRUE(ulvtest::writeFile(box.path("u16be.txt"), utf16be));
     w32::text::detail::setAnsiCodePage(1252);
     ASSERT_TRUE(ulvtest::writeFile(box.path("ansi.txt"), w32::text::fromWide(text, 1252)));
     std::vector<std::vector<std::vector<std::string>>> results;
-    for (const char* name : {"u16.txt", "ansi.txt"}) {
+    for (const char* name : {"u16.txt", "ansi.txt", "u16be.txt"}) {
         PhoneBookFile book;
         ASSERT_EQ(book.Create(u16(box.path(std::string(name) + ".fpb")), u"X"), 1);
         bxbook::ContactListResult r;
@@ -155,6 +161,7 @@ TEST(ContactList, Utf16AndAnsiFilesImportTheSameContacts) {
     w32::text::detail::setAnsiCodePage(0);
     ASSERT_EQ(results[0].size(), 2u);
     EXPECT_EQ(results[0], results[1]);
+    EXPECT_EQ(results[0], results[2]);
     EXPECT_EQ(results[0][0], (std::vector<std::string>{"Jürgen", "Weiß", "Straße AG", "", "j@x.de", "0049 1", ""}));
 }
 
