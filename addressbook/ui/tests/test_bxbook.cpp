@@ -232,6 +232,12 @@ TEST_F(BxbookTest, DialogWidgets) {
     bxbook::EditContactForm form;
     bxbookui::CEditDlg edit(module, form);
     EXPECT_EQ(edit.windowTitle(), QStringLiteral("Contact"));
+    edit.show();
+    for (int id : {bxbook::ctl::kFirstName, bxbook::ctl::kLastName, bxbook::ctl::kCompany, bxbook::ctl::kDepartment,
+                   bxbook::ctl::kEmail, bxbook::ctl::kFax, bxbook::ctl::kVoice}) {
+        QLineEdit* f = edit.field(id);
+        EXPECT_GE(f->width(), f->fontMetrics().averageCharWidth() * 30) << id;  // room for 30 characters
+    }
     QTest::keyClicks(edit.field(bxbook::ctl::kFirstName), "Ann");
     QTest::keyClicks(edit.field(bxbook::ctl::kFax), "fax+1x2");
     EXPECT_EQ(edit.field(bxbook::ctl::kFax)->text(), QStringLiteral("+12"));
