@@ -456,8 +456,13 @@ void PhoneBookPage::OnExport() {
 
 void PhoneBookPage::OnGatewayAddressBook(w32::HWND sheet) {
     if (readOnly_ || !gatewayBook_ || !gatewayBook_->loaded()) return;
-    gatewayBook_->show(sheet, this, &PhoneBookPage::GatewayRecipientCallback);
+    const std::optional<std::int32_t> result = gatewayBook_->show(sheet, this, &PhoneBookPage::GatewayRecipientCallback);
     notify();
+    // A failed address book must not look like one where nothing was chosen.
+    if (result && *result != CGW_OK && *result != CGW_E_ABORTED) {
+        std::u16string pattern = text(ids::kErrorGatewayBook);
+        ui_.showError(w32::fmt::format(pattern.c_str(), static_cast<int>(*result)));
+    }
 }
 
 std::int32_t PhoneBookPage::GatewayRecipientCallback(const RecipientRecord* record, void* context) {
