@@ -24,6 +24,7 @@
 #include "bookdialogs.h"
 #include "bxbook/booktexts.h"
 #include "bxbook/bookids.h"
+#include "bxbook/storedtext.h"
 #include "ulvhlps/resource.h"
 
 namespace bxbookui {
@@ -330,6 +331,27 @@ void CPagePhoneBook::refreshCombos() {
     searchColumn_->setCurrentIndex(m.searchColumn());
 }
 
+namespace {
+
+// A digest of the four texts a row shows (FNV-1a over the fields' bytes).
+std::uint64_t cellsKey(const bxbook::PhoneBookEntry& e) {
+    std::uint64_t h = 14695981039346656037ull;
+    auto mix = [&h](const void* data, std::size_t size) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 1099511628211ull;
+        h = (h ^ 0xFF) * 1099511628211ull;  // a field's end
+    };
+    auto wide = [&](const std::u16string_view t) { mix(t.data(), t.size() * sizeof(char16_t)); };
+    wide(bxbook::fieldText(e.firstName));
+    wide(bxbook::fieldText(e.lastName));
+    wide(bxbook::fieldText(e.company));
+    const std::string_view fax = bxbook::fieldText(e.faxNumber);
+    mix(fax.data(), fax.size());
+    return h;
+}
+
+}  // namespace
+
 // The rows as the model lists them. Items are kept, by slot, while their
 // slot is still listed: a search or a selection leaves the list's items as
 // they are, a sort only puts them in the new order, and a cell is rewritten
@@ -342,7 +364,12 @@ void CPagePhoneBook::refreshRows() {
     bool sameOrder = list_->topLevelItemCount() == count;
     for (int i = 0; sameOrder && i < count; ++i)
         sameOrder = list_->topLevelItem(i)->data(0, Qt::UserRole).toUInt() == rows[std::size_t(i)].index;
+    // A cell is rewritten only when the texts it shows changed.
     auto setCells = [&](QTreeWidgetItem* item, const bxbook::ContactRow& r) {
+        const std::uint64_t key = cellsKey(r.entry);
+        auto [it, fresh] = shownCells_.try_emplace(r.index, key);
+        if (!fresh && it->second == key) return;
+        it->second = key;
         for (int c = 0; c < 4; ++c) {
             QString text = q(r.cell(c));
             if (item->text(c) != text) item->setText(c, text);
@@ -359,6 +386,7 @@ void CPagePhoneBook::refreshRows() {
         auto [it, fresh] = bySlot.emplace(item->data(0, Qt::UserRole).toUInt(), item);
         if (!fresh) delete item;
     }
+    if (old.isEmpty()) shownCells_.clear();
     const QIcon contact = resourceIcon(module_, bxbook::ids::kContactIcon);
     QList<QTreeWidgetItem*> items;
     items.reserve(count);
@@ -372,10 +400,14 @@ void CPagePhoneBook::refreshRows() {
             item = new QTreeWidgetItem({q(r.cell(0)), q(r.cell(1)), q(r.cell(2)), q(r.cell(3))});
             item->setIcon(0, contact);
             item->setData(0, Qt::UserRole, r.index);
+            shownCells_[r.index] = cellsKey(r.entry);
         }
         items << item;
     }
-    for (auto& [slot, item] : bySlot) delete item;
+    for (auto& [slot, item] : bySlot) {
+        shownCells_.erase(slot);
+        delete item;
+    }
     list_->addTopLevelItems(items);
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -89,6 +90,7 @@ private:
     std::vector<std::pair<std::u16string, bool>> shownBooks_;  // name, personal
     std::vector<std::u16string> shownGroups_;
     std::uint64_t shownRevision_ = ~std::uint64_t(0);
+    std::unordered_map<std::uint32_t, std::uint64_t> shownCells_;  // slot: digest of the texts shown
 };
 
 }  // namespace bxbookui

@@ -21,6 +21,7 @@
 
 #include "bookdialogs.h"
 #include "bxbook/bookids.h"
+#include "bxbook/storedtext.h"
 #include "bxbookapp.h"
 #include "fixtures.h"
 #include "menubutton.h"
@@ -218,6 +219,19 @@ TEST_F(BxbookTest, SearchSelectAndSortKeepTheItems) {
     EXPECT_EQ(after.front()->text(0), QStringLiteral("Sue"));
     EXPECT_EQ(after.front(), before.back());
     EXPECT_EQ(selectedNames().size(), 11u);
+
+    // A contact another program changed: read again, its item shows the new text.
+    {
+        bxbook::PhoneBookFile book;
+        ASSERT_EQ(book.Open(bxtest::u16(folder + "/Default.fpb")), 1);
+        const auto& row = page.model().rows()[0];
+        bxbook::PhoneBookEntry changed = row.entry;
+        bxbook::setWide(changed.company, u"Renamed");
+        ASSERT_EQ(book.Update(changed, row.index), 1);
+    }
+    page.model().LoadPhoneBook();
+    EXPECT_EQ(list->topLevelItem(0), after.front());
+    EXPECT_EQ(list->topLevelItem(0)->text(2), QStringLiteral("Renamed"));
 
     // A row the user picks reaches the model.
     list->clearSelection();
