@@ -6,14 +6,14 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QItemSelectionModel>
-#include <QSignalBlocker>
 #include <QIcon>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -414,9 +414,10 @@ void CPagePhoneBook::refreshRows() {
 // The model's selection as one QItemSelection of row ranges, applied at
 // once: one selection change however many rows it holds. Qt's own
 // replacement of one selection by another compares every old range with
-// every new one, which takes seconds for thousands of scattered rows; the
-// change is worked out here from the rows instead, the selection replaced
-// without signals, and the one change then announced to the view.
+// every new one, which grows with the square of the ranges when thousands
+// of scattered rows are selected; the change is worked out here from the
+// rows instead, the selection replaced without signals, and the one change
+// then announced to the view.
 void CPagePhoneBook::refreshSelection() {
     const auto& rows = model_->rows();
     const int count = int(rows.size());
