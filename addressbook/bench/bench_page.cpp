@@ -1,14 +1,25 @@
 // A phone book of 10,000 contacts on the page: opening it (read, groups,
 // rows, sort), selecting by a search text, showing one group, sorting by a
-// column, and one edit, which rewrites one 705-byte slot, not the file.
+// column, and one edit, which rewrites one 705-byte slot, not the file; then
+// the same book on the page's widgets (offscreen Qt, shown and painted): a
+// search keystroke, select all and a sort by a column.
 // Run pinned to one core: taskset -c 0 build/benchmarks/bench_bxbook_page
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
 #include <filesystem>
 #include <string>
 
+#include "bxbook/bookids.h"
 #include "bxbook/phonebookpage.h"
+#include "pagewidget.h"
 #include "bxbook/storedtext.h"
 #include "w32/text.h"
 
@@ -127,5 +138,72 @@ void BM_EditOneContact(benchmark::State& state) {
     state.counters["file_bytes"] = 324.0 + 10000.0 * 705.0;
 }
 BENCHMARK(BM_EditOneContact)->Unit(benchmark::kMicrosecond);
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "bench_bxbook_page";
+    static char* argv[] = {name, nullptr};
+    static QApplication* a = [] {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        return new QApplication(argc, argv);
+    }();
+    return *a;
+}
+
+// The page's widgets over the big book, shown, searching by last name.
+struct View {
+    bxbookui::CPagePhoneBook page{nullptr, nullptr, true};
+    View() {
+        page.resize(640, 480);
+        page.show();
+        page.findChild<QComboBox*>(QStringLiteral("c1053"))->setCurrentIndex(1);
+        QApplication::processEvents();
+    }
+};
+
+void BM_ViewSearchKeystroke(benchmark::State& state) {
+    if (!world().ok) return state.SkipWithError("no fixture book");
+    app();
+    View v;
+    int n = 0;
+    for (auto _ : state) {
+        v.page.searchEdit()->setText(n++ % 2 ? QStringLiteral("jon") : QStringLiteral("smi"));
+        QApplication::processEvents();
+    }
+    state.counters["rows"] = v.page.list()->topLevelItemCount();
+    state.counters["selected"] = v.page.model().selectedCount();
+}
+BENCHMARK(BM_ViewSearchKeystroke)->Unit(benchmark::kMillisecond);
+
+void BM_ViewSelectAll(benchmark::State& state) {
+    if (!world().ok) return state.SkipWithError("no fixture book");
+    app();
+    View v;
+    auto* selectAll = v.page.findChild<QPushButton*>(QStringLiteral("c%1").arg(bxbook::cmd::kSelectAll));
+    for (auto _ : state) {
+        state.PauseTiming();
+        v.page.searchEdit()->setText(QStringLiteral("smi"));  // scattered rows selected before
+        QApplication::processEvents();
+        state.ResumeTiming();
+        selectAll->click();
+        QApplication::processEvents();
+    }
+    state.counters["selected"] = v.page.model().selectedCount();
+}
+BENCHMARK(BM_ViewSelectAll)->Unit(benchmark::kMillisecond);
+
+void BM_ViewSortByColumn(benchmark::State& state) {
+    if (!world().ok) return state.SkipWithError("no fixture book");
+    app();
+    View v;
+    v.page.searchEdit()->setText(QStringLiteral("smi"));
+    int column = 0;
+    for (auto _ : state) {
+        emit v.page.list()->header()->sectionClicked(column++ % 4);
+        QApplication::processEvents();
+    }
+    state.counters["rows"] = v.page.list()->topLevelItemCount();
+}
+BENCHMARK(BM_ViewSortByColumn)->Unit(benchmark::kMillisecond);
 
 }  // namespace

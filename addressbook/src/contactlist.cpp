@@ -101,11 +101,26 @@ int SplitFieldAnsi(std::u16string_view line, int k, char* target, std::size_t li
 }
 
 std::u16string quoteField(std::u16string_view field) {
-    const bool quote = field.find_first_of(u",\"") != std::u16string_view::npos ||
-                       (!field.empty() && (field.front() == u'"' || field.front() == u'\''));
-    if (!quote) return std::u16string(field);
+    // One line is one contact for every reader of these files: a line break
+    // inside a field becomes one blank.
+    std::u16string text;
+    text.reserve(field.size());
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        char16_t c = field[i];
+        if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < field.size() && field[i + 1] == u'\n') ++i;
+            c = u' ';
+        }
+        text += c;
+    }
+    // Quoted where the reader would otherwise split it, take it for a quoted
+    // one or a comment, or trim its blanks.
+    const bool quote = text.find_first_of(u",\"") != std::u16string::npos ||
+                       (!text.empty() && (text.front() == u'\'' || text.front() == u';' || isBlank(text.front()) ||
+                                          isBlank(text.back())));
+    if (!quote) return text;
     std::u16string out = u"\"";
-    for (char16_t c : field) {
+    for (char16_t c : text) {
         if (c == u'"') out += u'"';
         out += c;
     }

@@ -37,10 +37,9 @@ bool GatewayAddressBook::available() {
     return answer_ == 1;
 }
 
-bool GatewayAddressBook::show(w32::HWND parent, void* context, RecipientCallback callback) {
-    if (!available()) return false;
-    binder_.cgwAddressBook(parent, context, callback);
-    return true;
+std::optional<std::int32_t> GatewayAddressBook::show(w32::HWND parent, void* context, RecipientCallback callback) {
+    if (!available()) return std::nullopt;
+    return binder_.cgwAddressBook(parent, context, callback);
 }
 
 }  // namespace bxbook

@@ -48,6 +48,13 @@ template <std::size_t N>
 void putStored(std::uint8_t* slot, Field f, const char16_t (&text)[N]) {
     overlay(slot, f, EncodeStoredText(fieldText(text), f.size));
 }
+// The same, but a field whose text reads back unchanged keeps its bytes, so
+// an edit of one field never rewrites another in a different form.
+template <std::size_t N>
+void putStoredIfChanged(std::uint8_t* slot, Field f, const char16_t (&text)[N]) {
+    if (DecodeStoredText(fieldView(slot, f)) == fieldText(text)) return;
+    putStored(slot, f, text);
+}
 template <std::size_t N>
 void putAnsi(std::uint8_t* slot, Field f, const char (&text)[N]) {
     overlay(slot, f, cutAnsi(fieldText(text), f.size - 1));
@@ -241,6 +248,14 @@ std::u16string PhoneBookFile::DisplayName() const {
 std::uint32_t PhoneBookFile::FindFreeSlot(w32::HANDLE h) {
     std::uint32_t index = header_.freeSlotHint();
     if (index == 0) index = 1;
+    // The hint comes from whichever client wrote the header last: a damaged
+    // one must not send the scan, and the write after it, past the file's end.
+    w32::LARGE_INTEGER size{};
+    if (!w32::GetFileSizeEx(h, &size)) return fail(w32::GetLastError());
+    std::uint64_t slots = size.QuadPart > static_cast<long long>(kHeaderSize)
+                              ? (static_cast<std::uint64_t>(size.QuadPart) - kHeaderSize) / kSlotSize
+                              : 0;
+    if (index > slots + 1) index = static_cast<std::uint32_t>(slots + 1);
     for (;; ++index) {
         if (!seek(h, slotOffset(index))) return fail(w32::GetLastError());
         std::uint8_t state = 0;
@@ -297,11 +312,11 @@ int PhoneBookFile::Update(const PhoneBookEntry& entry, std::uint32_t index, cons
     std::uint8_t slot[kSlotSize];
     if (!guard(h, index, expected, slot)) return 0;
     slot[0] = entry.flag;
-    putStored(slot, kGroup, entry.group);
-    putStored(slot, kFirst, entry.firstName);
-    putStored(slot, kLast, entry.lastName);
-    putStored(slot, kCompany, entry.company);
-    putStored(slot, kDepartment, entry.department);
+    putStoredIfChanged(slot, kGroup, entry.group);
+    putStoredIfChanged(slot, kFirst, entry.firstName);
+    putStoredIfChanged(slot, kLast, entry.lastName);
+    putStoredIfChanged(slot, kCompany, entry.company);
+    putStoredIfChanged(slot, kDepartment, entry.department);
     putAnsi(slot, kEmail, entry.email);
     putAnsi(slot, kFax, entry.faxNumber);
     putAnsi(slot, kVoice, entry.voiceNumber);

@@ -72,6 +72,11 @@ void PhoneBookPage::reportStore(w32::UINT id, const std::u16string& what) {
 }
 
 void PhoneBookPage::notify() {
+    ++rowsRevision_;
+    if (changed) changed();
+}
+
+void PhoneBookPage::notifySelection() {
     if (changed) changed();
 }
 
@@ -227,7 +232,7 @@ int PhoneBookPage::OnSearchChanged(const std::u16string& text, int column) {
         rows_[i].selected = shown && !wanted.empty() && startsWithNoCase(rows_[i].cell(searchColumn_), wanted);
         if (rows_[i].selected && first < 0) first = static_cast<int>(i);
     }
-    notify();
+    notifySelection();
     return first;
 }
 
@@ -241,12 +246,12 @@ void PhoneBookPage::setSelected(int row, bool selected) {
 
 void PhoneBookPage::OnSelectAll() {
     for (auto& r : rows_) r.selected = true;
-    notify();
+    notifySelection();
 }
 
 void PhoneBookPage::OnClearSelection() {
     for (auto& r : rows_) r.selected = false;
-    notify();
+    notifySelection();
 }
 
 int PhoneBookPage::selectedCount() const {
@@ -451,8 +456,13 @@ void PhoneBookPage::OnExport() {
 
 void PhoneBookPage::OnGatewayAddressBook(w32::HWND sheet) {
     if (readOnly_ || !gatewayBook_ || !gatewayBook_->loaded()) return;
-    gatewayBook_->show(sheet, this, &PhoneBookPage::GatewayRecipientCallback);
+    const std::optional<std::int32_t> result = gatewayBook_->show(sheet, this, &PhoneBookPage::GatewayRecipientCallback);
     notify();
+    // A failed address book must not look like one where nothing was chosen.
+    if (result && *result != CGW_OK && *result != CGW_E_ABORTED) {
+        std::u16string pattern = text(ids::kErrorGatewayBook);
+        ui_.showError(w32::fmt::format(pattern.c_str(), static_cast<int>(*result)));
+    }
 }
 
 std::int32_t PhoneBookPage::GatewayRecipientCallback(const RecipientRecord* record, void* context) {

@@ -47,6 +47,10 @@ std::u16string DecodeStoredText(std::string_view field) {
         std::string_view body = field.substr(3);
         return w32::text::utf8ToUtf16(body.substr(0, completeUtf8Length(body)));
     }
+    // Under UTF-8 an older book of a Windows client reads as that client's
+    // usual code page rather than as replacement characters.
+    if (w32::text::ansiCodePage() == w32::CP_UTF8 && !w32::text::isValidUtf8(field))
+        return w32::text::toWide(field, 1252);
     return w32::text::toWide(field, w32::CP_ACP);
 }
 

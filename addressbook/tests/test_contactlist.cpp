@@ -2,6 +2,8 @@
 // encodings and failures.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "bxbook/contactlist.h"
 #include "bxbook/storedtext.h"
 #include "fixtures.h"
@@ -64,14 +66,24 @@ TEST(ContactList, SplitFieldTable) {
 }
 
 TEST(ContactList, QuotingRoundTrip) {
-    const std::vector<std::string> values = {"Acme, Inc.", "Ann \"Nan\"", "\"Q", "'t Hooft", "plain", "", "a'b"};
+    const std::vector<std::string> values = {"Acme, Inc.", "Ann \"Nan\"", "\"Q",    "'t Hooft", "plain", "", "a'b",
+                                             ";Ann",       " Ann ",       "\tTab",  "trail\t",  "a;b"};
     for (const auto& v : values) {
         PhoneBookEntry e = bxtest::entry(v, "L", "1", "", v);
+        std::snprintf(e.voiceNumber, sizeof e.voiceNumber, "%s", v.c_str());  // the line's last field
         std::u16string line = bxbook::contactLine(e);
         PhoneBookEntry back;
         ASSERT_TRUE(bxbook::parseContactLine(line, back)) << utf8(line.c_str());
         EXPECT_EQ(row(back), row(e)) << utf8(line.c_str());
     }
+    // A line break inside a field would split the contact for every reader.
+    for (const char* broken : {"Acme\r\nWest", "Acme\nWest", "Acme\rWest"}) {
+        PhoneBookEntry e = bxtest::entry("A", "B", "1", "", broken);
+        PhoneBookEntry back;
+        ASSERT_TRUE(bxbook::parseContactLine(bxbook::contactLine(e), back));
+        EXPECT_EQ(utf8(back.company), "Acme West");
+    }
+    EXPECT_EQ(bxbook::quoteField(u"\nx"), u"\" x\"");
     EXPECT_EQ(bxbook::quoteField(u"Acme, Inc."), u"\"Acme, Inc.\"");
     EXPECT_EQ(bxbook::quoteField(u"Ann \"Nan\""), u"\"Ann \"\"Nan\"\"\"");
     EXPECT_EQ(bxbook::quoteField(u"'t Hooft"), u"\"'t Hooft\"");
@@ -114,7 +126,7 @@ TEST(ContactList, ExportThenImportGivesTheSameContacts) {
     }
 }
 
-TEST(ContactList, Utf16AndAnsiFilesImportTheSameContacts) {
+TEST(ContactList, Utf16BothWaysAndAnsiFilesImportTheSameContacts) {
     ulvtest::Sandbox box;
     const std::u16string text = u"Jürgen,Weiß,Straße AG,,j@x.de,0049 1,\r\n;skip\r\n\r\nAnn,Lee\r\n";
     std::string utf16 = "\xFF\xFE";
@@ -123,10 +135,16 @@ TEST(ContactList, Utf16AndAnsiFilesImportTheSameContacts) {
         utf16 += char(c >> 8);
     }
     ASSERT_TRUE(ulvtest::writeFile(box.path("u16.txt"), utf16));
+    std::string utf16be = "\xFE\xFF";
+    for (char16_t c : text) {
+        utf16be += char(c >> 8);
+        utf16be += char(c & 0xFF);
+    }
+    ASSERT_TRUE(ulvtest::writeFile(box.path("u16be.txt"), utf16be));
     w32::text::detail::setAnsiCodePage(1252);
     ASSERT_TRUE(ulvtest::writeFile(box.path("ansi.txt"), w32::text::fromWide(text, 1252)));
     std::vector<std::vector<std::vector<std::string>>> results;
-    for (const char* name : {"u16.txt", "ansi.txt"}) {
+    for (const char* name : {"u16.txt", "ansi.txt", "u16be.txt"}) {
         PhoneBookFile book;
         ASSERT_EQ(book.Create(u16(box.path(std::string(name) + ".fpb")), u"X"), 1);
         bxbook::ContactListResult r;
@@ -143,6 +161,7 @@ TEST(ContactList, Utf16AndAnsiFilesImportTheSameContacts) {
     w32::text::detail::setAnsiCodePage(0);
     ASSERT_EQ(results[0].size(), 2u);
     EXPECT_EQ(results[0], results[1]);
+    EXPECT_EQ(results[0], results[2]);
     EXPECT_EQ(results[0][0], (std::vector<std::string>{"Jürgen", "Weiß", "Straße AG", "", "j@x.de", "0049 1", ""}));
 }
 

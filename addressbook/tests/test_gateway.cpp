@@ -67,6 +67,8 @@ TEST(Gateway, AddressBookCapabilityIsAskedOnce) {
         ++got;
         return 1;
     };
-    EXPECT_TRUE(yes.show(nullptr, nullptr, cb));
+    EXPECT_EQ(yes.show(nullptr, nullptr, cb), std::optional<std::int32_t>(CGW_OK));
     EXPECT_EQ(got, 1);
+    control.configure({"caps=5", "addressbook=5"});
+    EXPECT_EQ(yes.show(nullptr, nullptr, cb), std::optional<std::int32_t>(CGW_E_ADDRESSBOOK));
 }

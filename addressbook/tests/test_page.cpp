@@ -548,4 +548,12 @@ TEST_F(PageTest, GatewayContactsAreAddedToTheShownBook) {
     EXPECT_EQ(utf8(e.group), "Sales");
     EXPECT_EQ(std::string(e.voiceNumber), "555");
     EXPECT_EQ(PhoneBookPage::GatewayRecipientCallback(nullptr, &f), 0);
+    EXPECT_TRUE(ui.errors.empty());
+
+    // A failed address book is told; the contacts it gave before stay.
+    control.configure({"caps=5", "contact=Ida|Ink||||88|", "addressbook=5"});
+    p->OnGatewayAddressBook();
+    ASSERT_EQ(ui.errors.size(), 1u);
+    EXPECT_EQ(utf8(ui.errors[0].c_str()), "The gateway's address book failed (code 5).");
+    EXPECT_EQ(p->rows().size(), 6u);
 }

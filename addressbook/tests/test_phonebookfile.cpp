@@ -112,6 +112,29 @@ TEST_F(FileTest, SlotReuseAndFreeSlotHint) {
     EXPECT_EQ(ulvtest::readFile(path("h.fpb")).size(), 324u + 4 * 705);
 }
 
+// The hint is whatever the last client wrote: a damaged one never makes an
+// add write past the slots the file holds.
+TEST_F(FileTest, DamagedFreeSlotHintNeverWritesPastTheEnd) {
+    struct Case {
+        std::uint32_t hint, added;
+    } cases[] = {
+        {0, 2}, {2, 2}, {3, 4}, {4, 4}, {5, 4}, {1000000, 4}, {0xFFFFFFFFu, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hint);
+        std::string p = path("d" + std::to_string(c.hint) + ".fpb");
+        ASSERT_TRUE(bxtest::makeBook(p, R"({"name": "D", "hint": )" + std::to_string(c.hint) + R"(, "slots": [
+            {"first": "A", "fax": "1"}, {"state": 1, "first": "Gone", "fax": "2"}, {"first": "C", "fax": "3"}]})"));
+        PhoneBookFile book;
+        ASSERT_EQ(book.Open(u16(p)), 1);
+        EXPECT_EQ(book.Add(entry("New", "One", "5")), c.added);
+        EXPECT_EQ(ulvtest::readFile(p).size(), 324u + 705 * std::max<std::uint32_t>(3, c.added));
+        std::vector<std::uint32_t> listed;
+        ASSERT_TRUE(book.List([&](std::uint32_t i, const PhoneBookEntry&) { listed.push_back(i); }));
+        EXPECT_EQ(listed.size(), 3u);
+    }
+}
+
 TEST_F(FileTest, StoredTextsAreCutOnCharacterBoundariesAndReadLeniently) {
     struct Case {
         std::string text;
@@ -148,22 +171,38 @@ TEST_F(FileTest, StoredTextsAreCutOnCharacterBoundariesAndReadLeniently) {
     EXPECT_EQ(hex(bytes.substr(324 + 705 + 65, 4)), "efbbbf00");
 }
 
+// Books of Windows clients hold their names in code page 1252 without the
+// mark: they read correctly under 1252 and under UTF-8, and an edit rewrites
+// only the field that changed.
 TEST_F(FileTest, OlderBooksInTheAnsiCodePage) {
-    CodePage cp1252(1252);
-    ASSERT_TRUE(bxtest::makeBook(path("old.fpb"), R"({"name": "Alt", "legacy": "cp1252", "slots": [
-        {"legacy": "cp1252", "ansi": "cp1252", "first": "Jürgen", "last": "Weiß", "email": "jü@x.de", "fax": "1"}]})"));
-    PhoneBookFile book;
-    ASSERT_EQ(book.Open(u16(path("old.fpb"))), 1);
-    PhoneBookEntry e;
-    ASSERT_EQ(book.Read(1, e), 1);
-    EXPECT_EQ(bxtest::utf8(e.firstName), "Jürgen");
-    EXPECT_EQ(bxtest::utf8(e.lastName), "Weiß");
-    EXPECT_EQ(std::string(e.email), "j\xFC@x.de");  // 8-bit fields stay in the code page
-    // An update writes stored texts with the mark and keeps the 8-bit bytes.
-    ASSERT_EQ(book.Update(e, 1), 1);
-    std::string bytes = ulvtest::readFile(path("old.fpb"));
-    EXPECT_EQ(bytes.substr(324 + 65, 11), "\xEF\xBB\xBFJ\xC3\xBCrgen\0"s);
-    EXPECT_EQ(bytes.substr(324 + 513, 8), "j\xFC@x.de\0"s);
+    for (unsigned cp : {1252u, 65001u}) {
+        SCOPED_TRACE(cp);
+        CodePage codePage(cp);
+        ASSERT_TRUE(bxtest::makeBook(path("old.fpb"), R"({"name": "Alt", "legacy": "cp1252", "slots": [
+            {"legacy": "cp1252", "ansi": "cp1252", "first": "Jürgen", "last": "Weiß", "company": "Acme",
+             "email": "jü@x.de", "fax": "1"}]})"));
+        PhoneBookFile book;
+        ASSERT_EQ(book.Open(u16(path("old.fpb"))), 1);
+        EXPECT_EQ(book.DisplayName(), u"Alt");
+        PhoneBookEntry e;
+        ASSERT_EQ(book.Read(1, e), 1);
+        EXPECT_EQ(bxtest::utf8(e.firstName), "Jürgen");
+        EXPECT_EQ(bxtest::utf8(e.lastName), "Weiß");
+        EXPECT_EQ(std::string(e.email), "j\xFC@x.de");  // 8-bit fields stay in the code page
+        const std::string before = ulvtest::readFile(path("old.fpb"));
+        // Unchanged, every byte stays; the changed company is written with the mark.
+        ASSERT_EQ(book.Update(e, 1), 1);
+        EXPECT_EQ(ulvtest::readFile(path("old.fpb")), before);
+        bxbook::setWide(e.company, u"Acmé");
+        ASSERT_EQ(book.Update(e, 1), 1);
+        std::string bytes = ulvtest::readFile(path("old.fpb"));
+        EXPECT_EQ(bytes.substr(324 + 65, 7), "J\xFCrgen\0"s);
+        EXPECT_EQ(bytes.substr(324 + 129, 5), "Wei\xDF\0"s);
+        EXPECT_EQ(bytes.substr(324 + 193, 9), "\xEF\xBB\xBF" "Acm\xC3\xA9\0"s);
+        EXPECT_EQ(bytes.substr(324 + 513, 8), "j\xFC@x.de\0"s);
+        ASSERT_EQ(book.Read(1, e), 1);
+        EXPECT_EQ(bxtest::utf8(e.company), "Acmé");
+    }
 }
 
 TEST_F(FileTest, HeaderCheckAndPathLimit) {

@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 
 #include "bxbook/bookids.h"
@@ -75,6 +77,26 @@ QString resourceString(w32::HMODULE module, w32::UINT id) {
     return QString::fromUtf16(buffer, n > 0 ? n : 0);
 }
 
+namespace {
+
+// Room for this many average characters in each field of the edit dialog.
+constexpr int kEditFieldCharacters = 30;
+
+// The width a line edit needs to show `characters` average characters: the
+// text, its margins (and the 2-pixel inner margin a line edit keeps on each
+// side) within the style's frame.
+int textWidthFor(const QLineEdit* edit, int characters) {
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+    const QMargins m = edit->textMargins();
+    const QSize text(edit->fontMetrics().averageCharWidth() * characters + m.left() + m.right() + 2 * 2,
+                     edit->sizeHint().height());
+    return edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, edit).width();
+}
+
+}  // namespace
+
 CEditDlg::CEditDlg(w32::HMODULE module, bxbook::EditContactForm& form, QWidget* parent)
     : QDialog(parent), form_(form) {
     using namespace bxbook::ctl;
@@ -83,6 +105,7 @@ CEditDlg::CEditDlg(w32::HMODULE module, bxbook::EditContactForm& form, QWidget* 
     auto add = [&](int id, const std::u16string& value) {
         auto* edit = new QLineEdit(q(value), this);
         edit->setObjectName(QStringLiteral("c%1").arg(id));
+        edit->setMinimumWidth(textWidthFor(edit, kEditFieldCharacters));
         layout->addRow(labelBefore(module, bxbook::ids::kEditDialog, id), edit);
         return edit;
     };

@@ -7,16 +7,24 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTreeWidget>
+
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "bookdialogs.h"
 #include "bxbook/booktexts.h"
 #include "bxbook/bookids.h"
+#include "bxbook/storedtext.h"
 #include "ulvhlps/resource.h"
 
 namespace bxbookui {
@@ -264,43 +272,184 @@ bool CPagePhoneBook::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+namespace {
+
+// The rows a selection holds, one flag per row.
+std::vector<char> selectedRows(const QItemSelection& selection, int rows) {
+    std::vector<char> out(static_cast<std::size_t>(rows), 0);
+    for (const QItemSelectionRange& r : selection)
+        for (int i = std::max(r.top(), 0); i <= r.bottom() && i < rows; ++i) out[std::size_t(i)] = 1;
+    return out;
+}
+
+// Whole-row ranges of the rows whose flag in a is set and in b is not.
+QItemSelection rowRanges(const QAbstractItemModel* model, const std::vector<char>& a, const std::vector<char>* b,
+                         int lastColumn) {
+    QItemSelection out;
+    auto take = [&](std::size_t i) { return a[i] && !(b && (*b)[i]); };
+    for (std::size_t i = 0; i < a.size();) {
+        if (!take(i)) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j + 1 < a.size() && take(j + 1)) ++j;
+        out.append(QItemSelectionRange(model->index(int(i), 0), model->index(int(j), lastColumn)));
+        i = j + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
 void CPagePhoneBook::syncSelectionToModel() {
-    for (int i = 0; i < list_->topLevelItemCount(); ++i) model_->setSelected(i, list_->topLevelItem(i)->isSelected());
+    const std::vector<char> selected = selectedRows(list_->selectionModel()->selection(), list_->topLevelItemCount());
+    for (std::size_t i = 0; i < selected.size(); ++i) model_->setSelected(int(i), selected[i] != 0);
     const bool ro = model_->readOnly();
     delete_->setEnabled(!ro && model_->deleteButtonEnabled());
     edit_->setEnabled(!ro && model_->editButtonEnabled());
 }
 
+void CPagePhoneBook::refreshCombos() {
+    const auto& m = *model_;
+    std::vector<std::pair<std::u16string, bool>> books;
+    for (int i = 0; i < int(m.books().size()); ++i) books.emplace_back(m.books()[i].name, m.isPersonalBook(i));
+    if (books != shownBooks_) {
+        const QIcon personal = resourceIcon(module_, bxbook::ids::kPersonalBookIcon);
+        const QIcon other = resourceIcon(module_, bxbook::ids::kOtherBookIcon);
+        books_->clear();
+        for (const auto& [name, isPersonal] : books) books_->addItem(isPersonal ? personal : other, q(name));
+        shownBooks_ = std::move(books);
+    }
+    books_->setCurrentIndex(m.currentBook());
+    if (m.groups() != shownGroups_) {
+        groups_->clear();
+        for (const auto& g : m.groups()) groups_->addItem(q(g));
+        shownGroups_ = m.groups();
+    }
+    groups_->setCurrentIndex(m.currentGroup());
+    searchColumn_->setCurrentIndex(m.searchColumn());
+}
+
+namespace {
+
+// A digest of the four texts a row shows (FNV-1a over the fields' bytes).
+std::uint64_t cellsKey(const bxbook::PhoneBookEntry& e) {
+    std::uint64_t h = 14695981039346656037ull;
+    auto mix = [&h](const void* data, std::size_t size) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 1099511628211ull;
+        h = (h ^ 0xFF) * 1099511628211ull;  // a field's end
+    };
+    auto wide = [&](const std::u16string_view t) { mix(t.data(), t.size() * sizeof(char16_t)); };
+    wide(bxbook::fieldText(e.firstName));
+    wide(bxbook::fieldText(e.lastName));
+    wide(bxbook::fieldText(e.company));
+    const std::string_view fax = bxbook::fieldText(e.faxNumber);
+    mix(fax.data(), fax.size());
+    return h;
+}
+
+}  // namespace
+
+// The rows as the model lists them. Items are kept, by slot, while their
+// slot is still listed: a search or a selection leaves the list's items as
+// they are, a sort only puts them in the new order, and a cell is rewritten
+// only when its text changed.
+void CPagePhoneBook::refreshRows() {
+    const auto& rows = model_->rows();
+    const int count = int(rows.size());
+    if (shownRevision_ == model_->rowsRevision() && list_->topLevelItemCount() == count) return;
+    shownRevision_ = model_->rowsRevision();
+    bool sameOrder = list_->topLevelItemCount() == count;
+    for (int i = 0; sameOrder && i < count; ++i)
+        sameOrder = list_->topLevelItem(i)->data(0, Qt::UserRole).toUInt() == rows[std::size_t(i)].index;
+    // A cell is rewritten only when the texts it shows changed.
+    auto setCells = [&](QTreeWidgetItem* item, const bxbook::ContactRow& r) {
+        const std::uint64_t key = cellsKey(r.entry);
+        auto [it, fresh] = shownCells_.try_emplace(r.index, key);
+        if (!fresh && it->second == key) return;
+        it->second = key;
+        for (int c = 0; c < 4; ++c) {
+            QString text = q(r.cell(c));
+            if (item->text(c) != text) item->setText(c, text);
+        }
+    };
+    if (sameOrder) {
+        for (int i = 0; i < count; ++i) setCells(list_->topLevelItem(i), rows[std::size_t(i)]);
+        return;
+    }
+    QList<QTreeWidgetItem*> old = list_->invisibleRootItem()->takeChildren();
+    std::unordered_map<std::uint32_t, QTreeWidgetItem*> bySlot;
+    bySlot.reserve(std::size_t(old.size()));
+    for (QTreeWidgetItem* item : old) {
+        auto [it, fresh] = bySlot.emplace(item->data(0, Qt::UserRole).toUInt(), item);
+        if (!fresh) delete item;
+    }
+    if (old.isEmpty()) shownCells_.clear();
+    const QIcon contact = resourceIcon(module_, bxbook::ids::kContactIcon);
+    QList<QTreeWidgetItem*> items;
+    items.reserve(count);
+    for (const auto& r : rows) {
+        QTreeWidgetItem* item = nullptr;
+        if (auto it = bySlot.find(r.index); it != bySlot.end()) {
+            item = it->second;
+            bySlot.erase(it);
+            setCells(item, r);
+        } else {
+            item = new QTreeWidgetItem({q(r.cell(0)), q(r.cell(1)), q(r.cell(2)), q(r.cell(3))});
+            item->setIcon(0, contact);
+            item->setData(0, Qt::UserRole, r.index);
+            shownCells_[r.index] = cellsKey(r.entry);
+        }
+        items << item;
+    }
+    for (auto& [slot, item] : bySlot) {
+        shownCells_.erase(slot);
+        delete item;
+    }
+    list_->addTopLevelItems(items);
+}
+
+// The model's selection as one QItemSelection of row ranges, applied at
+// once: one selection change however many rows it holds. Qt's own
+// replacement of one selection by another compares every old range with
+// every new one, which grows with the square of the ranges when thousands
+// of scattered rows are selected; the change is worked out here from the
+// rows instead, the selection replaced without signals, and the one change
+// then announced to the view.
+void CPagePhoneBook::refreshSelection() {
+    const auto& rows = model_->rows();
+    const int count = int(rows.size());
+    QItemSelectionModel* sm = list_->selectionModel();
+    const std::vector<char> before = selectedRows(sm->selection(), count);
+    std::vector<char> after(rows.size(), 0);
+    for (std::size_t i = 0; i < rows.size(); ++i) after[i] = rows[i].selected ? 1 : 0;
+    if (after == before) return;
+    const QAbstractItemModel* model = list_->model();
+    const int lastColumn = list_->columnCount() - 1;
+    const QItemSelection selection = rowRanges(model, after, nullptr, lastColumn);
+    const QItemSelection added = rowRanges(model, after, &before, lastColumn);
+    const QItemSelection removed = rowRanges(model, before, &after, lastColumn);
+    {
+        const QSignalBlocker quiet(sm);
+        sm->clearSelection();
+        sm->select(selection, QItemSelectionModel::Select);
+    }
+    emit sm->selectionChanged(added, removed);
+}
+
 void CPagePhoneBook::refresh() {
     refreshing_ = true;
     const auto& m = *model_;
-    const QIcon personal = resourceIcon(module_, bxbook::ids::kPersonalBookIcon);
-    const QIcon other = resourceIcon(module_, bxbook::ids::kOtherBookIcon);
-    books_->clear();
-    for (int i = 0; i < int(m.books().size()); ++i)
-        books_->addItem(m.isPersonalBook(i) ? personal : other, q(m.books()[i].name));
-    books_->setCurrentIndex(m.currentBook());
-    groups_->clear();
-    for (const auto& g : m.groups()) groups_->addItem(q(g));
-    groups_->setCurrentIndex(m.currentGroup());
-    searchColumn_->setCurrentIndex(m.searchColumn());
+    refreshCombos();
     list_->setUpdatesEnabled(false);
-    list_->clear();
-    const QIcon contact = resourceIcon(module_, bxbook::ids::kContactIcon);
-    QList<QTreeWidgetItem*> items;
-    items.reserve(int(m.rows().size()));
-    for (const auto& r : m.rows()) {
-        auto* item = new QTreeWidgetItem({q(r.cell(0)), q(r.cell(1)), q(r.cell(2)), q(r.cell(3))});
-        item->setIcon(0, contact);
-        item->setData(0, Qt::UserRole, r.index);
-        items << item;
-    }
-    list_->addTopLevelItems(items);
-    for (int i = 0; i < int(m.rows().size()); ++i)
-        if (m.rows()[i].selected) items[i]->setSelected(true);
+    refreshRows();
+    list_->setUpdatesEnabled(true);
+    // The model set this selection: its signal must not copy it back.
+    refreshSelection();
     list_->header()->setSortIndicatorShown(true);
     list_->header()->setSortIndicator(m.sortColumn(), m.sortAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
-    list_->setUpdatesEnabled(true);
     newContact_->setEnabled(m.newContactEnabled());
     delete_->setEnabled(m.deleteButtonEnabled());
     edit_->setEnabled(m.editButtonEnabled());

@@ -5,7 +5,12 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "bxbook/phonebookpage.h"
 #include "menubutton.h"
@@ -60,6 +65,9 @@ protected:
 
 private:
     void refresh();
+    void refreshCombos();
+    void refreshRows();
+    void refreshSelection();
     void syncSelectionToModel();
     void command(int id);
 
@@ -79,6 +87,10 @@ private:
     QPushButton* edit_;
     QPushButton* delete_;
     bool refreshing_ = false;
+    std::vector<std::pair<std::u16string, bool>> shownBooks_;  // name, personal
+    std::vector<std::u16string> shownGroups_;
+    std::uint64_t shownRevision_ = ~std::uint64_t(0);
+    std::unordered_map<std::uint32_t, std::uint64_t> shownCells_;  // slot: digest of the texts shown
 };
 
 }  // namespace bxbookui

@@ -1,5 +1,7 @@
 #include "bxform/addressbooks.h"
 
+#include "bxform/resultcodes.h"
+
 #include "cgw/records.h"
 #include "ulvhlps/filehelpers.h"
 #include "w32/folders.h"
@@ -50,7 +52,11 @@ void CAddressBookHandover::OnAdrAddbook(GatewayBinder& gateway, int& addressBook
     try {
         std::int32_t notice = 0;
         gateway.cgwInitAddressBook(&notice, sms_ ? 1 : 0);
-        gateway.cgwAddressBook(window_, this, &CAddressBookHandover::AddressBookCallback);
+        const std::int32_t result = gateway.cgwAddressBook(window_, this, &CAddressBookHandover::AddressBookCallback);
+        // A failed address book must not look like one where nothing was chosen.
+        if (result != CGW_OK && result != CGW_E_ABORTED)
+            shared_.MessageBoxText(shared_.resources().text(logonErrorTextId(result, false)), 0, MB_ICONWARNING, 0,
+                                   window_, nullptr);
         if (notice) {
             const CFormResources& res = shared_.resources();
             std::u16string word = res.text(sms_ ? ids::kWordSmsNumber : ids::kWordFax);

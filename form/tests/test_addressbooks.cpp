@@ -77,6 +77,32 @@ TEST_F(AddressBookTest, MessagesNameTheContact) {
     EXPECT_EQ(lists.to.size(), 1u);
 }
 
+// The gateway's answer reaches the user: a failed address book is not
+// taken for one where nothing was chosen.
+TEST_F(AddressBookTest, AFailedAddressBookIsShown) {
+    struct Case { const char* result; std::size_t boxes; w32::UINT id; } cases[] = {
+        {"addressbook=0", 0, 0},
+        {"addressbook=5", 1, 4005},  // the contact source failed
+        {"addressbook=1", 1, 4002},
+        {"addressbook=7", 0, 0},     // the form's own callback stopped it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.result);
+        ui.boxes.clear();
+        gw.configure({c.result, "contact=Ann|Lee|||0123||"});
+        CAddressBookHandover handover(lists, *shared, 0, window);
+        handover.OnAdrAddbook(binder, usable);
+        ASSERT_EQ(ui.boxes.size(), c.boxes);
+        if (c.boxes) {
+            EXPECT_EQ(ui.boxes[0].text, text(c.id));
+            EXPECT_EQ(ui.boxes[0].style, MB_ICONWARNING);
+            EXPECT_EQ(ui.boxes[0].owner, window);
+        }
+        lists.to.clear();
+    }
+    EXPECT_EQ(usable, 1);
+}
+
 TEST_F(AddressBookTest, NoticeFlagShowsThePlainNotice) {
     gw.configure({"notice=1"});
     CAddressBookHandover handover(lists, *shared, 1, window);

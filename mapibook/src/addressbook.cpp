@@ -1,5 +1,6 @@
 #include "mapibook/addressbook.h"
 
+#include "mapibook/background.h"
 #include "mapibook/log.h"
 #include "mapibook/pickermodel.h"
 
@@ -76,7 +77,9 @@ int selectFromSources(const SourceSettings& settings, Picker& picker, const std:
                       MapiRecipientCallback callback, void* context, bool mobile) {
     auto sources = configuredSources(settings);
     ContactBook book;
-    if (!loadSources(sources, "", book)) return BXAB_E_FAILED;
+    // Directories are asked off the GUI thread: the host's windows keep
+    // painting while a slow or silent one runs into its time-out.
+    if (!runOffGuiThread([&] { return loadSources(sources, "", book); })) return BXAB_E_FAILED;
 
     PickerModel model;
     model.setBook(std::move(book));
@@ -84,12 +87,14 @@ int selectFromSources(const SourceSettings& settings, Picker& picker, const std:
     for (const auto& s : sources) searching = searching || s->searches();
     if (searching)
         model.setRequery([&sources](const std::string& search, ContactBook& fresh) {
-            return loadSources(sources, search, fresh);
+            return runOffGuiThread([&] { return loadSources(sources, search, fresh); });
         });
     MemberLookup lookup = [&sources](const std::string& reference, Contact& member) {
-        for (auto& s : sources)
-            if (s->lookup(reference, member)) return true;
-        return false;
+        return runOffGuiThread([&] {
+            for (auto& s : sources)
+                if (s->lookup(reference, member)) return true;
+            return false;
+        });
     };
     return selectRecipients(model, picker, caption, callback, context, mobile, lookup);
 }

@@ -77,6 +77,7 @@ struct CardBuilder {
     std::size_t properties = 0;
     std::size_t bytes = 0;
     std::string fault;  // non-empty: the card is dropped
+    std::vector<VCardProblem> leftOut;  // properties left out of a kept card
 
     void take(const Property& p, const VCardLimits& limits) {
         if (++properties > limits.maxProperties) {
@@ -138,6 +139,12 @@ struct CardBuilder {
     }
 };
 
+bool isUnshown(const std::string& property) {
+    for (const char* name : {"PHOTO", "LOGO", "SOUND", "KEY", "NOTE"})
+        if (property == name) return true;
+    return false;
+}
+
 bool is(const Property& p, const char* name, const char* value) {
     if (p.name != name) return false;
     return asciiUpper(trimmed(p.raw)) == value;
@@ -175,6 +182,13 @@ VCardResult parseVCards(std::string_view text, const std::string& origin, const 
             continue;  // text between cards is passed over
         }
         if (!l.ok) {
+            // Pictures, sounds, keys and notes are never shown: one too long
+            // costs only itself.
+            if (nested == 0 && isUnshown(l.fault.oversized)) {
+                card.leftOut.push_back({l.fault.line, l.fault.oversized + " longer than the limit left out", true});
+                afterAgent = false;
+                continue;
+            }
             if (card.fault.empty()) card.fault = l.fault.message + " (line " + std::to_string(l.fault.line) + ")";
             afterAgent = false;
             continue;
@@ -195,8 +209,12 @@ VCardResult parseVCards(std::string_view text, const std::string& origin, const 
                 continue;
             }
             std::string fault = card.finish();
-            if (fault.empty()) result.contacts.push_back(std::move(card.contact));
-            else result.problems.push_back({cardLine, fault});
+            if (fault.empty()) {
+                result.contacts.push_back(std::move(card.contact));
+                for (VCardProblem& p : card.leftOut) result.problems.push_back(std::move(p));
+            } else {
+                result.problems.push_back({cardLine, fault});
+            }
             inCard = false;
             continue;
         }

@@ -154,6 +154,22 @@ std::string Property::param(const char* wanted) const {
     return {};
 }
 
+namespace {
+
+// The name of the property a line begins with (upper case, without a group
+// prefix), from its first bytes; empty when they hold no name.
+std::string leadingName(std::string_view line) {
+    std::size_t end = line.find_first_of(":;");
+    if (end == std::string_view::npos) return {};
+    std::string name = asciiUpper(std::string(line.substr(0, end)));
+    std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos) name.erase(0, dot + 1);
+    while (!name.empty() && std::isspace(static_cast<unsigned char>(name.back()))) name.pop_back();
+    return name;
+}
+
+}  // namespace
+
 std::vector<Logical> readLogicalLines(std::string_view text, std::size_t maxLineBytes) {
     std::vector<Logical> lines;
     std::string current;
@@ -161,13 +177,14 @@ std::vector<Logical> readLogicalLines(std::string_view text, std::size_t maxLine
     bool tooLong = false;
     bool have = false;
     bool qpPending = false;  // the current line ended with a soft break
+    std::string oversized;   // the name of the property that grew too long
 
     auto flush = [&]() {
         if (!have) return;
         Logical l;
         if (tooLong) {
             l.ok = false;
-            l.fault = {currentLine, "property longer than the limit"};
+            l.fault = {currentLine, "property longer than the limit", oversized};
         } else if (!current.empty() && !parseProperty(current, l.property)) {
             l.ok = false;
             l.fault = {currentLine, "line without a property name and value"};
@@ -182,8 +199,13 @@ std::vector<Logical> readLogicalLines(std::string_view text, std::size_t maxLine
         tooLong = false;
     };
     auto append = [&](std::string_view part) {
-        if (current.size() + part.size() > maxLineBytes) tooLong = true;
-        else current.append(part);
+        if (tooLong) return;
+        if (current.size() + part.size() > maxLineBytes) {
+            tooLong = true;
+            oversized = leadingName(current.size() < 256 ? current + std::string(part.substr(0, 256)) : current);
+        } else {
+            current.append(part);
+        }
     };
 
     std::size_t pos = 0;

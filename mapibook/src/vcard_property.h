@@ -29,6 +29,7 @@ struct Property {
 struct LineFault {
     std::size_t line = 0;
     std::string message;
+    std::string oversized;  // a property longer than the limit: its name (as Property::name)
 };
 
 // Splits the text into unfolded logical lines and parses each one. A line

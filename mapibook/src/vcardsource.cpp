@@ -67,8 +67,12 @@ bool VCardSource::readFile(const std::string& file, ContactBook& book, std::stri
     if (!slurp(file, text, error)) return false;
     VCardResult result = parseVCards(text, file);
     for (const VCardProblem& p : result.problems)
-        logText("Skipping a malformed vCard at line %u of %s: %s", static_cast<unsigned>(p.line), file.c_str(),
-                p.message.c_str());
+        if (p.cardKept)
+            logText("Keeping the vCard at line %u of %s without a property: %s", static_cast<unsigned>(p.line),
+                    file.c_str(), p.message.c_str());
+        else
+            logText("Skipping a malformed vCard at line %u of %s: %s", static_cast<unsigned>(p.line), file.c_str(),
+                    p.message.c_str());
     for (Contact& c : result.contacts) book.add(std::move(c));
     return true;
 }

@@ -8,6 +8,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <thread>
+
 #include "bxaddrbk.h"
 #include "fixtures.h"
 #include "mapibook/settings.h"
@@ -63,11 +70,48 @@ TEST_F(Module, WithoutCallbackNothingIsDone) {
     EXPECT_EQ(select(0, "caption", nullptr, nullptr, 0), BXAB_E_NOCALLBACK);
 }
 
-TEST_F(Module, WithoutAWidgetApplicationTheSelectionFails) {
+// A host without a Qt application: the module makes one for the call and
+// removes it again; without any display it fails instead of ending the host.
+TEST_F(Module, WithoutAnApplicationTheModuleMakesItsOwn) {
     if (QCoreApplication::instance()) GTEST_SKIP() << "an application exists in this process";
     mbtest::setSetting(mapibook::kValueVCardPath, mbtest::fixtureSet(sandbox));
+    const std::string platform = std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "offscreen";
+    const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    const std::string wayland = std::getenv("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : "";
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) ::unsetenv(name);
     EXPECT_EQ(select(0, "caption", collect, nullptr, 0), BXAB_E_FAILED);
     EXPECT_TRUE(g_calls.empty());
+    ::setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+    if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
+    if (!wayland.empty()) ::setenv("WAYLAND_DISPLAY", wayland.c_str(), 1);
+
+    // Plays the user once the module's application runs: the first row, OK.
+    std::atomic<bool> stop{false};
+    std::string caption;
+    std::thread user([&] {
+        for (int i = 0; i < 2000 && !stop && !QCoreApplication::instance(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app) return;
+        auto accept = std::make_shared<std::function<void()>>();
+        *accept = [accept, &caption] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (!dialog) return QTimer::singleShot(10, *accept);
+            caption = dialog->windowTitle().toStdString();
+            auto* view = dialog->findChild<QTableView*>();
+            view->selectionModel()->select(view->model()->index(0, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            QMetaObject::invokeMethod(dialog, "accept");
+        };
+        QMetaObject::invokeMethod(app, [accept] { (*accept)(); }, Qt::QueuedConnection);
+    });
+    const int result = select(0, "Windowless", collect, nullptr, 0);
+    stop = true;
+    user.join();
+    EXPECT_EQ(result, BXAB_OK);
+    EXPECT_EQ(caption, "Windowless");
+    EXPECT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(QCoreApplication::instance(), nullptr);  // gone with the call
 }
 
 TEST_F(Module, PickerOverAVCardFolderDeliversTheChosenContacts) {

@@ -7,8 +7,15 @@
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
 
 #include "fixtures.h"
+#include "mapibook/background.h"
 #include "mapibook/pickerdialog.h"
 #include "mapibook/pickermodel.h"
 
@@ -89,6 +96,34 @@ TEST_F(Picker, DirectoryIsAskedAgainWithTheSearchText) {
     EXPECT_FALSE(model.search(QStringLiteral("down")));
     EXPECT_EQ(model.rowCount(), 1);  // the rows stay when the directory cannot be asked
     EXPECT_EQ(asked, (std::vector<std::string>{"smith", "down"}));
+}
+
+// A directory query runs off the GUI thread, which goes on running its
+// timers (and painting) meanwhile.
+TEST(Background, TheGuiThreadRunsOnWhileTheWorkWaits) {
+    app();
+    std::atomic<bool> timerRan{false};
+    QTimer::singleShot(0, [&] { timerRan = true; });
+    std::thread::id worker;
+    const bool answer = mapibook::runOffGuiThread([&] {
+        worker = std::this_thread::get_id();
+        for (int i = 0; i < 1000 && !timerRan; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return timerRan.load();
+    });
+    EXPECT_TRUE(answer);
+    EXPECT_NE(worker, std::this_thread::get_id());
+
+    // What the work throws reaches the caller; off the GUI thread it runs in place.
+    EXPECT_THROW(mapibook::runOffGuiThread([]() -> bool { throw std::runtime_error("down"); }), std::runtime_error);
+    std::thread other([] {
+        std::thread::id ran;
+        mapibook::runOffGuiThread([&] {
+            ran = std::this_thread::get_id();
+            return true;
+        });
+        EXPECT_EQ(ran, std::this_thread::get_id());
+    });
+    other.join();
 }
 
 TEST_F(Picker, DialogChoosesSeveralRowsAfterASearch) {

@@ -109,7 +109,10 @@ const BadCase kBad[] = {
     {"too_many_members",
      "BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:group\r\nMEMBER:a\r\nMEMBER:b\r\nMEMBER:c\r\nEND:VCARD\r\n",
      "more members"},
-    {"property_too_long", "BEGIN:VCARD\r\nVERSION:3.0\r\nNOTE:0123456789012345678901234567890123456789\r\nEND:VCARD\r\n",
+    {"name_too_long", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:0123456789012345678901234567890123456789\r\nEND:VCARD\r\n",
+     "longer than the limit"},
+    {"number_too_long",
+     "BEGIN:VCARD\r\nVERSION:3.0\r\nitem1.TEL;TYPE=work:01234567890123456789012345678901234\r\nEND:VCARD\r\n",
      "longer than the limit"},
 };
 
@@ -132,6 +135,30 @@ TEST_P(VCardBad, LeavesOutTheCardAndKeepsItsNeighbours) {
 
 INSTANTIATE_TEST_SUITE_P(Malformed, VCardBad, testing::ValuesIn(kBad),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A picture, sound, key or note longer than the limit costs only itself:
+// the card keeps its name and numbers, and the left-out property is reported.
+TEST(VCardBad, OversizedPropertiesThePickerNeverShowsAreLeftOutAlone) {
+    mapibook::VCardLimits limits;
+    limits.maxLineBytes = 64;
+    const std::string big(200, 'A');
+    for (const char* property : {"PHOTO;ENCODING=b;TYPE=JPEG", "item2.LOGO;ENCODING=b", "SOUND", "KEY", "NOTE",
+                                 "photo;VALUE=uri"}) {
+        SCOPED_TRACE(property);
+        // Folded over several lines, as a photo usually is.
+        std::string text = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lee\r\n" + std::string(property) + ":" +
+                           big.substr(0, 40) + "\r\n " + big.substr(40) + "\r\nTEL;TYPE=work,fax:+1 555\r\nEND:VCARD\r\n";
+        auto result = parseVCards(text, "p.vcf", limits);
+        ASSERT_EQ(result.contacts.size(), 1u);
+        EXPECT_EQ(result.contacts[0].displayName, "Ann Lee");
+        ASSERT_EQ(result.contacts[0].phones.size(), 1u);
+        EXPECT_EQ(result.contacts[0].phones[0].number, "+1 555");
+        ASSERT_EQ(result.problems.size(), 1u);
+        EXPECT_TRUE(result.problems[0].cardKept);
+        EXPECT_EQ(result.problems[0].line, 4u);
+        EXPECT_NE(result.problems[0].message.find("left out"), std::string::npos);
+    }
+}
 
 TEST(VCardBad, UnendedCardsAreReportedAndGarbageIsPassedOver) {
     auto result = parseVCards("garbage\r\n\r\nBEGIN:VCARD\r\nVERSION:3.0\r\nFN:Unended\r\n"

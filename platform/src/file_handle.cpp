@@ -179,7 +179,9 @@ HANDLE createFile(const std::string& name, DWORD access, DWORD share, DWORD disp
     bool appendOnly = (access & FILE_APPEND_DATA) && !(access & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA));
 
     // Write-only handles get a readable descriptor where possible (see file.h).
-    int base = O_CLOEXEC | O_NOCTTY | (appendOnly ? O_APPEND : 0);
+    // O_NONBLOCK keeps a FIFO or a device put in a file's place from stalling
+    // the open; it is cleared again once the descriptor is known to be a file.
+    int base = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (appendOnly ? O_APPEND : 0);
     int modeRW = wantWrite ? O_RDWR : O_RDONLY;
     mode_t createMode = (flags & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
     bool mayCreate = disposition == CREATE_NEW || disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
@@ -198,6 +200,7 @@ HANDLE createFile(const std::string& name, DWORD access, DWORD share, DWORD disp
         struct stat st {};
         if (stat(name.c_str(), &st) == 0) {
             if (S_ISDIR(st.st_mode) && !(flags & FILE_FLAG_BACKUP_SEMANTICS)) return failOpen(ERROR_ACCESS_DENIED);
+            if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return failOpen(ERROR_ACCESS_DENIED);
             if (wantWrite && isReadOnly(st)) return failOpen(ERROR_ACCESS_DENIED);
         }
         int mode = S_ISDIR(st.st_mode) ? O_RDONLY | O_DIRECTORY : modeRW;
@@ -206,16 +209,26 @@ HANDLE createFile(const std::string& name, DWORD access, DWORD share, DWORD disp
             fd = open(name.c_str(), base | O_WRONLY);  // write-only file: no share records
         if (fd < 0) {
             if (errno == ENOENT && mayCreate) continue;  // removed meanwhile: create it
-            if (errno == EISDIR) return failOpen(ERROR_ACCESS_DENIED);
+            // EISDIR: a folder; ENXIO: a socket, or a FIFO without a reader.
+            if (errno == EISDIR || errno == ENXIO) return failOpen(ERROR_ACCESS_DENIED);
             return failOpen(pathError(name, errno));
         }
     }
     if (fd < 0) return failOpen(ERROR_ACCESS_DENIED);
 
+    // Only files and folders: a FIFO, socket or device swapped in after the
+    // check above is refused here, before anything reads or writes it.
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && !(flags & FILE_FLAG_BACKUP_SEMANTICS)) {
+    if (fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) ||
+        (S_ISDIR(st.st_mode) && !(flags & FILE_FLAG_BACKUP_SEMANTICS))) {
         close(fd);
         return failOpen(ERROR_ACCESS_DENIED);
+    }
+    int fdFlags = fcntl(fd, F_GETFL);
+    if (fdFlags < 0 || fcntl(fd, F_SETFL, fdFlags & ~O_NONBLOCK) != 0) {
+        int err = errno;
+        close(fd);
+        return failOpen(ErrorFromErrno(err));
     }
     if (!takeShareRecords(fd, rights, share)) {
         close(fd);

@@ -5,11 +5,16 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -405,6 +410,60 @@ TEST(Overlapped, OffsetsCountsAndEvents) {
     EXPECT_EQ(WaitForSingleObject(real, 0), WAIT_OBJECT_0);
     CloseHandle(real);
     CloseHandle(h);
+}
+
+// A FIFO, a socket or a device in a file's place: refused at once, whatever
+// the access and disposition, without waiting for a peer at the other end.
+TEST(CreateFile, RefusesWhatIsNotAFileOrFolder) {
+    ulvtest::Sandbox box;
+    std::string fifo = box.path("book.fpb");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string sock = box.path("sock.fpb");
+    int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(s, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    ASSERT_LT(sock.size(), sizeof addr.sun_path);
+    std::memcpy(addr.sun_path, sock.c_str(), sock.size() + 1);
+    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+
+    struct Case {
+        const char* what;
+        std::string path;
+        DWORD access;
+        DWORD disposition;
+    } cases[] = {
+        {"fifo read", fifo, GENERIC_READ, OPEN_EXISTING},
+        {"fifo write", fifo, GENERIC_WRITE, OPEN_EXISTING},
+        {"fifo read-write", fifo, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING},
+        {"fifo open-always", fifo, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS},
+        {"fifo create-always", fifo, GENERIC_WRITE, CREATE_ALWAYS},
+        {"fifo append", fifo, FILE_APPEND_DATA, OPEN_EXISTING},
+        {"socket read", sock, GENERIC_READ, OPEN_EXISTING},
+        {"socket write", sock, GENERIC_WRITE, OPEN_ALWAYS},
+        {"device", "/dev/null", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto call = std::async(std::launch::async, [&c] {
+            HANDLE h = open(c.path, c.access, FILE_SHARE_READ | FILE_SHARE_WRITE, c.disposition);
+            return std::make_pair(h, GetLastError());
+        });
+        if (call.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            ADD_FAILURE() << "the open waits for a peer";
+            int peer = ::open(c.path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);  // lets it return
+            call.wait();
+            if (peer >= 0) close(peer);
+        }
+        auto [h, error] = call.get();
+        EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(error, ERROR_ACCESS_DENIED);
+        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    }
+    struct stat st;
+    ASSERT_EQ(stat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));  // nothing replaced it
+    close(s);
 }
 
 TEST(CreateFile, RegisteredDevicesComeFirst) {

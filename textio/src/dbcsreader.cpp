@@ -1,10 +1,10 @@
-// The UTF-16 little-endian reader: the line's units are the text.
+// The UTF-16 reader: the line's units are the text.
 #include "textio/textreader.h"
 #include "w32/error.h"
 
 using namespace w32;
 
-CDBCSTextReader::CDBCSTextReader(HANDLE file) : source_(file, endOfFile_) {}
+CDBCSTextReader::CDBCSTextReader(HANDLE file, bool bigEndian) : source_(file, endOfFile_, bigEndian) {}
 
 HRESULT CDBCSTextReader::Init() { return S_OK; }
 

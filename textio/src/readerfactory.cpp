@@ -11,12 +11,12 @@ using namespace w32;
 
 namespace {
 
-enum class Mark { None, Utf16Le, Utf8 };
+enum class Mark { None, Utf16Le, Utf16Be, Utf8 };
 
 struct MarkAt {
     LONGLONG start = 0;
     Mark mark = Mark::None;
-    LONGLONG length() const { return mark == Mark::Utf16Le ? 2 : mark == Mark::Utf8 ? 3 : 0; }
+    LONGLONG length() const { return mark == Mark::Utf16Le || mark == Mark::Utf16Be ? 2 : mark == Mark::Utf8 ? 3 : 0; }
 };
 
 // The mark (if any) in the up to 3 bytes at the current position.
@@ -28,6 +28,7 @@ HRESULT readMark(HANDLE file, MarkAt& at) {
     DWORD got = 0;
     if (!ReadFile(file, b, sizeof b, &got, nullptr)) return HResultFromLastError();
     if (b[0] == 0xFF && b[1] == 0xFE) at.mark = Mark::Utf16Le;
+    else if (b[0] == 0xFE && b[1] == 0xFF) at.mark = Mark::Utf16Be;
     else if (b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) at.mark = Mark::Utf8;
     return S_OK;
 }
@@ -80,6 +81,7 @@ HRESULT CreateTextReader(HANDLE file, CTextReader** reader) {
     CTextReader* made = nullptr;
     switch (at.mark) {
         case Mark::Utf16Le: made = new (std::nothrow) CDBCSTextReader(file); break;
+        case Mark::Utf16Be: made = new (std::nothrow) CDBCSTextReader(file, true); break;
         case Mark::Utf8: made = new (std::nothrow) CMBCSTextReader(file, CP_UTF8); break;
         case Mark::None: made = new (std::nothrow) CMBCSTextReader(file, GetACP()); break;
     }
@@ -91,8 +93,13 @@ HRESULT CreateTextReaderForCodePage(HANDLE file, UINT codePage, CTextReader** re
     *reader = nullptr;
     MarkAt at;
     if (HRESULT hr = readMark(file, at); FAILED(hr)) return hr;
-    CTextReader* made = codePage == 1200 ? static_cast<CTextReader*>(new (std::nothrow) CDBCSTextReader(file))
-                                         : new (std::nothrow) CMBCSTextReader(file, codePage);
+    // FE FF is a mark only for a big-endian reader; for the others it is text.
+    if (at.mark == Mark::Utf16Be && codePage != 1201) at.mark = Mark::None;
+    CTextReader* made = nullptr;
+    if (codePage == 1200 || codePage == 1201)
+        made = new (std::nothrow) CDBCSTextReader(file, codePage == 1201);
+    else
+        made = new (std::nothrow) CMBCSTextReader(file, codePage);
     return finish(made, file, at, reader);
 }
 

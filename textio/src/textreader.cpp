@@ -33,7 +33,7 @@ typename UnitSource<Unit, BufferBytes>::Outcome UnitSource<Unit, BufferBytes>::p
     if constexpr (sizeof(Unit) == 1) {
         u = static_cast<Unit>(p[0]);
     } else {
-        u = static_cast<Unit>(p[0] | (p[1] << 8));
+        u = bigEndian_ ? static_cast<Unit>((p[0] << 8) | p[1]) : static_cast<Unit>(p[0] | (p[1] << 8));
     }
     return Got;
 }

@@ -119,9 +119,14 @@ TEST_F(ReaderTest, MarksChooseTheDecoding) {
     // An odd size loses the last byte.
     EXPECT_EQ(readFile(std::string("\xFF\xFE" "a\x00" "b", 5)), std::vector<std::u16string>{u"a"});
     EXPECT_EQ(readFile("\xFF\xFE" "a"), std::vector<std::u16string>{u""});
-    // FE FF (big endian) has no reader of its own: ANSI (UTF-8 here), where
-    // both bytes are invalid.
-    EXPECT_EQ(readFile("\xFE\xFF" "a"), std::vector<std::u16string>{u"\uFFFD\uFFFDa"});
+    // FE FF: big-endian UTF-16, across the reads' boundaries too; an odd
+    // last byte is lost as in little-endian files.
+    EXPECT_EQ(readFile(std::string("\xFE\xFF" "\x00J\x00\xFC\x00\r\x00\n\xD8\x3D\xDE\x00" "\x00", 15)),
+              (std::vector<std::u16string>{u"J\u00FC", u"\U0001F600"}));
+    std::u16string longLine(9000, u'\u0416');
+    std::string be = "\xFE\xFF";
+    for (char16_t c : longLine) be += {char(c >> 8), char(c & 0xFF)};
+    EXPECT_EQ(readFile(be), std::vector<std::u16string>{longLine});
     // A mark alone is an empty file.
     EXPECT_EQ(readFile("\xEF\xBB\xBF"), std::vector<std::u16string>{u""});
     EXPECT_EQ(readFile("\xFF\xFE"), std::vector<std::u16string>{u""});
@@ -207,6 +212,9 @@ TEST_F(ReaderTest, ForCodePageSkipsAnyMark) {
         {"\xFF\xFE" "caf\xC3\xA9", CP_UTF8, u"caf\u00E9", false},   // a UTF-16 mark, 2 bytes skipped
         {"\xEF\xBB\xBF" "caf\xE9", 1252, u"caf\u00E9", false},     // a UTF-8 mark before 1252 text
         {"caf\xE9", 1252, u"caf\u00E9", false},
+        {std::string("\xFE\xFF\x04\x16\x00x", 6), 1201, u"\u0416x", true},
+        {std::string("\x04\x16\x00x", 4), 1201, u"\u0416x", true},
+        {"\xFE\xFF" "caf\xE9", 1252, u"\u00FE\u00FFcaf\u00E9", false},  // text, not a mark, in 1252
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.codePage);

@@ -29,6 +29,7 @@ inline constexpr w32::UINT kErrorExport = 4106;
 inline constexpr w32::UINT kErrorImport = 4107;
 inline constexpr w32::UINT kImportSkipped = 4108;  // %d: contacts not added
 inline constexpr w32::UINT kErrorOpenBook = 4109;
+inline constexpr w32::UINT kErrorGatewayBook = 4114;  // %d: the gateway's result
 inline constexpr w32::UINT kExportTitle = 4110;
 inline constexpr w32::UINT kImportTitle = 4111;
 inline constexpr w32::UINT kExportFilter = 4112;

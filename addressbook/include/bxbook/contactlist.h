@@ -3,11 +3,14 @@
 // department, e-mail, fax number, voice number), the group not written.
 // Written files are UTF-8 with a byte-order mark and CR LF line ends and
 // begin with the comment line kContactListComment; read files may be UTF-16
-// LE (mark FF FE), UTF-8 (mark EF BB BF) or ANSI without a mark.
+// LE (mark FF FE) or BE (mark FE FF), UTF-8 (mark EF BB BF) or ANSI without
+// a mark.
 //
-// Quoting: a field that holds a comma or a double quote, or begins with a
-// double quote or an apostrophe, is written between double quotes with
-// every inner double quote doubled. Reading takes a field unquoted (to the
+// Quoting: a field that holds a comma or a double quote, begins with a
+// double quote, an apostrophe, a ';' or a blank, or ends with a blank, is
+// written between double quotes with every inner double quote doubled. One
+// line is one contact for every reader of these files, so a line break
+// inside a field is written as one blank. Reading takes a field unquoted (to the
 // next comma), or quoted by a double quote or an apostrophe, the opening
 // character closing it and a doubled closing character standing for one;
 // what follows a closing quote up to the comma is ignored. Leading blanks

@@ -6,6 +6,8 @@
 // gateway's address book (capability 5, asked once per process).
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "cgw/gatewaybinder.h"
@@ -27,9 +29,9 @@ public:
     bool loaded() const { return binder_.loaded(); }
     // Asks cgwGetCaps(5) the first time only.
     bool available();
-    // cgwAddressBook(parent, context, callback) when available; its result
-    // is not looked at. False when it was not called.
-    bool show(w32::HWND parent, void* context, RecipientCallback callback);
+    // cgwAddressBook(parent, context, callback) when available, and its
+    // result; nothing when it was not called.
+    std::optional<std::int32_t> show(w32::HWND parent, void* context, RecipientCallback callback);
 
 private:
     GatewayBinder& binder_;

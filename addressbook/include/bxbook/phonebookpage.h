@@ -149,8 +149,12 @@ public:
     bool ready() const { return ready_; }
 
     PhoneBookFile& store() { return store_; }
-    // Called whenever rows, groups or books changed (the widgets redraw).
+    // Called whenever rows, groups, books or the selection changed (the
+    // widgets redraw).
     std::function<void()> changed;
+    // Grows with every change but one of the selection alone: the widgets
+    // keep their rows while it stays.
+    std::uint64_t rowsRevision() const { return rowsRevision_; }
 
 private:
     std::u16string text(w32::UINT id) const;
@@ -161,6 +165,7 @@ private:
     void appendRow(std::uint32_t index, const PhoneBookEntry& entry);
     void sortRows();
     void notify();
+    void notifySelection();
     std::u16string groupFilter() const;
 
     IPageUi& ui_;
@@ -183,6 +188,7 @@ private:
     bool readOnly_ = false;
     std::vector<RecipientRecord> recipients_;
     bool ready_ = false;
+    std::uint64_t rowsRevision_ = 0;
 };
 
 // The entry as it reads back after being stored (texts cut as the file

@@ -8,6 +8,9 @@
 // inside a character of the ANSI code page; wide texts never inside a
 // surrogate pair.
 //
+// A field without the mark reads in the ANSI code page; when that is UTF-8
+// and the field is not valid UTF-8, it reads as code page 1252.
+//
 // Reading is lenient: a marked field whose last character was cut by another
 // client loses only that incomplete character, and other invalid bytes
 // become U+FFFD, so a long non-ASCII name never reads back empty.

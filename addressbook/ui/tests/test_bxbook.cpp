@@ -9,15 +9,19 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QHeaderView>
 
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include "bookdialogs.h"
 #include "bxbook/bookids.h"
+#include "bxbook/storedtext.h"
 #include "bxbookapp.h"
 #include "fixtures.h"
 #include "menubutton.h"
@@ -159,11 +163,95 @@ TEST_F(BxbookTest, StartUpChecksOfTheProgram) {
     EXPECT_TRUE(program.sheetShown());
 }
 
+// The list follows the model in place: a search, select all or a sort keeps
+// the items, and each gives the view one selection change.
+TEST_F(BxbookTest, SearchSelectAndSortKeepTheItems) {
+    {
+        bxbook::PhoneBookFile book;
+        ASSERT_EQ(book.Open(bxtest::u16(folder + "/Default.fpb")), 1);
+        for (const char* n : {"Sam", "Sue", "Al", "Sid", "Bo", "Stan", "Cy"})
+            ASSERT_NE(book.Add(bxtest::entry(n, "X", "1")), 0u);
+    }
+    w32::HMODULE module = ulvhlps::res::loadmodule(ULV_PROGRAM_DIR "/bxbookres.res");
+    bxbookui::CPagePhoneBook page(module, nullptr, false);
+    page.show();
+    QTreeWidget* list = page.list();
+    ASSERT_EQ(list->topLevelItemCount(), 11);
+    auto items = [&] {
+        std::vector<QTreeWidgetItem*> out;
+        for (int i = 0; i < list->topLevelItemCount(); ++i) out.push_back(list->topLevelItem(i));
+        return out;
+    };
+    auto selectedNames = [&] {
+        std::vector<std::string> out;
+        for (QTreeWidgetItem* item : items())
+            if (item->isSelected()) out.push_back(item->text(0).toStdString());
+        return out;
+    };
+    const auto before = items();
+    QSignalSpy changes(list->selectionModel(), &QItemSelectionModel::selectionChanged);
+
+    // Sorted by first name: Al Ann Bert Bo Cleo Cy Dora Sam Sid Stan Sue.
+    QTest::keyClick(page.searchEdit(), Qt::Key_S);
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(items(), before);
+    EXPECT_EQ(selectedNames(), (std::vector<std::string>{"Sam", "Sid", "Stan", "Sue"}));
+    QTest::keyClick(page.searchEdit(), Qt::Key_I);
+    EXPECT_EQ(changes.count(), 2);
+    EXPECT_EQ(selectedNames(), (std::vector<std::string>{"Sid"}));
+    QTest::keyClick(page.searchEdit(), Qt::Key_Backspace);
+    QTest::keyClick(page.searchEdit(), Qt::Key_Backspace);
+    EXPECT_EQ(changes.count(), 4);
+    EXPECT_TRUE(selectedNames().empty());
+
+    // Deselected rows, then all: the model and the view agree.
+    page.findChild<QPushButton*>(QStringLiteral("c%1").arg(bxbook::cmd::kSelectAll))->click();
+    EXPECT_EQ(changes.count(), 5);
+    EXPECT_EQ(selectedNames().size(), 11u);
+    EXPECT_EQ(page.model().selectedCount(), 11);
+    EXPECT_EQ(items(), before);
+
+    // A sort puts the same items in the new order.
+    list->header()->sectionClicked(0);
+    auto after = items();
+    EXPECT_EQ(std::set<QTreeWidgetItem*>(after.begin(), after.end()),
+              std::set<QTreeWidgetItem*>(before.begin(), before.end()));
+    EXPECT_EQ(after.front()->text(0), QStringLiteral("Sue"));
+    EXPECT_EQ(after.front(), before.back());
+    EXPECT_EQ(selectedNames().size(), 11u);
+
+    // A contact another program changed: read again, its item shows the new text.
+    {
+        bxbook::PhoneBookFile book;
+        ASSERT_EQ(book.Open(bxtest::u16(folder + "/Default.fpb")), 1);
+        const auto& row = page.model().rows()[0];
+        bxbook::PhoneBookEntry changed = row.entry;
+        bxbook::setWide(changed.company, u"Renamed");
+        ASSERT_EQ(book.Update(changed, row.index), 1);
+    }
+    page.model().LoadPhoneBook();
+    EXPECT_EQ(list->topLevelItem(0), after.front());
+    EXPECT_EQ(list->topLevelItem(0)->text(2), QStringLiteral("Renamed"));
+
+    // A row the user picks reaches the model.
+    list->clearSelection();
+    list->topLevelItem(2)->setSelected(true);
+    EXPECT_EQ(page.model().selectedCount(), 1);
+    EXPECT_TRUE(page.model().rows()[2].selected);
+    ulvhlps::res::freemodule(module);
+}
+
 TEST_F(BxbookTest, DialogWidgets) {
     w32::HMODULE module = ulvhlps::res::loadmodule(ULV_PROGRAM_DIR "/bxbookres.res");
     bxbook::EditContactForm form;
     bxbookui::CEditDlg edit(module, form);
     EXPECT_EQ(edit.windowTitle(), QStringLiteral("Contact"));
+    edit.show();
+    for (int id : {bxbook::ctl::kFirstName, bxbook::ctl::kLastName, bxbook::ctl::kCompany, bxbook::ctl::kDepartment,
+                   bxbook::ctl::kEmail, bxbook::ctl::kFax, bxbook::ctl::kVoice}) {
+        QLineEdit* f = edit.field(id);
+        EXPECT_GE(f->width(), f->fontMetrics().averageCharWidth() * 30) << id;  // room for 30 characters
+    }
     QTest::keyClicks(edit.field(bxbook::ctl::kFirstName), "Ann");
     QTest::keyClicks(edit.field(bxbook::ctl::kFax), "fax+1x2");
     EXPECT_EQ(edit.field(bxbook::ctl::kFax)->text(), QStringLiteral("+12"));

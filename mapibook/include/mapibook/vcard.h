@@ -2,7 +2,9 @@
 // printable and base64 values, charsets, N, FN, ORG with its unit, TEL with
 // its types, EMAIL, UID, and groups (KIND:group with MEMBER). Other
 // properties are passed over. A card that breaks the rules or the limits is
-// left out and reported; the cards around it are kept.
+// left out and reported; the cards around it are kept. A property longer
+// than the limit that the picker never shows (PHOTO, LOGO, SOUND, KEY, NOTE)
+// is left out alone and reported; its card is kept.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +27,7 @@ struct VCardLimits {
 struct VCardProblem {
     std::size_t line = 0;  // 1-based line where the card began (or the fault stands)
     std::string message;
+    bool cardKept = false;  // only one property was left out
 };
 
 struct VCardResult {

@@ -10,6 +10,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 
 #include "mapibook/log.h"
 #include "mapibook/pickermodel.h"
@@ -85,16 +87,49 @@ std::vector<std::size_t> PickerDialog::chosen() const {
     return result;
 }
 
+namespace {
+
+// Whether Qt can be given a display here: a platform named for it, or an X
+// or Wayland display. Without one, making an application would end the
+// host process.
+bool displayAvailable() {
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 Picker::Result DialogPicker::pick(const std::string& caption, PickerModel& model, std::vector<std::size_t>& chosen) {
+    // A host without a Qt application (a program without windows of its
+    // own) gets one made for this call only.
+    std::unique_ptr<QApplication> own;
+    if (!QCoreApplication::instance()) {
+        if (!displayAvailable()) {
+            logText("FAILED: no display to show the address book on");
+            return Failed;
+        }
+        static int argc = 1;
+        static char name[] = "bxaddrbk";
+        static char* argv[] = {name, nullptr};
+        own = std::make_unique<QApplication>(argc, argv);
+    }
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
         logText("FAILED: no widget application to show the address book in");
         return Failed;
     }
     std::u16string title = w32::text::toWide(caption);
-    PickerDialog dialog(QString::fromStdU16String(title), &model, QApplication::activeWindow());
-    if (dialog.exec() != QDialog::Accepted) return Cancelled;
-    chosen = dialog.chosen();
-    return Chosen;
+    Result result = Cancelled;
+    {
+        PickerDialog dialog(QString::fromStdU16String(title), &model, QApplication::activeWindow());
+        if (dialog.exec() == QDialog::Accepted) {
+            chosen = dialog.chosen();
+            result = Chosen;
+        }
+    }
+    return result;
 }
 
 }  // namespace mapibook

@@ -197,7 +197,10 @@ ULV_API BOOL setAttributesAt(int folder, const std::string& name, DWORD attribut
 // device prefixes (devices::open). New files get mode 0666 less the umask
 // (0444 with FILE_ATTRIBUTE_READONLY); callers that need a private mode set
 // it themselves. Descriptors are close-on-exec. Folders open only with
-// FILE_FLAG_BACKUP_SEMANTICS (else ERROR_ACCESS_DENIED). CREATE_ALWAYS and
+// FILE_FLAG_BACKUP_SEMANTICS (else ERROR_ACCESS_DENIED). Only regular files
+// and folders open: a FIFO, socket or device in a file's place is refused at
+// once with ERROR_ACCESS_DENIED (the open never waits for a peer); special
+// objects are reached through the device prefixes (mailslots). CREATE_ALWAYS and
 // TRUNCATE_EXISTING truncate only after the sharing check passed.
 // FILE_FLAG_DELETE_ON_CLOSE removes the name when the last handle of this
 // process to the file closes, if the name still names that file (handles

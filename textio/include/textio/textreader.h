@@ -1,6 +1,6 @@
 // Line readers over an open file: every line comes back as UTF-16 text,
-// whatever the file's encoding. CDBCSTextReader reads UTF-16 little-endian
-// files, CMBCSTextReader files in a byte code page (UTF-8 or an ANSI code
+// whatever the file's encoding. CDBCSTextReader reads UTF-16 files (little-
+// or big-endian), CMBCSTextReader files in a byte code page (UTF-8 or an ANSI code
 // page), converted line by line through the suite's codec. The factories in
 // textio/textreaderfactory.h choose the reader by byte-order mark.
 //
@@ -101,15 +101,17 @@ private:
     bool isLong_ = false;
 };
 
-// Units of the file (little-endian when wider than a byte) read through a
-// buffer of BufferBytes. A unit split by a refill is completed by the next
-// one; a partial unit at the end of the file is dropped.
+// Units of the file (little-endian when wider than a byte, unless told
+// big-endian) read through a buffer of BufferBytes. A unit split by a refill
+// is completed by the next one; a partial unit at the end of the file is
+// dropped.
 template <typename Unit, std::size_t BufferBytes>
 class UnitSource {
 public:
     enum Outcome { Got, End, Error };
 
-    UnitSource(w32::HANDLE file, w32::BOOL& endOfFile) : file_(file), endOfFile_(endOfFile) {}
+    UnitSource(w32::HANDLE file, w32::BOOL& endOfFile, bool bigEndian = false)
+        : file_(file), endOfFile_(endOfFile), bigEndian_(bigEndian) {}
     w32::HANDLE file() const { return file_; }
     w32::HANDLE& fileRef() { return file_; }
 
@@ -125,6 +127,7 @@ private:
 
     w32::HANDLE file_;
     w32::BOOL& endOfFile_;
+    bool bigEndian_;
     w32::BYTE bytes_[BufferBytes];
     std::size_t index_ = 0;  // in units
     std::size_t count_ = 0;  // in units
@@ -144,11 +147,11 @@ bool collectLineNoThrow(UnitSource<Unit, BufferBytes>& source, LineBuffer<Unit, 
 
 }  // namespace textio::detail
 
-// The UTF-16 little-endian reader: 16,384-byte reads, lines up to 1,024
-// units without heap allocation. Init does nothing.
+// The UTF-16 reader, little-endian (or big-endian when asked): 16,384-byte
+// reads, lines up to 1,024 units without heap allocation. Init does nothing.
 class CDBCSTextReader : public CTextReader {
 public:
-    explicit CDBCSTextReader(w32::HANDLE file);
+    explicit CDBCSTextReader(w32::HANDLE file, bool bigEndian = false);
 
     w32::HRESULT Init() override;
     w32::BOOL ReadLine(const w32::WCHAR** text, int* length) override;

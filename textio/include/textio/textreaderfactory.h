@@ -9,9 +9,9 @@
 
 // Reads up to 3 bytes at the file's current position and makes the reader
 // they call for: FF FE the UTF-16 reader (position after the 2-byte mark),
-// EF BB BF the multibyte reader for UTF-8 (after the 3-byte mark), anything
-// else (also FE FF) the multibyte reader for the ANSI code page (position
-// unchanged). The handle stays the caller's: Release the reader, then close it.
+// FE FF the big-endian UTF-16 reader (after its 2-byte mark), EF BB BF the
+// multibyte reader for UTF-8 (after the 3-byte mark), anything else the
+// multibyte reader for the ANSI code page (position unchanged). The handle stays the caller's: Release the reader, then close it.
 w32::HRESULT CreateTextReader(w32::HANDLE file, CTextReader** reader);
 
 // Opens an existing file for reading (sharing reading) and makes its reader
@@ -20,9 +20,10 @@ w32::HRESULT CreateTextReader(w32::HANDLE file, CTextReader** reader);
 w32::HRESULT OpenTextReader(const w32::WCHAR* path, CTextReader** reader);
 w32::HRESULT OpenTextReader(const char* path, CTextReader** reader);
 
-// A reader for a given code page: 1200 the UTF-16 reader, any other the
-// multibyte reader for that code page. A mark at the current position is
-// skipped whatever the code page (FF FE: 2 bytes, EF BB BF: 3 bytes).
+// A reader for a given code page: 1200 the UTF-16 reader, 1201 the
+// big-endian one, any other the multibyte reader for that code page. A mark
+// at the current position is skipped whatever the code page (FF FE: 2 bytes,
+// EF BB BF: 3 bytes; FE FF only for 1201).
 w32::HRESULT CreateTextReaderForCodePage(w32::HANDLE file, w32::UINT codePage, CTextReader** reader);
 w32::HRESULT OpenTextReaderForCodePage(const w32::WCHAR* path, w32::UINT codePage, CTextReader** reader);
 w32::HRESULT OpenTextReaderForCodePage(const char* path, w32::UINT codePage, CTextReader** reader);

@@ -39,7 +39,9 @@ private:
 };
 
 // The picker of BXABSelectRec: the dialog over the running application's
-// windows; fails when the process has no widget application.
+// windows. A process without a Qt application gets one for the call (when
+// a display is named: QT_QPA_PLATFORM, DISPLAY or WAYLAND_DISPLAY); one
+// whose application is not a widget application (QCoreApplication) fails.
 class DialogPicker : public Picker {
 public:
     Result pick(const std::string& caption, PickerModel& model, std::vector<std::size_t>& chosen) override;

@@ -1,0 +1,26 @@
+#include "mapibook/background.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+namespace mapibook {
+
+bool runOffGuiThread(const std::function<bool()>& work) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) return work();
+    std::packaged_task<bool()> task(work);
+    std::future<bool> done = task.get_future();
+    std::thread worker(std::move(task));
+    // The work ends by itself: every source bounds its own waits.
+    while (done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    worker.join();
+    return done.get();
+}
+
+}  // namespace mapibook
