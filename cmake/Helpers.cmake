@@ -122,6 +122,13 @@ function(ulv_add_program name)
          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${name}\" SYMBOLIC)")
 endfunction()
 
+# The test programs' own code is compiled with ULV_TEST_FLAGS (after the
+# build type's): at -O1 with line tables only, a large test compiles in half
+# the CPU time of -O2 -g and its object is a quarter of the size, so its link
+# is faster too. Backtraces keep file and line; the libraries under test keep
+# the build type's flags. -DULV_TEST_FLAGS= keeps the build type's.
+set(ULV_TEST_FLAGS "-O1;-g1" CACHE STRING "Compile flags of the test programs' own sources")
+
 # A GoogleTest executable registered with ctest, one ctest entry per test case.
 # Its sources are compiled against the precompiled test headers (gtest,
 # gmock, the sandbox, and Qt's when the program uses Qt), shared by every
@@ -135,6 +142,7 @@ function(ulv_add_test name)
   _ulv_common(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ULV_TEST_DIR})
   target_link_libraries(${name} PRIVATE ${A_LIBS} ulvtestsupport GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_options(${name} PRIVATE ${ULV_TEST_FLAGS})
   target_compile_definitions(${name} PRIVATE
     ULV_PROGRAM_DIR="${ULV_PROGRAM_DIR}" ULV_TEST_BINARY_DIR="${ULV_TEST_DIR}"
     ULV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
