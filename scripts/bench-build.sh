@@ -55,7 +55,7 @@ cp build/.ninja_log "$out/ninja_log"
 {
   echo "commit $commit, $cores cores ($jobs jobs), $(date -u +%Y-%m-%dT%H:%MZ)"
   echo "load average before: $load_before; after: $load_after"
-  awk '{ printf "%-9s wall %6.1f min   cpu %6.1f min\n", $1, $2 / 60, ($3 + $4) / 60; w += $2 }
+  awk 'NF == 4 { printf "%-9s wall %6.1f min   cpu %6.1f min\n", $1, $2 / 60, ($3 + $4) / 60; w += $2 }
        END { printf "total     wall %6.1f min\n", w / 60 }' "$out/times"
   awk -F'\t' '!/^#/ { n++; s += ($2 - $1) } END { printf "build edges: %d, sum of their durations %.1f min\n", n, s / 60000 }' \
     "$out/ninja_log"
