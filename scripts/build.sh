@@ -1,6 +1,12 @@
 #!/bin/sh
 # Configures and builds the suite into ./build (program folder: build/bin).
+# With target names (scripts/build.sh ulvreg bxformsend ...), builds only
+# those and what they need.
 set -eu
 cd "$(dirname "$0")/.."
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-cmake --build build --parallel "$(nproc)"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+if [ "$#" -gt 0 ]; then
+  cmake --build build --parallel "$(nproc)" --target "$@"
+else
+  cmake --build build --parallel "$(nproc)"
+fi

@@ -1,10 +1,13 @@
 #!/bin/sh
-# Builds the suite and shows what exists, in a throw-away sandbox: nothing on
-# the real machine is touched. Set ULV_DEMO_KEEP=1 to keep the sandbox.
+# Builds the programs it runs and shows what exists, in a throw-away sandbox:
+# nothing on the real machine is touched. Set ULV_DEMO_KEEP=1 to keep the
+# sandbox. scripts/test.sh builds the rest of the suite.
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
-./scripts/build.sh >/dev/null
+# The registry tool, the version reporter, and the sender with the SMTP
+# gateway, the form's texts and the contact source the gateway binds.
+./scripts/build.sh ulvreg ulv_ver bxformsend bxsmtpgw bxformres_res bxaddrbk >/dev/null
 bin="$(pwd)/build/bin"
 
 box="$(mktemp -d "${TMPDIR:-/tmp}/ulvdemo-XXXXXX")"

@@ -7,6 +7,7 @@ PACKAGES="
   build-essential
   cmake
   ninja-build
+  lld
   pkg-config
   git
   clang
@@ -66,8 +67,23 @@ if [ -n "$missing" ]; then
   SUDO=""
   [ "$(id -u)" -eq 0 ] || SUDO="sudo"
   export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -q
+  # While another apt or dpkg run holds a package lock, wait for it (up to
+  # 10 minutes) rather than fail: apt waits for dpkg's lock by itself; the
+  # package lists' lock of an update is tried again every 10 s.
+  lock="-o DPkg::Lock::Timeout=600"
+  tries=0
   # shellcheck disable=SC2086
-  $SUDO apt-get install -y -q --no-install-recommends $missing
+  until out="$($SUDO apt-get $lock update -q 2>&1)"; do
+    tries=$((tries + 1))
+    if [ "$tries" -ge 60 ] || ! printf '%s' "$out" | grep -q "Could not get lock"; then
+      printf '%s\n' "$out" >&2
+      exit 1
+    fi
+    echo "waiting for another package run to end"
+    sleep 10
+  done
+  printf '%s\n' "$out"
+  # shellcheck disable=SC2086
+  $SUDO apt-get $lock install -y -q --no-install-recommends $missing
 fi
 echo "dependencies: all installed"

@@ -1,8 +1,18 @@
 #!/bin/sh
-# Builds the suite and runs every test; the ctest summary is the last thing printed.
+# Builds the suite and runs every test, as many at a time as there are cores,
+# each stopped after 300 s unless it sets a longer TIMEOUT of its own. The
+# ctest summary is printed, then the ten slowest tests.
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 ./scripts/build.sh
 cd build
-ctest --output-on-failure --parallel "$(nproc)" --timeout 300
+log=Testing/ctest-output.log
+mkdir -p Testing
+rc=0
+ctest --output-on-failure --parallel "$(nproc)" --timeout 300 > "$log" 2>&1 || rc=$?
+cat "$log"
+echo "Ten slowest tests (seconds):"
+sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .* \([0-9.]*\) sec$/\2 \1/p' "$log" |
+  sort -rn | head -10 | awk '{ printf "%8.2f  %s\n", $1, $2 }'
+exit "$rc"

@@ -13,11 +13,11 @@
 #include "ulvsoap/online_service.h"
 #include "ulvsoap/tls.h"
 
-namespace FaxWSLoop {
+namespace FaxWS {
 int soap_serve(struct soap*);
 int soap_serve_request(struct soap*);
 }
-namespace AccountMgmtLoop {
+namespace AccountMgmt {
 int soap_serve(struct soap*);
 int soap_serve_request(struct soap*);
 }
@@ -67,9 +67,9 @@ void serveBoth(struct soap* soap)
 {
     if (soap_begin_serve(soap))
         return;
-    if (FaxWSLoop::soap_serve_request(soap) == SOAP_NO_METHOD) {
+    if (FaxWS::soap_serve_request(soap) == SOAP_NO_METHOD) {
         soap->error = SOAP_OK;
-        AccountMgmtLoop::soap_serve_request(soap);
+        AccountMgmt::soap_serve_request(soap);
     }
     if (soap->error && soap->error < SOAP_STOP)
         soap_send_fault(soap);
@@ -295,9 +295,9 @@ void LoopbackServer::run()
             } else if (schema_ == Schema::Both) {
                 serveBoth(soap_);
             } else if (schema_ == Schema::Fax) {
-                FaxWSLoop::soap_serve(soap_);
+                FaxWS::soap_serve(soap_);
             } else {
-                AccountMgmtLoop::soap_serve(soap_);
+                AccountMgmt::soap_serve(soap_);
             }
         }
         soap_->frecv = record.next;

@@ -1,6 +1,6 @@
 // A SOAP server on 127.0.0.1 (random port), plain HTTP or TLS, generated from
-// the same schema headers as the clients (namespaces FaxWSLoop and
-// AccountMgmtLoop). Each accepted connection serves one request through the
+// the same schema headers as the clients (the servers' side of the schemas'
+// namespaces, named FaxWSLoop and AccountMgmtLoop in the tests). Each accepted connection serves one request through the
 // generated dispatcher and the handlers set with loopback::on, or answers
 // with raw bytes when a raw reply is set. Every wait is bounded; the server
 // stops when it is destroyed.
