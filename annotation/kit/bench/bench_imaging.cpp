@@ -1,18 +1,23 @@
 // A fine fax page (ghostscript's tiffg3 device, 204 x 196 dpi) opened,
 // decoded and rendered at 100 % by the kit, against libtiff decoding the
 // same page, alternately in one loop; the counters give the median of each
-// (milliseconds of thread CPU time) and the median per-pair ratio.
+// (milliseconds of thread CPU time, and of wall time) and the median
+// per-pair ratio of the CPU times.
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
 
 #include "faxfiles.h"
+#include "ulvimaging/handles.h"
 #include "ulvimaging/imaging.h"
+
+#include <QImage>
 
 namespace {
 
@@ -39,13 +44,15 @@ const std::string& page() {
     return path;
 }
 
+// Negative when the page could not be rendered whole.
 double kit() {
     const double t0 = cpums();
     const std::int16_t h = qq_OpenFile(page().c_str());
     const std::uint32_t b = qq_LoadBitmap(h, nullptr);
+    const bool whole = b && ulvimaging::bitmapimage(b)->height() == 2292;
     qq_DeleteBitmap(b);
     qq_CloseFile(h);
-    return cpums() - t0;
+    return whole ? cpums() - t0 : -1;
 }
 
 double libtiff() {
@@ -65,9 +72,20 @@ double median(std::vector<double> v) {
 }
 
 void RenderRatio(benchmark::State& state) {
-    std::vector<double> a, b, r;
+    page();  // made once, outside the timing
+    std::vector<double> a, b, r, wa, wb;
     for (auto _ : state) {
-        const double k = kit(), l = libtiff();
+        const auto w0 = std::chrono::steady_clock::now();
+        const double k = kit();
+        const auto w1 = std::chrono::steady_clock::now();
+        const double l = libtiff();
+        const auto w2 = std::chrono::steady_clock::now();
+        wa.push_back(std::chrono::duration<double, std::milli>(w1 - w0).count());
+        wb.push_back(std::chrono::duration<double, std::milli>(w2 - w1).count());
+        if (k < 0) {
+            state.SkipWithError("the kit did not render the page");
+            return;
+        }
         a.push_back(k);
         b.push_back(l);
         r.push_back(l > 0 ? k / l : 0);
@@ -75,6 +93,8 @@ void RenderRatio(benchmark::State& state) {
     state.counters["kit_ms"] = median(a);
     state.counters["libtiff_ms"] = median(b);
     state.counters["ratio"] = median(r);
+    state.counters["kit_wall_ms"] = median(wa);
+    state.counters["libtiff_wall_ms"] = median(wb);
 }
 BENCHMARK(RenderRatio)->Iterations(60)->Unit(benchmark::kMillisecond);
 
