@@ -201,7 +201,11 @@ private:
         std::vector<std::uint8_t> line(static_cast<std::size_t>(linesize));
         const bool invert = photometric != PHOTOMETRIC_MINISBLACK;
         for (int y = 0; y < p.height; ++y) {
-            if (TIFFReadScanline(tif_, line.data(), static_cast<std::uint32_t>(y), 0) < 0) break;  // rest white
+            // A damaged fax shows what was read before the damage, white after it.
+            if (TIFFReadScanline(tif_, line.data(), static_cast<std::uint32_t>(y), 0) < 0) {
+                if (y == 0) return false;
+                break;
+            }
             std::uint8_t* row = out.bits.data() + static_cast<std::size_t>(y) * rep * stride;
             for (int i = 0; i < stride; ++i) row[i] = invert ? static_cast<std::uint8_t>(~line[i]) : line[i];
             if (p.width & 7) row[stride - 1] |= static_cast<std::uint8_t>(0xFF >> (p.width & 7));
