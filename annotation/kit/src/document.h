@@ -1,0 +1,68 @@
+// An opened reference: its pages, their sizes and resolutions as shown, and
+// the decoded pixels of one page at a time.
+#pragma once
+
+#include <QImage>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "reference.h"
+
+namespace ulvimaging {
+
+struct pageinfo_s {
+    int width = 0, height = 0;  // as shown (fax pages at fine spacing)
+    int hdpi = 0, vdpi = 0;     // as shown, 0 unknown
+    int bits = 1;               // 1 bilevel, 8 grey or palette, 24 colour
+};
+
+// A decoded page. Bilevel pages: rows of (width + 7) / 8 bytes, pixels from
+// the most significant bit, a set bit white (as fax lines). Other pages: an
+// RGB32 image.
+struct raster_s {
+    int width = 0, height = 0;
+    bool bilevel = true;
+    int stride = 0;
+    std::vector<std::uint8_t> bits;
+    QImage colour;
+};
+
+class source_i;
+
+class Document {
+public:
+    ~Document();
+    // nullptr with the kit's error code in *error.
+    static std::unique_ptr<Document> open(const reference_s& ref, std::int32_t* error);
+    // The bytes of an image in memory (the readers' fuzz entry).
+    static std::unique_ptr<Document> openbytes(std::string bytes, std::int32_t* error);
+
+    int pages() const { return static_cast<int>(pages_.size()); }
+    int current() const { return current_; }
+    bool select(int page);  // false when out of range
+    const pageinfo_s& info() const { return pages_[current_]; }
+    // The current page decoded (kept until another page is selected);
+    // nullptr when it cannot be decoded.
+    const raster_s* raster();
+
+private:
+    Document() = default;
+    std::unique_ptr<source_i> source_;
+    std::vector<pageinfo_s> pages_;
+    int current_ = 0;
+    int cached_ = -1;
+    raster_s raster_;
+};
+
+// Source of pages behind a document (one per format).
+class source_i {
+public:
+    virtual ~source_i() = default;
+    virtual std::vector<pageinfo_s> scan() = 0;
+    virtual bool decode(int page, raster_s& out, pageinfo_s& info) = 0;
+};
+
+}  // namespace ulvimaging

@@ -1,0 +1,85 @@
+// Bitmap and printer device handles (process-wide), and the clipboard
+// picture written to a file.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPagedPaintDevice>
+
+#include <map>
+#include <mutex>
+
+#include "ulvimaging/handles.h"
+#include "ulvimaging/imaging.h"
+
+namespace ulvimaging {
+namespace {
+
+struct bitmap_s {
+    QImage image;
+    int depth;
+};
+
+std::mutex lock;
+std::map<std::uint32_t, bitmap_s> bitmaps;
+std::map<std::uint32_t, QPagedPaintDevice*> devices;
+std::uint32_t nexthandle = 1;
+
+template <class M>
+std::uint32_t freehandle(const M& table) {
+    while (nexthandle == 0 || table.count(nexthandle)) ++nexthandle;
+    return nexthandle++;
+}
+
+}  // namespace
+
+std::uint32_t newbitmap(const QImage& image, int depth) {
+    std::lock_guard<std::mutex> g(lock);
+    const std::uint32_t h = freehandle(bitmaps);
+    bitmaps[h] = bitmap_s{image.convertToFormat(QImage::Format_RGB32), depth};
+    return h;
+}
+
+QImage* bitmapimage(std::uint32_t bitmap) {
+    std::lock_guard<std::mutex> g(lock);
+    auto it = bitmaps.find(bitmap);
+    return it == bitmaps.end() ? nullptr : &it->second.image;
+}
+
+int bitmapdepth(std::uint32_t bitmap) {
+    std::lock_guard<std::mutex> g(lock);
+    auto it = bitmaps.find(bitmap);
+    return it == bitmaps.end() ? 0 : it->second.depth;
+}
+
+std::uint32_t registerdevice(QPagedPaintDevice* device) {
+    if (!device) return 0;
+    std::lock_guard<std::mutex> g(lock);
+    const std::uint32_t h = freehandle(devices);
+    devices[h] = device;
+    return h;
+}
+
+void unregisterdevice(std::uint32_t handle) {
+    std::lock_guard<std::mutex> g(lock);
+    devices.erase(handle);
+}
+
+QPagedPaintDevice* deviceof(std::uint32_t handle) {
+    std::lock_guard<std::mutex> g(lock);
+    auto it = devices.find(handle);
+    return it == devices.end() ? nullptr : it->second;
+}
+
+}  // namespace ulvimaging
+
+ULVIMAGING_API std::int32_t qq_DeleteBitmap(std::uint32_t bitmap) {
+    std::lock_guard<std::mutex> g(ulvimaging::lock);
+    return ulvimaging::bitmaps.erase(bitmap) ? 1 : 0;
+}
+
+ULVIMAGING_API std::int32_t qq_PasteToFile(const char* path, std::int32_t) {
+    if (!path || !*path || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return 0;
+    const QImage picture = QGuiApplication::clipboard()->image();
+    if (picture.isNull()) return 0;
+    return picture.save(QString::fromLocal8Bit(path), "BMP") ? 1 : 0;
+}

@@ -1,0 +1,108 @@
+#include "render.h"
+
+#include <QTransform>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include "reference.h"
+
+namespace ulvimaging {
+namespace {
+
+constexpr QRgb kWhite = 0xFFFFFFFFu, kBlack = 0xFF000000u;
+
+inline bool white(const std::uint8_t* row, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
+
+// Grey of a covered block with w white pixels out of n, darkened by level.
+struct greytable_c {
+    explicit greytable_c(int level) : power(level <= 2 ? 1.0 : level == 3 ? 1.5 : level == 4 ? 2.0 : 3.0) {}
+    QRgb grey(int w, int n) const {
+        const double f = std::pow(static_cast<double>(w) / n, power);
+        const int g = static_cast<int>(std::lround(f * 255));
+        return qRgb(g, g, g);
+    }
+    double power;
+};
+
+// 100 % across and down: each byte becomes eight pixels.
+void expand(const raster_s& page, QImage& out) {
+    static const auto table = [] {
+        std::array<std::array<QRgb, 8>, 256> t{};
+        for (int b = 0; b < 256; ++b)
+            for (int i = 0; i < 8; ++i) t[b][i] = (b >> (7 - i)) & 1 ? kWhite : kBlack;
+        return t;
+    }();
+    const int whole = page.width / 8;
+    for (int y = 0; y < page.height; ++y) {
+        const std::uint8_t* src = page.bits.data() + static_cast<std::size_t>(y) * page.stride;
+        auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int i = 0; i < whole; ++i) std::memcpy(dst + i * 8, table[src[i]].data(), sizeof(QRgb) * 8);
+        for (int x = whole * 8; x < page.width; ++x) dst[x] = white(src, x) ? kWhite : kBlack;
+    }
+}
+
+QImage renderbilevel(const raster_s& page, int tw, int th, int level) {
+    QImage out(tw, th, QImage::Format_RGB32);
+    if (out.isNull()) return out;
+    if (tw == page.width && th == page.height) {
+        expand(page, out);
+        return out;
+    }
+    // Source columns of each target column: [x0[x], x1[x]).
+    std::vector<int> x0(tw), x1(tw);
+    for (int x = 0; x < tw; ++x) {
+        x0[x] = static_cast<int>(static_cast<std::int64_t>(x) * page.width / tw);
+        x1[x] = std::max(x0[x] + 1, static_cast<int>(static_cast<std::int64_t>(x + 1) * page.width / tw));
+    }
+    const greytable_c grey(level);
+    for (int y = 0; y < th; ++y) {
+        const int y0 = static_cast<int>(static_cast<std::int64_t>(y) * page.height / th);
+        const int y1 = std::max(y0 + 1, static_cast<int>(static_cast<std::int64_t>(y + 1) * page.height / th));
+        auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
+        const std::uint8_t* first = page.bits.data() + static_cast<std::size_t>(y0) * page.stride;
+        if (level == 0) {
+            for (int x = 0; x < tw; ++x) dst[x] = white(first, x0[x]) ? kWhite : kBlack;
+            continue;
+        }
+        for (int x = 0; x < tw; ++x) {
+            int whites = 0, n = 0;
+            for (int sy = y0; sy < y1; ++sy) {
+                const std::uint8_t* row = page.bits.data() + static_cast<std::size_t>(sy) * page.stride;
+                for (int sx = x0[x]; sx < x1[x]; ++sx) whites += white(row, sx);
+                n += x1[x] - x0[x];
+            }
+            if (level == 1)
+                dst[x] = whites == n ? kWhite : kBlack;
+            else
+                dst[x] = grey.grey(whites, n);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+QImage renderpage(const raster_s& page, const renderoptions_s& o) {
+    const std::int64_t tw64 = std::max<std::int64_t>(1, static_cast<std::int64_t>(page.width) * o.scale / 100);
+    const std::int64_t th64 =
+        std::max<std::int64_t>(1, static_cast<std::int64_t>(page.height) * o.scale * o.stretch / 10000);
+    if (tw64 * th64 > kMaxPixels) return QImage();
+    const int tw = static_cast<int>(tw64), th = static_cast<int>(th64);
+    QImage out;
+    if (page.bilevel) {
+        out = renderbilevel(page, tw, th, o.level);
+    } else if (tw == page.width && th == page.height) {
+        out = page.colour;
+    } else {
+        out = page.colour.scaled(tw, th, Qt::IgnoreAspectRatio,
+                                 o.level >= 2 ? Qt::SmoothTransformation : Qt::FastTransformation);
+    }
+    if (out.isNull()) return out;
+    if (o.rotation & 3) out = out.transformed(QTransform().rotate(90.0 * (o.rotation & 3)));
+    if (out.format() != QImage::Format_RGB32) out = out.convertToFormat(QImage::Format_RGB32);
+    return out;
+}
+
+}  // namespace ulvimaging

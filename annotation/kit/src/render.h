@@ -1,0 +1,21 @@
+// The display pipeline: a decoded page scaled, enhanced and turned into an
+// RGB32 image (the levels are described in ulvimaging/imaging.h).
+#pragma once
+
+#include <QImage>
+
+#include "document.h"
+
+namespace ulvimaging {
+
+struct renderoptions_s {
+    int scale = 100;    // percent across
+    int stretch = 100;  // vertical scale = scale x stretch / 100
+    int level = 1;      // enhancement 0..5
+    int rotation = 0;   // code 0..3, clockwise quarter turns
+};
+
+// A null image when the result would be too large.
+QImage renderpage(const raster_s& page, const renderoptions_s& options);
+
+}  // namespace ulvimaging

@@ -1,0 +1,24 @@
+// The per-thread tables of the kit: image slots and format images.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "document.h"
+
+namespace ulvimaging {
+
+constexpr int kSlots = 31;
+
+struct slot_s {
+    bool inuse = false;
+    std::shared_ptr<Document> doc;  // may be empty while a slot is reserved
+    int scale = 100, stretch = 100, level = 1, rotation = 0, background = 0;
+};
+
+// The thread's slot, or nullptr (last error -50) for a bad handle or one
+// without a document when needdoc is set.
+slot_s* slotof(std::int16_t image, bool needdoc = true);
+
+}  // namespace ulvimaging

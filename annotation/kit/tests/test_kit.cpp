@@ -1,0 +1,508 @@
+// The imaging kit against real peers: fax files from ghostscript, fax2tiff
+// and tiffcp read by the kit and compared with libtiff's decoding; blank
+// pages, embedded images, rotation, enhancement, the palette load, the fax
+// writer (checked with tiffinfo and tiffcmp) and bxannotate (its PDF pages
+// counted by ghostscript).
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QPdfWriter>
+
+#include <tiffio.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "faxfiles.h"
+#include "sandbox.h"
+#include "ulvimaging/handles.h"
+#include "ulvimaging/imaging.h"
+
+namespace {
+
+const char* kText = R"(%!
+/Helvetica findfont 14 scalefont setfont
+1 1 2 { /p exch def
+  72 760 moveto (Page ) show p 3 string cvs show
+  0 1 30 { /i exch def 60 730 i 14 mul sub moveto
+    (Kit fixture: the quick brown fox jumps over the lazy dog, 0123456789 ) show i p mul 5 string cvs show } for
+  0.5 setlinewidth 60 40 moveto 540 40 lineto stroke
+  showpage } for
+)";
+
+std::string bxannotate() { return std::string(ULV_PROGRAM_DIR) + "/bxannotate"; }
+
+// One page of the kit as rendered (scale 100, nearest pixel): true = white.
+std::vector<std::vector<bool>> kitpixels(const std::string& reference, int page) {
+    std::vector<std::vector<bool>> rows;
+    const std::int16_t h = qq_OpenFile(reference.c_str());
+    if (h < 0) return rows;
+    if (page >= 0) qq_SetPage(h, static_cast<std::int16_t>(page));  // else as the reference says
+    qq_SetCompressionOptions(h, 0);
+    const std::uint32_t b = qq_LoadBitmap(h, nullptr);
+    qq_CloseFile(h);
+    if (!b) return rows;
+    const QImage& img = *ulvimaging::bitmapimage(b);
+    for (int y = 0; y < img.height(); ++y) {
+        std::vector<bool> r(img.width());
+        for (int x = 0; x < img.width(); ++x) r[x] = qGray(img.pixel(x, y)) >= 128;
+        rows.push_back(std::move(r));
+    }
+    qq_DeleteBitmap(b);
+    return rows;
+}
+
+// libtiff's decoding of a bilevel page at fine spacing (standard lines twice).
+std::vector<std::vector<bool>> libtiffpixels(const std::string& path, int page) {
+    const auto pages = faxtest::readwithlibtiff(path);
+    std::vector<std::vector<bool>> rows;
+    if (page >= static_cast<int>(pages.size())) return rows;
+    const faxtest::Page& p = pages[page];
+    const int rep = p.yres <= 100 ? 2 : 1;
+    for (const auto& line : p.lines) {
+        std::vector<bool> r(p.width);
+        for (int x = 0; x < p.width; ++x) r[x] = (line[x >> 3] >> (7 - (x & 7))) & 1;
+        for (int i = 0; i < rep; ++i) rows.push_back(r);
+    }
+    return rows;
+}
+
+int blacks(const std::vector<std::vector<bool>>& rows) {
+    int n = 0;
+    for (const auto& r : rows)
+        for (bool w : r) n += !w;
+    return n;
+}
+
+int pdfpages(const std::string& pdf) {
+    std::string out;
+    faxtest::run("gs -q -dNODISPLAY -dNOSAFER -c \"(" + pdf + ") (r) file runpdfbegin pdfpagecount = quit\"", &out);
+    return std::atoi(out.c_str());
+}
+
+class Kit : public ::testing::Test {
+protected:
+    ulvtest::Sandbox box;
+    void SetUp() override { qq_GetLastError(); }
+
+    std::string gs(const std::string& device, const std::string& name, const std::string& extra = "") {
+        const std::string ps = box.path("text.ps"), out = box.path(name);
+        faxtest::writefile(ps, kText);
+        EXPECT_EQ(faxtest::run("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=" + device + " " + extra +
+                               " -sPAPERSIZE=a4 -sOutputFile='" + out + "' '" + ps + "'"),
+                  0);
+        return out;
+    }
+};
+
+// Every peer's fax, page by page, against libtiff.
+TEST_F(Kit, FaxPagesOfEveryPeerMatchLibtiff) {
+    const std::string mh = gs("tiffg3", "mh.tif", "-r204x196");
+    const std::string raw = gs("faxg3", "raw.g3", "-r204x98");
+    const std::string fx = box.path("fax2tiff.tif");
+    ASSERT_EQ(faxtest::run("fax2tiff -M -R 98 -o '" + fx + "' '" + raw + "'"), 0);
+    const std::string lsb = box.path("msb.tif");
+    ASSERT_EQ(faxtest::run("tiffcp -f msb2lsb -c g3:1d:fill '" + mh + "' '" + lsb + "'"), 0);
+    struct Case {
+        std::string name, path;
+        int pages;
+        int vdpi;
+    } cases[] = {
+        {"ghostscript MH fine", mh, 2, 196},
+        {"ghostscript 2-D G3", gs("tiffg32d", "g32d.tif", "-r204x196"), 2, 196},
+        {"ghostscript Group 4", gs("tiffg4", "g4.tif", "-r204x196"), 2, 196},
+        {"ghostscript MH standard", gs("tiffg3", "std.tif", "-r204x98"), 2, 196},
+        {"fax2tiff standard", fx, 1, 196},
+        {"tiffcp fill order 1", lsb, 2, 196},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::int16_t h = qq_OpenFile(c.path.c_str());
+        ASSERT_GE(h, 0) << qq_GetLastError();
+        EXPECT_EQ(qq_GetNumberOfPages(h), c.pages);
+        EXPECT_EQ(qq_GetHzDPI(h), 204);
+        EXPECT_EQ(qq_GetVertDPI(h), c.vdpi);
+        EXPECT_EQ(qq_GetBitsPerPel(h), 1);
+        qq_CloseFile(h);
+        for (int p = 0; p < c.pages; ++p) {
+            const auto want = libtiffpixels(c.path, p);
+            const auto got = kitpixels(c.path, p);
+            ASSERT_FALSE(want.empty());
+            EXPECT_GT(blacks(want), 1000);
+            EXPECT_TRUE(got == want) << "page " << p;
+        }
+    }
+}
+
+TEST_F(Kit, JpegColourPageMatchesLibtiffAndRefusesTwoColours) {
+    const std::string rgb = gs("tiff24nc", "rgb.tif", "-r50"), jpeg = box.path("jpeg.tif");
+    ASSERT_EQ(faxtest::run("tiffcp -r 16 -c jpeg '" + rgb + "' '" + jpeg + "'"), 0);
+    TIFF* t = TIFFOpen(jpeg.c_str(), "r");
+    ASSERT_NE(t, nullptr);
+    std::uint32_t w = 0, hgt = 0;
+    TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(t, TIFFTAG_IMAGELENGTH, &hgt);
+    std::vector<std::uint32_t> want(static_cast<std::size_t>(w) * hgt);
+    ASSERT_TRUE(TIFFReadRGBAImageOriented(t, w, hgt, want.data(), ORIENTATION_TOPLEFT, 0));
+    TIFFClose(t);
+
+    const std::int16_t h = qq_OpenFile(jpeg.c_str());
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(qq_GetBitsPerPel(h), 24);
+    const std::uint32_t b = qq_LoadBitmap(h, nullptr);
+    ASSERT_NE(b, 0u);
+    const QImage& img = *ulvimaging::bitmapimage(b);
+    ASSERT_EQ(img.width(), static_cast<int>(w));
+    ASSERT_EQ(img.height(), static_cast<int>(hgt));
+    int differ = 0;
+    for (std::uint32_t y = 0; y < hgt; ++y)
+        for (std::uint32_t x = 0; x < w; ++x) {
+            const std::uint32_t p = want[y * w + x];
+            differ += img.pixel(x, y) != qRgb(TIFFGetR(p), TIFFGetG(p), TIFFGetB(p));
+        }
+    EXPECT_EQ(differ, 0);
+    qq_DeleteBitmap(b);
+
+    qq_palette_s two{0x300, 2, {{0, 0, 0, 0}, {255, 255, 255, 0}}};
+    EXPECT_EQ(qq_LoadBitmap(h, &two), 0u) << "a colour page has more colours than the palette";
+    qq_CloseFile(h);
+}
+
+TEST_F(Kit, ImageInsideABiggerFileByOffsetAndLength) {
+    const std::string fax = gs("tiffg4", "g4.tif", "-r204x196");
+    const std::string bytes = faxtest::readfile(fax);
+    const std::string outer = box.path("outer.ano");
+    faxtest::writefile(outer, std::string(1234, 'A') + bytes + std::string(77, 'Z'));
+    const std::string ref = outer + ";1234;" + std::to_string(bytes.size());
+    EXPECT_TRUE(kitpixels(ref, 0) == libtiffpixels(fax, 0));
+    EXPECT_TRUE(kitpixels(ref + ";1", -1) == libtiffpixels(fax, 1)) << "a page after the length";
+    // Backslashes name the same file.
+    std::string windows = ref;
+    for (char& c : windows)
+        if (c == '/') c = '\\';
+    EXPECT_TRUE(kitpixels(windows, 0) == libtiffpixels(fax, 0));
+
+    for (const std::string& bad : {outer + ";1234;99999999", outer + ";0;100", outer + ";1235;" +
+                                   std::to_string(bytes.size())}) {
+        EXPECT_EQ(qq_OpenFile(bad.c_str()), -1) << bad;
+        EXPECT_EQ(qq_GetLastError(), -6);
+    }
+}
+
+TEST_F(Kit, BlankPageSpecs) {
+    struct Case {
+        const char* spec;
+        int width, height, hdpi, vdpi, bits, pages;
+    } good[] = {
+        {"&1728x2200x204x196x1x1x", 1728, 2200, 204, 196, 1, 1},
+        {"&1728x2200x204x196x1x1", 1728, 2200, 204, 196, 1, 1},
+        {"&800x600x100x100x24x3", 800, 600, 100, 100, 24, 3},
+        {"&10x20x0x0x1", 10, 20, 0, 0, 1, 1},
+    };
+    for (const Case& c : good) {
+        SCOPED_TRACE(c.spec);
+        const std::int16_t h = qq_OpenFile(c.spec);
+        ASSERT_GE(h, 0);
+        EXPECT_EQ(qq_GetTrueImgWidth(h), c.width);
+        EXPECT_EQ(qq_GetTrueImgHeight(h), c.height);
+        EXPECT_EQ(qq_GetHzDPI(h), c.hdpi);
+        EXPECT_EQ(qq_GetVertDPI(h), c.vdpi);
+        EXPECT_EQ(qq_GetBitsPerPel(h), c.bits);
+        EXPECT_EQ(qq_GetNumberOfPages(h), c.pages);
+        const auto px = kitpixels(c.spec, 0);
+        EXPECT_EQ(blacks(px), 0);
+        qq_CloseFile(h);
+    }
+    for (const char* bad : {"&", "&1728x2200x204x196", "&1728x2200x204x196x1x1xx", "&0x10x1x1x1", "&1728xx2200x1x1x1",
+                            "&99999x99999x1x1x1x1", "&10x10x1x1x3x1", "&10x10x1x1x1x1x1x1", "&-5x10x1x1x1"}) {
+        EXPECT_EQ(qq_OpenFile(bad), -1) << bad;
+        EXPECT_EQ(qq_GetLastError(), -6) << bad;
+    }
+}
+
+// A 40 x 20 page with a black 4 x 2 mark in its top-left corner, through each
+// rotation: the size swaps and the mark goes round clockwise.
+TEST_F(Kit, AsymmetricPageThroughEachRotation) {
+    QImage src(40, 20, QImage::Format_RGB32);
+    src.fill(Qt::white);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) src.setPixel(x, y, qRgb(0, 0, 0));
+    const std::string bmp = box.path("mark.bmp");
+    ASSERT_TRUE(src.save(QString::fromStdString(bmp), "BMP"));
+    struct Case {
+        int code, width, height;
+        QRect mark;
+    } cases[] = {
+        {0, 40, 20, QRect(0, 0, 4, 2)},
+        {1, 20, 40, QRect(18, 0, 2, 4)},
+        {2, 40, 20, QRect(36, 18, 4, 2)},
+        {3, 20, 40, QRect(0, 36, 2, 4)},
+    };
+    const std::int16_t h = qq_OpenFile(bmp.c_str());
+    ASSERT_GE(h, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        qq_SetRotation(h, static_cast<std::int16_t>(c.code));
+        const std::uint32_t b = qq_LoadBitmap(h, nullptr);
+        ASSERT_NE(b, 0u);
+        const QImage& img = *ulvimaging::bitmapimage(b);
+        ASSERT_EQ(img.width(), c.width);
+        ASSERT_EQ(img.height(), c.height);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                ASSERT_EQ(qGray(img.pixel(x, y)) < 128, c.mark.contains(x, y)) << x << "," << y;
+        qq_DeleteBitmap(b);
+    }
+    EXPECT_EQ(qq_GetRotation(h), 3);
+    EXPECT_EQ(qq_SetRotation(h, 4), -1);
+    qq_CloseFile(h);
+}
+
+// Lines one pixel wide in odd columns: nearest pixel at 50 % loses them,
+// black-keeping keeps them, the grey levels shade them (darker with the
+// level); at 100 % level 1 the page stays bilevel.
+TEST_F(Kit, ScaleStretchAndEnhancementLevels) {
+    faxtest::Page page;
+    page.width = 1728;
+    page.yres = 196;
+    std::vector<std::pair<int, int>> runs;
+    for (int x = 101; x < 1700; x += 10) runs.push_back({x, x + 1});
+    for (int y = 0; y < 400; ++y) page.lines.push_back(faxtest::blackruns(runs));
+    page.height = 400;
+    const std::string path = box.path("lines.tif");
+    ASSERT_TRUE(faxtest::writewithlibtiff(path, {page}));
+
+    const std::int16_t h = qq_OpenFile(path.c_str());
+    ASSERT_GE(h, 0);
+    auto render = [&](int scale, int stretch, int level, std::vector<int>* greys) {
+        qq_SetScalingOptions(h, static_cast<std::int16_t>(scale), static_cast<std::int16_t>(stretch));
+        qq_SetCompressionOptions(h, static_cast<std::int16_t>(level));
+        const std::uint32_t b = qq_LoadBitmap(h, nullptr);
+        const QImage img = *ulvimaging::bitmapimage(b);
+        qq_DeleteBitmap(b);
+        if (greys) {
+            greys->clear();
+            for (int x = 0; x < img.width(); ++x) greys->push_back(qGray(img.pixel(x, 0)));
+        }
+        return img;
+    };
+    std::vector<int> g;
+    QImage img = render(50, 100, 0, &g);
+    EXPECT_EQ(img.size(), QSize(864, 200));
+    EXPECT_EQ(*std::min_element(g.begin(), g.end()), 255) << "nearest pixel drops the odd columns";
+    render(50, 100, 1, &g);
+    EXPECT_EQ(std::count(g.begin(), g.end(), 0), 160) << "black kept";
+    EXPECT_EQ(std::count(g.begin(), g.end(), 255), 864 - 160);
+    int previous = 256;
+    for (int level = 2; level <= 5; ++level) {
+        render(50, 100, level, &g);
+        const int shade = g[50];  // the column covering 100..101
+        EXPECT_GT(shade, 0) << level;
+        EXPECT_LT(shade, previous) << level;
+        previous = shade;
+    }
+    img = render(100, 100, 1, nullptr);
+    for (int x = 0; x < img.width(); ++x) {
+        const int v = qGray(img.pixel(x, 10));
+        ASSERT_TRUE(v == 0 || v == 255);
+    }
+    EXPECT_EQ(render(50, 200, 1, nullptr).size(), QSize(864, 400)) << "stretch scales down only";
+    EXPECT_EQ(qq_GetScale(h), 50);
+    EXPECT_EQ(qq_GetStretch(h), 200);
+    EXPECT_EQ(qq_SetScalingOptions(h, 0, 100), -1);
+    EXPECT_EQ(qq_SetCompressionOptions(h, 6), -1);
+    EXPECT_EQ(qq_GetLastError(), -40);
+
+    qq_SetScalingOptions(h, 100, 100);
+    qq_SetCompressionOptions(h, 1);
+    qq_palette_s two{0x300, 2, {{0, 0, 0, 0}, {255, 255, 255, 0}}};
+    const std::uint32_t b = qq_LoadBitmap(h, &two);
+    ASSERT_NE(b, 0u);
+    EXPECT_EQ(ulvimaging::bitmapdepth(b), 1);
+    EXPECT_EQ(qq_DeleteBitmap(b), 1);
+    EXPECT_EQ(qq_DeleteBitmap(b), 0);
+    qq_CloseFile(h);
+}
+
+TEST_F(Kit, SlotsPagesAndLastError) {
+    std::vector<std::int16_t> handles;
+    for (int i = 0; i < 31; ++i) handles.push_back(qq_OpenFile("&10x10x200x200x1x3"));
+    EXPECT_EQ(handles.front(), 0);
+    EXPECT_EQ(handles.back(), 30);
+    EXPECT_EQ(qq_OpenFile("&10x10x200x200x1"), -1);
+    EXPECT_EQ(qq_GetLastError(), -53);
+    EXPECT_EQ(qq_GetLastError(), 0) << "read once";
+    EXPECT_EQ(qq_CloseFile(12), 0);
+    EXPECT_EQ(qq_OpenFile("&10x10x200x200x1"), 12) << "first free slot";
+    for (auto h : handles) qq_CloseFile(h);
+    EXPECT_EQ(qq_GetNumberOfPages(3), -1);
+    EXPECT_EQ(qq_GetLastError(), -50);
+
+    const std::int16_t h = qq_OpenFile("&10x10x200x200x1x3");
+    EXPECT_EQ(qq_SetPage(h, 2), 0);
+    EXPECT_EQ(qq_SetPage(h, 1), 2) << "the page before";
+    EXPECT_EQ(qq_SetPage(h, 3), -1);
+    EXPECT_EQ(qq_GetLastError(), -7);
+    qq_CloseFile(h);
+
+    // The annotated layer's slots come from the same table and share the
+    // document of a format image.
+    const std::int16_t vi = ViOpenImage("&1728x2200x204x196x1x2x");
+    ASSERT_GE(vi, 0);
+    vi_viewinfo_s info{};
+    EXPECT_EQ(ViSetPage(vi, 1), 0);
+    ASSERT_EQ(ViGetViewInfo(vi, &info), 0);
+    EXPECT_EQ(info.vpercent, 100);
+    EXPECT_EQ(info.page, 1);
+    EXPECT_EQ(info.width, 1728);
+    EXPECT_EQ(info.vdpi, 196);
+    const std::int16_t slot = ulvimaging::reserveslot(29);
+    ASSERT_EQ(slot, 0);
+    EXPECT_EQ(qq_GetTrueImgWidth(slot), -1) << "no document yet";
+    ASSERT_EQ(ulvimaging::bindslot(slot, vi), 0);
+    EXPECT_EQ(qq_GetTrueImgHeight(slot), 2200);
+    EXPECT_EQ(qq_SetPage(slot, 0), 1);
+    ViCloseImage(vi);
+    EXPECT_EQ(qq_GetNumberOfPages(slot), 2) << "the slot keeps its document";
+    ulvimaging::releaseslot(slot);
+    EXPECT_FALSE(ulvimaging::slotinuse(slot));
+
+    EXPECT_EQ(qq_DisableStatusDlg(1), 0);
+    EXPECT_EQ(qq_DisableStatusDlg(-1), 1);
+    qq_DisableStatusDlg(0);
+    EXPECT_EQ(qq_PclSupported(), 0);
+    EXPECT_EQ(qq_OpenFile(box.path("missing.tif").c_str()), -1);
+    EXPECT_EQ(qq_GetLastError(), -6);
+    faxtest::writefile(box.path("junk.tif"), "II*\0garbage");
+    EXPECT_EQ(qq_OpenFile(box.path("junk.tif").c_str()), -1);
+}
+
+// Pages written through the writer, read back by libtiff's tools.
+TEST_F(Kit, WriterOutputThroughTiffinfoAndTiffcmp) {
+    const std::string fine = gs("tiffg3", "fine.tif", "-r204x196 -dFillOrder=2");
+    const std::int16_t h = qq_OpenFile(fine.c_str());
+    ASSERT_GE(h, 0);
+    auto bitmap = [&](int page) {
+        qq_SetPage(h, static_cast<std::int16_t>(page));
+        return qq_LoadBitmap(h, nullptr);
+    };
+    struct Case {
+        int type;
+        const char* fill;
+        const char* compression;
+    } cases[] = {{0, "lsb-to-msb", "CCITT Group 3"}, {1, "msb-to-lsb", "CCITT Group 3"}, {2, "msb-to-lsb", "CCITT Group 4"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const std::string out = box.path("out" + std::to_string(c.type) + ".tif");
+        qq_FaxSetFileResolutionEx(204, 196);
+        ASSERT_EQ(qq_FaxOpenFile(out.c_str(), static_cast<std::int16_t>(c.type), 1, 1), 0);
+        for (int p = 0; p < 2; ++p) {
+            const std::uint32_t b = bitmap(p);
+            ASSERT_EQ(qq_FaxDumpBitmap(b, static_cast<std::int16_t>(p), 0, 0, 0, 0, 0, 0), 0);
+            EXPECT_LT(qq_FaxDumpBitmap(b, 0, 0, 0, 0, 0, 0, 0), 0) << "one bitmap per page";
+            qq_DeleteBitmap(b);
+            qq_FaxEndPage();
+            if (p == 0) qq_FaxBeginNextPage();
+        }
+        ASSERT_EQ(qq_FaxCloseFile(), 0);
+        EXPECT_EQ(qq_FaxFinishFile(out.c_str(), 2), 0);
+        EXPECT_EQ(qq_FaxFinishFile(out.c_str(), 3), -1);
+        std::string info;
+        ASSERT_EQ(faxtest::run("tiffinfo '" + out + "'", &info), 0);
+        EXPECT_NE(info.find(c.fill), std::string::npos) << info;
+        EXPECT_NE(info.find(c.compression), std::string::npos) << info;
+        EXPECT_NE(info.find("Page Number: 1-2"), std::string::npos) << info;
+        std::string diff;
+        EXPECT_EQ(faxtest::run("tiffcmp -t '" + fine + "' '" + out + "'", &diff), 0) << diff;
+        EXPECT_TRUE(kitpixels(out, 1) == libtiffpixels(fine, 1));
+    }
+
+    // Standard flag: every second line at 98 lpi.
+    const std::string std98 = box.path("std.tif");
+    ASSERT_EQ(qq_FaxOpenFile(std98.c_str(), 0, 1, 1), 0);
+    const std::uint32_t b = bitmap(0);
+    ASSERT_EQ(qq_FaxDumpBitmap(b, 0, 1, 0, 0, 0, 0, 0), 0);
+    const int height = ulvimaging::bitmapimage(b)->height();
+    qq_DeleteBitmap(b);
+    ASSERT_EQ(qq_FaxCloseFile(), 0);
+    const auto pages = faxtest::readwithlibtiff(std98);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].height, (height + 1) / 2);
+    EXPECT_EQ(pages[0].yres, 98);
+
+    // Refused types, no page, nothing left behind.
+    EXPECT_NE(qq_FaxOpenFile(box.path("x.tif").c_str(), 6, 1, 1), 0);
+    EXPECT_NE(qq_FaxOpenFile(box.path("x.tif").c_str(), 10, 1, 1), 0);
+    const std::string empty = box.path("empty.tif");
+    faxtest::writefile(empty, "keep me");
+    ASSERT_EQ(qq_FaxOpenFile(empty.c_str(), 0, 1, 1), 0);
+    EXPECT_EQ(qq_FaxCloseFile(), -2);
+    EXPECT_EQ(faxtest::readfile(empty), "keep me");
+    for (const auto& e : std::filesystem::directory_iterator(box.dir()))
+        EXPECT_NE(e.path().extension(), ".part") << e.path();
+    EXPECT_EQ(qq_FaxFileDelete(std98.c_str()), 0);
+    EXPECT_FALSE(std::filesystem::exists(std98));
+    EXPECT_EQ(qq_FaxFileDelete(std98.c_str()), -1);
+    qq_CloseFile(h);
+}
+
+TEST_F(Kit, PrintToAPdfDevice) {
+    const std::string fax = gs("tiffg4", "g4.tif", "-r204x196");
+    const std::string pdf = box.path("direct.pdf");
+    {
+        QPdfWriter writer(QString::fromStdString(pdf));
+        const std::uint32_t dc = ulvimaging::registerdevice(&writer);
+        EXPECT_EQ(qq_PrintToDC(dc, nullptr, fax.c_str(), 0, 0x7FFF), 0);
+        ulvimaging::unregisterdevice(dc);
+        EXPECT_EQ(qq_PrintToDC(dc, nullptr, fax.c_str(), 0, 1), -1);
+        EXPECT_EQ(qq_GetLastError(), -50);
+    }
+    EXPECT_EQ(pdfpages(pdf), 2);
+}
+
+TEST_F(Kit, CommandLine) {
+    const std::string fax = gs("tiffg3", "fax.tif", "-r204x98");
+    std::string out;
+    ASSERT_EQ(faxtest::run(bxannotate() + " info '" + fax + "'", &out), 0);
+    EXPECT_EQ(out, "pages: 2\npage 1: 1728 x 2292 pixels, 204 x 196 dpi, 1 bits\n"
+                   "page 2: 1728 x 2292 pixels, 204 x 196 dpi, 1 bits\n");
+
+    const std::string png = box.path("p.png");
+    ASSERT_EQ(faxtest::run(bxannotate() + " render '" + fax + "' -o '" + png +
+                           "' --page 2 --scale 50 --stretch 100 --rotate 90 --enhance 3"),
+              0);
+    QImage img(QString::fromStdString(png));
+    EXPECT_EQ(img.size(), QSize(1146, 864));
+
+    const std::string all = box.path("all.pdf"), two = box.path("two.pdf");
+    ASSERT_EQ(faxtest::run(bxannotate() + " print '" + fax + "' -o '" + all + "'"), 0);
+    EXPECT_EQ(pdfpages(all), 2);
+    ASSERT_EQ(faxtest::run(bxannotate() + " print '" + fax + "' -o '" + two + "' --first 2 --last 2"), 0);
+    EXPECT_EQ(pdfpages(two), 1);
+
+    struct Case {
+        std::string args;
+        int status;
+    } cases[] = {
+        {"", 2},
+        {"frobnicate '" + fax + "'", 2},
+        {"render '" + fax + "'", 2},
+        {"render '" + fax + "' -o x.png --rotate 45", 2},
+        {"render '" + fax + "' -o x.png --enhance 9", 2},
+        {"info '" + fax + "' --page 1", 2},
+        {"info '" + box.path("missing.tif") + "'", 1},
+        {"render '" + fax + "' -o '" + box.path("x.png") + "' --page 3", 1},
+        {"print '" + fax + "' -o '" + box.path("y.pdf") + "' --first 3", 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(faxtest::run(bxannotate() + " " + c.args + " 2>/dev/null"), c.status) << c.args;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);  // QPdfWriter and QImage need no display
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,133 @@
+// bxannotate: the imaging kit from the command line.
+//   bxannotate info FILE
+//   bxannotate render FILE -o OUT.png [--page N] [--scale P] [--stretch P] [--rotate D] [--enhance L]
+//   bxannotate print FILE -o OUT.pdf [--first N] [--last N]
+// Pages are counted from 1 on the command line. Exit status 0 done, 1
+// failed, 2 wrong command line.
+#include <QCoreApplication>
+#include <QImage>
+#include <QPrinter>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ulvimaging/handles.h"
+#include "ulvimaging/imaging.h"
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: bxannotate info FILE\n"
+                 "       bxannotate render FILE -o OUT.png [--page N] [--scale P] [--stretch P] [--rotate D] "
+                 "[--enhance L]\n"
+                 "       bxannotate print FILE -o OUT.pdf [--first N] [--last N]\n");
+    return 2;
+}
+
+bool number(const std::string& s, long lo, long hi, long& out) {
+    char* end = nullptr;
+    const long v = std::strtol(s.c_str(), &end, 10);
+    if (s.empty() || *end || v < lo || v > hi) return false;
+    out = v;
+    return true;
+}
+
+int fail(const char* what, const std::string& file) {
+    std::fprintf(stderr, "bxannotate: %s: %s (error %d)\n", what, file.c_str(), static_cast<int>(qq_GetLastError()));
+    return 1;
+}
+
+int info(const std::string& file) {
+    const std::int16_t h = qq_OpenFile(file.c_str());
+    if (h < 0) return fail("cannot open", file);
+    const int pages = qq_GetNumberOfPages(h);
+    std::printf("pages: %d\n", pages);
+    for (int p = 0; p < pages; ++p) {
+        qq_SetPage(h, static_cast<std::int16_t>(p));
+        std::printf("page %d: %d x %d pixels, %d x %d dpi, %d bits\n", p + 1, qq_GetTrueImgWidth(h),
+                    qq_GetTrueImgHeight(h), qq_GetHzDPI(h), qq_GetVertDPI(h), qq_GetBitsPerPel(h));
+    }
+    qq_CloseFile(h);
+    return 0;
+}
+
+int render(const std::string& file, const std::string& out, const std::map<std::string, long>& o) {
+    const std::int16_t h = qq_OpenFile(file.c_str());
+    if (h < 0) return fail("cannot open", file);
+    const long page = o.count("--page") ? o.at("--page") : 1;
+    if (qq_SetPage(h, static_cast<std::int16_t>(page - 1)) < 0) {
+        qq_CloseFile(h);
+        return fail("no such page", file);
+    }
+    const long rotate = o.count("--rotate") ? o.at("--rotate") : 0;
+    qq_SetScalingOptions(h, static_cast<std::int16_t>(o.count("--scale") ? o.at("--scale") : 100),
+                         static_cast<std::int16_t>(o.count("--stretch") ? o.at("--stretch") : 100));
+    qq_SetCompressionOptions(h, static_cast<std::int16_t>(o.count("--enhance") ? o.at("--enhance") : 1));
+    qq_SetRotation(h, static_cast<std::int16_t>(rotate / 90));
+    const std::uint32_t bmp = qq_LoadBitmap(h, nullptr);
+    qq_CloseFile(h);
+    if (!bmp) return fail("cannot render", file);
+    const bool saved = ulvimaging::bitmapimage(bmp)->save(QString::fromLocal8Bit(out.c_str()), "PNG");
+    qq_DeleteBitmap(bmp);
+    if (!saved) {
+        std::fprintf(stderr, "bxannotate: cannot write %s\n", out.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int print(int argc, char** argv, const std::string& file, const std::string& out,
+          const std::map<std::string, long>& o) {
+    QCoreApplication app(argc, argv);  // QPrinter needs one; no display
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromLocal8Bit(out.c_str()));
+    const std::uint32_t dc = ulvimaging::registerdevice(&printer);
+    const long first = o.count("--first") ? o.at("--first") : 1;
+    const long last = o.count("--last") ? o.at("--last") : 32767;
+    const int r = qq_PrintToDC(dc, nullptr, file.c_str(), static_cast<std::int16_t>(first - 1),
+                               static_cast<std::int16_t>(last - 1));
+    ulvimaging::unregisterdevice(dc);
+    return r == 0 ? 0 : fail("cannot print", file);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) return usage();
+    const std::string command = argv[1], file = argv[2];
+    std::string out;
+    std::map<std::string, long> options;
+    static const std::map<std::string, std::pair<long, long>> ranges = {
+        {"--page", {1, 32767}},   {"--scale", {1, 1000}},   {"--stretch", {1, 1000}}, {"--rotate", {0, 270}},
+        {"--enhance", {0, 5}},    {"--first", {1, 32767}},  {"--last", {1, 32767}}};
+    static const std::map<std::string, std::vector<std::string>> allowed = {
+        {"info", {}},
+        {"render", {"-o", "--page", "--scale", "--stretch", "--rotate", "--enhance"}},
+        {"print", {"-o", "--first", "--last"}}};
+    auto cmd = allowed.find(command);
+    if (cmd == allowed.end()) return usage();
+    for (int i = 3; i < argc; i += 2) {
+        const std::string key = argv[i];
+        bool known = false;
+        for (const auto& k : cmd->second) known |= k == key;
+        if (!known || i + 1 >= argc) return usage();
+        if (key == "-o") {
+            out = argv[i + 1];
+            continue;
+        }
+        long v = 0;
+        const auto& [lo, hi] = ranges.at(key);
+        if (!number(argv[i + 1], lo, hi, v)) return usage();
+        if (key == "--rotate" && v % 90) return usage();
+        options[key] = v;
+    }
+    if (command == "info") return info(file);
+    if (out.empty()) return usage();
+    if (command == "render") return render(file, out, options);
+    return print(argc, argv, file, out, options);
+}
