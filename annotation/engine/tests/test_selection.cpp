@@ -196,7 +196,9 @@ TEST_F(SessionTest, ObjectsOnAnotherPageAreNeitherPaintedNorErased) {
   const uint32_t away = addRect(100, 100, 200, 200, 1);
   const uint32_t here = addRect(100, 100, 200, 200, 0);
   for (const auto& d : draws)
-    if (d.object == away) EXPECT_EQ(d.mask & ~4, 0) << d.mask;
+    if (d.object == away) {
+      EXPECT_EQ(d.mask & ~4, 0) << d.mask;
+    }
   draws.clear();
   vad32an::drawObject(s, kDC, away, 13, {0, 0, 300, 300}, 0);
   vad32an::drawObject(s, kDC, away, 2, {0, 0, 300, 300}, 0);
