@@ -21,3 +21,10 @@ uint32_t rectanglePaintRop(const AnnObject& o, bool monochromeMode);
 void paintImages(QImage& target, int x, int y, const ObjectImages& images, uint32_t rop);
 
 }  // namespace vad32an
+
+namespace vad32an {
+// The rectangle family's draw routine: flags 1 save, 2 erase, 4 render, 8 paint.
+int16_t drawRectangleObject(Session& s, AnnObject& o, uint32_t dc, uint16_t mask, const WinRect& clip);
+// Monochrome mode: no window, and a target bitmap of one plane of one bit.
+bool monochromeMode(const Session& s);
+}  // namespace vad32an

@@ -471,6 +471,7 @@ VAD32AN_API int16_t an_SelectRegion(int16_t session, uint32_t dc, const int32_t*
     h = next;
   }
   if (count) {
+    drawCopies(s, session, dc, 8, false);
     const AnnObject* first = objects().get(s.current);
     s.moveAnchor = first ? first->original : 0;
     return count;

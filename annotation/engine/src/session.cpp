@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "model.h"
+#include "surface.h"
 
 namespace vad32an {
 
@@ -138,7 +139,11 @@ void addToSelectedList(Session& s, uint32_t original, uint32_t copy) {
   }
 }
 
-void freeObject(uint32_t object) { objects().release(object); }
+void freeObject(uint32_t object) {
+  if (AnnObject* o = objects().get(object))
+    for (uint32_t b : o->devObjects) deleteBitmap(b);
+  objects().release(object);
+}
 
 static void setBase(_ann_base_record_struct& b, uint16_t type, uint32_t colour, uint16_t opaque) {
   b = {};
