@@ -85,3 +85,49 @@ TEST_F(PaintTest, HiddenObjectsNeverPaint) {
   ASSERT_NE(an_AddRectObj(s, dc, &bs, &rr), 0u);
   EXPECT_EQ(page, blank);
 }
+
+namespace {
+// The kit's side: bitmap handles with a nominal depth.
+class FakeBitmaps : public vad32an::BitmapHost {
+ public:
+  bool info(uint32_t bitmap, vad32an::BitmapInfo& out) override {
+    if (bitmap != 500 && bitmap != 524) return false;
+    out = {200, 200, bitmap == 500 ? 1 : 24, 1};
+    return true;
+  }
+};
+}  // namespace
+
+TEST_F(PaintTest, AOneBitTargetBitmapRendersBlackAndWhite) {
+  FakeBitmaps bitmaps;
+  vad32an::setBitmapHost(&bitmaps);
+  struct Case {
+    uint32_t bitmap;
+    QRgb inside;  // a paper pixel under a default highlight
+  } cases[] = {{500, qRgb(255, 255, 255)}, {524, qRgb(255, 194, 255)}};
+  for (const Case& c : cases) {
+    page = blank;
+    _ann_env_struct e = env;
+    e.hWnd = 0;
+    e.hBitmap = c.bitmap;
+    open(e);
+    addDefault(20, 20, 80, 80);
+    EXPECT_EQ(page.pixel(45, 45), qRgb(0, 0, 0)) << c.bitmap;
+    EXPECT_EQ(page.pixel(31, 31), c.inside) << c.bitmap;
+    if (c.bitmap == 500) {
+      EXPECT_EQ(page.pixel(30, 30), qRgb(0, 0, 0));  // the sparse dots, origin at the object image
+      EXPECT_EQ(page.pixel(34, 34), qRgb(0, 0, 0));
+    }
+    // A white-out burns in as pure white in either mode.
+    _ann_base_record_struct bs{};
+    _ann_rect_record_struct rr{};
+    an_GetRectDefaultObj(s, &bs, &rr);
+    bs.type = ANN_TYPE_WHITEOUT;
+    bs.colour = 0x00FFFFFF;
+    rr.fillColour = 0x00FFFFFF;
+    bs.left = 35, bs.top = 35, bs.right = 60, bs.bottom = 60;
+    ASSERT_NE(an_AddRectObj(s, dc, &bs, &rr), 0u);
+    EXPECT_EQ(page.pixel(45, 45), qRgb(255, 255, 255)) << c.bitmap;
+  }
+  vad32an::setBitmapHost(nullptr);
+}
