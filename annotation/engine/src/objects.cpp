@@ -107,6 +107,11 @@ uint32_t addAnnotation(Session& s, int16_t idx, uint32_t dc, const _ann_base_rec
   if (base.type == ANN_TYPE_RECT) o->opaque = base.opaque;
   if (base.type == ANN_TYPE_ARROW) setArrowViewDirection(s, o->rec);
   addToList(s, h, s.list);
+  // The selection is released before the new object is painted, so that no
+  // handle's saved background is restored over it afterwards.
+  destroySelectedList(s, idx, dc, 0);
+  s.current = 0;
+  o = objects().get(h);
   o->winRect = imageToWindowRect(s, o->rect);
   o->winRectValid = 1;
   drawObject(idx, dc, h, 4, o->winRect, 1);
@@ -115,8 +120,6 @@ uint32_t addAnnotation(Session& s, int16_t idx, uint32_t dc, const _ann_base_rec
     const WinRect part = intersection(o->winRect, vis);
     drawObject(idx, dc, h, 9, part, 0);
   }
-  destroySelectedList(s, idx, dc, 0);
-  s.current = 0;
   markPageDirty(s, base.page);
   return h;
 }
@@ -182,6 +185,10 @@ VAD32AN_API int16_t an_DeleteAnnotation(int16_t session, uint32_t dc, uint32_t o
   if (!o || (o->selected & OBJ_COPY)) return kFail;
   const WinRect area = objectWindowRect(s, *o);
   const bool visible = o->page == s.curPage && rectsMeet(area, visibleArea(s));
+  // The copy's handles lie on top: they go first.
+  if (o->selected && inSelectMode(s))
+    if (AnnObject* cp = objects().get(copyOf(s, object)))
+      drawObject(session, dc, copyOf(s, object), 2, objectWindowRect(s, *cp), 0);
   if (visible) paintArea(s, session, dc, area, 2, 0);
   if (o->selected) {
     if (inSelectMode(s)) {
@@ -241,29 +248,13 @@ VAD32AN_API int16_t an_DeleteSelectedAnnotations(int16_t session, uint32_t dc) {
     return kFail;
   }
   const std::vector<uint32_t> originals = selectedOriginals(s);
-  for (uint32_t h = s.current; h;) {
-    AnnObject* c = objects().get(h);
-    if (!c || !(c->selected & OBJ_COPY)) break;
-    const uint32_t next = c->next;
-    freeObject(h);
-    h = next;
-  }
+  // Handles off the page first, then the originals in list order.
+  destroySelectedList(s, session, dc, 0);
   s.current = 0;
-  for (uint32_t h : originals) {
-    AnnObject* o = objects().get(h);
-    if (o) paintArea(s, session, dc, objectWindowRect(s, *o), 2, 0);
-  }
-  for (uint32_t h = s.list; h;) {
-    AnnObject* o = objects().get(h);
-    if (!o) break;
-    const uint32_t next = o->next;
-    if (o->selected) {
-      o->selected = 0;
-      o->nextSelected = 0;
-      an_DeleteAnnotation(session, dc, h);
-    }
-    h = next;
-  }
+  std::vector<uint32_t> doomed;
+  for (uint32_t h = s.list; h; h = objects().get(h)->next)
+    if (std::find(originals.begin(), originals.end(), h) != originals.end()) doomed.push_back(h);
+  for (uint32_t h : doomed) an_DeleteAnnotation(session, dc, h);
   return 0;
 }
 

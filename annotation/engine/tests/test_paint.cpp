@@ -131,3 +131,30 @@ TEST_F(PaintTest, AOneBitTargetBitmapRendersBlackAndWhite) {
   }
   vad32an::setBitmapHost(nullptr);
 }
+
+TEST_F(PaintTest, DeletingSelectedObjectsLeavesThePaper) {
+  const uint32_t a = addDefault(20, 20, 80, 80);
+  addDefault(100, 100, 150, 150);
+  ASSERT_EQ(an_SelectRegion(s, dc, nullptr), 2);
+  ASSERT_EQ(an_DeleteAnnotation(s, dc, a), 0);
+  EXPECT_EQ(an_NumSelected(s), 1);
+  ASSERT_EQ(an_DeleteSelectedAnnotations(s, dc), 0);
+  EXPECT_TRUE(listed().empty());
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 200; ++x)
+      if (page.pixel(x, y) != blank.pixel(x, y)) {
+        ADD_FAILURE() << "differs at " << x << "," << y << " " << std::hex << page.pixel(x, y);
+        return;
+      }
+}
+
+TEST_F(PaintTest, AddingUnderASelectionKeepsTheNewObject) {
+  addDefault(20, 20, 80, 80);
+  ASSERT_EQ(an_SelectRegion(s, dc, nullptr), 1);
+  const uint32_t b = addDefault(60, 60, 120, 120);
+  EXPECT_EQ(an_NumSelected(s), 0);
+  EXPECT_EQ(page.pixel(100, 100), qRgb(255, 194, 255));
+  EXPECT_EQ(page.pixel(70, 70), qRgb(255, 194, 255));  // the overlap, ANDed twice
+  EXPECT_EQ(page.pixel(12, 12), qRgb(255, 255, 255));  // no handle left behind
+  EXPECT_NE(b, 0u);
+}
