@@ -84,6 +84,26 @@ int16_t flipVertical(int16_t d) {
   }
 }
 
+// On the grid: a moved body snaps its top-left corner and carries the rest
+// along; a handle snaps the sides it moves. Nothing is pushed off the page.
+void snapSides(const Session& s, const WinRect& before, WinRect& r, uint16_t sides) {
+  const int32_t minX = -s.hScroll, maxX = s.scaledWidth - s.hScroll;
+  const int32_t minY = -s.vScroll, maxY = s.scaledHeight - s.vScroll;
+  if (sides == 0xF) {
+    int32_t x = r.left, y = r.top;
+    snapPoint(s, &x, &y);
+    int32_t sx = x - before.left, sy = y - before.top;
+    sx = std::clamp(sx, minX - before.left, std::max(minX - before.left, maxX - before.right));
+    sy = std::clamp(sy, minY - before.top, std::max(minY - before.top, maxY - before.bottom));
+    r = {before.left + sx, before.top + sy, before.right + sx, before.bottom + sy};
+    return;
+  }
+  if (sides & 1) snapPoint(s, &r.left, nullptr), r.left = std::clamp(r.left, minX, maxX);
+  if (sides & 2) snapPoint(s, &r.right, nullptr), r.right = std::clamp(r.right, minX, maxX);
+  if (sides & 4) snapPoint(s, nullptr, &r.top), r.top = std::clamp(r.top, minY, maxY);
+  if (sides & 8) snapPoint(s, nullptr, &r.bottom), r.bottom = std::clamp(r.bottom, minY, maxY);
+}
+
 }  // namespace
 
 int16_t numSelected(const Session& s) {
@@ -300,10 +320,13 @@ int16_t moveSelected(Session& s, int16_t idx, uint32_t dc, int32_t x, int32_t y)
   for (uint32_t h : copies) {
     AnnObject* c = objects().get(h);
     const uint16_t sides = sidesOf(c->selected);
-    if (sides & 1) c->rect.left += dx;
-    if (sides & 2) c->rect.right += dx;
-    if (sides & 4) c->rect.top += dy;
-    if (sides & 8) c->rect.bottom += dy;
+    WinRect r = c->rect;
+    if (sides & 1) r.left += dx;
+    if (sides & 2) r.right += dx;
+    if (sides & 4) r.top += dy;
+    if (sides & 8) r.bottom += dy;
+    if (s.gridStep >= 1) snapSides(s, c->rect, r, sides);
+    c->rect = r;
     if (sides != 0xF)
       if (AnnObject* o = objects().get(c->original)) o->cacheValid = o->winRectValid = 0;
   }

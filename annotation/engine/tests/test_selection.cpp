@@ -66,6 +66,21 @@ TEST_F(SessionTest, DragStopsAtThePageEdge) {
   EXPECT_EQ(ses.process, ANN_PROCESS_IDLE);
 }
 
+TEST_F(SessionTest, DragsSnapTheMovedCornerOrSide) {
+  const uint32_t h = addRect(50, 50, 150, 150);
+  an_SetSnapToGrid(s, 20);
+  auto& ses = session();
+  ASSERT_EQ(vad32an::isSelected(ses, s, kDC, 100, 100, 1), 1);
+  vad32an::moveSelected(ses, s, kDC, 133, 100);  // the point snaps to 140
+  vad32an::finishMoveSelected(ses, s, kDC, 133, 100);
+  EXPECT_EQ(rectOf(h), (WinRect{100, 60, 200, 160}));
+  // The right edge handle snaps only the right side.
+  ASSERT_EQ(vad32an::isSelected(ses, s, kDC, 205, 110, 1), 16);
+  vad32an::moveSelected(ses, s, kDC, 247, 110);
+  vad32an::finishMoveSelected(ses, s, kDC, 247, 110);
+  EXPECT_EQ(rectOf(h), (WinRect{100, 60, 240, 160}));
+}
+
 TEST_F(SessionTest, TopHandleDraggedBelowTheBottomNormalises) {
   const uint32_t h = addRect(100, 100, 200, 200);
   auto& ses = session();
