@@ -1,0 +1,209 @@
+// VAD32AN, the annotation engine: sessions over a displayed page, the
+// annotation objects drawn on it and the calls the view layer drives them by.
+//
+// Sessions are slot indexes 0..9 (i16); objects, device contexts, windows and
+// bitmaps are 32-bit handles, never pointers. Results are i16 codes: 0
+// success, 3 failure, or the family's own codes. Records are the exchange
+// layouts the file, the clipboard and the view rely on; their sizes are fixed.
+#pragma once
+
+#include <cstdint>
+
+#define VAD32AN_API extern "C" __attribute__((visibility("default")))
+
+using ann_handle = uint32_t;
+
+// Object types (also tool types 2..9; 1 is select mode, 10 draw mode without a tool).
+enum : uint16_t {
+  ANN_TOOL_SELECT = 1,
+  ANN_TYPE_RECT = 2,
+  ANN_TYPE_POSTIT = 3,
+  ANN_TYPE_CIRCLE = 4,
+  ANN_TYPE_BITMAP = 5,
+  ANN_TYPE_ARROW = 6,
+  ANN_TYPE_HILITE = 7,
+  ANN_TYPE_WHITEOUT = 9,
+  ANN_TYPE_NONE = 10,
+};
+
+// Interaction states (`process`).
+enum : uint16_t {
+  ANN_PROCESS_IDLE = 0,
+  ANN_PROCESS_CREATING = 1,
+  ANN_PROCESS_MOVING = 2,
+  ANN_PROCESS_PRESSED = 3,
+  ANN_PROCESS_CREATED = 4,
+  ANN_PROCESS_PROPERTIES = 5,
+  ANN_PROCESS_TEXT_EDITING = 6,
+  ANN_PROCESS_NOTE_PRESSED = 7,
+};
+
+// Raster operations carried in the records.
+enum : uint32_t {
+  ANN_SRCCOPY = 0x00CC0020,
+  ANN_SRCPAINT = 0x00EE0086,
+  ANN_SRCAND = 0x008800C6,
+  ANN_SRCINVERT = 0x00660046,
+};
+
+#pragma pack(push, 2)
+// View geometry a view hands to its session (38 bytes).
+struct _ann_env_struct {
+  uint32_t hWnd;     // view window, 0 when rendering onto a bitmap
+  uint32_t hBitmap;  // target bitmap of a session without a window
+  uint32_t reserved;
+  uint16_t curPage;
+  int16_t vScroll;
+  int16_t hScroll;
+  int16_t clientWidth;
+  int16_t clientHeight;
+  int16_t imageWidth;
+  int16_t imageHeight;
+  int16_t scaledWidth;
+  int16_t scaledHeight;
+  int16_t aspect;
+  int16_t scale;
+  int16_t resolution;
+  int16_t rotation;
+};
+#pragma pack(pop)
+
+// Template-field data carried unchanged by the engine (36 bytes).
+struct ann_field_data {
+  char name[32];
+  uint16_t number;
+  uint16_t kind;
+};
+
+// Common property record of every object (76 bytes).
+struct _ann_base_record_struct {
+  uint32_t hObject;
+  uint16_t type;
+  uint16_t page;
+  int32_t left, top, right, bottom;
+  uint32_t colour;  // RGB quad: bytes blue, green, red, reserved
+  uint16_t opaque;
+  uint16_t viewMode;
+  ann_field_data field;
+  uint32_t reserved[2];
+};
+
+// Rectangle, highlight and white-out record (32 bytes).
+struct _ann_rect_record_struct {
+  uint16_t size;  // 32
+  uint16_t width;
+  uint16_t filled;
+  uint16_t reserved1;
+  uint32_t fillColour;
+  uint32_t dwRop;
+  uint32_t reservedWord;
+  uint8_t reserved2[12];
+};
+
+// Circle record (32 bytes), the same layout as the rectangle's.
+struct _ann_circ_record_struct {
+  uint16_t size;  // 32
+  uint16_t width;
+  uint16_t filled;
+  uint16_t reserved1;
+  uint32_t fillColour;
+  uint32_t dwRop;
+  uint32_t reservedWord;
+  uint8_t reserved2[12];
+};
+
+// Arrow record (32 bytes).
+struct _ann_arow_record_struct {
+  uint16_t size;  // 32
+  uint16_t type;  // head style
+  uint16_t width;
+  int16_t direction;
+  int16_t srDirection;
+  uint16_t reserved1;
+  uint32_t dwRop;
+  uint32_t reservedWord;
+  uint8_t reserved2[12];
+};
+
+static_assert(sizeof(_ann_env_struct) == 38);
+static_assert(sizeof(ann_field_data) == 36);
+static_assert(sizeof(_ann_base_record_struct) == 76);
+static_assert(sizeof(_ann_rect_record_struct) == 32);
+static_assert(sizeof(_ann_circ_record_struct) == 32);
+static_assert(sizeof(_ann_arow_record_struct) == 32);
+
+// Sessions and geometry.
+VAD32AN_API int16_t an_AnnotationInit(const _ann_env_struct* env);
+VAD32AN_API int16_t an_AnnotationShutdown(int16_t session, uint32_t dc);
+VAD32AN_API int16_t an_UpdateAnnotationEnv(int16_t session, uint32_t dc, const _ann_env_struct* env);
+VAD32AN_API int32_t an_GetLastError(int16_t session);
+VAD32AN_API int16_t an_MarkPageDirty(int16_t session, uint16_t page);
+VAD32AN_API int16_t an_IsViewDirty(int16_t session);
+VAD32AN_API int16_t an_IsPageDirty(int16_t session, uint16_t page);
+VAD32AN_API int16_t an_ClearViewDirtyFlag(int16_t session);
+VAD32AN_API int16_t an_ClearPageDirtyFlag(int16_t session, uint16_t page);
+
+// Modes and selection.
+VAD32AN_API int16_t an_EnterSelectMode(int16_t session, uint32_t dc);
+VAD32AN_API int16_t an_EnterDrawMode(int16_t session, uint32_t dc, uint16_t toolType);
+VAD32AN_API int16_t an_NumSelected(int16_t session);
+VAD32AN_API int16_t an_SelectRegion(int16_t session, uint32_t dc, const int32_t* windowRect);
+VAD32AN_API int16_t an_UnselectAll(int16_t session, uint32_t dc, uint32_t flag);
+VAD32AN_API int16_t an_IsCursorOverAnything(int16_t session, int16_t x, int16_t y, uint32_t* object);
+VAD32AN_API int16_t an_TranslateRect(int16_t session, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                                     int32_t* rectOut, int16_t direction);
+VAD32AN_API int16_t an_TranslatePoints(int16_t session, const int32_t* in, int32_t* out, int16_t count,
+                                       int16_t direction);
+VAD32AN_API int16_t an_SnapToGrid(int16_t session, int32_t* x, int32_t* y);
+VAD32AN_API int16_t an_SetSnapToGrid(int16_t session, int16_t step);
+VAD32AN_API int16_t an_GetSnapToGrid(int16_t session);
+
+// Painting and object operations.
+VAD32AN_API int16_t an_AnnotationInvalidate(int16_t session, uint32_t dc, const int32_t* clientRect,
+                                            uint32_t clipRegion);
+VAD32AN_API int16_t an_AnnotationBackground(int16_t session);
+VAD32AN_API int16_t an_DeleteAnnotation(int16_t session, uint32_t dc, uint32_t object);
+VAD32AN_API int16_t an_DeleteSelectedAnnotations(int16_t session, uint32_t dc);
+VAD32AN_API int16_t an_BringToFront(int16_t session, uint32_t dc, uint32_t object);
+VAD32AN_API int16_t an_SendToBack(int16_t session, uint32_t dc, uint32_t object);
+VAD32AN_API int16_t an_BringSelectedToFront(int16_t session, uint32_t dc);
+VAD32AN_API int16_t an_SendSelectedToBack(int16_t session, uint32_t dc);
+VAD32AN_API int16_t an_AlignSelected(int16_t session, int16_t code, uint32_t dc);
+
+// Iterators over the object list.
+VAD32AN_API uint32_t an_GetFirstBase(int16_t session, _ann_base_record_struct* base);
+VAD32AN_API uint32_t an_GetNextBase(int16_t session, _ann_base_record_struct* base);
+VAD32AN_API uint32_t an_GetPrevBase(int16_t session, _ann_base_record_struct* base);
+VAD32AN_API uint32_t an_GetLastBase(int16_t session, _ann_base_record_struct* base);
+VAD32AN_API uint32_t an_GetIndexBase(int16_t session, uint32_t object, _ann_base_record_struct* base);
+
+// Property blocks and the per-type calls of rectangles, circles and arrows.
+VAD32AN_API uint32_t an_GetProperties(int16_t session, uint32_t object);
+VAD32AN_API int16_t an_FreePropertyList(uint32_t block);
+VAD32AN_API int16_t an_GetRectObj(int16_t session, uint32_t object, _ann_rect_record_struct* rec);
+VAD32AN_API int16_t an_GetCircObj(int16_t session, uint32_t object, _ann_circ_record_struct* rec);
+VAD32AN_API int16_t an_GetArowObj(int16_t session, uint32_t object, _ann_arow_record_struct* rec);
+VAD32AN_API int16_t an_SetRectObj(int16_t session, uint32_t dc, uint32_t object,
+                                  const _ann_base_record_struct* base, const _ann_rect_record_struct* rec);
+VAD32AN_API int16_t an_SetCircObj(int16_t session, uint32_t dc, uint32_t object,
+                                  const _ann_base_record_struct* base, const _ann_circ_record_struct* rec);
+VAD32AN_API int16_t an_SetArowObj(int16_t session, uint32_t dc, uint32_t object,
+                                  const _ann_base_record_struct* base, const _ann_arow_record_struct* rec);
+VAD32AN_API uint32_t an_AddRectObj(int16_t session, uint32_t dc, const _ann_base_record_struct* base,
+                                   const _ann_rect_record_struct* rec);
+VAD32AN_API uint32_t an_AddCircObj(int16_t session, uint32_t dc, const _ann_base_record_struct* base,
+                                   const _ann_circ_record_struct* rec);
+VAD32AN_API uint32_t an_AddArowObj(int16_t session, uint32_t dc, const _ann_base_record_struct* base,
+                                   const _ann_arow_record_struct* rec);
+VAD32AN_API int16_t an_SetRectDefaultObj(int16_t session, const _ann_base_record_struct* base,
+                                         const _ann_rect_record_struct* rec);
+VAD32AN_API int16_t an_SetCircDefaultObj(int16_t session, const _ann_base_record_struct* base,
+                                         const _ann_circ_record_struct* rec);
+VAD32AN_API int16_t an_SetArowDefaultObj(int16_t session, const _ann_base_record_struct* base,
+                                         const _ann_arow_record_struct* rec);
+VAD32AN_API int16_t an_GetRectDefaultObj(int16_t session, _ann_base_record_struct* base,
+                                         _ann_rect_record_struct* rec);
+VAD32AN_API int16_t an_GetCircDefaultObj(int16_t session, _ann_base_record_struct* base,
+                                         _ann_circ_record_struct* rec);
+VAD32AN_API int16_t an_GetArowDefaultObj(int16_t session, _ann_base_record_struct* base,
+                                         _ann_arow_record_struct* rec);

@@ -1,0 +1,192 @@
+// The engine's shared model: the session table, the annotation object, the
+// tool defaults, the dirty table and the internal operations on them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "handles.h"
+#include "host.h"
+#include "vad32an.h"
+
+namespace vad32an {
+
+constexpr int kMaxSessions = 10;
+constexpr int16_t kFail = 3;
+
+// Flags of `selected`.
+constexpr uint16_t OBJ_HITMASK = 0x01FF;
+constexpr uint16_t OBJ_COPY = 0x0200;
+constexpr uint16_t OBJ_CREATING = 0x0400;
+constexpr uint16_t OBJ_MOVING = 0x0800;
+constexpr uint16_t OBJ_EDITING = 0x1000;
+
+// Last error codes.
+constexpr uint32_t ERR_LOCK = 1;
+constexpr uint32_t ERR_ALLOC = 2;
+constexpr uint32_t ERR_STATE = 4;
+constexpr uint32_t ERR_NOT_EDITING = 8;
+constexpr uint32_t ERR_MISMATCH = 16;
+
+// In-memory type record of the rectangle family, the circle and the arrow.
+struct TypeRecord {
+  uint16_t width = 0;
+  uint16_t filled = 0;
+  uint32_t fillColour = 0;
+  uint32_t dwRop = 0;
+  uint32_t reservedWord = 0;
+  uint16_t headType = 0;  // arrow only
+  int16_t direction = 0;
+  int16_t srDirection = 0;
+};
+
+struct AnnObject {
+  uint16_t objType = 0;
+  uint16_t page = 0xFFFF;
+  uint16_t selected = 0;
+  uint8_t cacheValid = 0;
+  uint8_t winRectValid = 0;
+  WinRect rect;     // image pixels; client coordinates while creating or moving
+  WinRect winRect;  // window coordinates grown by 10
+  uint32_t colour = 0;
+  uint32_t devObjects[5] = {};
+  uint32_t memDC = 0;
+  uint16_t opaque = 0;
+  uint16_t viewMode = 0;
+  ann_field_data field = {};
+  uint32_t next = 0;
+  uint32_t nextSelected = 0;
+  uint32_t original = 0;  // selection copy: the original's handle
+  TypeRecord rec;
+};
+
+// A tool default: the base part and the type fields.
+struct ToolDefault {
+  _ann_base_record_struct base = {};
+  TypeRecord rec;
+};
+
+enum Tool { TOOL_RECT = 0, TOOL_POST, TOOL_CIRC, TOOL_BMP, TOOL_AROW, TOOL_COUNT };
+
+struct Session {
+  uint16_t inUse = 0;
+  uint16_t open = 0;
+  uint32_t lastError = 0;
+  uint32_t window = 0;
+  uint32_t bitmap = 0;
+  uint32_t reservedWord = 0;
+  uint16_t toolType = 0;
+  uint16_t thumbnail = 0;
+  uint16_t process = 0;
+  int16_t lastX = 0, lastY = 0;
+  uint32_t current = 0;
+  uint32_t list = 0;
+  // View geometry, current page to rotation.
+  uint16_t curPage = 0;
+  int16_t vScroll = 0, hScroll = 0;
+  int16_t clientWidth = 0, clientHeight = 0;
+  int16_t imageWidth = 0, imageHeight = 0;
+  int16_t scaledWidth = 0, scaledHeight = 0;
+  int16_t aspect = 0, scale = 0, resolution = 0, rotation = 0;
+  uint32_t cursor = 0;
+  std::vector<uint16_t> dirty;  // empty: nothing dirty
+  bool hasDirty = false;
+  uint32_t templateField = 0;
+  uint32_t backgroundRunning = 0;
+  uint32_t backgroundPending = 0;
+  uint32_t moveAnchor = 0;
+  int16_t gridStep = 0;
+  // Pages of the session's annotation file (set when a file is opened).
+  int32_t filePages = 0;
+  int postitLogPixelsY = 0;
+  ToolDefault defaults[TOOL_COUNT];
+};
+
+// The process-wide tables.
+HandleTable<AnnObject>& objects();
+Session& sessionAt(int index);
+// The valid session of an index, or null (index outside 0..9 or slot not open).
+Session* validSession(int16_t index);
+// The object a handle names, or null; stores last error 1 in the session when not.
+AnnObject* lockObject(Session& s, uint32_t handle, const char* where, const char* what);
+void trace(const char* where, const char* what);
+
+// Model operations.
+uint32_t createObject(Session& s);
+void addToList(Session& s, uint32_t object, uint32_t& head);
+void addToSelectedList(Session& s, uint32_t original, uint32_t copy);
+void freeObject(uint32_t object);
+void factoryDefaults(Session& s);
+int16_t getBaseProperties(Session& s, uint32_t object, _ann_base_record_struct& out);
+int16_t markPageDirty(Session& s, uint16_t page);
+bool inSelectMode(const Session& s);
+bool isRectFamily(uint16_t type);
+
+// Per-type dispatch: 0 rectangle family, 1 note, 2 circle, 3 bitmap, 4 arrow, -1 none.
+int typeFamily(uint16_t type);
+
+// Drawing. `drawObject` is the core's one entry to the type draw routines;
+// the observer (tests) sees every call that reaches a type routine.
+struct DrawCall {
+  int16_t session;
+  uint32_t dc;
+  uint32_t object;
+  uint16_t mask;
+  WinRect clip;
+  uint32_t extra;
+};
+using DrawObserver = std::function<void(const DrawCall&)>;
+void setDrawObserver(DrawObserver observer);
+int16_t drawObject(int16_t sessionIndex, uint32_t dc, uint32_t object, uint16_t mask, WinRect area,
+                   uint32_t extra);
+
+// Releases the selection (copies or the chain of originals), Part of the selection core.
+void destroySelectedList(Session& s, int16_t index, uint32_t dc, uint32_t flag);
+int16_t enterSelectMode(Session& s, int16_t index, uint32_t dc);
+int16_t enterDrawMode(Session& s, int16_t index, uint32_t dc, uint16_t toolType);
+void endTextEditing(Session& s);
+
+// Geometry (coords.cpp).
+int32_t windowToImageX(const Session& s, int32_t v);
+int32_t windowToImageY(const Session& s, int32_t v);
+int32_t imageToWindowX(const Session& s, int32_t v);
+int32_t imageToWindowY(const Session& s, int32_t v);
+void imageToWindowPoint(const Session& s, int32_t& x, int32_t& y);
+void windowToImagePoint(const Session& s, int32_t& x, int32_t& y);
+WinRect imageToWindowRect(const Session& s, const WinRect& r);  // grown by 10
+WinRect windowToImageRect(const Session& s, const WinRect& r);
+WinRect normalised(WinRect r);
+WinRect visibleArea(const Session& s);
+bool rectsMeet(const WinRect& a, const WinRect& b);
+WinRect intersection(const WinRect& a, const WinRect& b);
+void snapPoint(const Session& s, int32_t* x, int32_t* y);
+// The object's window rectangle: the cached one, or translated anew.
+WinRect objectWindowRect(Session& s, AnnObject& o);
+
+// Shapes (shapes.cpp): per-type hit and region tests.
+uint16_t hitTestObject(Session& s, int32_t x, int32_t y, uint32_t object, int mode, bool several, bool mark);
+bool regionTest(Session& s, uint32_t object, const WinRect& region);
+uint16_t bodyCursor(uint16_t type);
+void setArrowViewDirection(const Session& s, TypeRecord& r);
+int16_t rotateDirection(int16_t direction, int rotation, bool inverse);
+bool isWhite(uint32_t colour);
+bool isBlack(uint32_t colour);
+
+// Selection and drag (selection.cpp).
+uint16_t checkIfSelected(Session& s, int16_t index, uint32_t dc, int32_t x, int32_t y, uint32_t head,
+                         int mode, bool several, bool select, uint32_t* out);
+uint16_t isSelected(Session& s, int16_t index, uint32_t dc, int32_t x, int32_t y, int mode);
+int16_t moveSelected(Session& s, int16_t index, uint32_t dc, int32_t x, int32_t y);
+int16_t finishMoveSelected(Session& s, int16_t index, uint32_t dc, int32_t x, int32_t y);
+int16_t numSelected(const Session& s);
+uint32_t makeCopy(Session& s, uint32_t original, uint16_t state);
+
+// Object operations (objects.cpp).
+uint32_t addAnnotation(Session& s, int16_t index, uint32_t dc, const _ann_base_record_struct& base,
+                       const TypeRecord& rec);
+int16_t updateAnnotation(Session& s, int16_t index, uint32_t dc, uint32_t object,
+                         const _ann_base_record_struct& base, const TypeRecord& rec);
+void paintArea(Session& s, int16_t index, uint32_t dc, const WinRect& area, uint16_t mode, uint32_t extra);
+
+}  // namespace vad32an

@@ -1,0 +1,181 @@
+// Raster operations and shapes on Format_RGB32.
+#include "raster.h"
+
+#include <algorithm>
+
+namespace vad32an::gdi {
+
+namespace {
+constexpr QRgb kWhite = 0xFFFFFFFF;
+constexpr QRgb kBlack = 0xFF000000;
+
+bool clip(const QImage& dst, int& x, int& y, int& w, int& h, const QImage* src, int& sx, int& sy) {
+  if (x < 0) { sx -= x; w += x; x = 0; }
+  if (y < 0) { sy -= y; h += y; y = 0; }
+  if (src) {
+    if (sx < 0) { x -= sx; w += sx; sx = 0; }
+    if (sy < 0) { y -= sy; h += sy; sy = 0; }
+    w = std::min(w, src->width() - sx);
+    h = std::min(h, src->height() - sy);
+  }
+  w = std::min(w, dst.width() - x);
+  h = std::min(h, dst.height() - y);
+  return w > 0 && h > 0;
+}
+
+inline QRgb op(uint32_t rop, QRgb d, QRgb s, QRgb p) {
+  switch (rop) {
+    case SRCCOPY: return s;
+    case SRCPAINT: return d | s;
+    case SRCAND: return d & s;
+    case SRCINVERT: return (d ^ s) | 0xFF000000;
+    case NOTSRCCOPY: return ~s | 0xFF000000;
+    case MERGECOPY: return s & p;
+    default: return d;
+  }
+}
+}  // namespace
+
+QImage newImage(int width, int height) {
+  QImage img(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
+  img.fill(kWhite);
+  return img;
+}
+
+bool bitBlt(QImage& dst, int x, int y, int w, int h, const QImage* src, int sx, int sy, uint32_t rop,
+            const QImage* pat) {
+  switch (rop) {
+    case SRCCOPY: case SRCPAINT: case SRCAND: case SRCINVERT: case NOTSRCCOPY: break;
+    case MERGECOPY:
+      if (!pat) return false;
+      break;
+    case WHITENESS: case BLACKNESS: case DSTINVERT: return patBlt(dst, x, y, w, h, rop);
+    default: return false;
+  }
+  if (!src) return false;
+  if (!clip(dst, x, y, w, h, src, sx, sy)) return true;
+  // Copy first when source and target are one image and the areas overlap.
+  const QImage copy = (src == &dst) ? src->copy() : QImage();
+  const QImage& s = src == &dst ? copy : *src;
+  for (int j = 0; j < h; ++j) {
+    QRgb* d = reinterpret_cast<QRgb*>(dst.scanLine(y + j)) + x;
+    const QRgb* sl = reinterpret_cast<const QRgb*>(s.constScanLine(sy + j)) + sx;
+    for (int i = 0; i < w; ++i) {
+      const QRgb p = pat ? pat->pixel((x + i) & 7, (y + j) & 7) : 0;
+      d[i] = op(rop, d[i], sl[i], p);
+    }
+  }
+  return true;
+}
+
+bool patBlt(QImage& dst, int x, int y, int w, int h, uint32_t rop) {
+  if (rop != WHITENESS && rop != BLACKNESS && rop != DSTINVERT) return false;
+  int sx = 0, sy = 0;
+  if (!clip(dst, x, y, w, h, nullptr, sx, sy)) return true;
+  for (int j = 0; j < h; ++j) {
+    QRgb* d = reinterpret_cast<QRgb*>(dst.scanLine(y + j)) + x;
+    for (int i = 0; i < w; ++i)
+      d[i] = rop == WHITENESS ? kWhite : rop == BLACKNESS ? kBlack : (~d[i] | 0xFF000000);
+  }
+  return true;
+}
+
+QImage patternFromBytes(const uint8_t bytes[64]) {
+  QImage img(8, 8, QImage::Format_RGB32);
+  for (int r = 0; r < 8; ++r)
+    for (int c = 0; c < 8; ++c) img.setPixel(c, r, bytes[r * 8 + c] ? kBlack : kWhite);
+  return img;
+}
+
+QImage pattern(Pattern p) {
+  uint8_t b[64] = {};
+  switch (p) {
+    case Pattern::White: break;
+    case Pattern::Black: std::fill(b, b + 64, 1); break;
+    case Pattern::Checkerboard:
+      for (int r = 0; r < 8; ++r)
+        for (int c = r % 2; c < 8; c += 2) b[r * 8 + c] = 1;
+      break;
+    case Pattern::Sparse:
+      b[0] = 1;
+      b[36] = 1;
+      break;
+  }
+  return patternFromBytes(b);
+}
+
+void xorDottedLine(QImage& dst, int x0, int y0, int x1, int y1) {
+  // Bresenham; every second pixel is a gap in the white background colour.
+  const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+  const int stepX = x0 < x1 ? 1 : -1, stepY = y0 < y1 ? 1 : -1;
+  int err = dx + dy, n = 0;
+  for (;;) {
+    if ((n++ & 1) && x0 >= 0 && y0 >= 0 && x0 < dst.width() && y0 < dst.height()) {
+      QRgb* px = reinterpret_cast<QRgb*>(dst.scanLine(y0)) + x0;
+      *px = (*px ^ 0x00FFFFFF) | 0xFF000000;
+    }
+    if (x0 == x1 && y0 == y1) break;
+    const int e2 = 2 * err;
+    if (e2 >= dy) { err += dy; x0 += stepX; }
+    if (e2 <= dx) { err += dx; y0 += stepY; }
+  }
+}
+
+void xorDottedRect(QImage& dst, int left, int top, int right, int bottom) {
+  if (left > right) std::swap(left, right);
+  if (top > bottom) std::swap(top, bottom);
+  // Four sides without shared corners, so that no pixel is XORed twice.
+  xorDottedLine(dst, left, top, right - 1, top);
+  xorDottedLine(dst, right, top, right, bottom - 1);
+  if (bottom > top) xorDottedLine(dst, right, bottom, left + 1, bottom);
+  if (right > left) xorDottedLine(dst, left, bottom, left, top + 1);
+}
+
+void rectangle(QImage& dst, int l, int t, int r, int b, const Pen& pen, const Brush& brush) {
+  if (l > r) std::swap(l, r);
+  if (t > b) std::swap(t, b);
+  const int pw = pen.null ? 0 : std::max(pen.width, 1);
+  auto fill = [&](int x0, int y0, int x1, int y1, auto colourAt) {
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, dst.width());
+    y1 = std::min(y1, dst.height());
+    for (int y = y0; y < y1; ++y) {
+      QRgb* line = reinterpret_cast<QRgb*>(dst.scanLine(y));
+      for (int x = x0; x < x1; ++x) line[x] = colourAt(x, y);
+    }
+  };
+  if (brush.kind == Brush::Solid)
+    fill(l + pw, t + pw, r - pw, b - pw, [&](int, int) { return brush.colour; });
+  else if (brush.kind == Brush::PatternBrush && brush.pattern)
+    fill(l + pw, t + pw, r - pw, b - pw, [&](int x, int y) { return brush.pattern->pixel(x & 7, y & 7); });
+  if (pw) {
+    auto c = [&](int, int) { return pen.colour; };
+    fill(l, t, r, t + pw, c);
+    fill(l, b - pw, r, b, c);
+    fill(l, t, l + pw, b, c);
+    fill(r - pw, t, r, b, c);
+  }
+}
+
+QImage selectionCopyImage(int w, int h) {
+  QImage img = newImage(w + 1, h + 1);
+  img.fill(kBlack);
+  const int xs[] = {0, w - 9, 0, w - 9, (w - 10) / 2 + 1, (w - 10) / 2 + 1, 0, w - 9};
+  const int ys[] = {0, 0, h - 9, h - 9, 0, h - 9, (h - 10) / 2 + 1, (h - 10) / 2 + 1};
+  for (int i = 0; i < 8; ++i) patBlt(img, xs[i], ys[i], 9, 9, WHITENESS);
+  return img;
+}
+
+QImage reduceToMono(const QImage& rgb) {
+  QImage mono(rgb.width(), rgb.height(), QImage::Format_Mono);
+  mono.setColor(0, kWhite);
+  mono.setColor(1, kBlack);
+  for (int y = 0; y < rgb.height(); ++y) {
+    const QRgb* s = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+    for (int x = 0; x < rgb.width(); ++x) mono.setPixel(x, y, (s[x] & 0x00FFFFFF) == 0x00FFFFFF ? 0 : 1);
+  }
+  return mono;
+}
+
+}  // namespace vad32an::gdi

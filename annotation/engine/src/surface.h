@@ -1,0 +1,22 @@
+// Device contexts in GDI's place: a u32 handle naming the 32-bit image a
+// draw lands on (a view window's client area or a target bitmap), and the
+// engine's own cached object bitmaps. The view layer makes a DC for its
+// window's back buffer; the kit makes one for a bitmap it renders onto.
+#pragma once
+
+#include <QImage>
+#include <cstdint>
+
+namespace vad32an {
+
+// A DC drawing onto `target` (not owned; it must outlive the DC).
+uint32_t createSurfaceDC(QImage* target);
+void deleteSurfaceDC(uint32_t dc);
+QImage* surfaceOf(uint32_t dc);
+
+// Bitmaps the engine caches in its objects (srObject, srMask, background).
+uint32_t storeBitmap(QImage image);
+QImage* bitmapOf(uint32_t bitmap);
+void deleteBitmap(uint32_t bitmap);
+
+}  // namespace vad32an
