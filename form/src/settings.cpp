@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "ulvhlps/registry.h"
-#include "ulvhlps/scrambler.h"
 #include "ulvhlps/text.h"
 #include "w32/registry.h"
 #include "w32/system.h"
@@ -28,20 +27,6 @@ std::u16string trimmed(std::u16string text) {
     buffer.push_back(0);
     ulvhlps::hlp_text::trimw(buffer.data());
     return std::u16string(w32::text::view(buffer.data()));
-}
-
-std::u16string unscrambled(const std::u16string& letters) {
-    std::vector<w32::WCHAR> out(letters.size() / 2 + 2, 0);
-    if (!ulvhlps::hlp_scrambler::unscramblestringw(letters.c_str(), out.data(), static_cast<int>(out.size())))
-        return {};
-    return std::u16string(w32::text::view(out.data()));
-}
-
-std::u16string scrambled(const std::u16string& plain) {
-    std::size_t bytes = w32::text::utf16ToUtf8(plain).size();
-    std::vector<w32::WCHAR> out(2 * bytes + 2, 0);
-    ulvhlps::hlp_scrambler::scramblestringw(plain.c_str(), out.data(), static_cast<int>(out.size()));
-    return std::u16string(w32::text::view(out.data()));
 }
 
 bool userName(std::u16string& out) {
@@ -232,7 +217,7 @@ int CFormSettings::GetSMTPRegInfo(int* outFlag) {
     }
     bool missing = false;
     if (readString(user, u"smtp_account", s)) data_.smtpAccount = s; else missing = true;
-    if (readString(user, u"smtp_password", s)) data_.smtpPassword = unscrambled(s); else missing = true;
+    if (readString(user, u"smtp_password", s)) data_.smtpPassword = smtpsettings::unscramblePassword(s); else missing = true;
     w32::DWORD flag = 0;
     if (user.getdword(u"smtp_usessl", &flag)) data_.useSsl = flag == 1; else missing = true;
     if (user.getdword(u"smtp_useauth", &flag)) data_.useAuth = flag == 1; else missing = true;
@@ -253,7 +238,7 @@ void CFormSettings::LoadLMRegEntries(registry_c& machine, int server, int port, 
     if (mailbox && readString(machine, u"faxmailbox", s) && !s.empty()) data_.faxMailbox = s;
     if (rest) {
         if (readString(machine, u"smtp_account", s)) data_.smtpAccount = s;
-        if (readString(machine, u"smtp_password", s)) data_.smtpPassword = unscrambled(s);
+        if (readString(machine, u"smtp_password", s)) data_.smtpPassword = smtpsettings::unscramblePassword(s);
         w32::DWORD flag = 0;
         if (machine.getdword(u"smtp_usessl", &flag)) data_.useSsl = flag == 1;
         if (machine.getdword(u"smtp_useauth", &flag)) data_.useAuth = flag == 1;
@@ -274,7 +259,7 @@ int CFormSettings::SetSMTPRegInfo(int senderOnly) {
         user.setdword(u"smtpport", static_cast<w32::DWORD>(data_.smtpPort));
         user.setstring(u"faxmailbox", data_.faxMailbox.c_str(), 0);
         user.setstring(u"smtp_account", data_.smtpAccount.c_str(), 0);
-        user.setstring(u"smtp_password", scrambled(data_.smtpPassword).c_str(), 0);
+        user.setstring(u"smtp_password", smtpsettings::scramblePassword(data_.smtpPassword).c_str(), 0);
         user.setdword(u"smtp_usessl", data_.useSsl ? 1 : 0);
         user.setdword(u"smtp_useauth", data_.useAuth ? 1 : 0);
         user.setdword(u"smtp_usespa", data_.useSpa ? 1 : 0);
@@ -297,7 +282,7 @@ int CFormSettings::GetONXRegInfo() {
     }
     std::u16string s;
     if (readString(key, u"userid", s)) data_.onlineUserId = s;
-    if (readString(key, u"password", s)) data_.onlinePassword = unscrambled(s);
+    if (readString(key, u"password", s)) data_.onlinePassword = smtpsettings::unscramblePassword(s);
     shared_.LogInfo("<< GetONXRegInfo() - Finished: Success");
     return (data_.onlineUserId.empty() && data_.onlinePassword.empty()) ? 0 : 1;
 }
@@ -307,7 +292,7 @@ int CFormSettings::SetONXRegInfo() {
     registry_c key(registry_c::currentuser);
     if (!key.open(keys::kOnx, registry_c::readwriteaccess)) return 0;
     key.setstring(u"userid", data_.onlineUserId.c_str(), 0);
-    key.setstring(u"password", scrambled(data_.onlinePassword).c_str(), 0);
+    key.setstring(u"password", smtpsettings::scramblePassword(data_.onlinePassword).c_str(), 0);
     shared_.LogInfo("<< SetONXRegInfo() - Finished: Success");
     return 1;
 }

@@ -34,7 +34,7 @@ std::optional<std::u16string> readString(ulvhlps::registry_c& key, const char16_
 
 // The clear text of a scrambled password (empty when it does not unscramble).
 std::u16string unscramblePassword(const std::u16string& letters);
-// The scrambled form of a password, as the form's connection page stores it.
+// The scrambled form of a password, as the form stores its SMTP and online passwords.
 std::u16string scramblePassword(const std::u16string& clear);
 // Stores the password scrambled as the user's "smtp_password" (HKCU
 // Intranet key, made when missing); false when it cannot be written.
