@@ -25,9 +25,9 @@ endforeach()
 # Each test program with the companions it loads or starts, so that
 # building the test program alone builds them too.
 set(ULVHLPS_TEST_COMPANIONS
-  helperlib_filecalls:ulvtest_files_probe
-  helperlib_providers:ulvtest_providers_probe
-  helperlib_mutex:ulvtest_kernel_peer)
+  helperlib_tests:ulvtest_files_probe
+  helperlib_tests:ulvtest_providers_probe
+  helperlib_tests:ulvtest_kernel_peer)
 foreach(pair ${ULVHLPS_TEST_COMPANIONS})
   string(REPLACE ":" ";" pair ${pair})
   list(GET pair 0 test)

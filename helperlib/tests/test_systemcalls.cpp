@@ -89,7 +89,7 @@ TEST_F(SystemCallsTest, RegistryProfileAndModuleSlotsReachThePlatform) {
     char program[w32::MAX_PATH] = {};
     w32::DWORD length = sys.GetModuleFileNameA(nullptr, program, w32::MAX_PATH);
     ASSERT_GT(length, 0u);
-    EXPECT_NE(std::string(program, length).find("helperlib_systemcalls"), std::string::npos);
+    EXPECT_NE(std::string(program, length).find("helperlib_tests"), std::string::npos);
     EXPECT_EQ(sys.GetModuleHandleA(nullptr), sys.GetModuleHandleA(nullptr));
     EXPECT_EQ(sys.LoadLibraryA(sandbox.path("missing.so").c_str()), nullptr);
     EXPECT_EQ(sys.GetLastError(), w32::ERROR_MOD_NOT_FOUND);
