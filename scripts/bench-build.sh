@@ -17,6 +17,9 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 out="${3:-$(mktemp -d "${TMPDIR:-/tmp}/ulvbuildbench-XXXXXX")}"
 mkdir -p "$out"
 work="$(mktemp -d "${TMPDIR:-/tmp}/ulvbuildclone-XXXXXX")"
+# Tests run programs of the tree as another user (nobody, lp): the clone must be
+# reachable by them, as a CI checkout is.
+chmod 755 "$work"
 [ "${ULV_BENCH_KEEP:-0}" = 1 ] || trap 'rm -rf "$work"' EXIT
 
 case "$cores" in
