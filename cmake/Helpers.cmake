@@ -1,6 +1,6 @@
 # One way to declare every kind of target of the suite.
 #
-#   ulv_add_library(name [SHARED|STATIC] SOURCES ... [PUBLIC_INCLUDE dir...] [LIBS ...] [PRIVATE_LIBS ...])
+#   ulv_add_library(name [SHARED|STATIC|OBJECT] SOURCES ... [PUBLIC_INCLUDE dir...] [LIBS ...] [PRIVATE_LIBS ...])
 #   ulv_add_plugin(name SUFFIX .cgw|.so SOURCES ... [LIBS ...] [EXPORTS sym...])
 #   ulv_add_program(name SOURCES ... [LIBS ...])
 #   ulv_add_test(name SOURCES ... [LIBS ...] [LABELS ...] [ENV VAR=value ...])
@@ -60,8 +60,12 @@ function(_ulv_common target)
 endfunction()
 
 function(ulv_add_library name)
-  cmake_parse_arguments(A "SHARED;STATIC" "" "SOURCES;PUBLIC_INCLUDE;LIBS;PRIVATE_LIBS" ${ARGN})
-  if(A_SHARED)
+  cmake_parse_arguments(A "SHARED;STATIC;OBJECT" "" "SOURCES;PUBLIC_INCLUDE;LIBS;PRIVATE_LIBS" ${ARGN})
+  if(A_OBJECT)
+    # Objects that a shared library of another folder takes in as its own.
+    add_library(${name} OBJECT ${A_SOURCES})
+    set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  elseif(A_SHARED)
     add_library(${name} SHARED ${A_SOURCES})
     set_target_properties(${name} PROPERTIES
       LIBRARY_OUTPUT_DIRECTORY ${ULV_PROGRAM_DIR})
