@@ -1,6 +1,6 @@
 // Library files of the template field and stamp library components: reading
 // with fixed limits, writing through a temporary file beside the target, and
-// the per-user default locations. The layout is in docs/ANNOTATIONLIBRARIES.md:
+// the per-user default locations. The layout is in docs/IMAGINGLIBRARIES.md:
 //
 //   +0  char[4] "ULVL"        +4  u16 version (1)    +6  u16 kind (1 fields, 2 stamps)
 //   +8  u32 record size       +12 u32 record count n
