@@ -46,7 +46,6 @@ int runForm(int argc, char** argv, const std::function<void(CMainFrame&)>& shown
     core.shared->SetSmsMode(sms);
     core.onlineFlag = start.clientMode == bxform::ClientMode::Online ? 1 : 0;
     if (core.bind() != 1) return 0;
-    warmup.join();
     CMainFrame frame(core);
     frame.show();
     frame.ActivateFrame();

@@ -3,8 +3,10 @@
 // starts Qt, reads the settings and binds the gateway: the two registry
 // hives, fontconfig's configuration and caches (begun before the
 // application object exists), the font database, and the image readers (their plug-ins are loaded when
-// the style reads its first icon). Joined before the window is made, so
-// nothing of it runs beside the window.
+// the style reads its first icon). It goes on while the window is made: Qt
+// guards its font database and plug-in loaders with locks of their own, so
+// the window takes what is ready and waits only for what it needs. Joined
+// before the application object goes.
 #pragma once
 
 #include <thread>
