@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <strings.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -143,12 +144,11 @@ int bxsetuphlp_checkinprocserver(const char* clsid, const char* expected, int* f
         return s == std::string::npos ? p : p.substr(s + 1);
     };
     if (path[0] && ulvhlps::hlp_c::doesfileexist(path) && strcasecmp(base(path).c_str(), expected) != 0) {
-        // The long form here is the path with its links resolved.
+        // The long form here is the path with its links resolved (the
+        // existence test matches without case, the kernel does not: a
+        // path it cannot resolve stands as it is).
         char resolved[PATH_MAX];
-        if (!realpath(path, resolved)) {
-            bxsetup::loginfo("%s _ GetLongPathName() failed.", e);
-            return 0;
-        }
+        if (!realpath(path, resolved)) std::snprintf(resolved, sizeof resolved, "%s", path);
         if (strcasecmp(base(resolved).c_str(), expected) != 0) return 1;
     }
     *flag = 0;
