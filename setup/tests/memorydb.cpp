@@ -83,9 +83,13 @@ HRESULT memrules::enumrules(const std::u16string& member, const std::u16string& 
         value = filter.substr(sep + 2);
         byvalue = true;
     }
-    for (auto& r : rules) {
-        if (r->type != type) continue;
-        if (byvalue && std::get<std::u16string>(r->props[u"ObjectValue"]) != value) continue;
+    if (byvalue) {
+        auto it = this->byvalue.find(type + u"\x0001" + value);
+        if (it != this->byvalue.end()) l->items.push_back(it->second);
+        out = l;
+        return 0;
+    }
+    for (auto& r : bytype[type]) {
         if (!member.empty()) {
             bool has = false;
             for (auto& m : r->members) has = has || m == member;
@@ -103,6 +107,7 @@ HRESULT memrules::saverule(rule_i& rule, int) {
         if (r.get() == &rule) return 0;
     auto* m = static_cast<memrule*>(&rule);
     rules.push_back(std::make_shared<memrule>(*m));
+    index(rules.back());
     return 0;
 }
 
@@ -128,7 +133,13 @@ std::shared_ptr<memrule> memrules::add(const std::u16string& type, const std::u1
     if (!printer.empty()) r->props[u"AP_Assign"] = printer;
     r->members = std::move(members);
     rules.push_back(r);
+    index(r);
     return r;
+}
+
+void memrules::index(const std::shared_ptr<memrule>& r) {
+    bytype[r->type].push_back(r);
+    if (auto* v = std::get_if<std::u16string>(&r->props[u"ObjectValue"])) byvalue[r->type + u"\x0001" + *v] = r;
 }
 
 namespace {

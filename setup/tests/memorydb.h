@@ -46,6 +46,10 @@ struct memdir : dirsearch_i {
 
 struct memrules : ruledb_i, configprops_i {
     std::vector<std::shared_ptr<memrule>> rules;  // saved rules
+    // The same by type, and by type + U+0001 + value.
+    std::map<std::u16string, std::vector<std::shared_ptr<memrule>>> bytype;
+    std::map<std::u16string, std::shared_ptr<memrule>> byvalue;
+    void index(const std::shared_ptr<memrule>& r);
     std::map<std::u16string, variant> config;
     int saves = 0;
     HRESULT enumrules(const std::u16string& member, const std::u16string& filter,
