@@ -191,6 +191,26 @@ int openobject(std::string path) {
     }
 }
 
+// The folder entry points' common end: open, change, log under the
+// entry's name.
+int securefolder(const char* entry, const char* folder, const trustee& t, unsigned perms, bool replace) {
+    int fd = openobject(folder);
+    if (fd < 0) {
+        int err = errno;
+        loginfo("%s _ createfile failed. '%s':%lu", entry, errtext(err), static_cast<unsigned long>(err));
+        return 0;
+    }
+    const char* step = "";
+    int err = changeacl(fd, t, perms, 2, true, replace, step);
+    close(fd);
+    if (err) {
+        loginfo("%s _ %s failed. '%s':%lu", entry, std::strcmp(step, "get") == 0 ? "getsecurityinfo" : "setsecurityinfo",
+                errtext(err), static_cast<unsigned long>(err));
+        return 0;
+    }
+    return 1;
+}
+
 }  // namespace bxsetup
 
 using namespace bxsetup;
@@ -239,21 +259,7 @@ int bxsetuphlp_setsecurityitem(const char* object, int objecttype, int accessmod
 int bxsetuphlp_addlocalsystemfoldersecurity_ntfs(const char* folder) {
     constexpr const char* e = "bxsetuphlp_addlocalsystemfoldersecurity_ntfs";
     if (!folder || !*folder) return 0;
-    int fd = openobject(folder);
-    if (fd < 0) {
-        int err = errno;
-        loginfo("%s _ createfile failed. '%s':%lu", e, errtext(err), static_cast<unsigned long>(err));
-        return 0;
-    }
-    const char* step = "";
-    int err = changeacl(fd, trustee{trustee::user, 0}, kRead | kWrite | kExec, 2, true, false, step);
-    close(fd);
-    if (err) {
-        loginfo("%s _ %s failed. '%s':%lu", e, std::strcmp(step, "get") == 0 ? "getsecurityinfo" : "setsecurityinfo",
-                errtext(err), static_cast<unsigned long>(err));
-        return 0;
-    }
-    return 1;
+    return securefolder(e, folder, trustee{trustee::user, 0}, kRead | kWrite | kExec, false);
 }
 
 int bxsetuphlp_addsidtosecurity_ntfs(const char* folder, const char* account, int replace) {
@@ -291,19 +297,5 @@ int bxsetuphlp_addsidtosecurity_ntfs(const char* folder, const char* account, in
         loginfo("%s _ IsValidSid failed. '%s':%lu", e, "The security ID structure is invalid.", 1337ul);
         return 0;
     }
-    int fd = openobject(folder);
-    if (fd < 0) {
-        int err = errno;
-        loginfo("%s _ createfile failed. '%s':%lu", e, errtext(err), static_cast<unsigned long>(err));
-        return 0;
-    }
-    const char* step = "";
-    int err = changeacl(fd, *t, perms, 2, true, replace != 0, step);
-    close(fd);
-    if (err) {
-        loginfo("%s _ %s failed. '%s':%lu", e, std::strcmp(step, "get") == 0 ? "getsecurityinfo" : "setsecurityinfo",
-                errtext(err), static_cast<unsigned long>(err));
-        return 0;
-    }
-    return 1;
+    return securefolder(e, folder, *t, perms, replace != 0);
 }
