@@ -28,7 +28,7 @@ install(FILES ${ULV_PACKAGE_DIR}/lintian-overrides DESTINATION ${CMAKE_INSTALL_D
 # Debian wants a compressed change log in the documentation folder.
 file(WRITE ${ULV_PACKAGE_OUT}/changelog
   "ulvfax (${PROJECT_VERSION}) unstable; urgency=medium\n\n  * Package of the suite.\n\n"
-  " -- ulvfax developers <ulvfax@localhost>  Tue, 15 Dec 2026 00:00:00 +0000\n")
+  " -- ulvfax developers <ulvfax-devel@lists.example.org>  Tue, 15 Dec 2026 00:00:00 +0000\n")
 execute_process(COMMAND gzip -9nf ${ULV_PACKAGE_OUT}/changelog)
 install(FILES ${ULV_PACKAGE_OUT}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ulvfax
         RENAME changelog.gz)
@@ -56,7 +56,7 @@ file(WRITE ${ULV_PACKAGE_OUT}/conffiles "${ULV_CONFFILES}")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ulvfax)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "ulvfax developers <ulvfax@localhost>")
+set(CPACK_PACKAGE_CONTACT "ulvfax developers <ulvfax-devel@lists.example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Fax and SMS client suite")
 set(CPACK_PACKAGE_DESCRIPTION
   "Fax and SMS client suite: the message form with its SMTP and web-service\n gateways, address books, the fax printer for CUPS, the automation service\n and the fax TIFF tools.")
@@ -74,4 +74,5 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
   ${ULV_PACKAGE_OUT}/postinst ${ULV_PACKAGE_OUT}/prerm ${ULV_PACKAGE_OUT}/postrm ${ULV_PACKAGE_OUT}/config
   ${ULV_PACKAGE_OUT}/templates ${ULV_PACKAGE_OUT}/conffiles)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -37,7 +37,7 @@ done
 for f in usr/bin/bxform usr/lib/tmpfiles.d/ulv.conf usr/lib/tmpfiles.d/ulvfax.conf \
          usr/share/applications/ulvfax-bxform.desktop usr/share/applications/ulvfax-bxform-sms.desktop \
          usr/share/applications/ulvfax-bxbook.desktop usr/share/dbus-1/services/org.ulv.Bxfaxapi.service \
-         etc/xdg/autostart/bxstart.desktop lib/systemd/user/bxstart.service usr/share/doc/ulvfax/copyright; do
+         etc/xdg/autostart/bxstart.desktop usr/lib/systemd/user/bxstart.service usr/share/doc/ulvfax/copyright; do
     check "contents: $f" sh -c "printf '%s' \"\$1\" | grep -q '\./$f'" x "$list"
 done
 
