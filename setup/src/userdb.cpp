@@ -289,6 +289,74 @@ int bxulvdbptr_c::getdisplayname(const std::u16string& userid, std::u16string& n
     return 1;
 }
 
+int bxulvdbptr_c::getsid(const std::u16string& userid, std::u16string& sid) {
+    if (userid.empty() || !m_search) return 0;
+    std::shared_ptr<dirobject_i> found;
+    if (m_search->find(0, userid, found) < 0 || !found || found->load() < 0) return 0;
+    variant v;
+    found->getproperty(attr(u"ObjectSid"), v);
+    sid.clear();
+    // The binary SID: revision, count, 6-byte authority (big-endian), then
+    // count little-endian 32-bit sub-authorities.
+    if (auto* b = std::get_if<std::vector<std::uint8_t>>(&v); b && b->size() >= 8 && b->size() == 8 + 4u * (*b)[1]) {
+        unsigned long long authority = 0;
+        for (int i = 2; i < 8; ++i) authority = authority << 8 | (*b)[static_cast<std::size_t>(i)];
+        std::string text = "S-" + std::to_string((*b)[0]) + "-" + std::to_string(authority);
+        for (std::size_t k = 0; k < (*b)[1]; ++k) {
+            std::size_t at = 8 + 4 * k;
+            unsigned long sub = (*b)[at] | (*b)[at + 1] << 8 | (*b)[at + 2] << 16 | static_cast<unsigned long>((*b)[at + 3]) << 24;
+            text += "-" + std::to_string(sub);
+        }
+        sid = w32::text::toWide(text);
+    }
+    return 1;
+}
+
+int bxulvdbptr_c::getwindowsaccount(const std::u16string& userid, std::u16string& account) {
+    return getcustomproperty(userid, (m_usermode == 1 || m_usermode == 3) ? u"ulvWindowsAccount" : u"", account);
+}
+
+int bxulvdbptr_c::getpersonalinfo(const std::u16string& userid, personalinfo& info, int splitname) {
+    info = {};
+    if (userid.empty() || !m_search) return 0;
+    std::shared_ptr<dirobject_i> found;
+    if (m_search->find(0, userid, found) < 0 || !found) return 0;
+    found->load();
+    auto read = [&](const char16_t* name, bool plain = false) {
+        variant v;
+        if (found->getproperty(plain ? std::u16string(name) : attr(name), v) < 0) return std::u16string();
+        return trimmed(varianttext(v));
+    };
+    auto cut = [](std::u16string s) { return s.substr(0, w32::text::utf16CutLength(s, 63)); };
+    auto cutn = [](const std::u16string& s) {
+        std::string n = narrow(s);
+        return n.substr(0, w32::text::ansiCutLength(n, 63));
+    };
+    info.firstname = read(u"givenName");
+    info.lastname = read(u"sn");
+    if (splitname && info.firstname.empty() && info.lastname.empty()) {
+        std::u16string name = read(u"displayName", true);
+        if (name.empty()) name = read(u"cn");
+        if (auto comma = name.rfind(u','); comma != std::u16string::npos) {
+            info.lastname = trimmed(name.substr(0, comma));
+            info.firstname = trimmed(name.substr(comma + 1));
+        } else if (auto blank = name.rfind(u' '); blank != std::u16string::npos) {
+            info.firstname = trimmed(name.substr(0, blank));
+            info.lastname = trimmed(name.substr(blank + 1));
+        } else {
+            info.firstname = name;
+        }
+    }
+    info.firstname = cut(info.firstname);
+    info.lastname = cut(info.lastname);
+    info.company = cut(read(u"company"));
+    info.department = cut(read(u"department"));
+    info.voice = cutn(read(u"telephoneNumber"));
+    info.fax = cutn(read(u"facsimileTelephoneNumber"));
+    info.mail = cutn(m_usermode == 3 ? read(u"ulvInternetMail", true) : read(u"mail"));
+    return 1;
+}
+
 bxulvdb_c::bxulvdb_c(int usermode) : bxulvdbptr_c(0, usermode, nullptr, nullptr, nullptr, nullptr, nullptr) {
     if (createcomponents(usermode, m_made) < 0) m_made = {};
     if (m_made.config) {

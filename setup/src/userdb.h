@@ -46,6 +46,18 @@ public:
     int resolvetodefaultmailaddress(const std::u16string& userid, std::u16string& mail, int* isgroup);
     int getcustomproperty(const std::u16string& userid, const std::u16string& name, std::u16string& text);
     int getdisplayname(const std::u16string& userid, std::u16string& name);
+    // "S-1-..." of the object's "ObjectSid" bytes; 1 when the object was found.
+    int getsid(const std::u16string& userid, std::u16string& sid);
+    // "ulvWindowsAccount" in user modes 1 and 3, the empty name otherwise.
+    int getwindowsaccount(const std::u16string& userid, std::u16string& account);
+    // The contact fields (each at most 63 characters); with splitname, a
+    // person without given name and surname gets them from "displayName"
+    // (else "cn"): "Last, First" or "First Last".
+    struct personalinfo {
+        std::u16string firstname, lastname, company, department;
+        std::string fax, voice, mail;
+    };
+    int getpersonalinfo(const std::u16string& userid, personalinfo& info, int splitname);
 
     static std::u16string ldapescape(const std::u16string& value);
     static bool isldapattribute(const std::u16string& name);

@@ -41,6 +41,7 @@ struct memobject : dirobject_i {
     HRESULT getproperty(const std::u16string& n, variant& v) override {
         if (n == u"cn") v = user.cn;
         else if (n == u"mail") v = user.mail;
+        else if (user.more.count(n)) v = user.more[n];
         else v = variant{};
         return 0;
     }

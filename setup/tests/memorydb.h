@@ -36,6 +36,7 @@ struct memrule : rule_i {
 struct memuser {
     std::u16string id, cn, mail;
     std::vector<std::u16string> names;  // found by the name look-up kinds
+    std::map<std::u16string, variant> more;  // further attributes
 };
 
 struct memdir : dirsearch_i {

@@ -285,6 +285,35 @@ TEST_F(UserDb, LookUps) {
     EXPECT_EQ(dir.finds.back().second, u"(&(|(objectClass=Person)(objectClass=group))(sAMAccountName=jdoe))");
 }
 
+TEST_F(UserDb, SidAccountAndPersonalInfo) {
+    memdir dir;
+    dir.users = {{u"uid-1", u"Berg, Anna", u"anna@example", {}, {}}, {u"uid-2", u"Bo Lind Ek", u"", {}, {}}};
+    dir.users[0].more[u"ObjectSid"] =
+        std::vector<std::uint8_t>{1, 2, 0, 0, 0, 0, 0, 5, 32, 0, 0, 0, 0x21, 0x02, 0, 0};
+    dir.users[0].more[u"ulvWindowsAccount"] = std::u16string(u"EXAMPLE\\anna");
+    dir.users[0].more[u"company"] = std::u16string(std::u16string(70, u'c'));
+    dir.users[0].more[u"ulvInternetMail"] = std::u16string(u"anna@internet.example");
+    memrules rules;
+    bxsetup::bxulvdbptr_c db(1, 3, nullptr, &rules, nullptr, nullptr, &dir);
+    std::u16string text;
+    EXPECT_EQ(db.getsid(u"uid-1", text), 1);
+    EXPECT_EQ(text, u"S-1-5-32-545");
+    EXPECT_EQ(db.getwindowsaccount(u"uid-1", text), 1);
+    EXPECT_EQ(text, u"EXAMPLE\\anna");
+    bxsetup::bxulvdbptr_c::personalinfo info;
+    EXPECT_EQ(db.getpersonalinfo(u"uid-1", info, 1), 1);
+    EXPECT_EQ(info.firstname, u"Anna");
+    EXPECT_EQ(info.lastname, u"Berg");
+    EXPECT_EQ(info.company, std::u16string(63, u'c'));
+    EXPECT_EQ(info.mail, "anna@internet.example");
+    EXPECT_EQ(db.getpersonalinfo(u"uid-2", info, 1), 1);
+    EXPECT_EQ(info.firstname, u"Bo Lind");
+    EXPECT_EQ(info.lastname, u"Ek");
+    EXPECT_EQ(db.getpersonalinfo(u"uid-2", info, 0), 1);
+    EXPECT_TRUE(info.firstname.empty());
+    EXPECT_EQ(db.getpersonalinfo(u"nobody", info, 1), 0);
+}
+
 TEST_F(UserDb, ExchangeMachineNameGoesToTheServerConfiguration) {
     touch(share("faxsrv") + "/bxserver.exe");
     setdword("SOFTWARE\\Ulv FAX & VOICE\\Brevonix\\Config", "usermode", 3);
