@@ -125,6 +125,18 @@ TEST_F(Rules, MembersMustBeFaxUsers) {
     EXPECT_TRUE(oftype(strict, u"did")[0]->members.empty());
 }
 
+TEST_F(Rules, TheUserUtilityDecidesFirst) {
+    // bxusers.so beside the code (the tests' folder) lets "uid-bo" in and
+    // leaves everyone else to the fax-users test.
+    memrules strict;
+    strict.add(u"faxusers", u"uid-anna", {u"uid-anna"});
+    touch(file("in.txt"), "\"9\", \"bo@example\", \"anna\"\r\n");
+    ASSERT_EQ(importrules(strict, "did", file("in.txt")), 1);
+    auto got = oftype(strict, u"did");
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0]->members, (std::vector<std::u16string>{u"uid-bo", u"uid-anna"}));
+}
+
 TEST_F(Rules, BadArguments) {
     memrules m;
     ruledb_i* r = &m;
