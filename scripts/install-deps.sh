@@ -54,6 +54,11 @@ PACKAGES="
   python3-dbus
   python3-gi
   libglib2.0-bin
+  libacl1-dev
+  acl
+  samba-common-bin
+  lintian
+  debconf
 "
 
 missing=""

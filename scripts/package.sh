@@ -1,0 +1,22 @@
+#!/bin/sh
+# Builds the suite's Debian package: build/ulvfax_<version>_<arch>.deb.
+# Configures the build tree for the installed layout (prefix /usr, /etc),
+# builds it and runs CPack's DEB generator.
+#   scripts/package.sh [BUILD_DIR]     (default: build)
+set -eu
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-"$here/build"}
+jobs=${ULV_JOBS:-4}
+
+cmake -S "$here" -B "$build" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_SYSCONFDIR=/etc
+cmake --build "$build" -j "$jobs"
+(cd "$build" && cpack -G DEB --config CPackConfig.cmake)
+
+version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+arch=$(dpkg --print-architecture)
+deb="$build/ulvfax_${version}_${arch}.deb"
+test -f "$deb" || { echo "package.sh: $deb was not made" >&2; exit 1; }
+echo "$deb"

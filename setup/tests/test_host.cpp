@@ -1,0 +1,174 @@
+// bxsetuphost's contract: arguments, exit codes, properties and the
+// installer log, and every entry point run through it once.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "setupfixture.h"
+
+using namespace setuptest;
+
+namespace {
+
+class Host : public SetupTest {};
+
+TEST_F(Host, UsageErrorsExitTwo) {
+    struct row {
+        std::vector<std::string> args;
+        const char* why;
+    } rows[] = {
+        {{}, "no entry point"},
+        {{"nosuchentry"}, "unknown entry point"},
+        {{"connectto_server"}, "too few arguments"},
+        {{"connectto_server", "a", "b"}, "too many arguments"},
+        {{"startservice", "x", "yes", "0"}, "not a decimal number"},
+        {{"startservice", "x", "0x1", "0"}, "not a decimal number"},
+        {{"detectexchangeversion", "-4"}, "output buffer"},
+        {{"importrules_w"}, "databases"},
+        {{"exportrules_a", "x"}, "databases"},
+        {{"--props"}, "--props needs"},
+        {{"--bogus", "checkadsi"}, "unknown option"},
+    };
+    for (auto& r : rows) {
+        std::vector<std::string> argv{host()};
+        argv.insert(argv.end(), r.args.begin(), r.args.end());
+        auto res = run(argv);
+        EXPECT_EQ(res.code, 2) << r.why;
+        EXPECT_NE(res.err.find(r.why), std::string::npos) << res.err;
+    }
+}
+
+TEST_F(Host, ResultDecidesTheExitCode) {
+    // 1 is success for most rows, 0 for the shares and the installer actions.
+    auto ok = run({host(), "bxsetuphlp_add_ini_mapping", "Brevonix", "bxprog.ini"});
+    EXPECT_EQ(ok.code, 0);
+    EXPECT_EQ(ok.out, "result=1\n");
+    auto fail = run({host(), "add_ini_mapping", "Brevonix", "bxprog.txt"});
+    EXPECT_EQ(fail.code, 1);
+    EXPECT_EQ(fail.out, "result=0\n");
+    auto null = run({host(), "add_ini_mapping", "@null", "bxprog.ini"});
+    EXPECT_EQ(null.code, 1);
+    auto msi = run({host(), "encpassMSI"});
+    EXPECT_EQ(msi.code, 0);
+    EXPECT_EQ(msi.out, "result=0\n");
+    auto adsi = run({host(), "checkadsi"});
+    EXPECT_EQ(adsi.code, 1);
+}
+
+TEST_F(Host, OutputBuffersArePrintedAndStayWithinTheirSize) {
+    auto full = run({host(), "accountfromsidstring", "S-1-5-32-545", "64"});
+    EXPECT_EQ(full.out, "out2=BUILTIN\\Users\nresult=1\n");
+    auto cut = run({host(), "accountfromsidstring", "S-1-5-32-545", "5"});
+    EXPECT_EQ(cut.out, "out2=BUIL\nresult=1\n");
+    auto flag = run({host(), "checkinprocserver", "{0}", "x.so"});
+    EXPECT_EQ(flag.code, 1);
+    EXPECT_EQ(flag.out, "out3=1\nresult=0\n");
+}
+
+TEST_F(Host, PropertiesComeFromStdinAndGoBackPrivately) {
+    std::string out = root() + "/props.out", log = root() + "/setup.log";
+    auto r = run({host(), "--props", "-", "--props-out", out, "--log", log, "encpassMSI"},
+                 "OTHER=kept\nSMTPPASSWORD=secret\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::string props = ulvtest::readFile(out);
+    EXPECT_NE(props.find("OTHER=kept\n"), std::string::npos);
+    EXPECT_EQ(props.find("secret"), std::string::npos);
+    EXPECT_NE(props.find("SMTPPASSWORD="), std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(ulvtest::readFile(log), "EncryptPassword: success\n");
+    // A property line without a name is refused before anything runs.
+    auto bad = run({host(), "--props", "-", "encpassMSI"}, "=x\n");
+    EXPECT_EQ(bad.code, 2);
+}
+
+TEST_F(Host, AutoconfigureLogsOnlyTheServer) {
+    std::string dir = share("faxsrv");
+    touch(dir + "/remclient.ini", "[Config]\r\nInstallMode=2\r\n");
+    std::string log = root() + "/setup.log";
+    auto r = run({host(), "--props", "-", "--log", log, "autoconfigureclientfromfaxserverMSI"},
+                 "CustomActionData=FaxSrv|admin|TopSecret\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::string text = ulvtest::readFile(log);
+    EXPECT_NE(text.find("AutoConfigureFromServer: configuring with FaxSrv"), std::string::npos) << text;
+    EXPECT_NE(text.find("AutoConfigureFromServer: result 1"), std::string::npos) << text;
+    EXPECT_EQ(text.find("TopSecret"), std::string::npos);
+    EXPECT_EQ(text.find("admin"), std::string::npos);
+    EXPECT_EQ(getstring("SOFTWARE\\Ulv FAX & VOICE\\bxform Options", "smtp"), "FaxSrv");
+    // A failed configuration still answers 0 to the installer.
+    auto missing = run({host(), "--props", "-", "--log", log, "autoconfigureclientfromfaxserverMSI"},
+                       "CustomActionData=nohost||\n");
+    EXPECT_EQ(missing.code, 0);
+    EXPECT_NE(ulvtest::readFile(log).find("AutoConfigureFromServer: result 0"), std::string::npos);
+}
+
+// Every entry point once, against a sandbox with a fixture share.
+TEST_F(Host, EveryEntryPointRuns) {
+    std::string dir = share("faxsrv");
+    touch(dir + "/bxserver.exe");
+    touch(dir + "/bxexgway.exe");
+    touch(dir + "/remclient.ini", "[Config]\r\nInstallMode=1\r\n");
+    std::string folder = root() + "/folder";
+    std::filesystem::create_directories(folder);
+    std::string srv = "faxsrv";
+    struct row {
+        std::vector<std::string> args;
+        int code;  // -1: 0 or 1 (depends on the machine's services)
+        std::string out;
+    } rows[] = {
+        {{"autoconfigureclientfromfaxserver", srv}, 0, "result=1\n"},
+        {{"autoconfigureclientfromfaxserverMSI"}, 0, "result=0\n"},
+        {{"add_ini_mapping", "Brevonix", "bxprog.ini"}, 0, "result=1\n"},
+        {{"del_ini_mapping", "Brevonix", "bxprog.ini"}, 0, "result=1\n"},
+        {{"connectto_server", srv}, 0, "result=1\n"},
+        {{"connectto_server_gettype", srv, "8"}, 0, "out2=KVX\nresult=1\n"},
+        {{"connectto_servermailbox_kvn", srv, "16", "64"}, 1, "out2=\nout3=\\\\faxsrv\\vorezazuz\nresult=0\n"},
+        {{"connectto_exchange", srv, "8"}, 0, "out2=2000\nresult=1\n"},
+        {{"setalternateserverfolders", srv}, 0, "result=1\n"},
+        {{"getset_exchangemachinename", srv, "1", "0", "exch01", "32"}, 0, "out4=exch01\nresult=1\n"},
+        {{"getset_exchangemachinename", srv, "1", "1", "", "32"}, 0, "out4=exch01\nresult=1\n"},
+        {{"setdefaultsite", srv, "Site1"}, 0, "result=1\n"},
+        {{"setservermachinename", srv}, 0, "result=1\n"},
+        {{"set_exchangemachinename", srv, "exch01"}, 1, "result=0\n"},
+        {{"isserviceinstalled", "ulvtest-no-such-service"}, -1, ""},
+        {{"detectexchangeversion", "4"}, 1, "out1=\nresult=0\n"},
+        {{"startservice", "ulvtest-no-such-service", "0", "0"}, 1, "result=0\n"},
+        {{"stopservice", "ulvtest-no-such-service", "0", "0"}, 1, "result=0\n"},
+        {{"setservicedisplayname", "ulvtest-no-such-service", "X"}, 1, "result=0\n"},
+        {{"setservicedescription", "ulvtest-svc", "A description"}, 0, "result=1\n"},
+        {{"startserviceanddependencies", "ulvtest-no-such-service", "0", "0"}, 1, "result=0\n"},
+        {{"stopserviceanddependencies", "ulvtest-no-such-service", "0", "0"}, 1, "result=0\n"},
+        {{"restartserviceanddependencies", "ulvtest-no-such-service", "0", "0"}, 1, "result=0\n"},
+        {{"sharedirectory", "@null", "x", "", "0", "0"}, 1, "result=-1\n"},
+        {{"setsecurityitem", folder, "5", "2", "0", "0", "1", "1", "0", "0", "0", "0", "0", "0", "0", "0"}, 1,
+         "result=0\n"},
+        {{"addlocalsystemfoldersecurity_ntfs", folder}, -1, ""},
+        {{"accountfromsidstring", "S-1-5-18", "64"}, 0, "out2=NT AUTHORITY\\SYSTEM\nresult=1\n"},
+        {{"addsidtosecurity_ntfs", folder, "S-1-5-18", "0"}, 1, "result=0\n"},
+        {{"checkadminprivs"}, -1, ""},
+        {{"clientuninstallcleanup"}, 0, "result=1\n"},
+        {{"encpass"}, 0, "result=1\n"},
+        {{"encpassMSI"}, 0, "result=0\n"},
+        {{"browseformachine", "0", "Pick", "64"}, 1, "out3=\nresult=0\n"},
+        {{"isterminalserverinstalled"}, 1, "result=0\n"},
+        {{"checkadsi"}, 1, "result=0\n"},
+        {{"checkinprocserver", "{1}", "x.so"}, 1, "out3=1\nresult=0\n"},
+    };
+    for (auto& r : rows) {
+        std::vector<std::string> argv{host()};
+        argv.insert(argv.end(), r.args.begin(), r.args.end());
+        auto res = run(argv);
+        if (r.code < 0) {
+            EXPECT_TRUE(res.code == 0 || res.code == 1) << r.args[0] << ": " << res.code << " " << res.err;
+            continue;
+        }
+        EXPECT_EQ(res.code, r.code) << r.args[0] << " " << res.err;
+        EXPECT_EQ(res.out, r.out) << r.args[0];
+    }
+    EXPECT_EQ(getstring("software\\ulv fax & voice\\brevonix\\config", "alternate_in_directory"),
+              "\\\\faxsrv\\bxserver$\\in");
+}
+
+}  // namespace
