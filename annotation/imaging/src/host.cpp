@@ -40,7 +40,8 @@ bool Host::setdropbox(std::int16_t, const std::vector<std::uint8_t>&) { return f
 bool Host::clipboardblock(std::vector<std::uint8_t>&) { return false; }
 void Host::emptyclipboard() {}
 std::uint32_t Host::progressbegin(const std::string&, const std::string&) { return 0; }
-bool Host::progressstep(std::uint32_t, int) { return true; }
+void Host::progresspage(std::uint32_t, int) {}
+bool Host::progresscancelled(std::uint32_t) { return false; }
 void Host::progressend(std::uint32_t) {}
 
 std::uint32_t instance() { return static_cast<std::uint32_t>(getpid()); }

@@ -59,4 +59,10 @@ bool sessionshared(std::int16_t h, std::int16_t session) {
     return false;
 }
 
+std::int16_t imageofsession(std::int16_t session) {
+    for (int i = 0; i < max_images; ++i)
+        if (t_images[i].inuse && t_images[i].session == session) return static_cast<std::int16_t>(i);
+    return -1;
+}
+
 }  // namespace vad32qq

@@ -54,6 +54,8 @@ std::int16_t take();
 void release(std::int16_t handle);
 // True when another handle in use shares the session.
 bool sessionshared(std::int16_t handle, std::int16_t session);
+// The first handle in use that names the session, -1 none.
+std::int16_t imageofsession(std::int16_t session);
 void setlasterror(std::int32_t code);
 
 }  // namespace vad32qq

@@ -66,11 +66,13 @@ public:
     virtual bool clipboardblock(std::vector<std::uint8_t>& out);
     virtual void emptyclipboard();
 
-    // The progress dialog of a merge: 0 when none is shown. `step` reports
-    // the page (from 1) and lets the dialog run; false once the user has
+    // The progress dialog of a merge (modeless): 0 when none is shown.
+    // `progresspage` reports the page about to be written (from 1);
+    // `progresscancelled` lets the dialog run and is true once the user has
     // cancelled.
     virtual std::uint32_t progressbegin(const std::string& caption, const std::string& text);
-    virtual bool progressstep(std::uint32_t dialog, int page);
+    virtual void progresspage(std::uint32_t dialog, int page);
+    virtual bool progresscancelled(std::uint32_t dialog);
     virtual void progressend(std::uint32_t dialog);
 };
 
