@@ -25,7 +25,8 @@ image* find(std::int16_t h) {
 image* annotated(std::int16_t h) {
     image* im = find(h);
     if (!im) {
-        setlasterror(err_handle);
+        // A slot of the kit's table that this layer did not open.
+        setlasterror(valid(h) && ulvimaging::slotinuse(h) ? err_marker : err_handle);
         return nullptr;
     }
     if (im->marker != QQ_ANNOTATED_MARKER) {

@@ -6,33 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "cvrbytes.h"
 #include "cvrformat.h"
 
 namespace cvr = vad32qq::cvr;
 
 namespace {
 
-// Little-endian bytes built independently of the codec.
-struct bytes {
-    std::string s;
-    bytes& u16(unsigned v) {
-        s += char(v & 0xFF);
-        s += char(v >> 8 & 0xFF);
-        return *this;
-    }
-    bytes& u32(unsigned long v) {
-        for (int i = 0; i < 4; ++i) s += char(v >> (8 * i) & 0xFF);
-        return *this;
-    }
-    bytes& raw(const std::string& t) {
-        s += t;
-        return *this;
-    }
-    bytes& zeros(std::size_t n) {
-        s.append(n, '\0');
-        return *this;
-    }
-};
+using cvrtest::bytes;
 
 cvr::source frombuffer(const std::string& data, std::size_t& pos) {
     return [&data, &pos](void* out, std::size_t n) {
