@@ -20,6 +20,8 @@ using namespace vad32qq;
 
 namespace {
 
+constexpr std::int32_t blank_width = 1728;
+
 struct file {
     w32::HANDLE h = w32::INVALID_HANDLE_VALUE;
     explicit file(w32::HANDLE handle) : h(handle) {}
@@ -160,6 +162,9 @@ VAD32QQ_API std::int16_t qqOpenCoverPage(std::int16_t session, std::uint32_t dc,
     } else if (const std::int16_t shown = imageofsession(session); shown >= 0) {
         basewidth = qq_GetTrueImgWidth(shown);
     }
+    // A session that shows no page yet stands for the blank page a template
+    // without its base image is opened on.
+    if (basewidth <= 0) basewidth = blank_width;
     const std::int16_t result = qqReadCoverPageRecords(f.h, session, dc, basewidth);
     // The private copy has served its purpose once read.
     if (copied) {

@@ -4,7 +4,9 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -77,20 +79,21 @@ bool measure(const notefont& f, notemetrics& out) {
     if (!findfile(f, file, index)) return false;
     FT_Face face = nullptr;
     if (FT_New_Face(l.ft, file.c_str(), index, &face)) return false;
-    const int units = face->units_per_EM ? face->units_per_EM : 2048;
-    // The face's ascent and descent (OS/2 Windows metrics where FreeType
-    // reports them as the face's ascender and descender).
-    const double asc = face->ascender, desc = -static_cast<double>(face->descender);
-    int pixels = std::abs(f.height);
-    if (pixels == 0) pixels = 12;
-    // Negative: the em height is the character height; positive: the cell
-    // height (ascent plus descent).
-    const double scale = f.height < 0 ? static_cast<double>(pixels) / units : pixels / (asc + desc);
-    out.ascent = static_cast<int>(std::lround(asc * scale));
-    out.descent = static_cast<int>(std::lround(desc * scale));
+    // GDI's rules on the Windows metrics of the face (OS/2 table), as the
+    // engine realises note fonts: a negative height is the em, a positive
+    // one the cell (ascent plus descent).
+    const int upem = face->units_per_EM ? face->units_per_EM : 2048;
+    int winascent = face->ascender, windescent = -face->descender;
+    if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2)); os2 && os2->version != 0xFFFF) {
+        winascent = os2->usWinAscent;
+        windescent = os2->usWinDescent;
+    }
+    const int h = f.height == 0 ? 16 : f.height;
+    const int ppem = h < 0 ? -h : std::max(1, muldiv(h, upem, winascent + windescent));
+    out.ascent = muldiv(winascent, ppem, upem);
+    out.descent = muldiv(windescent, ppem, upem);
     out.height = out.ascent + out.descent;
-    const int em = static_cast<int>(std::lround(units * scale));
-    out.internalleading = out.height > em ? out.height - em : 0;
+    out.internalleading = out.height - ppem;
     FT_Done_Face(face);
     return true;
 }

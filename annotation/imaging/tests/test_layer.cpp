@@ -3,6 +3,7 @@
 // into a session and written back.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -325,4 +326,22 @@ TEST(AnnotatedLayer, ForwardersWithoutViewsAnswerZero) {
     EXPECT_EQ(qq_AnnIsViewDirty(h), 0);
     EXPECT_EQ(qq_AnnIsViewDirty(-1), 0);
     qq_AnnCloseFile(h, 0);
+}
+
+TEST(AnnotatedLayer, BxannotateCvrRewritesATemplateByteForByte) {
+    ulvtest::Sandbox box;
+    const std::string in = box.path("in.cvr"), out = box.path("out.cvr");
+    const std::string file =
+        header(0x1003, 3) +
+        record(1, 5, 10, 20, 100, 50, 0, 0, 1, std::string("Frame\0", 6), lineblock(2, 0x00000000, 0x00FFFFFF), "") +
+        record(0, 4, 100, 200, 300, 10, 0, 0, 1, noname, arrowblock(8, 1, 1, 0x000000FF), "") +
+        record(0, 7, 50, 50, 40, 40, 0, 2, 1, noname, lineblock(1, 0x00FF00FF, 0x00FFFFFF), "");
+    ASSERT_TRUE(ulvtest::writeFile(in, file));
+    const std::string tool = std::string(ULV_PROGRAM_DIR) + "/bxannotate";
+    ASSERT_EQ(std::system((tool + " cvr " + in + " " + out).c_str()), 0);
+    EXPECT_EQ(ulvtest::readFile(out), file);
+    // A file that is no template fails and writes nothing.
+    ASSERT_TRUE(ulvtest::writeFile(box.path("bad.cvr"), "CoverPage"));
+    EXPECT_NE(std::system((tool + " cvr " + box.path("bad.cvr") + " " + box.path("none.cvr") + " 2>/dev/null").c_str()), 0);
+    EXPECT_TRUE(ulvtest::readFile(box.path("none.cvr")).empty());
 }
