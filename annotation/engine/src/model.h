@@ -210,8 +210,10 @@ int16_t finishCreatingByType(int16_t session, uint16_t type, uint32_t dc, int32_
 
 // Draw routines of the circle and the arrow (circledraw.cpp, arrowdraw.cpp),
 // called through drawObject; flags 1 save, 2 erase, 4 render, 8 paint.
-int16_t drawCircleObject(Session& s, AnnObject& o, uint32_t dc, uint16_t mask, const WinRect& clip);
-int16_t drawArrowObject(Session& s, AnnObject& o, uint32_t dc, uint16_t mask, const WinRect& clip);
+int16_t drawCircleObject(Session& s, AnnObject& o, uint32_t dc, uint16_t mask, const WinRect& clip,
+                         uint32_t extra);
+int16_t drawArrowObject(Session& s, AnnObject& o, uint32_t dc, uint16_t mask, const WinRect& clip,
+                        uint32_t extra);
 
 // Growing a note to the height h its text needs (image pixels along the
 // text's vertical), by the rotation r (0, 90, 180, 270); renews the window
