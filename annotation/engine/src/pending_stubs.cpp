@@ -1,5 +1,5 @@
 // TEMPORARY: stand-ins for routines that other work in progress provides
-// (creation gestures, the note editor and note defaults, the stamp type, the
+// (the note editor and note defaults, the stamp type, the
 // selection iterators, the annotation file calls). Every definition is weak,
 // so the real one replaces it; this file is deleted once all have landed.
 #include "model.h"
@@ -7,10 +7,6 @@
 namespace vad32an {
 
 #define PENDING __attribute__((weak))
-
-PENDING int16_t startCreatingByType(int16_t, uint16_t, uint32_t, int32_t, int32_t, uint32_t) { return kFail; }
-PENDING int16_t continueCreatingByType(int16_t, uint16_t, uint32_t, int32_t, int32_t) { return kFail; }
-PENDING int16_t finishCreatingByType(int16_t, uint16_t, uint32_t, int32_t, int32_t) { return kFail; }
 
 PENDING int16_t anTextEditor(int16_t, uint32_t, uint32_t, uint16_t) { return kFail; }
 PENDING int16_t anSetCaretPosition(int16_t) { return kFail; }
