@@ -65,7 +65,7 @@ void useEnglish() {
 std::string moduleFolder() {
   if (!texts().folder.empty()) return texts().folder;
   Dl_info info{};
-  if (!dladdr(reinterpret_cast<void*>(&moduleText), &info) || !info.dli_fname) return {};
+  if (!dladdr(reinterpret_cast<void*>(&an_SetLanguage), &info) || !info.dli_fname) return {};
   std::string path = info.dli_fname;
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
@@ -175,10 +175,10 @@ void attach() {
 
 }  // namespace
 
-const char* moduleText(int id) {
+std::string moduleText(int id) {
   attach();
   const int slot = slotOf(id);
-  return slot < 0 ? "" : texts().buffers[slot].data();
+  return slot < 0 ? std::string() : std::string(texts().buffers[slot].data());
 }
 
 void setStringModuleFolder(const std::string& folder) {

@@ -8,7 +8,7 @@
 namespace vad32an {
 
 // The current text of a number (101, 200, 202..207); "" for another number.
-const char* moduleText(int id);
+std::string moduleText(int id);
 
 // Where the string modules are looked for; empty (the default) means the
 // folder of this library.

@@ -45,7 +45,7 @@ TEST(Library, ExportsTheEngineCallsByNameAndNothingElse) {
   for (const char* name : names) EXPECT_NE(dlsym(h, name), nullptr) << name;
   // Engine-internal calls and helpers stay inside.
   for (const char* name : {"an_GetLastError", "an_MarkPageDirty", "an_GetProperties", "an_TranslatePoints",
-                           "_ZN7vad32an12validSessionEs", "_ZN7vad32an10moduleTextEi"})
+                           "_ZN7vad32an12validSessionEs", "_ZN7vad32an10moduleTextB5cxx11Ei"})
     EXPECT_EQ(dlsym(h, name), nullptr) << name;
   dlclose(h);
 }
@@ -72,12 +72,12 @@ class Texts : public ::testing::Test {
 };
 
 TEST_F(Texts, EnglishIsBuiltIn) {
-  EXPECT_STREQ(vad32an::moduleText(101), "Error");
-  EXPECT_STREQ(vad32an::moduleText(203), "Bitmap format not supported for rotation:\nbmBitsPixel == %d\nbmPlanes == %d");
-  EXPECT_STREQ(vad32an::moduleText(207), "Failed to load base page file:%s");
-  EXPECT_STREQ(vad32an::moduleText(201), "");
+  EXPECT_EQ(vad32an::moduleText(101), "Error");
+  EXPECT_EQ(vad32an::moduleText(203), "Bitmap format not supported for rotation:\nbmBitsPixel == %d\nbmPlanes == %d");
+  EXPECT_EQ(vad32an::moduleText(207), "Failed to load base page file:%s");
+  EXPECT_EQ(vad32an::moduleText(201), "");
   EXPECT_EQ(an_SetLanguage(7), -1);  // no string module
-  EXPECT_STREQ(vad32an::moduleText(205), "File not found:  %s");
+  EXPECT_EQ(vad32an::moduleText(205), "File not found:  %s");
 }
 
 TEST_F(Texts, LanguagesFromTheTable) {
@@ -96,19 +96,19 @@ TEST_F(Texts, LanguagesFromTheTable) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(an_SetLanguage(c.language), c.result) << c.language;
-    EXPECT_STREQ(vad32an::moduleText(101), c.caption) << c.language;
+    EXPECT_EQ(vad32an::moduleText(101), c.caption) << c.language;
   }
   an_SetLanguage(9);
-  EXPECT_STREQ(vad32an::moduleText(207), "nine 207");
+  EXPECT_EQ(vad32an::moduleText(207), "nine 207");
 }
 
 TEST_F(Texts, AttachTakesTheDefaultAndTheFirstModuleWins) {
   module("VAD32STR", "[data 1]\nword 1 9\nword 9 2000\n" + texts(2000, "second "));
   vad32an::setStringModuleFolder(box.dir());
-  EXPECT_STREQ(vad32an::moduleText(101), "second 101");
+  EXPECT_EQ(vad32an::moduleText(101), "second 101");
   module("VO32RUD", "[data 1]\nword 1 4\nword 4 500\n" + texts(500, "first "));
   vad32an::setStringModuleFolder(box.dir());
-  EXPECT_STREQ(vad32an::moduleText(101), "first 101");
+  EXPECT_EQ(vad32an::moduleText(101), "first 101");
   EXPECT_EQ(an_SetLanguage(9), -1);  // VO32RUD's table has no 9
 }
 
@@ -117,24 +117,24 @@ TEST_F(Texts, BrokenOrPartialModules) {
   // whose first entry has no texts gives English too.
   module("VAD32STR", "[data 1]\nword 1 3\nword 3 100\n[strings]\n300 = \"probe\"\n201 = \"caption\"\n");
   EXPECT_EQ(an_SetLanguage(3), 3);
-  EXPECT_STREQ(vad32an::moduleText(101), "caption");
-  EXPECT_STREQ(vad32an::moduleText(205), "File not found:  %s");
+  EXPECT_EQ(vad32an::moduleText(101), "caption");
+  EXPECT_EQ(vad32an::moduleText(205), "File not found:  %s");
 
   module("VAD32STR", "[strings]\n300 = \"probe\"\n");
   EXPECT_EQ(an_SetLanguage(3), -1);
-  EXPECT_STREQ(vad32an::moduleText(101), "Error");
+  EXPECT_EQ(vad32an::moduleText(101), "Error");
 
   module("VAD32STR", "[data 1]\nword 2 3\nword 3 100 4 600\n[strings]\n101 = \"no probe\"\n");
   EXPECT_EQ(an_SetLanguage(4), -1);
-  EXPECT_STREQ(vad32an::moduleText(101), "Error");
+  EXPECT_EQ(vad32an::moduleText(101), "Error");
 
   module("VAD32STR", "[data 1]\nword 9 3\nword 3 100\n" + texts(100, "short table "));  // count beyond the data
   EXPECT_EQ(an_SetLanguage(3), 3);
-  EXPECT_STREQ(vad32an::moduleText(101), "short table 101");
+  EXPECT_EQ(vad32an::moduleText(101), "short table 101");
 
   module("VAD32STR", "this is no module\n");
   EXPECT_EQ(an_SetLanguage(3), -1);
-  EXPECT_STREQ(vad32an::moduleText(101), "Error");
+  EXPECT_EQ(vad32an::moduleText(101), "Error");
 }
 
 TEST_F(SessionTest, DisplayModeReachesEveryObjectAndRedraws) {
