@@ -207,3 +207,56 @@ VAD32AN_API int16_t an_GetCircDefaultObj(int16_t session, _ann_base_record_struc
                                          _ann_circ_record_struct* rec);
 VAD32AN_API int16_t an_GetArowDefaultObj(int16_t session, _ann_base_record_struct* base,
                                          _ann_arow_record_struct* rec);
+
+// ---- Stamps and the annotation file ------------------------------------------
+// Bitmap (stamp) record (364 bytes). The reference names the image: "name",
+// "name;page", "name;offset;length[;page]" or a blank page "&...".
+struct _ann_bmp_record_struct {
+  uint16_t size;  // 364
+  uint16_t srcHeight;
+  uint16_t srcWidth;
+  int16_t rotation;  // view rotation when the stamp was placed
+  uint16_t fitMode;  // 1 stretch, 2 fit width, 4 fit height, 8 fit whole; others: empty
+  uint16_t tempImage;  // nonzero: the image is a temporary file of the stamp's own
+  char reference[256];
+  uint32_t dwRop;
+  uint8_t extra[80];
+  uint8_t reserved[12];
+};
+static_assert(sizeof(_ann_bmp_record_struct) == 364);
+
+// Save flags of an_AnnotationSave; a link flag wins over the embed flag of
+// its kind; 0 means embed both when the file embeds its base images, else
+// link both.
+enum : uint16_t {
+  ANO_SAVE_LINK_STAMPS = 0x01,
+  ANO_SAVE_EMBED_STAMPS = 0x02,
+  ANO_SAVE_LINK_BASE = 0x10,
+  ANO_SAVE_EMBED_BASE = 0x20,
+};
+
+// The .ano file of a session. Codes: 0, -1 writable only by others / read
+// only, -2 cannot open, -3 short or malformed record, -5 I/O, -7 no image,
+// -8 no temporary copy, -9 unknown object or stamp version, -10 no file
+// record or an object refused, -20 base or stamp image missing, -21 image
+// without pages, -22 temporary copy saved in place, -30 memory, stubs.
+// Blocks returned (file name, base page) are read with an_LockBlock and
+// freed with an_FreePropertyList.
+VAD32AN_API int16_t an_IsAnnotationFile(const char* name);
+VAD32AN_API int16_t an_AnnotationOpen(int16_t session, uint32_t dc, const char* name, uint16_t options,
+                                      uint16_t* tempFlag);
+VAD32AN_API int16_t an_AnnotationSave(int16_t session, uint32_t dc, const char* name, uint16_t flags);
+VAD32AN_API int16_t an_AnnotationClose(int16_t session);
+VAD32AN_API uint32_t an_GetBasePage(int16_t session, int16_t page, uint16_t* basePage);
+VAD32AN_API int16_t an_SetBasePage(const char* reference, int16_t session, int16_t page);
+VAD32AN_API int16_t an_PageCreate(int16_t session, int16_t page, int16_t count);
+VAD32AN_API int16_t an_PageCopy(int16_t session, int16_t from, int16_t to, int16_t count);
+VAD32AN_API int16_t an_PageMove(int16_t session, int16_t from, int16_t to, int16_t count);
+VAD32AN_API int16_t an_PageDelete(int16_t session, int16_t page);
+VAD32AN_API int16_t an_NumberOfPages(int16_t session);
+VAD32AN_API uint32_t an_GetAnnotationFileName(int16_t session);
+VAD32AN_API int16_t an_IsTempFile(int16_t session);
+VAD32AN_API int16_t an_GetFileLinkType(int16_t session);
+// The bytes of a block the engine handed out (property block, file name,
+// base page), null when the handle names none.
+VAD32AN_API const uint8_t* an_LockBlock(uint32_t block);

@@ -4,13 +4,19 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "handles.h"
 #include "host.h"
 #include "vad32an.h"
 
+class QImage;
+
 namespace vad32an {
+
+struct BitmapRecord;  // stamp.h
 
 constexpr int kMaxSessions = 10;
 constexpr int16_t kFail = 3;
@@ -59,6 +65,7 @@ struct AnnObject {
   uint32_t nextSelected = 0;
   uint32_t original = 0;  // selection copy: the original's handle
   TypeRecord rec;
+  std::shared_ptr<BitmapRecord> bmp;  // stamps: the in-memory bitmap record
 };
 
 // A tool default: the base part and the type fields.
@@ -101,6 +108,7 @@ struct Session {
   int32_t filePages = 0;
   int postitLogPixelsY = 0;
   ToolDefault defaults[TOOL_COUNT];
+  std::shared_ptr<BitmapRecord> bmpDefault;  // stamp tool default; null: the factory one
 };
 
 // The process-wide tables.
@@ -183,10 +191,42 @@ int16_t numSelected(const Session& s);
 uint32_t makeCopy(Session& s, uint32_t original, uint16_t state);
 
 // Object operations (objects.cpp).
+// `fill` (optional) completes a type's own record before the object is first drawn.
+using ObjectFiller = std::function<void(AnnObject&)>;
 uint32_t addAnnotation(Session& s, int16_t index, uint32_t dc, const _ann_base_record_struct& base,
-                       const TypeRecord& rec);
+                       const TypeRecord& rec, const ObjectFiller& fill = {});
 int16_t updateAnnotation(Session& s, int16_t index, uint32_t dc, uint32_t object,
-                         const _ann_base_record_struct& base, const TypeRecord& rec);
+                         const _ann_base_record_struct& base, const TypeRecord& rec,
+                         const ObjectFiller& fill = {});
 void paintArea(Session& s, int16_t index, uint32_t dc, const WinRect& area, uint16_t mode, uint32_t extra);
+
+
+// ---- Notes, stamps and the annotation file ----------------------------------
+// The note type's create and get over whole exchanged records (the 104-byte
+// note record, its text directly behind it, NUL-terminated): the annotation
+// file reads and writes notes through these.
+uint32_t addNoteRecord(Session& s, int16_t index, uint32_t dc, const _ann_base_record_struct& base,
+                       const uint8_t* record, size_t size);
+bool getNoteRecord(Session& s, uint32_t object, std::vector<uint8_t>& out);
+// The session's note tool default as an exchanged record (its text behind it).
+bool getNoteDefaultRecord(Session& s, std::vector<uint8_t>& out);
+// The module texts (101, 200, 202-207) in the current language.
+std::string moduleText(int id);
+// Draws the part srcRect of src, turned clockwise by rotation (0, 90, 180,
+// 270), into dstRect of dst with a raster operation; rectangles inclusive.
+int16_t rotateBmp(Session& s, uint32_t dc, const QImage& src, const WinRect& srcRect, QImage& dst,
+                  const WinRect& dstRect, int rotation, uint32_t rop);
+
+// The bitmap (stamp) type's routines (stamp.cpp, stamp_draw.cpp).
+int16_t stampStartCreating(Session& s, int32_t x, int32_t y, uint32_t object);
+int16_t stampContinueCreating(Session& s, int16_t index, uint32_t dc, int32_t x, int32_t y);
+int16_t stampFinishCreating(Session& s, int16_t index, uint32_t dc, int32_t x, int32_t y);  // 2
+uint16_t stampHitTest(Session& s, int32_t x, int32_t y, uint32_t object, int mode, bool several, bool mark);
+int16_t drawBitmapObject(Session& s, AnnObject& o, uint32_t dc, uint16_t mask, const WinRect& clip);
+uint32_t stampGetProperties(Session& s, uint32_t object);
+int16_t stampUpdateProperties(Session& s, uint32_t object, const uint8_t* block);
+int16_t stampCreate(Session& s, int16_t index, uint32_t dc, uint32_t object, const uint8_t* block);
+// The background pass: whether a stamp still shows its white placeholder.
+bool stampIsDeferred(const AnnObject& o);
 
 }  // namespace vad32an
