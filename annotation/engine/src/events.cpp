@@ -2,10 +2,11 @@
 // the session's interaction state machine (select, drag, draw, edit text),
 // the thumbnail pick, and the protocol for an object that awaits its
 // properties after it was drawn.
+#include <algorithm>
 #include <cstring>
-#include <string>
 
 #include "model.h"
+#include "stamp.h"
 
 namespace vad32an {
 
@@ -94,10 +95,10 @@ int16_t thumbnailPick(Session& s, int16_t idx, uint32_t dc, uint32_t window, int
     return 0;
   const AnnObject* o = objects().get(object);
   if (o && (o->selected & OBJ_COPY)) object = o->original;
-  std::string reference;
-  uint16_t page = 0;
-  stampImage(s, object, reference, page);
-  if (!reference.empty() && reference[0] == '&' && page > 0) return 0;
+  o = objects().get(object);
+  if (!o || !o->bmp) return 0;
+  const uint16_t page = static_cast<uint16_t>(std::max<int16_t>(o->bmp->page, 0));
+  if (!o->bmp->reference.empty() && o->bmp->reference[0] == '&' && page > 0) return 0;
   if (isSelected(s, idx, dc, x, y, 1) != 1) return 0;
   const int16_t r = drop(s, idx, dc, x, y);
   if (ViewHost* host = viewHost()) host->postMessage(window, QQM_THUMBPICK, page, 0);

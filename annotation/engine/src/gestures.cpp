@@ -178,6 +178,7 @@ int16_t startCreatingByType(int16_t session, uint16_t type, uint32_t, int32_t x,
     case 0: return an_StartCreatingRectangle(session, x, y, object);
     case 2: return an_StartCreatingCircle(session, x, y, object);
     case 4: return an_StartCreatingArrow(session, x, y, object);
+    case 3: return validSession(session) ? stampStartCreating(*validSession(session), x, y, object) : kFail;
     default: return kFail;
   }
 }
@@ -187,6 +188,7 @@ int16_t continueCreatingByType(int16_t session, uint16_t type, uint32_t dc, int3
     case 0: return an_ContinueCreatingRectangle(session, dc, x, y);
     case 2: return an_ContinueCreatingCircle(session, dc, x, y);
     case 4: return an_ContinueCreatingArrow(session, dc, x, y);
+    case 3: return validSession(session) ? stampContinueCreating(*validSession(session), session, dc, x, y) : kFail;
     default: return kFail;
   }
 }
@@ -196,6 +198,7 @@ int16_t finishCreatingByType(int16_t session, uint16_t type, uint32_t dc, int32_
     case 0: return an_FinishCreatingRectangle(session, dc, x, y);
     case 2: return an_FinishCreatingCircle(session, dc, x, y);
     case 4: return an_FinishCreatingArrow(session, dc, x, y);
+    case 3: return validSession(session) ? stampFinishCreating(*validSession(session), session, dc, x, y) : kFail;
     default: return kFail;
   }
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,11 @@
 #include "host.h"
 #include "vad32an.h"
 
+class QImage;
+
 namespace vad32an {
+
+struct BitmapRecord;  // stamp.h
 
 constexpr int kMaxSessions = 10;
 constexpr int16_t kFail = 3;
@@ -60,6 +65,7 @@ struct AnnObject {
   uint32_t nextSelected = 0;
   uint32_t original = 0;  // selection copy: the original's handle
   TypeRecord rec;
+  std::shared_ptr<BitmapRecord> bmp;  // stamps: the in-memory bitmap record
 };
 
 // A tool default: the base part and the type fields.
@@ -102,6 +108,7 @@ struct Session {
   int32_t filePages = 0;
   int postitLogPixelsY = 0;
   ToolDefault defaults[TOOL_COUNT];
+  std::shared_ptr<BitmapRecord> bmpDefault;  // stamp tool default; null: the factory one
 };
 
 // The process-wide tables.
@@ -184,10 +191,13 @@ int16_t numSelected(const Session& s);
 uint32_t makeCopy(Session& s, uint32_t original, uint16_t state);
 
 // Object operations (objects.cpp).
+// `fill` (optional) completes a type's own record before the object is first drawn.
+using ObjectFiller = std::function<void(AnnObject&)>;
 uint32_t addAnnotation(Session& s, int16_t index, uint32_t dc, const _ann_base_record_struct& base,
-                       const TypeRecord& rec);
+                       const TypeRecord& rec, const ObjectFiller& fill = {});
 int16_t updateAnnotation(Session& s, int16_t index, uint32_t dc, uint32_t object,
-                         const _ann_base_record_struct& base, const TypeRecord& rec);
+                         const _ann_base_record_struct& base, const TypeRecord& rec,
+                         const ObjectFiller& fill = {});
 void paintArea(Session& s, int16_t index, uint32_t dc, const WinRect& area, uint16_t mode, uint32_t extra);
 
 // Creation gestures of the rectangle family, the circle and the arrow
@@ -243,29 +253,47 @@ int16_t finishCreatingObject(Session& s, int16_t index, uint32_t dc, int32_t x, 
 int16_t anTextEditor(int16_t session, uint32_t dc, uint32_t key, uint16_t virtualKey);
 int16_t anSetCaretPosition(int16_t session);
 
-// A stamp's image reference and page within that image (the stamp module);
-// false when the object is no stamp.
-bool stampImage(Session& s, uint32_t object, std::string& reference, uint16_t& page);
-
-// Property blocks (base record, type record, a note's text after it)
-// applied to an object or made into a new one, for the types whose records
-// are not the 32-byte ones (the note and stamp modules).
-int16_t updateAnnotationBlock(Session& s, int16_t index, uint32_t dc, uint32_t object,
-                              const std::vector<uint8_t>& block);
-uint32_t addAnnotationBlock(Session& s, int16_t index, uint32_t dc, const std::vector<uint8_t>& block);
-
-// Tool defaults of notes and stamps (their modules).
-int16_t setPostDefault(Session& s, const _ann_base_record_struct& base, const _ann_post_record_struct& rec,
-                       const char* text);
-int16_t getPostDefault(Session& s, _ann_base_record_struct& base, _ann_post_record_struct& rec,
-                       std::string& text);
-int16_t setBmpDefault(Session& s, const _ann_base_record_struct& base, const _ann_bmp_record_struct& rec);
-int16_t getBmpDefault(Session& s, _ann_base_record_struct& base, _ann_bmp_record_struct& rec);
+// The note type's change and default setter over exchanged records (the
+// 104-byte note record with its NUL-terminated text behind it), beside
+// addNoteRecord, getNoteRecord and getNoteDefaultRecord below.
+int16_t updateNoteRecord(Session& s, int16_t index, uint32_t dc, uint32_t object,
+                         const _ann_base_record_struct& base, const uint8_t* record, size_t size);
+int16_t setNoteDefaultRecord(Session& s, const _ann_base_record_struct& base, const uint8_t* record,
+                             size_t size);
 
 // The selected text of the note being edited and the clipboard (the note
 // editor). Sizes count CR LF line ends; -1 when no note can be reached.
 int32_t noteSelectionSize(Session& s);
 int32_t copyNoteSelection(Session& s, int16_t index, uint32_t dc, bool cut);
 int16_t pasteNoteText(Session& s, int16_t index, uint32_t dc);
+
+
+// ---- Notes, stamps and the annotation file ----------------------------------
+// The note type's create and get over whole exchanged records (the 104-byte
+// note record, its text directly behind it, NUL-terminated): the annotation
+// file reads and writes notes through these.
+uint32_t addNoteRecord(Session& s, int16_t index, uint32_t dc, const _ann_base_record_struct& base,
+                       const uint8_t* record, size_t size);
+bool getNoteRecord(Session& s, uint32_t object, std::vector<uint8_t>& out);
+// The session's note tool default as an exchanged record (its text behind it).
+bool getNoteDefaultRecord(Session& s, std::vector<uint8_t>& out);
+// The module texts (101, 200, 202-207) in the current language.
+std::string moduleText(int id);
+// Draws the part srcRect of src, turned clockwise by rotation (0, 90, 180,
+// 270), into dstRect of dst with a raster operation; rectangles inclusive.
+int16_t rotateBmp(Session& s, uint32_t dc, const QImage& src, const WinRect& srcRect, QImage& dst,
+                  const WinRect& dstRect, int rotation, uint32_t rop);
+
+// The bitmap (stamp) type's routines (stamp.cpp, stamp_draw.cpp).
+int16_t stampStartCreating(Session& s, int32_t x, int32_t y, uint32_t object);
+int16_t stampContinueCreating(Session& s, int16_t index, uint32_t dc, int32_t x, int32_t y);
+int16_t stampFinishCreating(Session& s, int16_t index, uint32_t dc, int32_t x, int32_t y);  // 2
+uint16_t stampHitTest(Session& s, int32_t x, int32_t y, uint32_t object, int mode, bool several, bool mark);
+int16_t drawBitmapObject(Session& s, AnnObject& o, uint32_t dc, uint16_t mask, const WinRect& clip);
+uint32_t stampGetProperties(Session& s, uint32_t object);
+int16_t stampUpdateProperties(Session& s, uint32_t object, const uint8_t* block);
+int16_t stampCreate(Session& s, int16_t index, uint32_t dc, uint32_t object, const uint8_t* block);
+// The background pass: whether a stamp still shows its white placeholder.
+bool stampIsDeferred(const AnnObject& o);
 
 }  // namespace vad32an

@@ -1,9 +1,71 @@
-// TEMPORARY: stand-ins for routines that other work in progress provides
-// (the note editor and note defaults, the stamp type, the
-// selection iterators, the annotation file calls). Every definition is weak,
-// so the real one replaces it; this file is deleted once all have landed.
-#include "model.h"
+// TEMPORARY STUBS, deleted at merge: routines other branches provide (the
+// note type, the bitmap rotation). They keep the
+// annotation file working meanwhile: a note keeps its exchanged record as
+// it came.
+#include <QTransform>
+#include <map>
 
+#include "model.h"
+#include "raster.h"
+#include "records.h"
+
+namespace vad32an {
+
+namespace {
+std::map<uint32_t, std::vector<uint8_t>>& pendingNotes() {
+  static std::map<uint32_t, std::vector<uint8_t>> notes;
+  return notes;
+}
+}  // namespace
+
+__attribute__((weak)) uint32_t addNoteRecord(Session& s, int16_t idx, uint32_t dc,
+                                             const _ann_base_record_struct& base, const uint8_t* record,
+                                             size_t size) {
+  if (base.type != ANN_TYPE_POSTIT || size < 104) return 0;
+  const uint32_t h = addAnnotation(s, idx, dc, base, TypeRecord{});
+  if (h) pendingNotes()[h].assign(record, record + size);
+  return h;
+}
+
+__attribute__((weak)) bool getNoteRecord(Session& s, uint32_t object, std::vector<uint8_t>& out) {
+  (void)s;
+  auto it = pendingNotes().find(object);
+  if (it == pendingNotes().end() || !objects().get(object)) return false;
+  out = it->second;
+  return true;
+}
+
+__attribute__((weak)) bool getNoteDefaultRecord(Session& s, std::vector<uint8_t>& out) {
+  (void)s;
+  out.assign(104, 0);
+  out[2] = 1;   // word 0
+  out[4] = 1;   // width
+  out[6] = 5;   // Border_width
+  out[12] = 10; // point size
+  out[28] = 400 & 0xFF;
+  out[29] = 400 >> 8;
+  out[38] = 2;  // quality
+  out[39] = 2;  // pitch and family
+  std::memcpy(out.data() + 40, "Arial", 5);
+  const uint32_t rop = ANN_SRCAND;
+  for (int i = 0; i < 4; ++i) out[80 + i] = uint8_t(rop >> (8 * i));
+  out.push_back(0);
+  return true;
+}
+
+__attribute__((weak)) int16_t rotateBmp(Session& s, uint32_t dc, const QImage& src, const WinRect& sr, QImage& dst,
+                                        const WinRect& dr, int rotation, uint32_t rop) {
+  (void)s;
+  (void)dc;
+  QImage part = src.copy(sr.left, sr.top, sr.right - sr.left + 1, sr.bottom - sr.top + 1);
+  if (rotation) part = part.transformed(QTransform().rotate(rotation));
+  part = part.scaled(dr.right - dr.left + 1, dr.bottom - dr.top + 1).convertToFormat(QImage::Format_RGB32);
+  return gdi::bitBlt(dst, dr.left, dr.top, part.width(), part.height(), &part, 0, 0, rop) ? 0 : 3;
+}
+
+}  // namespace vad32an
+
+// The note editor and the note type's record calls (the note module).
 namespace vad32an {
 
 #define PENDING __attribute__((weak))
@@ -11,24 +73,13 @@ namespace vad32an {
 PENDING int16_t anTextEditor(int16_t, uint32_t, uint32_t, uint16_t) { return kFail; }
 PENDING int16_t anSetCaretPosition(int16_t) { return kFail; }
 
-PENDING bool stampImage(Session&, uint32_t, std::string&, uint16_t&) { return false; }
-
-PENDING int16_t updateAnnotationBlock(Session&, int16_t, uint32_t, uint32_t, const std::vector<uint8_t>&) {
+PENDING int16_t updateNoteRecord(Session&, int16_t, uint32_t, uint32_t, const _ann_base_record_struct&,
+                                 const uint8_t*, size_t) {
   return kFail;
 }
-PENDING uint32_t addAnnotationBlock(Session&, int16_t, uint32_t, const std::vector<uint8_t>&) { return 0; }
-
-PENDING int16_t setPostDefault(Session&, const _ann_base_record_struct&, const _ann_post_record_struct&,
-                               const char*) {
+PENDING int16_t setNoteDefaultRecord(Session&, const _ann_base_record_struct&, const uint8_t*, size_t) {
   return kFail;
 }
-PENDING int16_t getPostDefault(Session&, _ann_base_record_struct&, _ann_post_record_struct&, std::string&) {
-  return kFail;
-}
-PENDING int16_t setBmpDefault(Session&, const _ann_base_record_struct&, const _ann_bmp_record_struct&) {
-  return kFail;
-}
-PENDING int16_t getBmpDefault(Session&, _ann_base_record_struct&, _ann_bmp_record_struct&) { return kFail; }
 
 PENDING int32_t noteSelectionSize(Session&) { return -1; }
 PENDING int32_t copyNoteSelection(Session&, int16_t, uint32_t, bool) { return -1; }
@@ -36,24 +87,10 @@ PENDING int16_t pasteNoteText(Session&, int16_t, uint32_t) { return -1; }
 
 }  // namespace vad32an
 
+// The selection iterators (the selection core).
 #define PENDING_EXPORT extern "C" __attribute__((visibility("default"), weak))
 
 PENDING_EXPORT uint32_t an_GetFirstSelectedBase(int16_t, _ann_base_record_struct*) { return 0; }
 PENDING_EXPORT uint32_t an_GetNextSelectedBase(int16_t, _ann_base_record_struct*) { return 0; }
 PENDING_EXPORT uint32_t an_GetPrevSelectedBase(int16_t, _ann_base_record_struct*) { return 0; }
 PENDING_EXPORT uint32_t an_GetLastSelectedBase(int16_t, _ann_base_record_struct*) { return 0; }
-
-PENDING_EXPORT int16_t an_IsAnnotationFile(const char*) { return 0; }
-PENDING_EXPORT int16_t an_AnnotationOpen(int16_t, uint32_t, const char*, uint16_t, uint16_t*) { return -30; }
-PENDING_EXPORT int16_t an_AnnotationSave(int16_t, uint32_t, const char*, uint16_t) { return -30; }
-PENDING_EXPORT int16_t an_AnnotationClose(int16_t) { return -10; }
-PENDING_EXPORT uint32_t an_GetBasePage(int16_t, int16_t, uint16_t*) { return 0; }
-PENDING_EXPORT int16_t an_SetBasePage(const char*, int16_t, int16_t) { return -10; }
-PENDING_EXPORT int16_t an_PageCreate(int16_t, int16_t, int16_t) { return -30; }
-PENDING_EXPORT int16_t an_PageCopy(int16_t, int16_t, int16_t, int16_t) { return -30; }
-PENDING_EXPORT int16_t an_PageMove(int16_t, int16_t, int16_t, int16_t) { return -30; }
-PENDING_EXPORT int16_t an_PageDelete(int16_t, int16_t) { return -30; }
-PENDING_EXPORT int16_t an_NumberOfPages(int16_t) { return -10; }
-PENDING_EXPORT uint32_t an_GetAnnotationFileName(int16_t) { return 0; }
-PENDING_EXPORT int16_t an_IsTempFile(int16_t) { return 0; }
-PENDING_EXPORT int16_t an_GetFileLinkType(int16_t) { return 0; }

@@ -43,6 +43,8 @@ TEST(Library, ExportsTheEngineCallsByNameAndNothingElse) {
   };
   EXPECT_EQ(std::size(names), 88u);
   for (const char* name : names) EXPECT_NE(dlsym(h, name), nullptr) << name;
+  // Blocks handed out are read through the library (global memory is its own).
+  EXPECT_NE(dlsym(h, "an_LockBlock"), nullptr);
   // Engine-internal calls and helpers stay inside.
   for (const char* name : {"an_GetLastError", "an_MarkPageDirty", "an_GetProperties", "an_TranslatePoints",
                            "_ZN7vad32an12validSessionEs", "_ZN7vad32an10moduleTextB5cxx11Ei"})

@@ -301,4 +301,61 @@ TEST_F(Events, CreatedObjectPropertiesGoThroughTwoStates) {
   EXPECT_EQ(process(), ANN_PROCESS_IDLE);
 }
 
+// A stamp whose image is another file's page: a double-click in a
+// thumbnail view picks that page; a numbered blank page is no pick.
+TEST_F(Events, ThumbnailDoubleClickOnAStampPostsItsPage) {
+  auto addStamp = [&](int32_t l, const char* reference) {
+    const auto b = base(ANN_TYPE_BITMAP, l, 100, l + 200, 300);
+    _ann_bmp_record_struct r{};
+    r.size = 364;
+    r.fitMode = 2;
+    r.dwRop = ANN_SRCAND;
+    std::strcpy(r.reference, reference);
+    return an_AddBmpObj(s, kDC, &b, &r);
+  };
+  ASSERT_NE(addStamp(100, "scan.tif;3"), 0u);
+  ASSERT_NE(addStamp(400, "&1728x2200x204x196x1x1;2"), 0u);
+  ASSERT_NE(addStamp(700, "&1728x2200x204x196x1x1"), 0u);
+  an_SetThumbnailMode(s, 1);
+  EXPECT_EQ(send(ANN_WM_LBUTTONDBLCLK, ANN_MK_LBUTTON, lp(500, 200)), 0);
+  EXPECT_TRUE(view.posted.empty());
+  EXPECT_EQ(send(ANN_WM_LBUTTONDBLCLK, ANN_MK_LBUTTON, lp(200, 200)), 1);
+  EXPECT_EQ(send(ANN_WM_LBUTTONDBLCLK, ANN_MK_LBUTTON, lp(800, 200)), 1);
+  ASSERT_EQ(view.posted.size(), 2u);
+  EXPECT_EQ(view.posted[0].window, kOwner);
+  EXPECT_EQ(view.posted[0].message, uint32_t(QQM_THUMBPICK));
+  EXPECT_EQ(view.posted[0].wParam, 3u);
+  EXPECT_EQ(view.posted[0].lParam, 0);
+  EXPECT_EQ(view.posted[1].wParam, 0u);
+  EXPECT_EQ(process(), ANN_PROCESS_IDLE);
+}
+
+// The stamp tool leaves its new object waiting for its properties: clicks
+// are refused until the view has read and set them.
+TEST_F(Events, NewStampAwaitsItsProperties) {
+  an_EnterDrawMode(s, kDC, ANN_TYPE_BITMAP);
+  EXPECT_EQ(press(100, 100), 1);
+  EXPECT_EQ(drag(300, 200), 1);
+  EXPECT_EQ(release(300, 200), 2);
+  EXPECT_EQ(process(), ANN_PROCESS_CREATED);
+  const auto objs = listed();
+  ASSERT_EQ(objs.size(), 1u);
+  EXPECT_EQ(press(500, 500), 0);
+  EXPECT_EQ(lastError(), 4);
+  _ann_base_record_struct b{};
+  an_GetCreatedBase(s, &b);
+  EXPECT_EQ(process(), ANN_PROCESS_PROPERTIES);
+  EXPECT_EQ(press(500, 500), 0);
+  _ann_base_record_struct nb{};
+  an_GetIndexBase(s, objs[0], &nb);
+  _ann_bmp_record_struct r{};
+  ASSERT_EQ(an_GetBmpObj(s, objs[0], &r), 0);
+  std::strcpy(r.reference, "logo.png");
+  EXPECT_EQ(an_SetCreatedAnnProperties(s, kDC, objs[0], &nb, &r, nullptr), 0);
+  EXPECT_EQ(process(), ANN_PROCESS_IDLE);
+  ASSERT_EQ(an_GetBmpObj(s, objs[0], &r), 0);
+  EXPECT_STREQ(r.reference, "logo.png");
+  EXPECT_EQ(press(500, 500), 1);  // clicks are taken again
+}
+
 }  // namespace
