@@ -233,4 +233,34 @@ TEST_F(SessionTest, NoteTextCallsOnlyWhileEditing) {
   EXPECT_EQ(an_PasteNoteText(s, kDC), -1);  // no note to paste into
 }
 
+TEST_F(SessionTest, NoteTextsCopiedWithinTheCallersBuffer) {
+  const auto b = base(ANN_TYPE_POSTIT, 100, 100, 400, 200);
+  _ann_post_record_struct r{};
+  r.width = 1;
+  r.Border_width = 5;
+  r.font.lfHeight = 10;
+  const uint32_t note = an_AddPostObj(s, kDC, &b, &r, "seventh");
+  ASSERT_NE(note, 0u);
+  _ann_post_record_struct got;
+  std::memset(&got, 0x5A, sizeof got);
+  ASSERT_EQ(an_GetPostObj(s, note, &got), 0);
+  EXPECT_EQ(got.size, 108 + 7);
+  EXPECT_EQ(got.Border_width, 5);
+  struct Case {
+    int16_t size, result;
+    const char* text;
+  };
+  const Case cases[] = {{5, 4, "seve"}, {8, 7, "seventh"}, {64, 7, "seventh"}, {1, 0, ""}};
+  for (const Case& c : cases) {
+    char buffer[65];
+    std::memset(buffer, 'x', sizeof buffer);
+    EXPECT_EQ(an_GetPostStringProperty(s, note, buffer, c.size), c.result) << c.size;
+    EXPECT_STREQ(buffer, c.text) << c.size;
+    EXPECT_EQ(buffer[c.size - 1], 0) << c.size;
+    EXPECT_EQ(buffer[c.size], 'x') << c.size;  // nothing beyond the given size
+  }
+  // The same text again, with no record: nothing to change.
+  EXPECT_EQ(an_SetPostObj(s, kDC, note, nullptr, nullptr, "seventh"), 0);
+}
+
 }  // namespace
