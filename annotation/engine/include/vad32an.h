@@ -247,14 +247,15 @@ struct _ann_post_record_struct {
   uint8_t reserved2[12];
 };
 
-// Bitmap (stamp) record (364 bytes).
+// Bitmap (stamp) record (364 bytes). The reference names the image: "name",
+// "name;page", "name;offset;length[;page]" or a blank page "&...".
 struct _ann_bmp_record_struct {
   uint16_t size;  // 364
-  uint16_t sourceHeight;
-  uint16_t sourceWidth;
-  int16_t rotation;
-  uint16_t fitMode;
-  uint16_t tempImage;
+  uint16_t srcHeight;
+  uint16_t srcWidth;
+  int16_t rotation;  // view rotation when the stamp was placed
+  uint16_t fitMode;  // 1 stretch, 2 fit width, 4 fit height, 8 fit whole; others: empty
+  uint16_t tempImage;  // nonzero: the image is a temporary file of the stamp's own
   char reference[256];
   uint32_t dwRop;
   uint8_t extra[80];
@@ -305,7 +306,23 @@ VAD32AN_API uint32_t an_GetNextSelectedBase(int16_t session, _ann_base_record_st
 VAD32AN_API uint32_t an_GetPrevSelectedBase(int16_t session, _ann_base_record_struct* base);
 VAD32AN_API uint32_t an_GetLastSelectedBase(int16_t session, _ann_base_record_struct* base);
 
-// Annotation files and base pages.
+// Save flags of an_AnnotationSave; a link flag wins over the embed flag of
+// its kind; 0 means embed both when the file embeds its base images, else
+// link both.
+enum : uint16_t {
+  ANO_SAVE_LINK_STAMPS = 0x01,
+  ANO_SAVE_EMBED_STAMPS = 0x02,
+  ANO_SAVE_LINK_BASE = 0x10,
+  ANO_SAVE_EMBED_BASE = 0x20,
+};
+
+// The .ano file of a session. Codes: 0, -1 writable only by others / read
+// only, -2 cannot open, -3 short or malformed record, -5 I/O, -7 no image,
+// -8 no temporary copy, -9 unknown object or stamp version, -10 no file
+// record or an object refused, -20 base or stamp image missing, -21 image
+// without pages, -22 temporary copy saved in place, -30 memory, stubs.
+// Blocks returned (file name, base page) are read with an_LockBlock and
+// freed with an_FreePropertyList.
 VAD32AN_API int16_t an_IsAnnotationFile(const char* fileName);
 VAD32AN_API int16_t an_AnnotationOpen(int16_t session, uint32_t dc, const char* fileName, uint16_t options,
                                       uint16_t* tempFlag);
@@ -354,3 +371,7 @@ VAD32AN_API int16_t an_PasteNoteText(int16_t session, uint32_t dc);
 
 // Module texts: 101 caption, 200 probe, 202-207 messages; -1 the built-in English.
 VAD32AN_API int16_t an_SetLanguage(int16_t language);
+
+// The bytes of a block the engine handed out (property block, file name,
+// base page), null when the handle names none.
+VAD32AN_API const uint8_t* an_LockBlock(uint32_t block);
