@@ -22,6 +22,8 @@ namespace {
 constexpr const char* blank_page = "&1728x2200x204x196x1x1x";
 constexpr const char* blank_name = "Blank File";
 constexpr std::int32_t err_unavailable = -30;
+// an_AnnotationClose: the session had no annotation file open, or no file at all.
+constexpr std::int16_t no_annotation_file = -5, no_file_record = -10;
 
 bool exists(const std::string& name) {
     const w32::HANDLE h = w32::CreateFileA(name.c_str(), w32::GENERIC_READ, w32::FILE_SHARE_READ | w32::FILE_SHARE_WRITE,
@@ -363,12 +365,12 @@ VAD32QQ_API std::int16_t qq_AnnCloseFile(std::int16_t handle, std::int16_t save)
         shutdown = an_AnnotationShutdown(session, 0);
         // An image read from a temporary copy (no annotation file): the
         // base image is that copy. A template's base image is never deleted.
-        constexpr std::int16_t no_annotation_file = -5;
         if (closed == no_annotation_file && temp && !cover && !reference.empty() && reference[0] != '&')
             w32::DeleteFileA(reference.c_str());
     }
-    // Closing a document that has no annotation file is no failure.
-    if (closed != 0 && closed != -5) {
+    // Closing a document that has no annotation file (an image, a blank
+    // page, a no-file annotation) is no failure.
+    if (closed != 0 && closed != no_annotation_file && closed != no_file_record) {
         setlasterror(closed);
         return -1;
     }

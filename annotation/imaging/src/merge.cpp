@@ -106,18 +106,18 @@ VAD32QQ_API std::int16_t qqAnnDrawIntoBitmap(std::int16_t session, std::int16_t 
     env.aspect = 100;
     env.scale = 100;
     env.rotation = rotation;
+    std::vector<std::pair<std::uint32_t, _ann_base_record_struct>> drawn;
+    _ann_base_record_struct base{};
+    for (std::uint32_t o = an_GetFirstBase(session, &base); o; o = an_GetNextBase(session, &base))
+        if (base.page == page) drawn.push_back({o, base});
+    if (drawn.empty()) return 0;
     const std::uint32_t dc = engine::surfacedc(target);
     const std::int16_t temp = dc ? an_AnnotationInit(&env) : std::int16_t{-1};
     if (temp < 0) {
         engine::deletesurfacedc(dc);
         return 1;
     }
-    _ann_base_record_struct base{};
-    for (std::uint32_t o = an_GetFirstBase(session, &base); o; o = an_GetNextBase(session, &base)) {
-        if (base.page != page) continue;
-        const _ann_base_record_struct copy = base;
-        copyobject(session, temp, dc, o, copy);
-    }
+    for (const auto& [object, record] : drawn) copyobject(session, temp, dc, object, record);
     an_AnnotationShutdown(temp, dc);
     engine::deletesurfacedc(dc);
     return 0;

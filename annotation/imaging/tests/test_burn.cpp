@@ -1,0 +1,212 @@
+// Documents opened on real fax files and blank pages, and annotations burned
+// into fax files read back with libtiff.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cvrbytes.h"
+#include "faxfiles.h"
+#include "sandbox.h"
+#include "ulvimaging/imaging.h"
+#include "vad32an.h"
+#include "vad32qq.h"
+
+namespace {
+
+// A fine fax of `pages` pages, each with a black bar at its top.
+void writefax(const std::string& path, int pages) {
+    std::vector<faxtest::Page> out;
+    for (int p = 0; p < pages; ++p) {
+        faxtest::Page page;
+        page.width = 1728;
+        page.height = 400;
+        page.yres = 196;
+        for (int y = 0; y < page.height; ++y)
+            page.lines.push_back(y < 10 ? faxtest::blackruns({{0, 100 + 100 * p}}) : faxtest::whiteline());
+        out.push_back(page);
+    }
+    ASSERT_TRUE(faxtest::writewithlibtiff(path, out));
+}
+
+// An RGB page with a red square: more than two colours.
+void writecolour(const std::string& path) {
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    ASSERT_TRUE(t);
+    const int w = 64, h = 64;
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_XRESOLUTION, 200.0);
+    TIFFSetField(t, TIFFTAG_YRESOLUTION, 200.0);
+    std::vector<std::uint8_t> row(w * 3);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const bool red = x > 10 && x < 30 && y > 10 && y < 30;
+            row[x * 3] = 255;
+            row[x * 3 + 1] = red ? 0 : 255;
+            row[x * 3 + 2] = red ? 0 : 255;
+        }
+        TIFFWriteScanline(t, row.data(), y, 0);
+    }
+    TIFFClose(t);
+}
+
+std::int16_t open(const std::string& path, std::int16_t mode = 1) {
+    char name[QQ_NAME_BUFFER];
+    std::strcpy(name, path.c_str());
+    return qq_AnnOpenFile(0, name, 1, mode);
+}
+
+bool blackat(const faxtest::Page& p, int x, int y) { return !(p.lines[y][x / 8] & (0x80 >> (x % 8))); }
+
+}  // namespace
+
+TEST(AnnotatedFiles, ImageAndBlankPage) {
+    ulvtest::Sandbox box;
+    writefax(box.path("fax.tif"), 2);
+    const std::int16_t h = open(box.path("fax.tif"));
+    ASSERT_GE(h, 0) << qq_GetLastError();
+    EXPECT_EQ(qq_GetNumberOfPages(h), 2);
+    char ref[300] = {};
+    std::int16_t inside = -1;
+    ASSERT_EQ(qq_AnnGetBasePage(h, ref, sizeof ref, &inside), 0);
+    EXPECT_NE(std::string(ref).find("fax.tif"), std::string::npos) << ref;
+    EXPECT_EQ(inside, 0);
+    char small[8] = {};
+    ASSERT_EQ(qq_AnnGetBasePage(h, small, sizeof small, &inside), 0);
+    EXPECT_EQ(std::strlen(small), 7u) << "cut to fit with its NUL";
+    EXPECT_EQ(qq_AnnIsAnnotationFile(h), 0);
+    EXPECT_EQ(qq_AnnCanCloseFile(h, nullptr), 0) << "nothing changed";
+    EXPECT_EQ(qq_AnnCloseFile(h, 0), 0) << "an image without annotation file closes with 0";
+
+    char blank[QQ_NAME_BUFFER] = "&1728x2200x204x196x1x1x";
+    const std::int16_t b = qq_AnnOpenFile(0, blank, 0, 0);
+    ASSERT_GE(b, 0) << qq_GetLastError();
+    EXPECT_STREQ(blank, "Blank File");
+    EXPECT_EQ(qq_GetTrueImgWidth(b), 1728);
+    EXPECT_EQ(qq_GetTrueImgHeight(b), 2200);
+    EXPECT_EQ(qq_AnnCloseFile(b, 0), 0);
+}
+
+TEST(AnnotatedFiles, TemplateWithoutItsBaseImage) {
+    ulvtest::Sandbox box;
+    using namespace cvrtest;
+    const std::string path = box.path("cover.cvr");
+    ASSERT_TRUE(ulvtest::writeFile(
+        path, header(0x1003, 1) + record(0, 5, 10, 10, 50, 50, 0, 0, 1, noname, lineblock(1, 0, 0x00FFFFFF), "")));
+    // Mode 1: the blank page without a question.
+    const std::int16_t h = open(path, 1);
+    ASSERT_GE(h, 0) << qq_GetLastError();
+    EXPECT_EQ(qq_WasCoverpageOpened(h), 1);
+    EXPECT_EQ(qq_GetTrueImgWidth(h), 1728);
+    EXPECT_EQ(qq_GetTrueImgHeight(h), 2200);
+    EXPECT_EQ(qq_GetHzDPI(h), 204);
+    _ann_base_record_struct b{};
+    EXPECT_TRUE(an_GetFirstBase(qq_AnnGetHandle(h), &b));
+    EXPECT_EQ(b.type, ANN_TYPE_RECT);
+    EXPECT_EQ(qq_AnnCloseFile(h, 0), 0);
+    // Mode 0 asks; the default host cancels: no document, last error -1.
+    EXPECT_EQ(open(path, 0), -1);
+    EXPECT_EQ(qq_GetLastError(), -1);
+    // With its base image beside it the template shows that image.
+    writefax(box.path("cover.TIF"), 1);
+    const std::int16_t t = open(path, 0);
+    ASSERT_GE(t, 0) << qq_GetLastError();
+    EXPECT_EQ(qq_GetTrueImgHeight(t), 400);
+    EXPECT_EQ(qq_WasCoverpageOpened(t), 1);
+    EXPECT_EQ(qq_AnnCloseFile(t, 0), 0);
+    EXPECT_FALSE(ulvtest::readFile(box.path("cover.TIF")).empty()) << "a template's base image is never deleted";
+}
+
+TEST(Burning, PagesAndResolutions) {
+    ulvtest::Sandbox box;
+    writefax(box.path("fax.tif"), 3);
+    const std::int16_t h = open(box.path("fax.tif"));
+    ASSERT_GE(h, 0);
+    const struct {
+        std::int16_t standard;
+        int height, yres;
+    } rows[] = {{0, 400, 196}, {1, 200, 98}};
+    for (const auto& r : rows) {
+        const std::string out = box.path("out" + std::to_string(r.standard) + ".tif");
+        ASSERT_EQ(qq_AnnMergeFile(h, out.c_str(), 0, 0, 0x7FFF, r.standard, 0, 0, 0, 0, 0), 0);
+        const auto pages = faxtest::readwithlibtiff(out);
+        ASSERT_EQ(pages.size(), 3u) << "the last page 0x7FFF is the image's last";
+        for (std::size_t p = 0; p < pages.size(); ++p) {
+            EXPECT_EQ(pages[p].width, 1728);
+            EXPECT_EQ(pages[p].height, r.height);
+            EXPECT_EQ(pages[p].yres, r.yres);
+            EXPECT_TRUE(blackat(pages[p], 50 + 100 * static_cast<int>(p), 2)) << "page " << p;
+            EXPECT_FALSE(blackat(pages[p], 150 + 100 * static_cast<int>(p), 2)) << "page " << p;
+        }
+    }
+    // One file a page: OUT.TIF, OUT01.TIF, OUT02.TIF; a range of pages.
+    ASSERT_EQ(qq_AnnMergeFile(h, box.path("OUT.TIF").c_str(), 0, 1, 2, 0, 1, 0, 0, 0, 0), 0);
+    EXPECT_EQ(faxtest::readwithlibtiff(box.path("OUT.TIF")).size(), 1u);
+    EXPECT_EQ(faxtest::readwithlibtiff(box.path("OUT01.TIF")).size(), 1u);
+    EXPECT_TRUE(ulvtest::readFile(box.path("OUT02.TIF")).empty());
+    EXPECT_TRUE(blackat(faxtest::readwithlibtiff(box.path("OUT01.TIF"))[0], 250, 2)) << "page 3 of the fax";
+    EXPECT_EQ(qq_AnnCloseFile(h, 0), 0);
+}
+
+TEST(Burning, AColourPageStopsTheMergeAndLeavesNoOutput) {
+    ulvtest::Sandbox box;
+    writecolour(box.path("colour.tif"));
+    const std::int16_t h = open(box.path("colour.tif"));
+    ASSERT_GE(h, 0);
+    const std::string out = box.path("out.tif");
+    ASSERT_TRUE(ulvtest::writeFile(out, "old"));
+    _ann_base_record_struct b{};
+    b.type = ANN_TYPE_RECT;
+    b.right = b.bottom = 20;
+    _ann_rect_record_struct r{};
+    r.size = sizeof r;
+    ASSERT_TRUE(an_AddRectObj(qq_AnnGetHandle(h), 0, &b, &r));
+    ASSERT_EQ(qq_AnnIsViewDirty(h), 1);
+    EXPECT_EQ(qq_AnnMergeFile(h, out.c_str(), 0, 0, 0x7FFF, 0, 0, 0, 0, 0, 0), 4);
+    EXPECT_EQ(ulvtest::readFile(out), "old") << "the file of that name is kept";
+    EXPECT_EQ(qq_AnnIsViewDirty(h), 1) << "the session stays dirty";
+    EXPECT_EQ(qq_AnnMergeFile(h, box.path("OUT.TIF").c_str(), 3, 0, 0, 0, 1, 0, 0, 0, 0), 4);
+    EXPECT_TRUE(ulvtest::readFile(box.path("OUT.TIF")).empty());
+    // An output that cannot be opened: 3.
+    EXPECT_EQ(qq_AnnMergeFile(h, box.path("x.tif").c_str(), 6, 0, 0, 0, 0, 0, 0, 0, 0), 3);
+    EXPECT_EQ(qq_AnnCloseFile(h, 0), 0);
+}
+
+TEST(Burning, AnnotationsAreBurnedInTemplateFieldsAreNot) {
+    if (!dlsym(RTLD_DEFAULT, "_ZN7vad32an15createSurfaceDCEP6QImage"))
+        GTEST_SKIP() << "the engine offers no device context onto a bitmap";
+    ulvtest::Sandbox box;
+    writefax(box.path("fax.tif"), 1);
+    const std::int16_t h = open(box.path("fax.tif"));
+    ASSERT_GE(h, 0);
+    const std::int16_t s = qq_AnnGetHandle(h);
+    _ann_base_record_struct b{};
+    b.type = ANN_TYPE_RECT;
+    b.left = 500;
+    b.top = 100;
+    b.right = 700;
+    b.bottom = 300;
+    b.opaque = 1;
+    _ann_rect_record_struct r{};
+    r.size = sizeof r;
+    r.width = 4;
+    r.dwRop = ANN_SRCCOPY;
+    ASSERT_TRUE(an_AddRectObj(s, 0, &b, &r));
+    ASSERT_EQ(qq_AnnIsViewDirty(h), 1);
+    const std::string out = box.path("out.tif");
+    ASSERT_EQ(qq_AnnMergeFile(h, out.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0), 0);
+    const auto pages = faxtest::readwithlibtiff(out);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_TRUE(blackat(pages[0], 501, 200)) << "the rectangle's left edge";
+    EXPECT_FALSE(blackat(pages[0], 600, 200)) << "an unfilled rectangle";
+    EXPECT_EQ(qq_AnnIsViewDirty(h), 0) << "a merge that ends clears the dirty flags";
+    EXPECT_EQ(qq_AnnCloseFile(h, 0), 0);
+}
