@@ -345,3 +345,80 @@ TEST(AnnotatedLayer, BxannotateCvrRewritesATemplateByteForByte) {
     EXPECT_NE(std::system((tool + " cvr " + box.path("bad.cvr") + " " + box.path("none.cvr") + " 2>/dev/null").c_str()), 0);
     EXPECT_TRUE(ulvtest::readFile(box.path("none.cvr")).empty());
 }
+
+TEST(AnnotatedLayer, NotesAndFieldsSurviveATemplateRoundTrip) {
+    ulvtest::Sandbox box;
+    const std::int16_t h = openempty();
+    const std::int16_t s = qq_AnnGetHandle(h);
+    // A note of 12 points at 204 dpi written by the writer of this layer:
+    // the search finds the same font again, so the record comes back alike.
+    _ann_base_record_struct b{};
+    b.type = ANN_TYPE_POSTIT;
+    b.left = 100;
+    b.top = 200;
+    b.right = 600;
+    b.bottom = 300;
+    b.colour = 0x007F7F7F;
+    b.opaque = 1;
+    _ann_post_record_struct p{};
+    p.size = sizeof p;
+    p.word0 = 1;
+    p.width = 1;
+    p.Border_width = 2;
+    p.Just = 2;
+    p.font.lfHeight = 12;
+    p.font.lfWeight = 700;
+    p.font.lfCharSet = 1;
+    p.font.lfQuality = 2;
+    std::strcpy(p.font.lfFaceName, "Liberation Sans");
+    p.fillColour = 0x00FFFF00;
+    p.dwRop = ANN_SRCAND;
+    p.textLength = 6;
+    ASSERT_TRUE(an_AddPostObj(s, 0, &b, &p, "Hello")) << "the engine adds notes";
+    // A bitmap field.
+    _ann_base_record_struct f = b;
+    f.top = 400;
+    f.bottom = 500;
+    f.field.number = 4;
+    f.field.kind = 5;
+    std::strcpy(f.field.name, "Logo");
+    _ann_post_record_struct fp = p;
+    fp.Just = 7;
+    ASSERT_TRUE(an_AddPostObj(s, 0, &f, &fp, ""));
+    const std::string first = box.path("first.cvr"), second = box.path("second.cvr");
+    ASSERT_EQ(qq_SaveAsCvr(h, first.c_str()), 0);
+    qq_AnnCloseFile(h, 0);
+
+    const std::int16_t again = openempty();
+    std::uint16_t temp = 0;
+    ASSERT_EQ(qqOpenCoverPage(qq_AnnGetHandle(again), 0, first.c_str(), 0, &temp), 0);
+    std::vector<std::pair<_ann_base_record_struct, std::uint32_t>> list;
+    _ann_base_record_struct rb{};
+    for (std::uint32_t o = an_GetFirstBase(qq_AnnGetHandle(again), &rb); o; o = an_GetNextBase(qq_AnnGetHandle(again), &rb))
+        list.push_back({rb, o});
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].first.left, 100);
+    EXPECT_EQ(list[0].first.top, 200) << "the same rectangle when the font fits exactly";
+    EXPECT_EQ(list[0].first.bottom, 300);
+    EXPECT_EQ(list[0].first.field.kind, 0);
+    _ann_post_record_struct rp{};
+    ASSERT_EQ(an_GetPostObj(qq_AnnGetHandle(again), list[0].second, &rp), 0);
+    EXPECT_EQ(rp.font.lfHeight, 12);
+    EXPECT_EQ(rp.font.lfWeight, 700);
+    EXPECT_EQ(rp.Just, 2);
+    EXPECT_EQ(rp.Border_width, 2);
+    EXPECT_EQ(rp.fillColour & 0xFFFFFF, 0x00FFFF00u) << "a plain note is yellow";
+    char text[16] = {};
+    an_GetPostStringProperty(qq_AnnGetHandle(again), list[0].second, text, sizeof text);
+    EXPECT_STREQ(text, "Hello");
+    EXPECT_EQ(list[1].first.field.kind, 5);
+    EXPECT_EQ(list[1].first.field.number, 4);
+    EXPECT_STREQ(list[1].first.field.name, "Logo");
+    ASSERT_EQ(an_GetPostObj(qq_AnnGetHandle(again), list[1].second, &rp), 0);
+    EXPECT_EQ(rp.Just, 7);
+    EXPECT_EQ(rp.fillColour & 0xFFFFFF, 0x0000FFFFu) << "a field is cyan";
+    // Written again, the template is the same file.
+    ASSERT_EQ(qq_SaveAsCvr(again, second.c_str()), 0);
+    EXPECT_EQ(ulvtest::readFile(second), ulvtest::readFile(first));
+    qq_AnnCloseFile(again, 0);
+}
