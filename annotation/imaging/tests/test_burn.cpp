@@ -64,6 +64,9 @@ std::int16_t open(const std::string& path, std::int16_t mode = 1) {
     return qq_AnnOpenFile(0, name, 1, mode);
 }
 
+// Drawing objects into a page bitmap needs the engine's device context onto an image.
+bool havedc() { return dlsym(RTLD_DEFAULT, "_ZN7vad32an15createSurfaceDCEP6QImage") != nullptr; }
+
 bool blackat(const faxtest::Page& p, int x, int y) { return !(p.lines[y][x / 8] & (0x80 >> (x % 8))); }
 
 }  // namespace
@@ -180,8 +183,6 @@ TEST(Burning, AColourPageStopsTheMergeAndLeavesNoOutput) {
     EXPECT_EQ(qq_AnnCloseFile(h, 0), 0);
 }
 
-bool havedc() { return dlsym(RTLD_DEFAULT, "_ZN7vad32an15createSurfaceDCEP6QImage") != nullptr; }
-
 TEST(Burning, ShapesAreBurnedIn) {
     if (!havedc()) GTEST_SKIP() << "the engine offers no device context onto a bitmap";
     ulvtest::Sandbox box;
@@ -258,4 +259,67 @@ TEST(Burning, NotesAreBurnedInTemplateFieldsAreNot) {
     EXPECT_GT(blacks(102, 398), 100) << "the note's text is burnt in";
     EXPECT_EQ(blacks(1002, 1298), 0) << "a template field is not";
     EXPECT_EQ(qq_AnnCloseFile(h, 0), 0);
+}
+
+TEST(AnnotatedFiles, SavedAnnotationsAreFoundBesideTheImage) {
+    ulvtest::Sandbox box;
+    writefax(box.path("fax.tif"), 2);
+    std::int16_t h = open(box.path("fax.tif"));
+    ASSERT_GE(h, 0);
+    _ann_base_record_struct b{};
+    b.type = ANN_TYPE_RECT;
+    b.page = 1;
+    b.left = 10;
+    b.top = 10;
+    b.right = 200;
+    b.bottom = 100;
+    _ann_rect_record_struct r{};
+    r.size = sizeof r;
+    r.width = 2;
+    ASSERT_TRUE(an_AddRectObj(qq_AnnGetHandle(h), 0, &b, &r));
+    EXPECT_EQ(qq_AnnIsViewPageDirty(h, 1), 1);
+    EXPECT_EQ(qq_AnnIsViewPageDirty(h, 0), 0);
+    // Dirty, but no annotation file beside the image yet: 0 with its name.
+    char buffer[QQ_NAME_BUFFER] = {};
+    EXPECT_EQ(qq_AnnCanCloseFile(h, buffer), 0);
+    EXPECT_EQ(std::string(buffer), box.path("fax.ano"));
+    ASSERT_EQ(qq_AnnSaveImage(h, box.path("fax.ANO").c_str(), 0), 0) << qq_GetLastError();
+    EXPECT_EQ(qq_AnnIsViewDirty(h), 0);
+    EXPECT_GE(qq_GetNumberOfPages(h), 1) << "the base image is open again after the save";
+    EXPECT_EQ(qq_AnnCloseFile(h, 0), 0);
+
+    // Mode 2 takes the twin without asking: an annotation file.
+    char name[QQ_NAME_BUFFER];
+    std::strcpy(name, box.path("fax.tif").c_str());
+    h = qq_AnnOpenFile(0, name, 0, 2);
+    ASSERT_GE(h, 0) << qq_GetLastError();
+    EXPECT_EQ(std::string(name), box.path("fax.ANO"));
+    EXPECT_EQ(qq_AnnIsAnnotationFile(h), 1);
+    EXPECT_EQ(qq_AnnCanCloseFile(h, buffer), 0);
+    std::vector<_ann_base_record_struct> objs;
+    for (std::uint32_t o = an_GetFirstBase(qq_AnnGetHandle(h), &b); o; o = an_GetNextBase(qq_AnnGetHandle(h), &b))
+        objs.push_back(b);
+    ASSERT_EQ(objs.size(), 1u);
+    EXPECT_EQ(objs[0].page, 1);
+    EXPECT_EQ(qq_AnnCloseFile(h, 0), 0);
+
+    // The annotation file burnt in from the command line, read by libtiff.
+    if (!havedc()) GTEST_SKIP() << "the engine offers no device context onto a bitmap";
+    const std::string tool = std::string(ULV_PROGRAM_DIR) + "/bxannotate";
+    const std::string out = box.path("burnt.tif");
+    ASSERT_EQ(faxtest::run(tool + " burn " + box.path("fax.ANO") + " " + out), 0);
+    const auto pages = faxtest::readwithlibtiff(out);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[1].yres, 196);
+    std::string info;
+    EXPECT_EQ(faxtest::run("tiffinfo " + out, &info), 0);
+    EXPECT_NE(info.find("Compression Scheme: CCITT Group 3"), std::string::npos) << info;
+    EXPECT_EQ(faxtest::run(tool + " burn " + box.path("fax.ANO") + " " + box.path("std.tif") +
+                           " --standard --first 2 --last 2"),
+              0);
+    const auto standard = faxtest::readwithlibtiff(box.path("std.tif"));
+    ASSERT_EQ(standard.size(), 1u);
+    EXPECT_EQ(standard[0].yres, 98);
+    EXPECT_EQ(faxtest::run(tool + " burn " + box.path("missing.ANO") + " " + box.path("x.tif") + " 2>/dev/null"),
+              1);
 }
