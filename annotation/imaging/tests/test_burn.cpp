@@ -323,3 +323,51 @@ TEST(AnnotatedFiles, SavedAnnotationsAreFoundBesideTheImage) {
     EXPECT_EQ(faxtest::run(tool + " burn " + box.path("missing.ANO") + " " + box.path("x.tif") + " 2>/dev/null"),
               1);
 }
+
+TEST(AnnotatedFiles, SharedOpensCloseWithSaveAndAGivenBaseImage) {
+    ulvtest::Sandbox box;
+    writefax(box.path("fax.tif"), 2);
+    const std::int16_t h = open(box.path("fax.tif"));
+    ASSERT_GE(h, 0);
+    const std::int16_t shared = qq_AnnOpenSharedFile(0, h, 1);
+    ASSERT_GE(shared, 0) << qq_GetLastError();
+    EXPECT_NE(shared, h);
+    EXPECT_EQ(qq_AnnGetHandle(shared), qq_AnnGetHandle(h)) << "one session behind both";
+    EXPECT_EQ(qq_AnnCloseFile(shared, 0), 0);
+    EXPECT_GE(qq_AnnGetHandle(h), 0) << "the session stays for the other handle";
+    EXPECT_EQ(qq_AnnOpenSharedFile(0, 29, 0), -1);
+    EXPECT_EQ(qq_GetLastError(), -50);
+
+    // Closing with the save flag writes the annotations beside the base image.
+    _ann_base_record_struct b{};
+    b.type = ANN_TYPE_RECT;
+    b.right = b.bottom = 50;
+    _ann_rect_record_struct r{};
+    r.size = sizeof r;
+    ASSERT_TRUE(an_AddRectObj(qq_AnnGetHandle(h), 0, &b, &r));
+    EXPECT_EQ(qq_AnnCloseFile(h, 1), 0) << qq_GetLastError();
+    EXPECT_EQ(qqIsCoverPageFile(box.path("fax.ano").c_str()), 0);
+    EXPECT_FALSE(ulvtest::readFile(box.path("fax.ano")).empty());
+
+    // The annotation file with another base image: every page points at it.
+    writefax(box.path("other.tif"), 2);
+    const std::int16_t g = qq_AnnOpenFileWithBaseImage(0, box.path("fax.ano").c_str(), box.path("other.tif").c_str(), 1, 1);
+    ASSERT_GE(g, 0) << qq_GetLastError();
+    char ref[300] = {};
+    std::int16_t inside = -1;
+    ASSERT_EQ(qq_AnnGetBasePage(g, ref, sizeof ref, &inside), 0);
+    EXPECT_NE(std::string(ref).find("other.tif"), std::string::npos) << ref;
+    EXPECT_EQ(qq_AnnCloseFile(g, 0), 0);
+    // Without the annotation file the base image is opened alone.
+    const std::int16_t alone =
+        qq_AnnOpenFileWithBaseImage(0, box.path("none.ano").c_str(), box.path("other.tif").c_str(), 1, 1);
+    ASSERT_GE(alone, 0);
+    EXPECT_EQ(qq_AnnIsAnnotationFile(alone), 0);
+    EXPECT_EQ(qq_AnnCloseFile(alone, 0), 0);
+
+    // A PCL name opens its ".DCX" twin (no conversion here: a missing twin fails).
+    char pcl[QQ_NAME_BUFFER];
+    std::strcpy(pcl, box.path("print.pcl").c_str());
+    EXPECT_EQ(qq_AnnOpenFile(0, pcl, 1, 1), -1);
+    EXPECT_EQ(std::string(pcl), box.path("print.DCX"));
+}
