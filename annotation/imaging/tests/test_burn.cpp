@@ -10,6 +10,7 @@
 
 #include "cvrbytes.h"
 #include "faxfiles.h"
+#include "objects.h"
 #include "sandbox.h"
 #include "ulvimaging/imaging.h"
 #include "vad32an.h"
@@ -166,12 +167,7 @@ TEST(Burning, AColourPageStopsTheMergeAndLeavesNoOutput) {
     ASSERT_GE(h, 0);
     const std::string out = box.path("out.tif");
     ASSERT_TRUE(ulvtest::writeFile(out, "old"));
-    _ann_base_record_struct b{};
-    b.type = ANN_TYPE_RECT;
-    b.right = b.bottom = 20;
-    _ann_rect_record_struct r{};
-    r.size = sizeof r;
-    ASSERT_TRUE(an_AddRectObj(qq_AnnGetHandle(h), 0, &b, &r));
+    ASSERT_TRUE(qqtest::addrect(qq_AnnGetHandle(h), ANN_TYPE_RECT, 0, 0, 20, 20));
     ASSERT_EQ(qq_AnnIsViewDirty(h), 1);
     EXPECT_EQ(qq_AnnMergeFile(h, out.c_str(), 0, 0, 0x7FFF, 0, 0, 0, 0, 0, 0), 4);
     EXPECT_EQ(ulvtest::readFile(out), "old") << "the file of that name is kept";
@@ -189,19 +185,7 @@ TEST(Burning, ShapesAreBurnedIn) {
     writefax(box.path("fax.tif"), 1);
     const std::int16_t h = open(box.path("fax.tif"));
     ASSERT_GE(h, 0);
-    const std::int16_t s = qq_AnnGetHandle(h);
-    _ann_base_record_struct b{};
-    b.type = ANN_TYPE_RECT;
-    b.left = 500;
-    b.top = 100;
-    b.right = 700;
-    b.bottom = 300;
-    b.opaque = 1;
-    _ann_rect_record_struct r{};
-    r.size = sizeof r;
-    r.width = 4;
-    r.dwRop = ANN_SRCCOPY;
-    ASSERT_TRUE(an_AddRectObj(s, 0, &b, &r));
+    ASSERT_TRUE(qqtest::addrect(qq_AnnGetHandle(h), ANN_TYPE_RECT, 500, 100, 700, 300, 0, 4, ANN_SRCCOPY));
     ASSERT_EQ(qq_AnnIsViewDirty(h), 1);
     const std::string out = box.path("out.tif");
     ASSERT_EQ(qq_AnnMergeFile(h, out.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0), 0);
@@ -220,17 +204,9 @@ TEST(Burning, NotesAreBurnedInTemplateFieldsAreNot) {
     const std::int16_t h = open(box.path("fax.tif"));
     ASSERT_GE(h, 0);
     const std::int16_t s = qq_AnnGetHandle(h);
-    _ann_post_record_struct p{};
-    p.size = sizeof p;
-    p.word0 = 1;
-    p.width = 1;
-    p.Border_width = 1;
-    p.font.lfHeight = 24;
-    p.font.lfWeight = 700;
-    std::strcpy(p.font.lfFaceName, "Liberation Sans");
+    _ann_post_record_struct p = qqtest::noterecord(24, 9);
     p.fillColour = 0x00FFFFFF;
     p.dwRop = ANN_SRCCOPY;
-    p.textLength = 9;
     _ann_base_record_struct note{};
     note.type = ANN_TYPE_POSTIT;
     note.left = 100;
@@ -266,17 +242,7 @@ TEST(AnnotatedFiles, SavedAnnotationsAreFoundBesideTheImage) {
     writefax(box.path("fax.tif"), 2);
     std::int16_t h = open(box.path("fax.tif"));
     ASSERT_GE(h, 0);
-    _ann_base_record_struct b{};
-    b.type = ANN_TYPE_RECT;
-    b.page = 1;
-    b.left = 10;
-    b.top = 10;
-    b.right = 200;
-    b.bottom = 100;
-    _ann_rect_record_struct r{};
-    r.size = sizeof r;
-    r.width = 2;
-    ASSERT_TRUE(an_AddRectObj(qq_AnnGetHandle(h), 0, &b, &r));
+    ASSERT_TRUE(qqtest::addrect(qq_AnnGetHandle(h), ANN_TYPE_RECT, 10, 10, 200, 100, 1, 2));
     EXPECT_EQ(qq_AnnIsViewPageDirty(h, 1), 1);
     EXPECT_EQ(qq_AnnIsViewPageDirty(h, 0), 0);
     // Dirty, but no annotation file beside the image yet: 0 with its name.
@@ -297,6 +263,7 @@ TEST(AnnotatedFiles, SavedAnnotationsAreFoundBesideTheImage) {
     EXPECT_EQ(qq_AnnIsAnnotationFile(h), 1);
     EXPECT_EQ(qq_AnnCanCloseFile(h, buffer), 0);
     std::vector<_ann_base_record_struct> objs;
+    _ann_base_record_struct b{};
     for (std::uint32_t o = an_GetFirstBase(qq_AnnGetHandle(h), &b); o; o = an_GetNextBase(qq_AnnGetHandle(h), &b))
         objs.push_back(b);
     ASSERT_EQ(objs.size(), 1u);
@@ -339,12 +306,7 @@ TEST(AnnotatedFiles, SharedOpensCloseWithSaveAndAGivenBaseImage) {
     EXPECT_EQ(qq_GetLastError(), -50);
 
     // Closing with the save flag writes the annotations beside the base image.
-    _ann_base_record_struct b{};
-    b.type = ANN_TYPE_RECT;
-    b.right = b.bottom = 50;
-    _ann_rect_record_struct r{};
-    r.size = sizeof r;
-    ASSERT_TRUE(an_AddRectObj(qq_AnnGetHandle(h), 0, &b, &r));
+    ASSERT_TRUE(qqtest::addrect(qq_AnnGetHandle(h), ANN_TYPE_RECT, 0, 0, 50, 50));
     EXPECT_EQ(qq_AnnCloseFile(h, 1), 0) << qq_GetLastError();
     EXPECT_EQ(qqIsCoverPageFile(box.path("fax.ano").c_str()), 0);
     EXPECT_FALSE(ulvtest::readFile(box.path("fax.ano")).empty());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cvrbytes.h"
+#include "objects.h"
 #include "sandbox.h"
 #include "ulvimaging/imaging.h"
 #include "vad32an.h"
@@ -267,12 +268,7 @@ TEST(AnnotatedLayer, TemplateSurvivesReadAndWriteByteForByte) {
         record(0, 7, 5, 5, 20, 20, 0, 1, 1, noname, lineblock(2, 0x00FF0000, 0x00FFFFFF), "");
     ASSERT_EQ(readrecords(box, file, s), 0);
     // A white-out is not part of a template.
-    _ann_base_record_struct w{};
-    w.type = ANN_TYPE_WHITEOUT;
-    w.right = w.bottom = 10;
-    _ann_rect_record_struct wr{};
-    wr.size = sizeof wr;
-    ASSERT_TRUE(an_AddRectObj(s, 0, &w, &wr));
+    ASSERT_TRUE(qqtest::addrect(s, ANN_TYPE_WHITEOUT, 0, 0, 10, 10));
 
     const std::string out = box.path("out.cvr");
     ASSERT_TRUE(ulvtest::writeFile(out, "old"));
@@ -360,20 +356,11 @@ TEST(AnnotatedLayer, NotesAndFieldsSurviveATemplateRoundTrip) {
     b.bottom = 300;
     b.colour = 0x007F7F7F;
     b.opaque = 1;
-    _ann_post_record_struct p{};
-    p.size = sizeof p;
-    p.word0 = 1;
-    p.width = 1;
+    _ann_post_record_struct p = qqtest::noterecord(12, 6);
     p.Border_width = 2;
     p.Just = 2;
-    p.font.lfHeight = 12;
-    p.font.lfWeight = 700;
-    p.font.lfCharSet = 1;
-    p.font.lfQuality = 2;
-    std::strcpy(p.font.lfFaceName, "Liberation Sans");
     p.fillColour = 0x00FFFF00;
     p.dwRop = ANN_SRCAND;
-    p.textLength = 6;
     ASSERT_TRUE(an_AddPostObj(s, 0, &b, &p, "Hello")) << "the engine adds notes";
     // A bitmap field.
     _ann_base_record_struct f = b;
