@@ -296,8 +296,10 @@ VAD32QQ_API std::int16_t qq_AnnSaveImageEx(std::int16_t handle, const char* anno
         std::uint16_t pageinfile = 0;
         const std::string reference = basepage(im->session, static_cast<std::int16_t>(im->page), pageinfile);
         if (reference.empty()) {
-            // The handle stays: its format image closed, last error -20.
+            // The handle stays: its format image closed, last error -20; a
+            // save that succeeded still counts as saved.
             error(textf(112, annotation ? annotation : ""));
+            if (saved == 0 && cleardirty) an_ClearViewDirtyFlag(im->session);
             setlasterror(err_basepage);
             return -1;
         }
