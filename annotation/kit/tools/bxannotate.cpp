@@ -97,7 +97,11 @@ int print(int argc, char** argv, const std::string& file, const std::string& out
 
 }  // namespace
 
+// The annotated image layer's subcommands (burn, cvr): -1 for any other.
+int layercommand(int argc, char** argv);
+
 int main(int argc, char** argv) {
+    if (const int r = layercommand(argc, argv); r >= 0) return r;
     if (argc < 3) return usage();
     const std::string command = argv[1], file = argv[2];
     std::string out;

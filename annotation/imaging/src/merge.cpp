@@ -1,0 +1,246 @@
+// Burning annotations into fax files: every page of the base image loaded as
+// a two-colour bitmap, the page's annotations drawn into it by a temporary
+// session, the bitmap written by the kit's fax file writer.
+//
+// A merge that stops early (a page of more than two colours, a writer error)
+// returns 4 and leaves no output: a single output file is written under a
+// temporary name beside it and renamed onto it only when every page was
+// written, so an existing file of that name is kept; one-file-per-page
+// outputs written by the merge are deleted. The session stays dirty.
+#include <unistd.h>
+
+#include <QImage>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "engine.h"
+#include "images.h"
+#include "names.h"
+#include "texts.h"
+#include "ulvimaging/handles.h"
+#include "ulvimaging/imaging.h"
+#include "vad32qq.h"
+#include "vad32qq/host.h"
+#include "w32/file.h"
+
+using namespace vad32qq;
+
+namespace {
+
+constexpr std::int16_t merge_done = 0, merge_cancelled = 1, merge_noopen = 3, merge_stopped = 4;
+
+bool standardflag(std::int16_t hdpi, std::int16_t vdpi, bool given) {
+    if (given) return vdpi >= 91 && vdpi <= 109;
+    return vdpi >= 91 && vdpi <= 109 && hdpi >= 191 && hdpi <= 209;
+}
+
+std::string tempbeside(const std::string& name) {
+    static std::atomic<unsigned> counter{0};
+    std::string ext = names::extension(name);
+    return name + "." + std::to_string(getpid()) + "." + std::to_string(++counter) + ".merge." +
+           (ext.empty() ? std::string("tif") : ext);
+}
+
+// Copies one object of the image's session into the drawing session.
+void copyobject(std::int16_t from, std::int16_t to, std::uint32_t dc, std::uint32_t object,
+                const _ann_base_record_struct& base) {
+    switch (base.type) {
+    case ANN_TYPE_RECT:
+    case ANN_TYPE_HILITE:
+    case ANN_TYPE_WHITEOUT: {
+        _ann_rect_record_struct r{};
+        if (an_GetRectObj(from, object, &r) == 0) an_AddRectObj(to, dc, &base, &r);
+        break;
+    }
+    case ANN_TYPE_CIRCLE: {
+        _ann_circ_record_struct r{};
+        if (an_GetCircObj(from, object, &r) == 0) an_AddCircObj(to, dc, &base, &r);
+        break;
+    }
+    case ANN_TYPE_ARROW: {
+        _ann_arow_record_struct r{};
+        if (an_GetArowObj(from, object, &r) == 0) an_AddArowObj(to, dc, &base, &r);
+        break;
+    }
+    case ANN_TYPE_BITMAP: {
+        _ann_bmp_record_struct r{};
+        if (QQ_ENGINE(an_GetBmpObj, std::int16_t{3}, from, object, &r) == 0)
+            QQ_ENGINE(an_AddBmpObj, 0u, to, dc, &base, &r);
+        break;
+    }
+    case ANN_TYPE_POSTIT: {
+        // Template fields are placeholders, not content: they are not burned in.
+        if (base.field.number != 0) break;
+        _ann_post_record_struct r{};
+        if (QQ_ENGINE(an_GetPostObj, std::int16_t{3}, from, object, &r) != 0) break;
+        std::vector<char> text(static_cast<std::size_t>(r.textLength) + 2, '\0');
+        QQ_ENGINE(an_GetPostStringProperty, std::int16_t{0}, from, object, text.data(),
+                  static_cast<std::int16_t>(std::min<std::size_t>(text.size(), 0x7FFF)));
+        QQ_ENGINE(an_AddPostObj, 0u, to, dc, &base, &r, text.data());
+        break;
+    }
+    default: break;
+    }
+}
+
+}  // namespace
+
+VAD32QQ_API std::int16_t qqAnnDrawIntoBitmap(std::int16_t session, std::int16_t page, std::uint32_t bitmap,
+                                             std::int16_t rotation) {
+    if (session < 0) return 0;
+    QImage* target = ulvimaging::bitmapimage(bitmap);
+    if (!target) return 1;
+    const auto w = static_cast<std::int16_t>(target->width()), h = static_cast<std::int16_t>(target->height());
+    const bool turned = rotation == 90 || rotation == 270;
+    _ann_env_struct env{};
+    env.hBitmap = bitmap;
+    env.curPage = static_cast<std::uint16_t>(page);
+    env.clientWidth = w;
+    env.clientHeight = h;
+    env.imageWidth = turned ? h : w;
+    env.imageHeight = turned ? w : h;
+    env.scaledWidth = w;
+    env.scaledHeight = h;
+    env.aspect = 100;
+    env.scale = 100;
+    env.rotation = rotation;
+    std::vector<std::pair<std::uint32_t, _ann_base_record_struct>> drawn;
+    _ann_base_record_struct base{};
+    for (std::uint32_t o = an_GetFirstBase(session, &base); o; o = an_GetNextBase(session, &base))
+        if (base.page == page) drawn.push_back({o, base});
+    if (drawn.empty()) return 0;
+    const std::uint32_t dc = engine::surfacedc(target);
+    const std::int16_t temp = dc ? an_AnnotationInit(&env) : std::int16_t{-1};
+    if (temp < 0) {
+        engine::deletesurfacedc(dc);
+        return 1;
+    }
+    for (const auto& [object, record] : drawn) copyobject(session, temp, dc, object, record);
+    an_AnnotationShutdown(temp, dc);
+    engine::deletesurfacedc(dc);
+    return 0;
+}
+
+VAD32QQ_API std::uint32_t qqAnnLoadMergedBitmap(std::int16_t handle, std::int16_t page) {
+    const image* im = find(handle);
+    if (!im) return 0;
+    qq_SetPage(handle, page);
+    const std::int16_t scale = qq_GetScale(handle), stretch = qq_GetStretch(handle),
+                       level = qq_GetCompressionOptions(handle);
+    qq_SetScalingOptions(handle, 100, 100);
+    qq_SetCompressionOptions(handle, 1);
+    qq_palette_s palette{};
+    palette.version = 0x300;
+    palette.count = 2;
+    palette.entries[0] = {0, 0, 0, 0};
+    palette.entries[1] = {255, 255, 255, 0};
+    std::uint32_t bitmap = qq_LoadBitmap(handle, &palette);
+    // Without its annotations a page would be burnt in as if it had none.
+    if (bitmap && qqAnnDrawIntoBitmap(im->session, page, bitmap, static_cast<std::int16_t>(im->rotation)) != 0) {
+        qq_DeleteBitmap(bitmap);
+        bitmap = 0;
+    }
+    qq_SetScalingOptions(handle, scale > 0 ? scale : 100, stretch > 0 ? stretch : 100);
+    qq_SetCompressionOptions(handle, level >= 0 ? level : 1);
+    return bitmap;
+}
+
+VAD32QQ_API std::int16_t qq_AnnMergeFileEx(std::int16_t handle, const char* output, std::int16_t type,
+                                           std::int16_t first, std::int16_t last, std::int16_t hdpi,
+                                           std::int16_t vdpi, std::int16_t perpage, std::int16_t option1,
+                                           std::int16_t option2, std::int16_t option3, std::int16_t option4) {
+    image* im = annotated(handle);
+    if (!im || !output || !*output) return merge_noopen;
+    const std::string target = output;
+    const std::int16_t pages = qq_GetNumberOfPages(handle);
+    if (pages <= 0) return merge_noopen;
+    if (first < 0) first = 0;
+    if (last >= pages) last = static_cast<std::int16_t>(pages - 1);
+    const bool onefileperpage = perpage || type == 3 || type == 10;
+    const bool given = vdpi != 0;
+
+    std::uint32_t dialog = 0;
+    if (!im->statusoff) dialog = host().progressbegin("Merge Status", "Merging...");
+    bool cancelled = dialog && host().progresscancelled(dialog);
+
+    const std::int16_t remembered = qq_SetPage(handle, 0);
+    auto setresolution = [&] {
+        qq_FaxSetFileResolutionEx(hdpi ? hdpi : qq_GetHzDPI(handle), vdpi ? vdpi : qq_GetVertDPI(handle));
+    };
+    setresolution();
+    std::string name = onefileperpage ? target : tempbeside(target);
+    std::vector<std::string> written;
+    if (qq_FaxOpenFile(name.c_str(), type, 1, 1) != 0) {
+        host().progressend(dialog);
+        return merge_noopen;
+    }
+    written.push_back(name);
+    bool stopped = false;
+    int count = 0;
+    for (std::int16_t p = first; p <= last && !cancelled; ++p) {
+        const std::uint32_t bitmap = qqAnnLoadMergedBitmap(handle, p);
+        host().progresspage(dialog, p + 1);
+        if (!bitmap) {
+            host().message(0, text(116), text(102), icon::stop);
+            stopped = true;
+            break;
+        }
+        if (onefileperpage && p != first) {
+            qq_FaxCloseFile();
+            name = names::nextoutput(name);
+            if (qq_FaxOpenFile(name.c_str(), type, 1, 1) != 0) {
+                qq_DeleteBitmap(bitmap);
+                qq_SetPage(handle, remembered);
+                host().progressend(dialog);
+                return merge_noopen;
+            }
+            written.push_back(name);
+        }
+        qq_SetPage(handle, p);
+        const bool standard = standardflag(qq_GetHzDPI(handle), given ? vdpi : qq_GetVertDPI(handle), given);
+        if (qq_FaxDumpBitmap(bitmap, p, standard ? 1 : 0, option1, option2, option3, option4, dialog) < 0)
+            stopped = true;
+        else
+            ++count;
+        qq_FaxEndPage();
+        if (!onefileperpage && p != last && !stopped) {
+            qq_SetPage(handle, static_cast<std::int16_t>(p + 1));
+            setresolution();
+            qq_FaxBeginNextPage();
+        }
+        qq_DeleteBitmap(bitmap);
+        if (dialog && host().progresscancelled(dialog)) cancelled = true;
+        if (stopped) break;
+    }
+    const bool closed = qq_FaxCloseFile() == 0 || count == 0;
+    if (remembered >= 0) qq_SetPage(handle, remembered);
+    host().progressend(dialog);
+
+    if (cancelled) {
+        qq_FaxFileDelete(name.c_str());
+        return merge_cancelled;
+    }
+    if (stopped || !closed) {
+        for (const std::string& f : written) w32::DeleteFileA(f.c_str());
+        return merge_stopped;
+    }
+    if (!onefileperpage) {
+        if (count > 1) qq_FaxFinishFile(name.c_str(), static_cast<std::int16_t>(count));
+        if (!w32::MoveFileExA(name.c_str(), target.c_str(), w32::MOVEFILE_REPLACE_EXISTING)) {
+            w32::DeleteFileA(name.c_str());
+            return merge_noopen;
+        }
+    }
+    if (find(handle)) an_ClearViewDirtyFlag(im->session);
+    return merge_done;
+}
+
+VAD32QQ_API std::int16_t qq_AnnMergeFile(std::int16_t handle, const char* output, std::int16_t type,
+                                         std::int16_t first, std::int16_t last, std::int16_t standard,
+                                         std::int16_t perpage, std::int16_t option1, std::int16_t option2,
+                                         std::int16_t option3, std::int16_t option4) {
+    return qq_AnnMergeFileEx(handle, output, type, first, last, 204, standard ? 98 : 196, perpage, option1,
+                             option2, option3, option4);
+}

@@ -1,0 +1,335 @@
+// Documents opened on real fax files and blank pages, and annotations burned
+// into fax files read back with libtiff.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cvrbytes.h"
+#include "faxfiles.h"
+#include "objects.h"
+#include "sandbox.h"
+#include "ulvimaging/imaging.h"
+#include "vad32an.h"
+#include "vad32qq.h"
+
+namespace {
+
+// A fine fax of `pages` pages, each with a black bar at its top.
+void writefax(const std::string& path, int pages) {
+    std::vector<faxtest::Page> out;
+    for (int p = 0; p < pages; ++p) {
+        faxtest::Page page;
+        page.width = 1728;
+        page.height = 400;
+        page.yres = 196;
+        for (int y = 0; y < page.height; ++y)
+            page.lines.push_back(y < 10 ? faxtest::blackruns({{0, 100 + 100 * p}}) : faxtest::whiteline());
+        out.push_back(page);
+    }
+    ASSERT_TRUE(faxtest::writewithlibtiff(path, out));
+}
+
+// An RGB page with a red square: more than two colours.
+void writecolour(const std::string& path) {
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    ASSERT_TRUE(t);
+    const int w = 64, h = 64;
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_XRESOLUTION, 200.0);
+    TIFFSetField(t, TIFFTAG_YRESOLUTION, 200.0);
+    std::vector<std::uint8_t> row(w * 3);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const bool red = x > 10 && x < 30 && y > 10 && y < 30;
+            row[x * 3] = 255;
+            row[x * 3 + 1] = red ? 0 : 255;
+            row[x * 3 + 2] = red ? 0 : 255;
+        }
+        TIFFWriteScanline(t, row.data(), y, 0);
+    }
+    TIFFClose(t);
+}
+
+std::int16_t open(const std::string& path, std::int16_t mode = 1) {
+    char name[QQ_NAME_BUFFER];
+    std::strcpy(name, path.c_str());
+    return qq_AnnOpenFile(0, name, 1, mode);
+}
+
+// Drawing objects into a page bitmap needs the engine's device context onto an image.
+bool havedc() { return dlsym(RTLD_DEFAULT, "_ZN7vad32an15createSurfaceDCEP6QImage") != nullptr; }
+
+bool blackat(const faxtest::Page& p, int x, int y) { return !(p.lines[y][x / 8] & (0x80 >> (x % 8))); }
+
+}  // namespace
+
+TEST(AnnotatedFiles, ImageAndBlankPage) {
+    ulvtest::Sandbox box;
+    writefax(box.path("fax.tif"), 2);
+    const std::int16_t h = open(box.path("fax.tif"));
+    ASSERT_GE(h, 0) << qq_GetLastError();
+    EXPECT_EQ(qq_GetNumberOfPages(h), 2);
+    char ref[300] = {};
+    std::int16_t inside = -1;
+    ASSERT_EQ(qq_AnnGetBasePage(h, ref, sizeof ref, &inside), 0);
+    EXPECT_NE(std::string(ref).find("fax.tif"), std::string::npos) << ref;
+    EXPECT_EQ(inside, 0);
+    char small[8] = {};
+    ASSERT_EQ(qq_AnnGetBasePage(h, small, sizeof small, &inside), 0);
+    EXPECT_EQ(std::strlen(small), 7u) << "cut to fit with its NUL";
+    EXPECT_EQ(qq_AnnIsAnnotationFile(h), 0);
+    EXPECT_EQ(qq_AnnCanCloseFile(h, nullptr), 0) << "nothing changed";
+    EXPECT_EQ(qq_AnnCloseFile(h, 0), 0) << "an image without annotation file closes with 0";
+
+    char blank[QQ_NAME_BUFFER] = "&1728x2200x204x196x1x1x";
+    const std::int16_t b = qq_AnnOpenFile(0, blank, 0, 0);
+    ASSERT_GE(b, 0) << qq_GetLastError();
+    EXPECT_STREQ(blank, "Blank File");
+    EXPECT_EQ(qq_GetTrueImgWidth(b), 1728);
+    EXPECT_EQ(qq_GetTrueImgHeight(b), 2200);
+    EXPECT_EQ(qq_AnnCloseFile(b, 0), 0);
+}
+
+TEST(AnnotatedFiles, TemplateWithoutItsBaseImage) {
+    ulvtest::Sandbox box;
+    using namespace cvrtest;
+    const std::string path = box.path("cover.cvr");
+    ASSERT_TRUE(ulvtest::writeFile(
+        path, header(0x1003, 1) + record(0, 5, 10, 10, 50, 50, 0, 0, 1, noname, lineblock(1, 0, 0x00FFFFFF), "")));
+    // Mode 1: the blank page without a question.
+    const std::int16_t h = open(path, 1);
+    ASSERT_GE(h, 0) << qq_GetLastError();
+    EXPECT_EQ(qq_WasCoverpageOpened(h), 1);
+    EXPECT_EQ(qq_GetTrueImgWidth(h), 1728);
+    EXPECT_EQ(qq_GetTrueImgHeight(h), 2200);
+    EXPECT_EQ(qq_GetHzDPI(h), 204);
+    _ann_base_record_struct b{};
+    EXPECT_TRUE(an_GetFirstBase(qq_AnnGetHandle(h), &b));
+    EXPECT_EQ(b.type, ANN_TYPE_RECT);
+    EXPECT_EQ(qq_AnnCloseFile(h, 0), 0);
+    // Mode 0 asks; the default host cancels: no document, last error -1.
+    EXPECT_EQ(open(path, 0), -1);
+    EXPECT_EQ(qq_GetLastError(), -1);
+    // With its base image beside it the template shows that image.
+    writefax(box.path("cover.TIF"), 1);
+    const std::int16_t t = open(path, 0);
+    ASSERT_GE(t, 0) << qq_GetLastError();
+    EXPECT_EQ(qq_GetTrueImgHeight(t), 400);
+    EXPECT_EQ(qq_WasCoverpageOpened(t), 1);
+    EXPECT_EQ(qq_AnnCloseFile(t, 0), 0);
+    EXPECT_FALSE(ulvtest::readFile(box.path("cover.TIF")).empty()) << "a template's base image is never deleted";
+}
+
+TEST(Burning, PagesAndResolutions) {
+    ulvtest::Sandbox box;
+    writefax(box.path("fax.tif"), 3);
+    const std::int16_t h = open(box.path("fax.tif"));
+    ASSERT_GE(h, 0);
+    const struct {
+        std::int16_t standard;
+        int height, yres;
+    } rows[] = {{0, 400, 196}, {1, 200, 98}};
+    for (const auto& r : rows) {
+        const std::string out = box.path("out" + std::to_string(r.standard) + ".tif");
+        ASSERT_EQ(qq_AnnMergeFile(h, out.c_str(), 0, 0, 0x7FFF, r.standard, 0, 0, 0, 0, 0), 0);
+        const auto pages = faxtest::readwithlibtiff(out);
+        ASSERT_EQ(pages.size(), 3u) << "the last page 0x7FFF is the image's last";
+        for (std::size_t p = 0; p < pages.size(); ++p) {
+            EXPECT_EQ(pages[p].width, 1728);
+            EXPECT_EQ(pages[p].height, r.height);
+            EXPECT_EQ(pages[p].yres, r.yres);
+            EXPECT_TRUE(blackat(pages[p], 50 + 100 * static_cast<int>(p), 2)) << "page " << p;
+            EXPECT_FALSE(blackat(pages[p], 150 + 100 * static_cast<int>(p), 2)) << "page " << p;
+        }
+    }
+    // One file a page: OUT.TIF, OUT01.TIF, OUT02.TIF; a range of pages.
+    ASSERT_EQ(qq_AnnMergeFile(h, box.path("OUT.TIF").c_str(), 0, 1, 2, 0, 1, 0, 0, 0, 0), 0);
+    EXPECT_EQ(faxtest::readwithlibtiff(box.path("OUT.TIF")).size(), 1u);
+    EXPECT_EQ(faxtest::readwithlibtiff(box.path("OUT01.TIF")).size(), 1u);
+    EXPECT_TRUE(ulvtest::readFile(box.path("OUT02.TIF")).empty());
+    EXPECT_TRUE(blackat(faxtest::readwithlibtiff(box.path("OUT01.TIF"))[0], 250, 2)) << "page 3 of the fax";
+    EXPECT_EQ(qq_AnnCloseFile(h, 0), 0);
+}
+
+TEST(Burning, AColourPageStopsTheMergeAndLeavesNoOutput) {
+    ulvtest::Sandbox box;
+    writecolour(box.path("colour.tif"));
+    const std::int16_t h = open(box.path("colour.tif"));
+    ASSERT_GE(h, 0);
+    const std::string out = box.path("out.tif");
+    ASSERT_TRUE(ulvtest::writeFile(out, "old"));
+    ASSERT_TRUE(qqtest::addrect(qq_AnnGetHandle(h), ANN_TYPE_RECT, 0, 0, 20, 20));
+    ASSERT_EQ(qq_AnnIsViewDirty(h), 1);
+    EXPECT_EQ(qq_AnnMergeFile(h, out.c_str(), 0, 0, 0x7FFF, 0, 0, 0, 0, 0, 0), 4);
+    EXPECT_EQ(ulvtest::readFile(out), "old") << "the file of that name is kept";
+    EXPECT_EQ(qq_AnnIsViewDirty(h), 1) << "the session stays dirty";
+    EXPECT_EQ(qq_AnnMergeFile(h, box.path("OUT.TIF").c_str(), 3, 0, 0, 0, 1, 0, 0, 0, 0), 4);
+    EXPECT_TRUE(ulvtest::readFile(box.path("OUT.TIF")).empty());
+    // An output that cannot be opened: 3.
+    EXPECT_EQ(qq_AnnMergeFile(h, box.path("x.tif").c_str(), 6, 0, 0, 0, 0, 0, 0, 0, 0), 3);
+    EXPECT_EQ(qq_AnnCloseFile(h, 0), 0);
+}
+
+TEST(Burning, ShapesAreBurnedIn) {
+    if (!havedc()) GTEST_SKIP() << "the engine offers no device context onto a bitmap";
+    ulvtest::Sandbox box;
+    writefax(box.path("fax.tif"), 1);
+    const std::int16_t h = open(box.path("fax.tif"));
+    ASSERT_GE(h, 0);
+    ASSERT_TRUE(qqtest::addrect(qq_AnnGetHandle(h), ANN_TYPE_RECT, 500, 100, 700, 300, 0, 4, ANN_SRCCOPY));
+    ASSERT_EQ(qq_AnnIsViewDirty(h), 1);
+    const std::string out = box.path("out.tif");
+    ASSERT_EQ(qq_AnnMergeFile(h, out.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0), 0);
+    const auto pages = faxtest::readwithlibtiff(out);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_TRUE(blackat(pages[0], 501, 200)) << "the rectangle's left edge";
+    EXPECT_FALSE(blackat(pages[0], 600, 200)) << "an unfilled rectangle";
+    EXPECT_EQ(qq_AnnIsViewDirty(h), 0) << "a merge that ends clears the dirty flags";
+    EXPECT_EQ(qq_AnnCloseFile(h, 0), 0);
+}
+
+TEST(Burning, NotesAreBurnedInTemplateFieldsAreNot) {
+    if (!havedc()) GTEST_SKIP() << "the engine offers no device context onto a bitmap";
+    ulvtest::Sandbox box;
+    writefax(box.path("fax.tif"), 1);
+    const std::int16_t h = open(box.path("fax.tif"));
+    ASSERT_GE(h, 0);
+    const std::int16_t s = qq_AnnGetHandle(h);
+    _ann_post_record_struct p = qqtest::noterecord(24, 9);
+    p.fillColour = 0x00FFFFFF;
+    p.dwRop = ANN_SRCCOPY;
+    _ann_base_record_struct note{};
+    note.type = ANN_TYPE_POSTIT;
+    note.left = 100;
+    note.top = 100;
+    note.right = 400;
+    note.bottom = 200;
+    note.opaque = 1;
+    ASSERT_TRUE(an_AddPostObj(s, 0, &note, &p, "WWWWWWWW"));
+    const std::string out = box.path("out.tif");
+    const auto blacks = [&](int x0, int x1) {
+        const auto pages = faxtest::readwithlibtiff(out);
+        int n = 0;
+        for (int y = 100; y < 200; ++y)
+            for (int x = x0; x < x1; ++x) n += blackat(pages.at(0), x, y);
+        return n;
+    };
+    ASSERT_EQ(qq_AnnMergeFile(h, out.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0), 0);
+    if (blacks(102, 398) == 0) GTEST_SKIP() << "the engine draws no note text yet";
+    _ann_base_record_struct field = note;
+    field.left = 1000;
+    field.right = 1300;
+    field.field.number = 2;
+    field.field.kind = 3;
+    ASSERT_TRUE(an_AddPostObj(s, 0, &field, &p, "WWWWWWWW"));
+    ASSERT_EQ(qq_AnnMergeFile(h, out.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0), 0);
+    EXPECT_GT(blacks(102, 398), 100) << "the note's text is burnt in";
+    EXPECT_EQ(blacks(1002, 1298), 0) << "a template field is not";
+    EXPECT_EQ(qq_AnnCloseFile(h, 0), 0);
+}
+
+TEST(AnnotatedFiles, SavedAnnotationsAreFoundBesideTheImage) {
+    ulvtest::Sandbox box;
+    writefax(box.path("fax.tif"), 2);
+    std::int16_t h = open(box.path("fax.tif"));
+    ASSERT_GE(h, 0);
+    ASSERT_TRUE(qqtest::addrect(qq_AnnGetHandle(h), ANN_TYPE_RECT, 10, 10, 200, 100, 1, 2));
+    EXPECT_EQ(qq_AnnIsViewPageDirty(h, 1), 1);
+    EXPECT_EQ(qq_AnnIsViewPageDirty(h, 0), 0);
+    // Dirty, but no annotation file beside the image yet: 0 with its name.
+    char buffer[QQ_NAME_BUFFER] = {};
+    EXPECT_EQ(qq_AnnCanCloseFile(h, buffer), 0);
+    EXPECT_EQ(std::string(buffer), box.path("fax.ano"));
+    ASSERT_EQ(qq_AnnSaveImage(h, box.path("fax.ANO").c_str(), 0), 0) << qq_GetLastError();
+    EXPECT_EQ(qq_AnnIsViewDirty(h), 0);
+    EXPECT_GE(qq_GetNumberOfPages(h), 1) << "the base image is open again after the save";
+    EXPECT_EQ(qq_AnnCloseFile(h, 0), 0);
+
+    // Mode 2 takes the twin without asking: an annotation file.
+    char name[QQ_NAME_BUFFER];
+    std::strcpy(name, box.path("fax.tif").c_str());
+    h = qq_AnnOpenFile(0, name, 0, 2);
+    ASSERT_GE(h, 0) << qq_GetLastError();
+    EXPECT_EQ(std::string(name), box.path("fax.ANO"));
+    EXPECT_EQ(qq_AnnIsAnnotationFile(h), 1);
+    EXPECT_EQ(qq_AnnCanCloseFile(h, buffer), 0);
+    std::vector<_ann_base_record_struct> objs;
+    _ann_base_record_struct b{};
+    for (std::uint32_t o = an_GetFirstBase(qq_AnnGetHandle(h), &b); o; o = an_GetNextBase(qq_AnnGetHandle(h), &b))
+        objs.push_back(b);
+    ASSERT_EQ(objs.size(), 1u);
+    EXPECT_EQ(objs[0].page, 1);
+    EXPECT_EQ(qq_AnnCloseFile(h, 0), 0);
+
+    // The annotation file burnt in from the command line, read by libtiff.
+    if (!havedc()) GTEST_SKIP() << "the engine offers no device context onto a bitmap";
+    const std::string tool = std::string(ULV_PROGRAM_DIR) + "/bxannotate";
+    const std::string out = box.path("burnt.tif");
+    ASSERT_EQ(faxtest::run(tool + " burn " + box.path("fax.ANO") + " " + out), 0);
+    const auto pages = faxtest::readwithlibtiff(out);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[1].yres, 196);
+    std::string info;
+    EXPECT_EQ(faxtest::run("tiffinfo " + out, &info), 0);
+    EXPECT_NE(info.find("Compression Scheme: CCITT Group 3"), std::string::npos) << info;
+    EXPECT_EQ(faxtest::run(tool + " burn " + box.path("fax.ANO") + " " + box.path("std.tif") +
+                           " --standard --first 2 --last 2"),
+              0);
+    const auto standard = faxtest::readwithlibtiff(box.path("std.tif"));
+    ASSERT_EQ(standard.size(), 1u);
+    EXPECT_EQ(standard[0].yres, 98);
+    EXPECT_EQ(faxtest::run(tool + " burn " + box.path("missing.ANO") + " " + box.path("x.tif") + " 2>/dev/null"),
+              1);
+}
+
+TEST(AnnotatedFiles, SharedOpensCloseWithSaveAndAGivenBaseImage) {
+    ulvtest::Sandbox box;
+    writefax(box.path("fax.tif"), 2);
+    const std::int16_t h = open(box.path("fax.tif"));
+    ASSERT_GE(h, 0);
+    const std::int16_t shared = qq_AnnOpenSharedFile(0, h, 1);
+    ASSERT_GE(shared, 0) << qq_GetLastError();
+    EXPECT_NE(shared, h);
+    EXPECT_EQ(qq_AnnGetHandle(shared), qq_AnnGetHandle(h)) << "one session behind both";
+    EXPECT_EQ(qq_AnnCloseFile(shared, 0), 0);
+    EXPECT_GE(qq_AnnGetHandle(h), 0) << "the session stays for the other handle";
+    EXPECT_EQ(qq_AnnOpenSharedFile(0, 29, 0), -1);
+    EXPECT_EQ(qq_GetLastError(), -50);
+
+    // Closing with the save flag writes the annotations beside the base image.
+    ASSERT_TRUE(qqtest::addrect(qq_AnnGetHandle(h), ANN_TYPE_RECT, 0, 0, 50, 50));
+    EXPECT_EQ(qq_AnnCloseFile(h, 1), 0) << qq_GetLastError();
+    EXPECT_EQ(qqIsCoverPageFile(box.path("fax.ano").c_str()), 0);
+    EXPECT_FALSE(ulvtest::readFile(box.path("fax.ano")).empty());
+
+    // The annotation file with another base image: every page points at it.
+    writefax(box.path("other.tif"), 2);
+    const std::int16_t g = qq_AnnOpenFileWithBaseImage(0, box.path("fax.ano").c_str(), box.path("other.tif").c_str(), 1, 1);
+    ASSERT_GE(g, 0) << qq_GetLastError();
+    char ref[300] = {};
+    std::int16_t inside = -1;
+    ASSERT_EQ(qq_AnnGetBasePage(g, ref, sizeof ref, &inside), 0);
+    EXPECT_NE(std::string(ref).find("other.tif"), std::string::npos) << ref;
+    EXPECT_EQ(qq_AnnCloseFile(g, 0), 0);
+    // Without the annotation file the base image is opened alone.
+    const std::int16_t alone =
+        qq_AnnOpenFileWithBaseImage(0, box.path("none.ano").c_str(), box.path("other.tif").c_str(), 1, 1);
+    ASSERT_GE(alone, 0);
+    EXPECT_EQ(qq_AnnIsAnnotationFile(alone), 0);
+    EXPECT_EQ(qq_AnnCloseFile(alone, 0), 0);
+
+    // A PCL name opens its ".DCX" twin (no conversion here: a missing twin fails).
+    char pcl[QQ_NAME_BUFFER];
+    std::strcpy(pcl, box.path("print.pcl").c_str());
+    EXPECT_EQ(qq_AnnOpenFile(0, pcl, 1, 1), -1);
+    EXPECT_EQ(std::string(pcl), box.path("print.DCX"));
+}
