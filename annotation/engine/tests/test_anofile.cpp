@@ -396,7 +396,7 @@ TEST_F(AnoFile, AMissingStampIsANoteUntilItsFileIsBack) {
 
 TEST_F(AnoFile, AMissingBaseShowsBlankButKeepsItsReference) {
   Bytes f = header(0, 92);
-  pageRecord(f, 0, 0, "C:\\faxes\\lost.tif", 2, 0, 0, 0);
+  pageRecord(f, 0, 0, "C:\\faxes\\lost.tif", 0, 0, 0, 0);
   writeAll(path("m.ano"), f.b);
   ASSERT_EQ(an_AnnotationOpen(s, 0, path("m.ano").c_str(), 0, nullptr), 0);
   EXPECT_EQ(basePage(0), "&1728x2200x204x196x1x1");
