@@ -200,6 +200,73 @@ int16_t updateAnnotation(Session& s, int16_t index, uint32_t dc, uint32_t object
                          const ObjectFiller& fill = {});
 void paintArea(Session& s, int16_t index, uint32_t dc, const WinRect& area, uint16_t mode, uint32_t extra);
 
+// Creation gestures of the rectangle family, the circle and the arrow
+// (gestures.cpp). Start takes client coordinates and the new object, which
+// the event handler has made the current object; continue and finish work
+// on the session's current object. Results 0, or 3 on failure.
+int16_t an_StartCreatingRectangle(int16_t session, int32_t x, int32_t y, uint32_t object);
+int16_t an_ContinueCreatingRectangle(int16_t session, uint32_t dc, int32_t x, int32_t y);
+int16_t an_FinishCreatingRectangle(int16_t session, uint32_t dc, int32_t x, int32_t y);
+int16_t an_StartCreatingCircle(int16_t session, int32_t x, int32_t y, uint32_t object);
+int16_t an_ContinueCreatingCircle(int16_t session, uint32_t dc, int32_t x, int32_t y);
+int16_t an_FinishCreatingCircle(int16_t session, uint32_t dc, int32_t x, int32_t y);
+int16_t an_StartCreatingArrow(int16_t session, int32_t x, int32_t y, uint32_t object);
+int16_t an_ContinueCreatingArrow(int16_t session, uint32_t dc, int32_t x, int32_t y);
+int16_t an_FinishCreatingArrow(int16_t session, uint32_t dc, int32_t x, int32_t y);
+// The per-type dispatch of the three steps by object or tool type (2, 4, 6,
+// 7, 9 here; the note and stamp types add theirs); 3 for a type without one.
+int16_t startCreatingByType(int16_t session, uint16_t type, uint32_t dc, int32_t x, int32_t y, uint32_t object);
+int16_t continueCreatingByType(int16_t session, uint16_t type, uint32_t dc, int32_t x, int32_t y);
+int16_t finishCreatingByType(int16_t session, uint16_t type, uint32_t dc, int32_t x, int32_t y);
+
+// Draw routines of the circle and the arrow (circledraw.cpp, arrowdraw.cpp),
+// called through drawObject; flags 1 save, 2 erase, 4 render, 8 paint.
+int16_t drawCircleObject(Session& s, AnnObject& o, uint32_t dc, uint16_t mask, const WinRect& clip,
+                         uint32_t extra);
+int16_t drawArrowObject(Session& s, AnnObject& o, uint32_t dc, uint16_t mask, const WinRect& clip,
+                        uint32_t extra);
+
+// Growing a note to the height h its text needs (image pixels along the
+// text's vertical), by the rotation r (0, 90, 180, 270); renews the window
+// rectangle and clears both cache bytes. False when nothing changed.
+bool growNote(Session& s, AnnObject& o, int32_t h, int rotation);
+
+// Turns a part of a bitmap by the page rotation into a rectangle of another
+// bitmap (rectangles left, top, right, bottom inclusive); 0, or 3 (rotate.cpp).
+int16_t RotateBmp(int16_t session, uint32_t dc, uint32_t source, const WinRect& sourceRect, uint32_t target,
+                  const WinRect& targetRect, int rotation, uint32_t rop);
+
+// Whether a stamp waits for its deferred image load; the stamp type installs
+// the query and the layout it runs (an_AnnotationBackground's pass).
+using DeferredQuery = bool (*)(const AnnObject& o);
+void setDeferredStampQuery(DeferredQuery query);
+
+// ---------------------------------------------------------------------------
+// Event handling (events.cpp): the core steps of drawing an object with the
+// mouse, around the per-type routines. Points are client coordinates.
+int16_t startCreatingObject(Session& s, int16_t index, uint32_t dc, int32_t x, int32_t y);
+int16_t continueCreatingObject(Session& s, int16_t index, uint32_t dc, int32_t x, int32_t y);
+int16_t finishCreatingObject(Session& s, int16_t index, uint32_t dc, int32_t x, int32_t y);
+
+// The note text editor (the note module): one key (a character when
+// `virtualKey` is 0), and placing and showing the caret.
+int16_t anTextEditor(int16_t session, uint32_t dc, uint32_t key, uint16_t virtualKey);
+int16_t anSetCaretPosition(int16_t session);
+
+// The note type's change and default setter over exchanged records (the
+// 104-byte note record with its NUL-terminated text behind it), beside
+// addNoteRecord, getNoteRecord and getNoteDefaultRecord below.
+int16_t updateNoteRecord(Session& s, int16_t index, uint32_t dc, uint32_t object,
+                         const _ann_base_record_struct& base, const uint8_t* record, size_t size);
+int16_t setNoteDefaultRecord(Session& s, const _ann_base_record_struct& base, const uint8_t* record,
+                             size_t size);
+
+// The selected text of the note being edited and the clipboard (the note
+// editor). Sizes count CR LF line ends; -1 when no note can be reached.
+int32_t noteSelectionSize(Session& s);
+int32_t copyNoteSelection(Session& s, int16_t index, uint32_t dc, bool cut);
+int16_t pasteNoteText(Session& s, int16_t index, uint32_t dc);
+
 
 // ---- Notes, stamps and the annotation file ----------------------------------
 // The note type's create and get over whole exchanged records (the 104-byte

@@ -1,5 +1,5 @@
 // TEMPORARY STUBS, deleted at merge: routines other branches provide (the
-// note type, the module texts, the bitmap rotation). They keep the
+// note type, the bitmap rotation). They keep the
 // annotation file working meanwhile: a note keeps its exchanged record as
 // it came.
 #include <QTransform>
@@ -53,16 +53,6 @@ __attribute__((weak)) bool getNoteDefaultRecord(Session& s, std::vector<uint8_t>
   return true;
 }
 
-__attribute__((weak)) std::string moduleText(int id) {
-  switch (id) {
-    case 101: return "Error";
-    case 205: return "File not found:  %s";
-    case 206: return "Invalid actualAnnType tag == %c";
-    case 207: return "Failed to load base page file:%s";
-    default: return {};
-  }
-}
-
 __attribute__((weak)) int16_t rotateBmp(Session& s, uint32_t dc, const QImage& src, const WinRect& sr, QImage& dst,
                                         const WinRect& dr, int rotation, uint32_t rop) {
   (void)s;
@@ -74,3 +64,33 @@ __attribute__((weak)) int16_t rotateBmp(Session& s, uint32_t dc, const QImage& s
 }
 
 }  // namespace vad32an
+
+// The note editor and the note type's record calls (the note module).
+namespace vad32an {
+
+#define PENDING __attribute__((weak))
+
+PENDING int16_t anTextEditor(int16_t, uint32_t, uint32_t, uint16_t) { return kFail; }
+PENDING int16_t anSetCaretPosition(int16_t) { return kFail; }
+
+PENDING int16_t updateNoteRecord(Session&, int16_t, uint32_t, uint32_t, const _ann_base_record_struct&,
+                                 const uint8_t*, size_t) {
+  return kFail;
+}
+PENDING int16_t setNoteDefaultRecord(Session&, const _ann_base_record_struct&, const uint8_t*, size_t) {
+  return kFail;
+}
+
+PENDING int32_t noteSelectionSize(Session&) { return -1; }
+PENDING int32_t copyNoteSelection(Session&, int16_t, uint32_t, bool) { return -1; }
+PENDING int16_t pasteNoteText(Session&, int16_t, uint32_t) { return -1; }
+
+}  // namespace vad32an
+
+// The selection iterators (the selection core).
+#define PENDING_EXPORT extern "C" __attribute__((visibility("default"), weak))
+
+PENDING_EXPORT uint32_t an_GetFirstSelectedBase(int16_t, _ann_base_record_struct*) { return 0; }
+PENDING_EXPORT uint32_t an_GetNextSelectedBase(int16_t, _ann_base_record_struct*) { return 0; }
+PENDING_EXPORT uint32_t an_GetPrevSelectedBase(int16_t, _ann_base_record_struct*) { return 0; }
+PENDING_EXPORT uint32_t an_GetLastSelectedBase(int16_t, _ann_base_record_struct*) { return 0; }
