@@ -483,6 +483,27 @@ TEST_F(AnoFile, AnImageOpensAsPagesAndSavesIntoANewFile) {
   EXPECT_EQ(an_IsAnnotationFile(path("fax.ano").c_str()), 1);
 }
 
+TEST_F(AnoFile, ANoteOfAKindThisModuleDoesNotKnowGoesBackAsRead) {
+  Bytes f = header(0, 92);
+  pageRecord(f, 0, 0, "&1728x2200x204x196x1x1", 0, 0, 0, 2);
+  objectHeader(f, ANN_TYPE_POSTIT, 10, 10, 300, 100, 0, 1, ANN_SRCAND, "To", 4, 3);
+  noteRecord(f, "kind seven", 7, 12);
+  objectHeader(f, ANN_TYPE_POSTIT, 10, 200, 300, 300, 0, 1, ANN_SRCAND);
+  noteRecord(f, "", 0);  // a stored length of 1: the empty text
+  writeAll(path("k.ano"), f.b);
+  ASSERT_EQ(an_AnnotationOpen(s, 0, path("k.ano").c_str(), 0, nullptr), 0);
+  ASSERT_EQ(an_AnnotationSave(s, 0, path("k.ano").c_str(), 0), 0);
+  EXPECT_EQ(readAll(path("k.ano")), f.b);
+}
+
+TEST_F(AnoFile, TheReaderSeedsOpen) {
+  for (const char* seed : {"blank-page-objects.ano", "missing-base.ano"}) {
+    const std::string p = std::string(ULV_SOURCE_DIR) + "/annotation/engine/fuzz/corpus/" + seed;
+    EXPECT_EQ(an_AnnotationOpen(s, 0, p.c_str(), 0, nullptr), 0) << seed;
+    an_AnnotationClose(s);
+  }
+}
+
 TEST_F(AnoFile, BasePageCallsAndPageStubs) {
   EXPECT_EQ(an_SetBasePage("x", s, 0), -10);
   EXPECT_EQ(an_GetBasePage(s, 0, nullptr), 0u);
