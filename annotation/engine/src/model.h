@@ -109,6 +109,7 @@ struct Session {
   int postitLogPixelsY = 0;
   ToolDefault defaults[TOOL_COUNT];
   std::shared_ptr<BitmapRecord> bmpDefault;  // stamp tool default; null: the factory one
+  uint32_t listTail = 0;  // the object that ended the list when last added (a hint, checked)
 };
 
 // The process-wide tables.
