@@ -292,6 +292,8 @@ int16_t stampCreate(Session& s, int16_t index, uint32_t dc, uint32_t object, con
 // The background pass: whether a stamp still shows its white placeholder.
 bool stampIsDeferred(const AnnObject& o);
 bool stampIsDeferred(Session& s, uint32_t object);
+// A stamp object going away: its temporary image file goes with it.
+void stampReleased(const AnnObject& o);
 // The stamp's draw routine as the dispatch calls it (clip in window coordinates).
 int16_t an_DrawBitmap(int16_t session, uint32_t dc, uint32_t object, uint16_t flags, int32_t left, int32_t top,
                       int32_t right, int32_t bottom, uint32_t extra);

@@ -153,8 +153,10 @@ void addToSelectedList(Session& s, uint32_t original, uint32_t copy) {
 }
 
 void freeObject(uint32_t object) {
-  if (AnnObject* o = objects().get(object))
+  if (AnnObject* o = objects().get(object)) {
     for (uint32_t b : o->devObjects) deleteBitmap(b);
+    if (o->bmp) stampReleased(*o);
+  }
   objects().release(object);
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 
 #include "records.h"
@@ -101,6 +102,15 @@ void stampToBytes(const BitmapRecord& r, uint8_t* out) {
   std::memcpy(out + 12, text.data(), std::min(text.size(), kReferenceField - 1));
   put32(out + 268, r.dwRop);
   std::memcpy(out + 272, r.extra, 80);
+}
+
+void stampReleased(const AnnObject& o) {
+  if (!o.bmp || !o.bmp->tempImage || (o.selected & OBJ_COPY)) return;
+  std::string name;
+  uint32_t offset, length;
+  splitEmbeddedReference(o.bmp->reference, name, offset, length);
+  // Only a file of the stamp's own: never bytes inside another file.
+  if (!name.empty() && name[0] != '&' && offset == 0) std::remove(name.c_str());
 }
 
 bool stampIsDeferred(const AnnObject& o) {

@@ -483,6 +483,42 @@ TEST_F(AnoFile, AnImageOpensAsPagesAndSavesIntoANewFile) {
   EXPECT_EQ(an_IsAnnotationFile(path("fax.ano").c_str()), 1);
 }
 
+// A stamp on a temporary image of its own: embedded whatever the flags say,
+// and its file goes when the stamp does.
+TEST_F(AnoFile, ATemporaryStampImageIsAlwaysEmbedded) {
+  const Layout l = fixture();
+  writeAll(path("a.ano"), l.bytes);
+  const auto pasted = png(12, 12, path("pasted.bmp.tmp"));
+  ASSERT_EQ(an_AnnotationOpen(s, 0, path("a.ano").c_str(), 0, nullptr), 0);
+  _ann_base_record_struct b{};
+  b.type = ANN_TYPE_BITMAP;
+  b.left = 50, b.top = 50, b.right = 80, b.bottom = 80;
+  _ann_bmp_record_struct r{};
+  r.size = 364;
+  r.fitMode = 1;
+  r.tempImage = 1;
+  r.dwRop = ANN_SRCAND;
+  std::strcpy(r.reference, path("pasted.bmp.tmp").c_str());
+  const uint32_t h = vad32an::stampAddObj(s, 0, &b, &r);
+  ASSERT_NE(h, 0u);
+  ASSERT_EQ(an_AnnotationSave(s, 0, path("a.ano").c_str(), ANO_SAVE_LINK_STAMPS | ANO_SAVE_EMBED_BASE), 0);
+  const auto out = readAll(path("a.ano"));
+  EXPECT_EQ(fieldAt(out, l.page0 + 4, 128), "pasted.bmp.tmp");  // appended behind the base image
+  EXPECT_TRUE(std::equal(pasted.begin(), pasted.end(), out.begin() + l.page0 + 170));
+  ASSERT_EQ(vad32an::stampGetObj(s, h, &r), 0);
+  EXPECT_EQ(r.tempImage, 0);
+  EXPECT_EQ(std::string(r.reference).substr(0, path("a.ano").size()), path("a.ano"));
+  // Another temporary stamp, deleted: its file goes with it.
+  png(12, 12, path("second.tmp"));
+  std::strcpy(r.reference, path("second.tmp").c_str());
+  r.tempImage = 1;
+  const uint32_t h2 = vad32an::stampAddObj(s, 0, &b, &r);
+  ASSERT_NE(h2, 0u);
+  EXPECT_EQ(an_DeleteAnnotation(s, 0, h2), 0);
+  EXPECT_FALSE(fs::exists(path("second.tmp")));
+  EXPECT_TRUE(fs::exists(path("seal.png")));
+}
+
 TEST_F(AnoFile, ANoteOfAKindThisModuleDoesNotKnowGoesBackAsRead) {
   Bytes f = header(0, 92);
   pageRecord(f, 0, 0, "&1728x2200x204x196x1x1", 0, 0, 0, 2);
