@@ -374,7 +374,15 @@ int16_t openAnnotation(int16_t idx, uint32_t dc, const char* name, uint16_t* tem
   clearDirty(s);
   rec.path = path;
   // Reopening a session's file replaces its former record.
-  fileRecords().remove_if([&](const FileRecord& r) { return r.session == idx; });
+  for (auto it = fileRecords().begin(); it != fileRecords().end();) {
+    if (it->session != idx) {
+      ++it;
+      continue;
+    }
+    it->file.close();
+    if (it->temp) DeleteFileA(it->path.c_str());
+    it = fileRecords().erase(it);
+  }
   uint8_t header[kHeaderSize];
   const bool isAno = rec.file.valid() && rec.file.readAt(0, header, sizeof header) == ANO_OK && hasSignature(header);
   int16_t rc = ANO_OK;
