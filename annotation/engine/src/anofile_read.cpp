@@ -303,7 +303,7 @@ void clearDirty(Session& s) {
   s.hasDirty = false;
 }
 
-// An image (or a blank-page spec) opened as a session's pages.
+// An image (or a blank page) opened as a session's pages.
 int16_t openImage(FileRecord& rec, const std::string& name) {
   const int16_t image = qq_OpenFile(name.c_str());
   if (image < 0) return ANO_NO_IMAGE;
