@@ -303,7 +303,7 @@ void clearDirty(Session& s) {
   s.hasDirty = false;
 }
 
-// An image (or a blank-page spec) opened as a session's pages.
+// An image (or a blank page) opened as a session's pages.
 int16_t openImage(FileRecord& rec, const std::string& name) {
   const int16_t image = qq_OpenFile(name.c_str());
   if (image < 0) return ANO_NO_IMAGE;
@@ -374,7 +374,15 @@ int16_t openAnnotation(int16_t idx, uint32_t dc, const char* name, uint16_t* tem
   clearDirty(s);
   rec.path = path;
   // Reopening a session's file replaces its former record.
-  fileRecords().remove_if([&](const FileRecord& r) { return r.session == idx; });
+  for (auto it = fileRecords().begin(); it != fileRecords().end();) {
+    if (it->session != idx) {
+      ++it;
+      continue;
+    }
+    it->file.close();
+    if (it->temp) DeleteFileA(it->path.c_str());
+    it = fileRecords().erase(it);
+  }
   uint8_t header[kHeaderSize];
   const bool isAno = rec.file.valid() && rec.file.readAt(0, header, sizeof header) == ANO_OK && hasSignature(header);
   int16_t rc = ANO_OK;

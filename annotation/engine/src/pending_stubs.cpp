@@ -8,6 +8,7 @@
 #include "model.h"
 #include "raster.h"
 #include "records.h"
+#include "surface.h"
 
 namespace vad32an {
 
@@ -53,14 +54,15 @@ __attribute__((weak)) bool getNoteDefaultRecord(Session& s, std::vector<uint8_t>
   return true;
 }
 
-__attribute__((weak)) int16_t rotateBmp(Session& s, uint32_t dc, const QImage& src, const WinRect& sr, QImage& dst,
-                                        const WinRect& dr, int rotation, uint32_t rop) {
-  (void)s;
-  (void)dc;
-  QImage part = src.copy(sr.left, sr.top, sr.right - sr.left + 1, sr.bottom - sr.top + 1);
+__attribute__((weak)) int16_t RotateBmp(int16_t, uint32_t, uint32_t source, const WinRect& sr, uint32_t target,
+                                        const WinRect& tr, int rotation, uint32_t rop) {
+  QImage* src = bitmapOf(source);
+  QImage* dst = bitmapOf(target);
+  if (!src || !dst) return 3;
+  QImage part = src->copy(sr.left, sr.top, sr.right - sr.left + 1, sr.bottom - sr.top + 1);
   if (rotation) part = part.transformed(QTransform().rotate(rotation));
-  part = part.scaled(dr.right - dr.left + 1, dr.bottom - dr.top + 1).convertToFormat(QImage::Format_RGB32);
-  return gdi::bitBlt(dst, dr.left, dr.top, part.width(), part.height(), &part, 0, 0, rop) ? 0 : 3;
+  part = part.scaled(tr.right - tr.left + 1, tr.bottom - tr.top + 1).convertToFormat(QImage::Format_RGB32);
+  return gdi::bitBlt(*dst, tr.left, tr.top, part.width(), part.height(), &part, 0, 0, rop) ? 0 : 3;
 }
 
 }  // namespace vad32an
