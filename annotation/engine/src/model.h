@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "handles.h"
@@ -41,6 +42,8 @@ struct TypeRecord {
   int16_t srDirection = 0;
 };
 
+struct NoteRecord;  // note.h
+
 struct AnnObject {
   uint16_t objType = 0;
   uint16_t page = 0xFFFF;
@@ -59,6 +62,7 @@ struct AnnObject {
   uint32_t nextSelected = 0;
   uint32_t original = 0;  // selection copy: the original's handle
   TypeRecord rec;
+  std::shared_ptr<NoteRecord> note;  // a note's own record (shared by value copies)
 };
 
 // A tool default: the base part and the type fields.
@@ -101,6 +105,7 @@ struct Session {
   int32_t filePages = 0;
   int postitLogPixelsY = 0;
   ToolDefault defaults[TOOL_COUNT];
+  std::shared_ptr<NoteRecord> noteDefault;  // the note tool's record and text
 };
 
 // The process-wide tables.
@@ -188,5 +193,16 @@ uint32_t addAnnotation(Session& s, int16_t index, uint32_t dc, const _ann_base_r
 int16_t updateAnnotation(Session& s, int16_t index, uint32_t dc, uint32_t object,
                          const _ann_base_record_struct& base, const TypeRecord& rec);
 void paintArea(Session& s, int16_t index, uint32_t dc, const WinRect& area, uint16_t mode, uint32_t extra);
+
+// Growing a note to the height h its text needs (image pixels along the
+// text's vertical), by the rotation r (0, 90, 180, 270); renews the window
+// rectangle and clears both cache bytes. False when nothing changed.
+bool growNote(Session& s, AnnObject& o, int32_t h, int rotation);
+// Turns a part of a bitmap by the page rotation into a rectangle of another
+// bitmap (rectangles left, top, right, bottom inclusive); 0, or 3.
+int16_t RotateBmp(int16_t session, uint32_t dc, uint32_t source, const WinRect& sourceRect, uint32_t target,
+                  const WinRect& targetRect, int rotation, uint32_t rop);
+// Ends a note's text editing in progress (the session's window DC is used).
+void finishNoteEditing(Session& s);
 
 }  // namespace vad32an
