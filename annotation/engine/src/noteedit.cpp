@@ -245,7 +245,11 @@ void refresh(Session& s, int16_t idx, uint32_t dc, uint32_t handle) {
       an_DrawPostIt(idx, dc, handle, grew ? (1 | 4 | 8) : 8, o->winRect, 0);
       markPageDirty(s, o->page);
     }
-    if (NoteRecord* r = noteOf(*o)) quickPaint(s, dc, *o, *r);
+    NoteRecord* r = noteOf(*o);
+    if (r && (s.rotation - r->rotation + 360) % 360 == 0)
+      quickPaint(s, dc, *o, *r);
+    else
+      an_DrawPostIt(idx, dc, handle, 2 | 8, o->winRect, 0);  // a turned note: its cached image
   } else if (NoteRecord* r = noteOf(*o)) {
     relayout(s, *o, *r);
   }

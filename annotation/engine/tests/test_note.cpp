@@ -291,3 +291,16 @@ TEST_F(NoteTest, TheNotePaintsAYellowBoxWithTextAndPrintsBlackOnWhite) {
   EXPECT_GT(black, 0);
   EXPECT_EQ(other, 0);
 }
+
+TEST_F(NoteTest, ANoteMadeInAnotherRotationIsDrawnTurned) {
+  const uint32_t h = addNote(100, 100, 600, 200, "turned");
+  note(h).rotation = 90;
+  object(h).cacheValid = object(h).winRectValid = 0;
+  an_DrawPostIt(s, dc, h, 4, object(h).winRect, 0);
+  const QImage* img = bitmapOf(object(h).devObjects[1]);
+  ASSERT_TRUE(img);
+  // The window keeps its shape; inside the frame the note is yellow.
+  EXPECT_EQ(img->width(), 521);
+  EXPECT_EQ(img->height(), 121);
+  EXPECT_EQ(img->pixel(260, 100) | 0xFF000000, 0xFFFFFF00u);
+}
