@@ -17,6 +17,7 @@ class QImage;
 namespace vad32an {
 
 struct BitmapRecord;  // stamp.h
+struct NoteRecord;    // note.h
 
 constexpr int kMaxSessions = 10;
 constexpr int16_t kFail = 3;
@@ -66,6 +67,7 @@ struct AnnObject {
   uint32_t original = 0;  // selection copy: the original's handle
   TypeRecord rec;
   std::shared_ptr<BitmapRecord> bmp;  // stamps: the in-memory bitmap record
+  std::shared_ptr<NoteRecord> note;  // a note's own record (shared by value copies)
 };
 
 // A tool default: the base part and the type fields.
@@ -109,6 +111,7 @@ struct Session {
   int postitLogPixelsY = 0;
   ToolDefault defaults[TOOL_COUNT];
   std::shared_ptr<BitmapRecord> bmpDefault;  // stamp tool default; null: the factory one
+  std::shared_ptr<NoteRecord> noteDefault;  // the note tool's record and text
 };
 
 // The process-wide tables.
@@ -248,26 +251,6 @@ int16_t startCreatingObject(Session& s, int16_t index, uint32_t dc, int32_t x, i
 int16_t continueCreatingObject(Session& s, int16_t index, uint32_t dc, int32_t x, int32_t y);
 int16_t finishCreatingObject(Session& s, int16_t index, uint32_t dc, int32_t x, int32_t y);
 
-// The note text editor (the note module): one key (a character when
-// `virtualKey` is 0), and placing and showing the caret.
-int16_t anTextEditor(int16_t session, uint32_t dc, uint32_t key, uint16_t virtualKey);
-int16_t anSetCaretPosition(int16_t session);
-
-// The note type's change and default setter over exchanged records (the
-// 104-byte note record with its NUL-terminated text behind it), beside
-// addNoteRecord, getNoteRecord and getNoteDefaultRecord below.
-int16_t updateNoteRecord(Session& s, int16_t index, uint32_t dc, uint32_t object,
-                         const _ann_base_record_struct& base, const uint8_t* record, size_t size);
-int16_t setNoteDefaultRecord(Session& s, const _ann_base_record_struct& base, const uint8_t* record,
-                             size_t size);
-
-// The selected text of the note being edited and the clipboard (the note
-// editor). Sizes count CR LF line ends; -1 when no note can be reached.
-int32_t noteSelectionSize(Session& s);
-int32_t copyNoteSelection(Session& s, int16_t index, uint32_t dc, bool cut);
-int16_t pasteNoteText(Session& s, int16_t index, uint32_t dc);
-
-
 // ---- Notes, stamps and the annotation file ----------------------------------
 // The note type's create and get over whole exchanged records (the 104-byte
 // note record, its text directly behind it, NUL-terminated): the annotation
@@ -295,5 +278,8 @@ int16_t stampUpdateProperties(Session& s, uint32_t object, const uint8_t* block)
 int16_t stampCreate(Session& s, int16_t index, uint32_t dc, uint32_t object, const uint8_t* block);
 // The background pass: whether a stamp still shows its white placeholder.
 bool stampIsDeferred(const AnnObject& o);
+
+// Ends a note's text editing in progress (the session's window DC is used).
+void finishNoteEditing(Session& s);
 
 }  // namespace vad32an

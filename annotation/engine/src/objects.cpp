@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "model.h"
+#include "note.h"
 #include "rectdraw.h"
 #include "surface.h"
 
@@ -68,6 +69,7 @@ int16_t drawObject(int16_t idx, uint32_t dc, uint32_t object, uint16_t mask, Win
     if (fam == 4) return drawArrowObject(s, *o, dc, mask, area, extra);
     if (fam == 3) return drawBitmapObject(s, *o, dc, mask, area);
   }
+  if (fam == 1) return an_DrawPostIt(idx, dc, object, mask, area, extra);
   if ((mask & 4) && !(o->selected & (OBJ_CREATING | OBJ_MOVING))) {
     o->winRect = imageToWindowRect(s, o->rect);
     o->cacheValid = o->winRectValid = 1;

@@ -1,56 +1,48 @@
-// TEMPORARY STUBS, deleted at merge: routines other branches provide (the
-// note type, the bitmap rotation). They keep the
-// annotation file working meanwhile: a note keeps its exchanged record as
-// it came.
+// TEMPORARY: weak stand-ins for routines that work in progress elsewhere in
+// the engine provides (growing a note, bitmap rotation, the selection
+// iterators). Every definition is weak, so the real one replaces it; this
+// file is deleted once all have landed.
 #include <QTransform>
-#include <map>
+#include <algorithm>
 
 #include "model.h"
 #include "raster.h"
-#include "records.h"
+#include "surface.h"
 
 namespace vad32an {
 
-namespace {
-std::map<uint32_t, std::vector<uint8_t>>& pendingNotes() {
-  static std::map<uint32_t, std::vector<uint8_t>> notes;
-  return notes;
-}
-}  // namespace
-
-__attribute__((weak)) uint32_t addNoteRecord(Session& s, int16_t idx, uint32_t dc,
-                                             const _ann_base_record_struct& base, const uint8_t* record,
-                                             size_t size) {
-  if (base.type != ANN_TYPE_POSTIT || size < 104) return 0;
-  const uint32_t h = addAnnotation(s, idx, dc, base, TypeRecord{});
-  if (h) pendingNotes()[h].assign(record, record + size);
-  return h;
-}
-
-__attribute__((weak)) bool getNoteRecord(Session& s, uint32_t object, std::vector<uint8_t>& out) {
-  (void)s;
-  auto it = pendingNotes().find(object);
-  if (it == pendingNotes().end() || !objects().get(object)) return false;
-  out = it->second;
+__attribute__((weak)) bool growNote(Session& s, AnnObject& o, int32_t h, int rotation) {
+  if (h < 1) return false;
+  WinRect r = o.rect;
+  const bool across = rotation == 90 || rotation == 270;
+  int32_t& lo = across ? r.left : r.top;
+  int32_t& hi = across ? r.right : r.bottom;
+  const int32_t limit = across ? s.imageWidth : s.imageHeight;
+  if (h <= hi - lo) return false;
+  if (rotation == 0 || rotation == 90) {
+    hi = std::min(lo + h, limit);
+    if (hi - lo < h) lo = std::max(hi - h, 0);
+  } else {
+    lo = std::max(hi - h, 0);
+    if (hi - lo < h) hi = std::min(lo + h, limit);
+  }
+  if (r == o.rect) return false;
+  o.rect = r;
+  o.winRect = imageToWindowRect(s, o.rect);
+  o.cacheValid = o.winRectValid = 0;
   return true;
 }
 
-__attribute__((weak)) bool getNoteDefaultRecord(Session& s, std::vector<uint8_t>& out) {
-  (void)s;
-  out.assign(104, 0);
-  out[2] = 1;   // word 0
-  out[4] = 1;   // width
-  out[6] = 5;   // Border_width
-  out[12] = 10; // point size
-  out[28] = 400 & 0xFF;
-  out[29] = 400 >> 8;
-  out[38] = 2;  // quality
-  out[39] = 2;  // pitch and family
-  std::memcpy(out.data() + 40, "Arial", 5);
-  const uint32_t rop = ANN_SRCAND;
-  for (int i = 0; i < 4; ++i) out[80 + i] = uint8_t(rop >> (8 * i));
-  out.push_back(0);
-  return true;
+__attribute__((weak)) int16_t RotateBmp(int16_t, uint32_t, uint32_t source, const WinRect& sr, uint32_t target,
+                                        const WinRect& tr, int rotation, uint32_t rop) {
+  QImage* src = bitmapOf(source);
+  QImage* dst = bitmapOf(target);
+  if (!src || !dst) return 3;
+  const QImage part = src->copy(sr.left, sr.top, sr.right - sr.left + 1, sr.bottom - sr.top + 1)
+                          .transformed(QTransform().rotate(rotation));
+  const QImage fitted = part.scaled(tr.right - tr.left + 1, tr.bottom - tr.top + 1).convertToFormat(QImage::Format_RGB32);
+  gdi::bitBlt(*dst, tr.left, tr.top, fitted.width(), fitted.height(), &fitted, 0, 0, rop);
+  return 0;
 }
 
 __attribute__((weak)) int16_t rotateBmp(Session& s, uint32_t dc, const QImage& src, const WinRect& sr, QImage& dst,
@@ -65,29 +57,6 @@ __attribute__((weak)) int16_t rotateBmp(Session& s, uint32_t dc, const QImage& s
 
 }  // namespace vad32an
 
-// The note editor and the note type's record calls (the note module).
-namespace vad32an {
-
-#define PENDING __attribute__((weak))
-
-PENDING int16_t anTextEditor(int16_t, uint32_t, uint32_t, uint16_t) { return kFail; }
-PENDING int16_t anSetCaretPosition(int16_t) { return kFail; }
-
-PENDING int16_t updateNoteRecord(Session&, int16_t, uint32_t, uint32_t, const _ann_base_record_struct&,
-                                 const uint8_t*, size_t) {
-  return kFail;
-}
-PENDING int16_t setNoteDefaultRecord(Session&, const _ann_base_record_struct&, const uint8_t*, size_t) {
-  return kFail;
-}
-
-PENDING int32_t noteSelectionSize(Session&) { return -1; }
-PENDING int32_t copyNoteSelection(Session&, int16_t, uint32_t, bool) { return -1; }
-PENDING int16_t pasteNoteText(Session&, int16_t, uint32_t) { return -1; }
-
-}  // namespace vad32an
-
-// The selection iterators (the selection core).
 #define PENDING_EXPORT extern "C" __attribute__((visibility("default"), weak))
 
 PENDING_EXPORT uint32_t an_GetFirstSelectedBase(int16_t, _ann_base_record_struct*) { return 0; }
