@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "handles.h"
@@ -202,8 +203,18 @@ int16_t an_FinishCreatingCircle(int16_t session, uint32_t dc, int32_t x, int32_t
 int16_t an_StartCreatingArrow(int16_t session, int32_t x, int32_t y, uint32_t object);
 int16_t an_ContinueCreatingArrow(int16_t session, uint32_t dc, int32_t x, int32_t y);
 int16_t an_FinishCreatingArrow(int16_t session, uint32_t dc, int32_t x, int32_t y);
-// The per-type dispatch of the three steps by object or tool type (2, 4, 6,
-// 7, 9 here; the note and stamp types add theirs); 3 for a type without one.
+
+// ---------------------------------------------------------------------------
+// Event handling (events.cpp): the core steps of drawing an object with the
+// mouse, around the per-type routines. Points are client coordinates.
+int16_t startCreatingObject(Session& s, int16_t index, uint32_t dc, int32_t x, int32_t y);
+int16_t continueCreatingObject(Session& s, int16_t index, uint32_t dc, int32_t x, int32_t y);
+int16_t finishCreatingObject(Session& s, int16_t index, uint32_t dc, int32_t x, int32_t y);
+
+// The per-type creation steps by tool or object type (the type modules;
+// gestures.cpp serves 2, 4, 6, 7 and 9, the note and stamp types add
+// theirs): 0 done, 2 (finish) the new object awaits its properties, else
+// failure; 3 for a type without steps.
 int16_t startCreatingByType(int16_t session, uint16_t type, uint32_t dc, int32_t x, int32_t y, uint32_t object);
 int16_t continueCreatingByType(int16_t session, uint16_t type, uint32_t dc, int32_t x, int32_t y);
 int16_t finishCreatingByType(int16_t session, uint16_t type, uint32_t dc, int32_t x, int32_t y);
@@ -229,5 +240,35 @@ int16_t RotateBmp(int16_t session, uint32_t dc, uint32_t source, const WinRect& 
 // the query and the layout it runs (an_AnnotationBackground's pass).
 using DeferredQuery = bool (*)(const AnnObject& o);
 void setDeferredStampQuery(DeferredQuery query);
+
+// The note text editor (the note module): one key (a character when
+// `virtualKey` is 0), and placing and showing the caret.
+int16_t anTextEditor(int16_t session, uint32_t dc, uint32_t key, uint16_t virtualKey);
+int16_t anSetCaretPosition(int16_t session);
+
+// A stamp's image reference and page within that image (the stamp module);
+// false when the object is no stamp.
+bool stampImage(Session& s, uint32_t object, std::string& reference, uint16_t& page);
+
+// Property blocks (base record, type record, a note's text after it)
+// applied to an object or made into a new one, for the types whose records
+// are not the 32-byte ones (the note and stamp modules).
+int16_t updateAnnotationBlock(Session& s, int16_t index, uint32_t dc, uint32_t object,
+                              const std::vector<uint8_t>& block);
+uint32_t addAnnotationBlock(Session& s, int16_t index, uint32_t dc, const std::vector<uint8_t>& block);
+
+// Tool defaults of notes and stamps (their modules).
+int16_t setPostDefault(Session& s, const _ann_base_record_struct& base, const _ann_post_record_struct& rec,
+                       const char* text);
+int16_t getPostDefault(Session& s, _ann_base_record_struct& base, _ann_post_record_struct& rec,
+                       std::string& text);
+int16_t setBmpDefault(Session& s, const _ann_base_record_struct& base, const _ann_bmp_record_struct& rec);
+int16_t getBmpDefault(Session& s, _ann_base_record_struct& base, _ann_bmp_record_struct& rec);
+
+// The selected text of the note being edited and the clipboard (the note
+// editor). Sizes count CR LF line ends; -1 when no note can be reached.
+int32_t noteSelectionSize(Session& s);
+int32_t copyNoteSelection(Session& s, int16_t index, uint32_t dc, bool cut);
+int16_t pasteNoteText(Session& s, int16_t index, uint32_t dc);
 
 }  // namespace vad32an
