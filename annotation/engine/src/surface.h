@@ -19,4 +19,10 @@ uint32_t storeBitmap(QImage image);
 QImage* bitmapOf(uint32_t bitmap);
 void deleteBitmap(uint32_t bitmap);
 
+// The nominal format of a cached bitmap (bits per pixel and planes), as the
+// pixel rotators see it: set explicitly, else taken from the image format
+// (32-bit images hold 24-bit colour).
+void setBitmapFormat(uint32_t bitmap, int bitsPixel, int planes);
+void bitmapFormat(uint32_t bitmap, int& bitsPixel, int& planes);
+
 }  // namespace vad32an
