@@ -236,10 +236,24 @@ bool growNote(Session& s, AnnObject& o, int32_t h, int rotation);
 int16_t RotateBmp(int16_t session, uint32_t dc, uint32_t source, const WinRect& sourceRect, uint32_t target,
                   const WinRect& targetRect, int rotation, uint32_t rop);
 
-// Whether a stamp waits for its deferred image load; the stamp type installs
-// the query and the layout it runs (an_AnnotationBackground's pass).
-using DeferredQuery = bool (*)(const AnnObject& o);
-void setDeferredStampQuery(DeferredQuery query);
+// The iterators' report: the object's base record into `base` (when given),
+// the iteration cursor set to it; the handle, or 0.
+uint32_t reportBase(Session& s, uint32_t object, _ann_base_record_struct* base);
+
+// Draw routines of the note and the stamp (their modules), as the other
+// types' through drawObject: flags 1 save, 2 erase, 4 render, 8 paint; the
+// clip rectangle in window coordinates; a note's render returns the height
+// its text needs.
+int16_t an_DrawPostIt(int16_t session, uint32_t dc, uint32_t object, uint16_t flags, int32_t left, int32_t top,
+                      int32_t right, int32_t bottom, uint32_t extra);
+int16_t an_DrawBitmap(int16_t session, uint32_t dc, uint32_t object, uint16_t flags, int32_t left, int32_t top,
+                      int32_t right, int32_t bottom, uint32_t extra);
+// Whether a stamp's record marks its image as still to be loaded (the stamp
+// module); the background pass lays the first such stamp out.
+bool stampIsDeferred(Session& s, uint32_t object);
+// The rotation word of a note's or stamp's record (their modules); false,
+// leaving `rotation` alone, when the record cannot be read.
+bool objectRotation(Session& s, uint32_t object, int& rotation);
 
 // The note text editor (the note module): one key (a character when
 // `virtualKey` is 0), and placing and showing the caret.

@@ -20,6 +20,10 @@ HandleTable<QImage>& bitmaps() {
   static HandleTable<QImage> table;
   return table;
 }
+HandleTable<QRegion>& regions() {
+  static HandleTable<QRegion> table;
+  return table;
+}
 std::unordered_map<uint32_t, std::pair<int, int>>& formats() {
   static std::unordered_map<uint32_t, std::pair<int, int>> table;
   return table;
@@ -71,5 +75,15 @@ void bitmapFormat(uint32_t bitmap, int& bitsPixel, int& planes) {
     default: bitsPixel = img->depth(); break;
   }
 }
+
+uint32_t createRegion(const QRegion& region) {
+  const uint32_t h = regions().allocate();
+  if (h) *regions().get(h) = region;
+  return h;
+}
+
+QRegion* regionOf(uint32_t region) { return regions().get(region); }
+
+void deleteRegion(uint32_t region) { regions().release(region); }
 
 }  // namespace vad32an
