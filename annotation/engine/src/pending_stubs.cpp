@@ -1,49 +1,16 @@
 // TEMPORARY: weak stand-ins for routines that work in progress elsewhere in
-// the engine provides (growing a note, bitmap rotation, the selection
-// iterators). Every definition is weak, so the real one replaces it; this
+// the engine provides (bitmap rotation on images, the note and stamp
+// draw entries, an object's rotation word). Every definition is weak, so the real one replaces it; this
 // file is deleted once all have landed.
 #include <QTransform>
 #include <algorithm>
 
 #include "model.h"
+#include "note.h"
 #include "raster.h"
 #include "surface.h"
 
 namespace vad32an {
-
-__attribute__((weak)) bool growNote(Session& s, AnnObject& o, int32_t h, int rotation) {
-  if (h < 1) return false;
-  WinRect r = o.rect;
-  const bool across = rotation == 90 || rotation == 270;
-  int32_t& lo = across ? r.left : r.top;
-  int32_t& hi = across ? r.right : r.bottom;
-  const int32_t limit = across ? s.imageWidth : s.imageHeight;
-  if (h <= hi - lo) return false;
-  if (rotation == 0 || rotation == 90) {
-    hi = std::min(lo + h, limit);
-    if (hi - lo < h) lo = std::max(hi - h, 0);
-  } else {
-    lo = std::max(hi - h, 0);
-    if (hi - lo < h) hi = std::min(lo + h, limit);
-  }
-  if (r == o.rect) return false;
-  o.rect = r;
-  o.winRect = imageToWindowRect(s, o.rect);
-  o.cacheValid = o.winRectValid = 0;
-  return true;
-}
-
-__attribute__((weak)) int16_t RotateBmp(int16_t, uint32_t, uint32_t source, const WinRect& sr, uint32_t target,
-                                        const WinRect& tr, int rotation, uint32_t rop) {
-  QImage* src = bitmapOf(source);
-  QImage* dst = bitmapOf(target);
-  if (!src || !dst) return 3;
-  const QImage part = src->copy(sr.left, sr.top, sr.right - sr.left + 1, sr.bottom - sr.top + 1)
-                          .transformed(QTransform().rotate(rotation));
-  const QImage fitted = part.scaled(tr.right - tr.left + 1, tr.bottom - tr.top + 1).convertToFormat(QImage::Format_RGB32);
-  gdi::bitBlt(*dst, tr.left, tr.top, fitted.width(), fitted.height(), &fitted, 0, 0, rop);
-  return 0;
-}
 
 __attribute__((weak)) int16_t rotateBmp(Session& s, uint32_t dc, const QImage& src, const WinRect& sr, QImage& dst,
                                         const WinRect& dr, int rotation, uint32_t rop) {
@@ -55,11 +22,24 @@ __attribute__((weak)) int16_t rotateBmp(Session& s, uint32_t dc, const QImage& s
   return gdi::bitBlt(dst, dr.left, dr.top, part.width(), part.height(), &part, 0, 0, rop) ? 0 : 3;
 }
 
+// The note's and the stamp's draw entries of the dispatch, over their
+// modules' draw routines.
+__attribute__((weak)) int16_t an_DrawPostIt(int16_t session, uint32_t dc, uint32_t object, uint16_t flags,
+                                            int32_t left, int32_t top, int32_t right, int32_t bottom,
+                                            uint32_t extra) {
+  return an_DrawPostIt(session, dc, object, flags, WinRect{left, top, right, bottom}, extra);
+}
+__attribute__((weak)) int16_t an_DrawBitmap(int16_t session, uint32_t dc, uint32_t object, uint16_t flags,
+                                            int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t) {
+  Session* s = validSession(session);
+  AnnObject* o = s ? objects().get(object) : nullptr;
+  if (!o || !surfaceOf(dc)) return 0;
+  return drawBitmapObject(*s, *o, dc, flags, WinRect{left, top, right, bottom});
+}
+__attribute__((weak)) bool stampIsDeferred(Session&, uint32_t object) {
+  const AnnObject* o = objects().get(object);
+  return o && stampIsDeferred(*o);
+}
+__attribute__((weak)) bool objectRotation(Session&, uint32_t, int&) { return false; }
+
 }  // namespace vad32an
-
-#define PENDING_EXPORT extern "C" __attribute__((visibility("default"), weak))
-
-PENDING_EXPORT uint32_t an_GetFirstSelectedBase(int16_t, _ann_base_record_struct*) { return 0; }
-PENDING_EXPORT uint32_t an_GetNextSelectedBase(int16_t, _ann_base_record_struct*) { return 0; }
-PENDING_EXPORT uint32_t an_GetPrevSelectedBase(int16_t, _ann_base_record_struct*) { return 0; }
-PENDING_EXPORT uint32_t an_GetLastSelectedBase(int16_t, _ann_base_record_struct*) { return 0; }
