@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 
 #include "records.h"
@@ -103,6 +104,15 @@ void stampToBytes(const BitmapRecord& r, uint8_t* out) {
   std::memcpy(out + 272, r.extra, 80);
 }
 
+void stampReleased(const AnnObject& o) {
+  if (!o.bmp || !o.bmp->tempImage || (o.selected & OBJ_COPY)) return;
+  std::string name;
+  uint32_t offset, length;
+  splitEmbeddedReference(o.bmp->reference, name, offset, length);
+  // Only a file of the stamp's own: never bytes inside another file.
+  if (!name.empty() && name[0] != '&' && offset == 0) std::remove(name.c_str());
+}
+
 bool stampIsDeferred(const AnnObject& o) {
   return o.objType == ANN_TYPE_BITMAP && o.bmp && o.bmp->placeholder != 0;
 }
@@ -124,8 +134,9 @@ void minimumSize(const Session& s, WinRect& r) {
     else
       r.right = r.left + 9;
   }
+  // Both ways the box grows towards the page centre.
   if (r.bottom - r.top + 1 < 10) {
-    if (r.top > s.scaledHeight / 2)
+    if (r.top < s.scaledHeight / 2)
       r.bottom = r.top + 9;
     else
       r.top = r.bottom - 9;
