@@ -275,7 +275,7 @@ bool isversionnumber(const std::u16string& v) {
     return parts <= 4;
 }
 
-enum class section { none, strings, menu, accelerators, dialog, icon, bitmap, toolbar, version };
+enum class section { none, strings, menu, accelerators, dialog, icon, bitmap, toolbar, version, data };
 
 class parser {
 public:
@@ -306,6 +306,7 @@ public:
         case section::bitmap: return fileline(c);
         case section::toolbar: return toolbarline(c);
         case section::version: return versionline(c);
+        case section::data: return dataline(c);
         }
     }
 
@@ -345,7 +346,7 @@ private:
         static const std::map<std::string, section> kinds = {
             {"strings", section::strings}, {"menu", section::menu},   {"accelerators", section::accelerators},
             {"dialog", section::dialog},   {"icon", section::icon},   {"bitmap", section::bitmap},
-            {"toolbar", section::toolbar}, {"version", section::version},
+            {"toolbar", section::toolbar}, {"version", section::version}, {"data", section::data},
         };
         auto it = kinds.find(kind);
         if (it == kinds.end()) throw failure{"unknown section '" + kind + "'"};
@@ -375,6 +376,8 @@ private:
             dialogseen_.clear();
         } else if (s == section::icon || s == section::bitmap) {
             filegiven_ = false;
+        } else if (s == section::data) {
+            out_.data[id_];
         } else if (s == section::toolbar) {
             out_.toolbars[id_];
             toolbarlines_.emplace_back(id_, line_);
@@ -531,6 +534,21 @@ private:
             throw failure{"unknown toolbar statement '" + word + "'"};
         }
         c.end();
+    }
+
+    void dataline(cursor& c) {
+        std::string word = lower(c.word("'word' or 'byte'"));
+        if (word != "word" && word != "byte") throw failure{"unknown data statement '" + word + "'"};
+        const bool words = word == "word";
+        std::vector<std::uint8_t>& d = out_.data[id_];
+        if (c.done()) throw failure{"'" + word + "' needs at least one number"};
+        while (!c.done()) {
+            long long v = c.number(words ? "word" : "byte", 0, words ? 0xFFFF : 0xFF);
+            if (d.size() + (words ? 2 : 1) > max_data_bytes)
+                throw failure{"data section larger than " + std::to_string(max_data_bytes) + " bytes"};
+            d.push_back(static_cast<std::uint8_t>(v));
+            if (words) d.push_back(static_cast<std::uint8_t>(v >> 8));
+        }
     }
 
     void versionline(cursor& c) {

@@ -131,6 +131,11 @@ TEST(ResourceFormat, ErrorsNameLineAndReason) {
         {"ulvres 1\n[strings]\n1 = \"\x01\"\n", 3, "control character"},
         {"ulvres 1\n[strings]\n0x = \"a\"\n", 3, "without digits"},
         {"ulvres 1\n[strings]\n99999999999 = \"a\"\n", 3, "too large"},
+        {"ulvres 1\n[data]\n", 2, "needs an id"},
+        {"ulvres 1\n[data 1]\nword 65536\n", 3, "out of range"},
+        {"ulvres 1\n[data 1]\nbyte 256\n", 3, "out of range"},
+        {"ulvres 1\n[data 1]\nword\n", 3, "at least one number"},
+        {"ulvres 1\n[data 1]\nlong 1\n", 3, "unknown data statement 'long'"},
     };
     for (const auto& c : cases) {
         res::resourcemodule m;
@@ -139,6 +144,25 @@ TEST(ResourceFormat, ErrorsNameLineAndReason) {
         EXPECT_EQ(e.line, c.line) << c.text << " -> " << e.message;
         EXPECT_NE(e.message.find(c.says), std::string::npos) << c.text << " -> " << e.message;
     }
+}
+
+// Raw data: words little-endian, bytes as they are, statements in order.
+TEST(ResourceFormat, DataSectionKeepsBytesInOrder) {
+    res::resourcemodule m;
+    res::parseerror e;
+    ASSERT_TRUE(parsetext("ulvres 1\n[data 1]\nword 2 0x0419\nbyte 7 0xFF\nword 65535\n[data 9]\nbyte 0\n", m, e))
+        << e.message;
+    EXPECT_EQ(m.data.at(1), (std::vector<std::uint8_t>{2, 0, 0x19, 0x04, 7, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(m.data.at(9), (std::vector<std::uint8_t>{0}));
+
+    std::string big = "ulvres 1\n[data 1]\n";
+    for (std::size_t i = 0; i <= res::max_data_bytes / 2 / 1000; ++i) {
+        big += "word";
+        for (int j = 0; j < 1000; ++j) big += " 1";
+        big += "\n";
+    }
+    EXPECT_FALSE(parsetext(big, m, e));
+    EXPECT_NE(e.message.find("data section larger than"), std::string::npos);
 }
 
 TEST(ResourceFormat, LimitsOfOutsideInput) {

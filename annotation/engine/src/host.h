@@ -30,6 +30,8 @@ class ViewHost {
   virtual void postMessage(uint32_t window, uint32_t message, uintptr_t wParam, intptr_t lParam) = 0;
   // An information box with the module's caption (text 101).
   virtual void messageBox(const std::string& text, const std::string& caption) = 0;
+  // Hides the system caret of the window (focus lost while a note is edited).
+  virtual void hideCaret(uint32_t /*window*/) {}
 };
 
 // Bitmaps named by the kit's 32-bit handles.

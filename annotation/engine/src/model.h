@@ -5,13 +5,18 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "handles.h"
 #include "host.h"
 #include "vad32an.h"
 
+class QImage;
+
 namespace vad32an {
+
+struct BitmapRecord;  // stamp.h
 
 constexpr int kMaxSessions = 10;
 constexpr int16_t kFail = 3;
@@ -63,6 +68,7 @@ struct AnnObject {
   uint32_t original = 0;  // selection copy: the original's handle
   TypeRecord rec;
   std::shared_ptr<NoteRecord> note;  // a note's own record (shared by value copies)
+  std::shared_ptr<BitmapRecord> bmp;  // stamps: the in-memory bitmap record
 };
 
 // A tool default: the base part and the type fields.
@@ -106,6 +112,7 @@ struct Session {
   int postitLogPixelsY = 0;
   ToolDefault defaults[TOOL_COUNT];
   std::shared_ptr<NoteRecord> noteDefault;  // the note tool's record and text
+  std::shared_ptr<BitmapRecord> bmpDefault;  // stamp tool default; null: the factory one
 };
 
 // The process-wide tables.
@@ -188,20 +195,111 @@ int16_t numSelected(const Session& s);
 uint32_t makeCopy(Session& s, uint32_t original, uint16_t state);
 
 // Object operations (objects.cpp).
+// `fill` (optional) completes a type's own record before the object is first drawn.
+using ObjectFiller = std::function<void(AnnObject&)>;
 uint32_t addAnnotation(Session& s, int16_t index, uint32_t dc, const _ann_base_record_struct& base,
-                       const TypeRecord& rec);
+                       const TypeRecord& rec, const ObjectFiller& fill = {});
 int16_t updateAnnotation(Session& s, int16_t index, uint32_t dc, uint32_t object,
-                         const _ann_base_record_struct& base, const TypeRecord& rec);
+                         const _ann_base_record_struct& base, const TypeRecord& rec,
+                         const ObjectFiller& fill = {});
 void paintArea(Session& s, int16_t index, uint32_t dc, const WinRect& area, uint16_t mode, uint32_t extra);
+
+// Creation gestures of the rectangle family, the circle and the arrow
+// (gestures.cpp). Start takes client coordinates and the new object, which
+// the event handler has made the current object; continue and finish work
+// on the session's current object. Results 0, or 3 on failure.
+int16_t an_StartCreatingRectangle(int16_t session, int32_t x, int32_t y, uint32_t object);
+int16_t an_ContinueCreatingRectangle(int16_t session, uint32_t dc, int32_t x, int32_t y);
+int16_t an_FinishCreatingRectangle(int16_t session, uint32_t dc, int32_t x, int32_t y);
+int16_t an_StartCreatingCircle(int16_t session, int32_t x, int32_t y, uint32_t object);
+int16_t an_ContinueCreatingCircle(int16_t session, uint32_t dc, int32_t x, int32_t y);
+int16_t an_FinishCreatingCircle(int16_t session, uint32_t dc, int32_t x, int32_t y);
+int16_t an_StartCreatingArrow(int16_t session, int32_t x, int32_t y, uint32_t object);
+int16_t an_ContinueCreatingArrow(int16_t session, uint32_t dc, int32_t x, int32_t y);
+int16_t an_FinishCreatingArrow(int16_t session, uint32_t dc, int32_t x, int32_t y);
+// The per-type dispatch of the three steps by object or tool type (2, 4, 6,
+// 7, 9 here; the note and stamp types add theirs); 3 for a type without one.
+int16_t startCreatingByType(int16_t session, uint16_t type, uint32_t dc, int32_t x, int32_t y, uint32_t object);
+int16_t continueCreatingByType(int16_t session, uint16_t type, uint32_t dc, int32_t x, int32_t y);
+int16_t finishCreatingByType(int16_t session, uint16_t type, uint32_t dc, int32_t x, int32_t y);
+
+// Draw routines of the circle and the arrow (circledraw.cpp, arrowdraw.cpp),
+// called through drawObject; flags 1 save, 2 erase, 4 render, 8 paint.
+int16_t drawCircleObject(Session& s, AnnObject& o, uint32_t dc, uint16_t mask, const WinRect& clip,
+                         uint32_t extra);
+int16_t drawArrowObject(Session& s, AnnObject& o, uint32_t dc, uint16_t mask, const WinRect& clip,
+                        uint32_t extra);
 
 // Growing a note to the height h its text needs (image pixels along the
 // text's vertical), by the rotation r (0, 90, 180, 270); renews the window
 // rectangle and clears both cache bytes. False when nothing changed.
 bool growNote(Session& s, AnnObject& o, int32_t h, int rotation);
+
 // Turns a part of a bitmap by the page rotation into a rectangle of another
-// bitmap (rectangles left, top, right, bottom inclusive); 0, or 3.
+// bitmap (rectangles left, top, right, bottom inclusive); 0, or 3 (rotate.cpp).
 int16_t RotateBmp(int16_t session, uint32_t dc, uint32_t source, const WinRect& sourceRect, uint32_t target,
                   const WinRect& targetRect, int rotation, uint32_t rop);
+
+// Whether a stamp waits for its deferred image load; the stamp type installs
+// the query and the layout it runs (an_AnnotationBackground's pass).
+using DeferredQuery = bool (*)(const AnnObject& o);
+void setDeferredStampQuery(DeferredQuery query);
+
+// ---------------------------------------------------------------------------
+// Event handling (events.cpp): the core steps of drawing an object with the
+// mouse, around the per-type routines. Points are client coordinates.
+int16_t startCreatingObject(Session& s, int16_t index, uint32_t dc, int32_t x, int32_t y);
+int16_t continueCreatingObject(Session& s, int16_t index, uint32_t dc, int32_t x, int32_t y);
+int16_t finishCreatingObject(Session& s, int16_t index, uint32_t dc, int32_t x, int32_t y);
+
+// The note text editor (the note module): one key (a character when
+// `virtualKey` is 0), and placing and showing the caret.
+int16_t anTextEditor(int16_t session, uint32_t dc, uint32_t key, uint16_t virtualKey);
+int16_t anSetCaretPosition(int16_t session);
+
+// The note type's change and default setter over exchanged records (the
+// 104-byte note record with its NUL-terminated text behind it), beside
+// addNoteRecord, getNoteRecord and getNoteDefaultRecord below.
+int16_t updateNoteRecord(Session& s, int16_t index, uint32_t dc, uint32_t object,
+                         const _ann_base_record_struct& base, const uint8_t* record, size_t size);
+int16_t setNoteDefaultRecord(Session& s, const _ann_base_record_struct& base, const uint8_t* record,
+                             size_t size);
+
+// The selected text of the note being edited and the clipboard (the note
+// editor). Sizes count CR LF line ends; -1 when no note can be reached.
+int32_t noteSelectionSize(Session& s);
+int32_t copyNoteSelection(Session& s, int16_t index, uint32_t dc, bool cut);
+int16_t pasteNoteText(Session& s, int16_t index, uint32_t dc);
+
+
+// ---- Notes, stamps and the annotation file ----------------------------------
+// The note type's create and get over whole exchanged records (the 104-byte
+// note record, its text directly behind it, NUL-terminated): the annotation
+// file reads and writes notes through these.
+uint32_t addNoteRecord(Session& s, int16_t index, uint32_t dc, const _ann_base_record_struct& base,
+                       const uint8_t* record, size_t size);
+bool getNoteRecord(Session& s, uint32_t object, std::vector<uint8_t>& out);
+// The session's note tool default as an exchanged record (its text behind it).
+bool getNoteDefaultRecord(Session& s, std::vector<uint8_t>& out);
+// The module texts (101, 200, 202-207) in the current language.
+std::string moduleText(int id);
+// Draws the part srcRect of src, turned clockwise by rotation (0, 90, 180,
+// 270), into dstRect of dst with a raster operation; rectangles inclusive.
+int16_t rotateBmp(Session& s, uint32_t dc, const QImage& src, const WinRect& srcRect, QImage& dst,
+                  const WinRect& dstRect, int rotation, uint32_t rop);
+
+// The bitmap (stamp) type's routines (stamp.cpp, stamp_draw.cpp).
+int16_t stampStartCreating(Session& s, int32_t x, int32_t y, uint32_t object);
+int16_t stampContinueCreating(Session& s, int16_t index, uint32_t dc, int32_t x, int32_t y);
+int16_t stampFinishCreating(Session& s, int16_t index, uint32_t dc, int32_t x, int32_t y);  // 2
+uint16_t stampHitTest(Session& s, int32_t x, int32_t y, uint32_t object, int mode, bool several, bool mark);
+int16_t drawBitmapObject(Session& s, AnnObject& o, uint32_t dc, uint16_t mask, const WinRect& clip);
+uint32_t stampGetProperties(Session& s, uint32_t object);
+int16_t stampUpdateProperties(Session& s, uint32_t object, const uint8_t* block);
+int16_t stampCreate(Session& s, int16_t index, uint32_t dc, uint32_t object, const uint8_t* block);
+// The background pass: whether a stamp still shows its white placeholder.
+bool stampIsDeferred(const AnnObject& o);
+
 // Ends a note's text editing in progress (the session's window DC is used).
 void finishNoteEditing(Session& s);
 

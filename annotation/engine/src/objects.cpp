@@ -63,8 +63,13 @@ int16_t drawObject(int16_t idx, uint32_t dc, uint32_t object, uint16_t mask, Win
   if (o->viewMode == 1) mask &= ~(4 | 8);
   else if ((mask & 8) && (!o->cacheValid || !o->winRectValid)) mask |= 4;
   if (g_observer) g_observer({idx, dc, object, mask, area, extra});
-  if (fam == 0 && surfaceOf(dc)) return drawRectangleObject(s, *o, dc, mask, area);
   if (fam == 1) return an_DrawPostIt(idx, dc, object, mask, area, extra);
+  if (surfaceOf(dc)) {
+    if (fam == 0) return drawRectangleObject(s, *o, dc, mask, area, extra);
+    if (fam == 2) return drawCircleObject(s, *o, dc, mask, area, extra);
+    if (fam == 4) return drawArrowObject(s, *o, dc, mask, area, extra);
+    if (fam == 3) return drawBitmapObject(s, *o, dc, mask, area);
+  }
   if ((mask & 4) && !(o->selected & (OBJ_CREATING | OBJ_MOVING))) {
     o->winRect = imageToWindowRect(s, o->rect);
     o->cacheValid = o->winRectValid = 1;
@@ -97,7 +102,7 @@ static void applyRecords(AnnObject& o, const _ann_base_record_struct& base, cons
 }
 
 uint32_t addAnnotation(Session& s, int16_t idx, uint32_t dc, const _ann_base_record_struct& base,
-                       const TypeRecord& rec) {
+                       const TypeRecord& rec, const ObjectFiller& fill) {
   if (base.field.number != 0) s.templateField = 1;
   const uint32_t h = createObject(s);
   if (!h) return 0;
@@ -108,6 +113,7 @@ uint32_t addAnnotation(Session& s, int16_t idx, uint32_t dc, const _ann_base_rec
   applyRecords(*o, base, rec);
   if (base.type == ANN_TYPE_RECT) o->opaque = base.opaque;
   if (base.type == ANN_TYPE_ARROW) setArrowViewDirection(s, o->rec);
+  if (fill) fill(*o);
   addToList(s, h, s.list);
   // The selection is released before the new object is painted, so that no
   // handle's saved background is restored over it afterwards.
@@ -127,7 +133,7 @@ uint32_t addAnnotation(Session& s, int16_t idx, uint32_t dc, const _ann_base_rec
 }
 
 int16_t updateAnnotation(Session& s, int16_t idx, uint32_t dc, uint32_t object,
-                         const _ann_base_record_struct& base, const TypeRecord& rec) {
+                         const _ann_base_record_struct& base, const TypeRecord& rec, const ObjectFiller& fill) {
   AnnObject* o = lockObject(s, object, "an_UpdateAnnotation", "!pObj");
   if (!o) return kFail;
   if (base.hObject != object || base.type != o->objType) {
@@ -138,6 +144,7 @@ int16_t updateAnnotation(Session& s, int16_t idx, uint32_t dc, uint32_t object,
   paintArea(s, idx, dc, area, 2, 0);
   applyRecords(*o, base, rec);
   if (o->objType == ANN_TYPE_RECT) o->opaque = (isWhite(rec.fillColour) || isBlack(rec.fillColour)) ? 1 : 0;
+  if (fill) fill(*o);
   paintArea(s, idx, dc, area, 9, 0);
   markPageDirty(s, o->page);
   if (s.process == ANN_PROCESS_CREATED || s.process == ANN_PROCESS_PROPERTIES) s.process = ANN_PROCESS_IDLE;

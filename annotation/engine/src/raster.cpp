@@ -1,6 +1,8 @@
 // Raster operations and shapes on Format_RGB32.
 #include "raster.h"
 
+#include <QPainter>
+#include <QPolygon>
 #include <algorithm>
 
 namespace vad32an::gdi {
@@ -124,6 +126,8 @@ void xorDottedLine(QImage& dst, int x0, int y0, int x1, int y1) {
 void xorDottedRect(QImage& dst, int left, int top, int right, int bottom) {
   if (left > right) std::swap(left, right);
   if (top > bottom) std::swap(top, bottom);
+  // A point has no outline: a gesture starts without one.
+  if (left == right && top == bottom) return;
   // Four sides without shared corners, so that no pixel is XORed twice.
   xorDottedLine(dst, left, top, right - 1, top);
   xorDottedLine(dst, right, top, right, bottom - 1);
@@ -156,6 +160,70 @@ void rectangle(QImage& dst, int l, int t, int r, int b, const Pen& pen, const Br
     fill(l, t, l + pw, b, c);
     fill(r - pw, t, r, b, c);
   }
+}
+
+void ellipse(QImage& dst, int l, int t, int r, int b, const Pen& pen, const Brush& brush) {
+  if (l > r) std::swap(l, r);
+  if (t > b) std::swap(t, b);
+  const double cx = (l + r) / 2.0, cy = (t + b) / 2.0, a = (r - l) / 2.0, bb = (b - t) / 2.0;
+  if (a <= 0 || bb <= 0) return;
+  const int pw = pen.null ? 0 : std::max(pen.width, 1);
+  const double ia = a - pw, ib = bb - pw;
+  auto inside = [](double u, double v, double ra, double rb) {
+    if (ra <= 0 || rb <= 0) return false;
+    const double p = u / ra, q = v / rb;
+    return p * p + q * q <= 1.0;
+  };
+  for (int y = std::max(t, 0); y < std::min(b, dst.height()); ++y) {
+    QRgb* d = reinterpret_cast<QRgb*>(dst.scanLine(y));
+    const double v = y + 0.5 - cy;
+    for (int x = std::max(l, 0); x < std::min(r, dst.width()); ++x) {
+      const double u = x + 0.5 - cx;
+      if (!inside(u, v, a, bb)) continue;
+      if (inside(u, v, ia, ib) || !pw) {
+        if (brush.kind == Brush::Solid) d[x] = brush.colour;
+        else if (brush.kind == Brush::PatternBrush && brush.pattern) d[x] = brush.pattern->pixel(x & 7, y & 7);
+      } else {
+        d[x] = pen.colour;
+      }
+    }
+  }
+}
+
+namespace {
+QPen geometricPen(const Pen& pen) {
+  if (pen.null) return QPen(Qt::NoPen);
+  QPen p{QColor::fromRgb(pen.colour)};
+  p.setWidth(std::max(pen.width, 1));
+  p.setCapStyle(Qt::RoundCap);
+  p.setJoinStyle(Qt::RoundJoin);
+  return p;
+}
+}  // namespace
+
+void line(QImage& dst, int x0, int y0, int x1, int y1, const Pen& pen) {
+  if (pen.null) return;
+  QPainter p(&dst);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setPen(geometricPen(pen));
+  p.drawLine(x0, y0, x1, y1);
+}
+
+void polygon(QImage& dst, const int* xy, int points, const Pen& pen, const Brush& brush) {
+  QPolygon poly;
+  for (int i = 0; i < points; ++i) poly << QPoint(xy[2 * i], xy[2 * i + 1]);
+  QPainter p(&dst);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setPen(geometricPen(pen));
+  p.setBrush(brush.kind == Brush::Solid ? QBrush(QColor::fromRgb(brush.colour)) : QBrush(Qt::NoBrush));
+  p.drawPolygon(poly);
+}
+
+void dither(QImage& img, Pattern p) {
+  const QImage pat = pattern(p);
+  QImage scratch = newImage(img.width(), img.height());
+  bitBlt(scratch, 0, 0, img.width(), img.height(), &img, 0, 0, MERGECOPY, &pat);
+  bitBlt(img, 0, 0, img.width(), img.height(), &scratch, 0, 0, NOTSRCCOPY);
 }
 
 QImage selectionCopyImage(int w, int h) {

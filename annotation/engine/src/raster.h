@@ -60,6 +60,18 @@ struct Brush {
 };
 void rectangle(QImage& dst, int l, int t, int r, int b, const Pen& pen, const Brush& brush);
 
+// Ellipse(l, t, r, b) inscribed in the box (right and bottom exclusive),
+// PS_INSIDEFRAME pen and an optional solid brush, as `rectangle`.
+void ellipse(QImage& dst, int l, int t, int r, int b, const Pen& pen, const Brush& brush);
+// MoveToEx/LineTo with a geometric pen (round ends), and Polygon filled with
+// a solid brush and outlined with the pen.
+void line(QImage& dst, int x0, int y0, int x1, int y1, const Pen& pen);
+void polygon(QImage& dst, const int* xy, int points, const Pen& pen, const Brush& brush);
+
+// Black and white: combine with the pattern (MERGECOPY through a scratch
+// image), then the inverse back (NOTSRCCOPY).
+void dither(QImage& img, Pattern p);
+
 // The selection copy's image: black with the eight white 9 x 9 handle squares.
 QImage selectionCopyImage(int w, int h);
 

@@ -12,14 +12,6 @@ using namespace gdi;
 namespace {
 constexpr QRgb kWhite = 0xFFFFFFFF;
 constexpr QRgb kBlack = 0xFF000000;
-
-// Black and white: combine with the pattern, then invert the result.
-void dither(QImage& img, Pattern p) {
-  const QImage pat = pattern(p);
-  QImage scratch = newImage(img.width(), img.height());
-  bitBlt(scratch, 0, 0, img.width(), img.height(), &img, 0, 0, MERGECOPY, &pat);
-  bitBlt(img, 0, 0, img.width(), img.height(), &scratch, 0, 0, NOTSRCCOPY);
-}
 }  // namespace
 
 ObjectImages renderRectangle(const AnnObject& o, int w, int h, int penWidth, bool mono) {
@@ -75,95 +67,34 @@ uint32_t rectanglePaintRop(const AnnObject& o, bool monochromeMode) {
   return o.rec.dwRop;
 }
 
-void paintImages(QImage& target, int x, int y, const ObjectImages& images, uint32_t rop) {
-  const int w = images.object.width(), h = images.object.height();
-  if (!images.mask.isNull()) bitBlt(target, x, y, w, h, &images.mask, 0, 0, SRCPAINT);
-  bitBlt(target, x, y, w, h, &images.object, 0, 0, rop);
-}
-
 }  // namespace vad32an
-
-#include "surface.h"
 
 namespace vad32an {
 
-bool monochromeMode(const Session& s) {
-  if (s.window || !bitmapHost()) return false;
-  BitmapInfo info;
-  return bitmapHost()->info(s.bitmap, info) && info.bitsPixel * info.planes < 2;
+namespace {
+ObjectImages renderFamily(const Session&, const AnnObject& o, const TypeRecord&, int w, int h, int penWidth,
+                          bool mono) {
+  if (o.selected & OBJ_COPY) return {selectionCopyImage(w, h), QImage()};
+  return renderRectangle(o, w, h, penWidth, mono || o.viewMode != 0);
 }
 
-int16_t drawRectangleObject(Session& s, AnnObject& o, uint32_t dc, uint16_t mask, const WinRect& clip) {
-  QImage* dst = surfaceOf(dc);
-  if (!dst) {
-    trace("an_DrawRectangle", "temphDC not created");
-    return kFail;
-  }
-  const bool copy = o.selected & OBJ_COPY;
-  const bool moving = o.selected & (OBJ_CREATING | OBJ_MOVING);
-  const bool mono = monochromeMode(s);
-  const TypeRecord* rec = &o.rec;
-  if (copy) {
-    const AnnObject* orig = objects().get(o.original);
-    if (!orig) return kFail;
-    rec = &orig->rec;
-  }
-  // One placement for every copy between the DC and an object bitmap.
-  auto blit = [&](QImage& to, bool toDc, const QImage* from, uint32_t rop) {
-    const int w = clip.right - clip.left + 1, h = clip.bottom - clip.top + 1;
-    const int dx = clip.left - s.hScroll, dy = clip.top - s.vScroll;
-    const int bx = clip.left - o.winRect.left, by = clip.top - o.winRect.top;
-    if (toDc)
-      bitBlt(to, dx, dy, w, h, from, bx, by, rop);
-    else
-      bitBlt(to, bx, by, w, h, from, dx, dy, rop);
-  };
-  if (mask & 2) {
-    if (QImage* bg = bitmapOf(o.devObjects[3])) blit(*dst, true, bg, SRCCOPY);
-  }
-  if ((mask & 4) && !moving) {
-    deleteBitmap(o.devObjects[1]);
-    deleteBitmap(o.devObjects[2]);
-    o.devObjects[1] = o.devObjects[2] = 0;
-    o.winRect = imageToWindowRect(s, o.rect);
-    const int w = o.winRect.right - o.winRect.left, h = o.winRect.bottom - o.winRect.top;
-    const int penWidth = std::max(1, s.scale * rec->width / 100);
-    ObjectImages images;
-    if (copy) {
-      images.object = selectionCopyImage(w, h);
-    } else {
-      images = renderRectangle(o, w, h, penWidth, mono || o.viewMode != 0);
-    }
-    o.devObjects[1] = storeBitmap(std::move(images.object));
-    if (!images.mask.isNull()) o.devObjects[2] = storeBitmap(std::move(images.mask));
-    o.cacheValid = o.winRectValid = 1;
-  }
-  if ((mask & 1) && !moving) {
-    const int w = o.winRect.right - o.winRect.left + 1, h = o.winRect.bottom - o.winRect.top + 1;
-    QImage* bg = bitmapOf(o.devObjects[3]);
-    if (!bg || bg->width() != w || bg->height() != h) {
-      deleteBitmap(o.devObjects[3]);
-      o.devObjects[3] = storeBitmap(newImage(w, h));
-      bg = bitmapOf(o.devObjects[3]);
-      const int dx = o.winRect.left - s.hScroll, dy = o.winRect.top - s.vScroll;
-      bitBlt(*bg, 0, 0, w, h, dst, dx, dy, SRCCOPY);
-    } else {
-      blit(*bg, false, dst, SRCCOPY);
-    }
-  }
-  if ((mask & 8) && !moving) {
-    QImage* object = bitmapOf(o.devObjects[1]);
-    if (object) {
-      QImage* m = bitmapOf(o.devObjects[2]);
-      if (!copy && o.opaque && m) blit(*dst, true, m, SRCPAINT);
-      AnnObject view = o;
-      view.rec = *rec;
-      blit(*dst, true, object, rectanglePaintRop(view, mono || o.viewMode != 0));
-    }
-  } else if (mask & 8) {
-    xorDottedRect(*dst, o.rect.left, o.rect.top, o.rect.right, o.rect.bottom);
-  }
-  return 0;
+uint32_t familyRop(const AnnObject& o, const TypeRecord& rec, bool mono) {
+  AnnObject view = o;
+  view.rec = rec;
+  return rectanglePaintRop(view, mono || o.viewMode != 0);
+}
+
+void familyOutline(QImage& dc, const AnnObject& o, const TypeRecord&) {
+  xorDottedRect(dc, o.rect.left, o.rect.top, o.rect.right, o.rect.bottom);
+}
+
+const ShapeDrawer kFamily{"an_DrawRectangle", OBJ_CREATING | OBJ_MOVING, OBJ_CREATING | OBJ_MOVING,
+                          renderFamily, familyRop, familyOutline};
+}  // namespace
+
+int16_t drawRectangleObject(Session& s, AnnObject& o, uint32_t dc, uint16_t mask, const WinRect& clip,
+                            uint32_t extra) {
+  return drawShape(s, o, dc, mask, clip, extra, kFamily);
 }
 
 }  // namespace vad32an

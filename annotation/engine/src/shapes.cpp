@@ -158,7 +158,7 @@ uint16_t hitTestObject(Session& s, int32_t x, int32_t y, uint32_t object, int mo
   if (o && o->objType == ANN_TYPE_POSTIT) return an_IsPostItSelected(sessionIndex(s), x, y, object, mode, several, mark);
   if (!o || mode == 3) return 0;
   const int fam = typeFamily(o->objType);
-  if (fam != 0 && fam != 2 && fam != 4) return 0;  // notes and stamps come with their types
+  if (fam != 0 && fam != 2 && fam != 3 && fam != 4) return 0;  // notes come with their type
   const TypeRecord* r = recordOf(*o);
   if (!r) return 0;
   TypeRecord rec = *r;
@@ -177,6 +177,8 @@ uint16_t hitTestObject(Session& s, int32_t x, int32_t y, uint32_t object, int mo
   if (fam == 0) hit = rectShape(*o, rec, w, px, py);
   if (fam == 2) hit = circleShape(s, rec, w, px, py);
   if (fam == 4) hit = arrowShape(s, rec, w, px, py);
+  // A stamp's body: every point more than 10 pixels inside each edge.
+  if (fam == 3) hit = px > w.left + 10 && px < w.right - 10 && py > w.top + 10 && py < w.bottom - 10;
   if (!hit) return 0;
   if (mark) markHit(*o, fam != 0);
   return 1;

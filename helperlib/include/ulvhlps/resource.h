@@ -41,12 +41,16 @@
 //                        strip of cx-wide images, one per button in order)
 //   [version]            word "=" text               FileVersion and
 //                        ProductVersion as 1 to 4 dotted numbers
+//   [data id]            "word" number {number}      raw bytes (the Windows
+//                        "byte" number {number}      RCDATA): words 0..65535 as
+//                        two bytes, little-endian; bytes 0..255; in order
 //
 // %-formats in texts are kept as they stand. Texts are stored as UTF-16;
 // narrow forms convert them to the thread's ANSI code page when fetched.
 //
 // Limits (outside input): file 4 MiB, line 16 KiB, menu nesting 8, 4,096
-// entries per menu, accelerator table or dialog, 256 version fields. A line
+// entries per menu, accelerator table or dialog, 256 version fields, 64 KiB
+// per data section. A line
 // that breaks a rule fails the whole module with the line number and why.
 //
 // Later modules add their resources in these sections; a new kind of
@@ -69,6 +73,7 @@ inline constexpr std::size_t max_line_bytes = 16u << 10;
 inline constexpr int max_menu_depth = 8;
 inline constexpr std::size_t max_entries = 4096;
 inline constexpr std::size_t max_version_fields = 256;
+inline constexpr std::size_t max_data_bytes = 64u << 10;
 
 // Menu flags, with the values of the Windows MF_ constants.
 inline constexpr std::uint32_t menu_grayed = 0x0001;
@@ -169,6 +174,7 @@ struct resourcemodule {
     std::map<std::uint16_t, fileref> bitmaps;
     std::map<std::uint16_t, toolbar> toolbars;
     std::vector<std::pair<std::string, std::u16string>> version;  // in file order
+    std::map<std::uint16_t, std::vector<std::uint8_t>> data;
 };
 
 struct parseerror {

@@ -1,0 +1,105 @@
+// The shared draw routine of rectangles, circles and arrows.
+#include "objdraw.h"
+
+#include <algorithm>
+
+#include "raster.h"
+#include "surface.h"
+
+namespace vad32an {
+
+using namespace gdi;
+
+bool monochromeMode(const Session& s) {
+  if (s.window || !bitmapHost()) return false;
+  BitmapInfo info;
+  return bitmapHost()->info(s.bitmap, info) && info.bitsPixel * info.planes < 2;
+}
+
+void paintImages(QImage& target, int x, int y, const ObjectImages& images, uint32_t rop) {
+  const int w = images.object.width(), h = images.object.height();
+  if (!images.mask.isNull()) bitBlt(target, x, y, w, h, &images.mask, 0, 0, SRCPAINT);
+  bitBlt(target, x, y, w, h, &images.object, 0, 0, rop);
+}
+
+int16_t drawShape(Session& s, AnnObject& o, uint32_t dc, uint16_t mask, const WinRect& clip, uint32_t extra,
+                  const ShapeDrawer& d) {
+  QImage* dst = surfaceOf(dc);
+  if (!dst) {
+    trace(d.routine, "temphDC not created");
+    return kFail;
+  }
+  const bool copy = o.selected & OBJ_COPY;
+  const bool moving = o.selected & (OBJ_CREATING | OBJ_MOVING);
+  const bool mono = monochromeMode(s);
+  const TypeRecord* rec = &o.rec;
+  if (copy) {
+    const AnnObject* orig = objects().get(o.original);
+    if (!orig) {
+      trace(d.routine, "!pOrig");
+      return kFail;
+    }
+    rec = &orig->rec;
+  }
+  // One placement for every copy between the DC and an object bitmap.
+  auto blit = [&](QImage& to, bool toDc, const QImage* from, uint32_t rop) {
+    const int w = clip.right - clip.left + 1, h = clip.bottom - clip.top + 1;
+    const int dx = clip.left - s.hScroll, dy = clip.top - s.vScroll;
+    const int bx = clip.left - o.winRect.left, by = clip.top - o.winRect.top;
+    if (toDc)
+      bitBlt(to, dx, dy, w, h, from, bx, by, rop);
+    else
+      bitBlt(to, bx, by, w, h, from, dx, dy, rop);
+  };
+  if (mask & 2) {
+    if (QImage* bg = bitmapOf(o.devObjects[3])) blit(*dst, true, bg, SRCCOPY);
+  }
+  if ((mask & 4) && !(o.selected & d.renderSkip)) {
+    deleteBitmap(o.devObjects[1]);
+    deleteBitmap(o.devObjects[2]);
+    o.devObjects[1] = o.devObjects[2] = 0;
+    o.winRect = imageToWindowRect(s, o.rect);
+    // The layout of an added white-out (extra 1) keeps to the image rectangle.
+    if (extra == 1 && o.objType == ANN_TYPE_WHITEOUT)
+      o.winRect = {o.winRect.left + 10, o.winRect.top + 10, o.winRect.right - 10, o.winRect.bottom - 10};
+    const int w = o.winRect.right - o.winRect.left, h = o.winRect.bottom - o.winRect.top;
+    const int penWidth = std::max(1, s.scale * rec->width / 100);
+    ObjectImages images = d.render(s, o, *rec, w, h, penWidth, mono);
+    o.devObjects[1] = storeBitmap(std::move(images.object));
+    if (!images.mask.isNull()) o.devObjects[2] = storeBitmap(std::move(images.mask));
+    if (!o.devObjects[1]) {
+      trace(d.routine, "srObject not created");
+      return kFail;
+    }
+    o.cacheValid = o.winRectValid = 1;
+  }
+  if ((mask & 1) && !(o.selected & d.saveSkip)) {
+    const int w = o.winRect.right - o.winRect.left + 1, h = o.winRect.bottom - o.winRect.top + 1;
+    QImage* bg = bitmapOf(o.devObjects[3]);
+    if (!bg || bg->width() != w || bg->height() != h) {
+      deleteBitmap(o.devObjects[3]);
+      o.devObjects[3] = storeBitmap(newImage(w, h));
+      bg = bitmapOf(o.devObjects[3]);
+      if (!bg) {
+        trace(d.routine, "background not created");
+        return kFail;
+      }
+      const int dx = o.winRect.left - s.hScroll, dy = o.winRect.top - s.vScroll;
+      bitBlt(*bg, 0, 0, w, h, dst, dx, dy, SRCCOPY);
+    } else {
+      blit(*bg, false, dst, SRCCOPY);
+    }
+  }
+  if ((mask & 8) && !moving) {
+    if (QImage* object = bitmapOf(o.devObjects[1])) {
+      QImage* m = bitmapOf(o.devObjects[2]);
+      if (!copy && o.opaque && m) blit(*dst, true, m, SRCPAINT);
+      blit(*dst, true, object, d.paintRop(o, *rec, mono));
+    }
+  } else if (mask & 8) {
+    d.outline(*dst, o, *rec);
+  }
+  return 0;
+}
+
+}  // namespace vad32an

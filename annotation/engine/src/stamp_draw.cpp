@@ -1,0 +1,201 @@
+// The bitmap (stamp) type's draw routine: loading the image through the
+// imaging kit (a white stand-in first in a view), fitting it into the
+// object's box by the fit mode, the turn, the mask and painting.
+#include <ulvimaging/handles.h>
+#include <ulvimaging/imaging.h>
+
+#include <algorithm>
+
+#include "raster.h"
+#include "stamp.h"
+#include "surface.h"
+
+namespace vad32an {
+
+using namespace gdi;
+
+namespace {
+constexpr QRgb kWhite = 0xFFFFFFFF;
+constexpr QRgb kBlack = 0xFF000000;
+
+// Opens the reference and takes its page as the source image (or the white
+// stand-in); false when the image cannot be opened.
+bool loadSource(Session& s, AnnObject& o) {
+  BitmapRecord& r = *o.bmp;
+  std::string ref = r.reference;
+  const int16_t image = qq_OpenFile(ref.c_str());
+  if (image < 0) {
+    trace("an_DrawBitmap", "anqq_OpenFile failed");
+    return false;
+  }
+  if (ref.empty() || ref[0] != '&') qq_SetPage(image, r.page);
+  QImage source;
+  if (s.window && (!s.backgroundRunning || r.placeholder == 0)) {
+    int w = o.rect.right - o.rect.left, h = o.rect.bottom - o.rect.top;
+    if (r.rotation == 90 || r.rotation == 270) std::swap(w, h);
+    source = newImage(std::max(w, 1), std::max(h, 1));
+    source.fill(kWhite);
+    r.placeholder = 1;
+    s.backgroundPending = 1;
+  } else {
+    const uint32_t bmp = qq_LoadBitmap(image, nullptr);
+    if (QImage* img = ulvimaging::bitmapimage(bmp)) source = img->convertToFormat(QImage::Format_RGB32);
+    qq_DeleteBitmap(bmp);
+    r.placeholder = 0;
+  }
+  qq_CloseFile(image);
+  if (source.isNull()) {
+    trace("an_DrawBitmap", "source not created");
+    return false;
+  }
+  r.srcHeight = uint16_t(source.height());
+  r.srcWidth = uint16_t(source.width());
+  deleteBitmap(o.devObjects[0]);
+  o.devObjects[0] = storeBitmap(std::move(source));
+  o.cacheValid = 1;
+  return true;
+}
+
+// Places the source into the inner box by the fit mode, turned by d.
+void fitSource(Session& s, uint32_t dc, const QImage& src, QImage& img, int w, int h, const BitmapRecord& r) {
+  const int bx = 10, by = 10, bw = w - 19, bh = h - 19;
+  if (bw < 1 || bh < 1 || src.width() < 1 || src.height() < 1) return;
+  const int d = ((s.rotation - r.rotation) % 360 + 360) % 360;
+  const bool turned = d == 90 || d == 270;
+  const int sw = src.width(), sh = src.height();
+  WinRect from{0, 0, sw - 1, sh - 1};
+  WinRect to{bx, by, bx + bw - 1, by + bh - 1};
+  switch (r.fitMode) {
+    case 1: break;
+    case 2: {
+      // The stamp's width fills the box side it maps to; its lower part is cut.
+      const int side = turned ? bh : bw, other = turned ? bw : bh;
+      const double f = double(side) / sw;
+      int extent = int(sh * f);
+      if (extent > other) {
+        from.bottom = std::max(0, int(other / f) - 1);
+        extent = other;
+      }
+      extent = std::max(extent, 1);
+      if (d == 0) to.bottom = by + extent - 1;
+      if (d == 90) to.left = bx + bw - extent;
+      if (d == 180) to.top = by + bh - extent;
+      if (d == 270) to.right = bx + extent - 1;
+      break;
+    }
+    case 4: {
+      // The stamp's height fills the box side it maps to; its right part is cut.
+      const int side = turned ? bw : bh, other = turned ? bh : bw;
+      const double f = double(side) / sh;
+      int extent = int(sw * f);
+      if (extent > other) {
+        from.right = std::max(0, int(other / f) - 1);
+        extent = other;
+      }
+      extent = std::max(extent, 1);
+      if (d == 0) to.right = bx + extent - 1;
+      if (d == 90) to.bottom = by + extent - 1;
+      if (d == 180) to.left = bx + bw - extent;
+      if (d == 270) to.top = by + bh - extent;
+      break;
+    }
+    case 8: {
+      // The whole stamp, keeping its aspect, at the box corner its own top-left maps to.
+      const int ex = turned ? sh : sw, ey = turned ? sw : sh;
+      const double f = std::min(double(bw) / ex, double(bh) / ey);
+      const int tw = std::max(1, int(ex * f)), th = std::max(1, int(ey * f));
+      const bool right = d == 90 || d == 180, bottom = d == 180 || d == 270;
+      to.left = right ? bx + bw - tw : bx;
+      to.top = bottom ? by + bh - th : by;
+      to.right = to.left + tw - 1;
+      to.bottom = to.top + th - 1;
+      break;
+    }
+    default: return;  // no image: the box stays white
+  }
+  rotateBmp(s, dc, src, from, img, to, d, r.dwRop);
+}
+}  // namespace
+
+int16_t drawBitmapObject(Session& s, AnnObject& o, uint32_t dc, uint16_t mask, const WinRect& clip) {
+  QImage* dst = surfaceOf(dc);
+  if (!dst) {
+    trace("an_DrawBitmap", "temphDC not created");
+    return kFail;
+  }
+  const bool copy = o.selected & OBJ_COPY;
+  const bool moving = o.selected & (OBJ_CREATING | OBJ_MOVING);
+  AnnObject* orig = copy ? objects().get(o.original) : &o;
+  if (!orig || !orig->bmp) {
+    trace("an_DrawBitmap", "!pBmp");
+    return kFail;
+  }
+  const BitmapRecord& r = *orig->bmp;
+  auto blit = [&](QImage& to, bool toDc, const QImage* from, uint32_t rop) {
+    const int w = clip.right - clip.left + 1, h = clip.bottom - clip.top + 1;
+    const int dx = clip.left - s.hScroll, dy = clip.top - s.vScroll;
+    const int bx = clip.left - o.winRect.left, by = clip.top - o.winRect.top;
+    if (toDc)
+      bitBlt(to, dx, dy, w, h, from, bx, by, rop);
+    else
+      bitBlt(to, bx, by, w, h, from, dx, dy, rop);
+  };
+  if (mask & 2) {
+    if (QImage* bg = bitmapOf(o.devObjects[3])) blit(*dst, true, bg, SRCCOPY);
+  }
+  if ((mask & 4) && !moving) {
+    if (!copy && !o.cacheValid && !loadSource(s, o)) return kFail;
+    deleteBitmap(o.devObjects[1]);
+    deleteBitmap(o.devObjects[2]);
+    o.devObjects[1] = o.devObjects[2] = 0;
+    o.winRect = imageToWindowRect(s, o.rect);
+    const int w = o.winRect.right - o.winRect.left, h = o.winRect.bottom - o.winRect.top;
+    QImage img;
+    if (copy && s.thumbnail) {
+      img = newImage(w + 1, h + 1);
+      img.fill(kBlack);
+      rectangle(img, 6, 6, w - 4, h - 4, Pen{false, 2, kWhite}, Brush{});
+    } else if (copy) {
+      img = selectionCopyImage(w, h);
+    } else {
+      img = newImage(w + 1, h + 1);
+      img.fill(kWhite);
+      if (const QImage* src = bitmapOf(o.devObjects[0])) fitSource(s, dc, *src, img, w, h, r);
+      if (o.viewMode == 2) img = reduceToMono(img).convertToFormat(QImage::Format_RGB32);
+      if (o.opaque) {
+        QImage m = newImage(w + 1, h + 1);
+        m.fill(kBlack);
+        if (w > 19 && h > 19) patBlt(m, 10, 10, w - 19, h - 19, WHITENESS);
+        o.devObjects[2] = storeBitmap(std::move(m));
+      }
+    }
+    o.devObjects[1] = storeBitmap(std::move(img));
+    o.winRectValid = 1;
+    if (copy) o.cacheValid = 1;
+  }
+  if (mask & 1) {
+    // The background is saved whatever the object's state.
+    const int w = o.winRect.right - o.winRect.left + 1, h = o.winRect.bottom - o.winRect.top + 1;
+    QImage* bg = bitmapOf(o.devObjects[3]);
+    if (!bg || bg->width() != w || bg->height() != h) {
+      deleteBitmap(o.devObjects[3]);
+      o.devObjects[3] = storeBitmap(newImage(w, h));
+      bg = bitmapOf(o.devObjects[3]);
+      bitBlt(*bg, 0, 0, w, h, dst, o.winRect.left - s.hScroll, o.winRect.top - s.vScroll, SRCCOPY);
+    } else {
+      blit(*bg, false, dst, SRCCOPY);
+    }
+  }
+  if ((mask & 8) && !moving) {
+    if (QImage* object = bitmapOf(o.devObjects[1])) {
+      QImage* m = bitmapOf(o.devObjects[2]);
+      if (!copy && o.opaque && m) blit(*dst, true, m, SRCPAINT);
+      blit(*dst, true, object, copy ? SRCINVERT : r.dwRop);
+    }
+  } else if (mask & 8) {
+    xorDottedRect(*dst, o.rect.left, o.rect.top, o.rect.right, o.rect.bottom);
+  }
+  return 0;
+}
+
+}  // namespace vad32an
