@@ -217,8 +217,18 @@ int16_t an_FinishCreatingCircle(int16_t session, uint32_t dc, int32_t x, int32_t
 int16_t an_StartCreatingArrow(int16_t session, int32_t x, int32_t y, uint32_t object);
 int16_t an_ContinueCreatingArrow(int16_t session, uint32_t dc, int32_t x, int32_t y);
 int16_t an_FinishCreatingArrow(int16_t session, uint32_t dc, int32_t x, int32_t y);
-// The per-type dispatch of the three steps by object or tool type (2, 4, 6,
-// 7, 9 here; the note and stamp types add theirs); 3 for a type without one.
+
+// ---------------------------------------------------------------------------
+// Event handling (events.cpp): the core steps of drawing an object with the
+// mouse, around the per-type routines. Points are client coordinates.
+int16_t startCreatingObject(Session& s, int16_t index, uint32_t dc, int32_t x, int32_t y);
+int16_t continueCreatingObject(Session& s, int16_t index, uint32_t dc, int32_t x, int32_t y);
+int16_t finishCreatingObject(Session& s, int16_t index, uint32_t dc, int32_t x, int32_t y);
+
+// The per-type creation steps by tool or object type (the type modules;
+// gestures.cpp serves 2, 4, 6, 7 and 9, the note and stamp types add
+// theirs): 0 done, 2 (finish) the new object awaits its properties, else
+// failure; 3 for a type without steps.
 int16_t startCreatingByType(int16_t session, uint16_t type, uint32_t dc, int32_t x, int32_t y, uint32_t object);
 int16_t continueCreatingByType(int16_t session, uint16_t type, uint32_t dc, int32_t x, int32_t y);
 int16_t finishCreatingByType(int16_t session, uint16_t type, uint32_t dc, int32_t x, int32_t y);
@@ -245,12 +255,24 @@ int16_t RotateBmp(int16_t session, uint32_t dc, uint32_t source, const WinRect& 
 using DeferredQuery = bool (*)(const AnnObject& o);
 void setDeferredStampQuery(DeferredQuery query);
 
-// ---------------------------------------------------------------------------
-// Event handling (events.cpp): the core steps of drawing an object with the
-// mouse, around the per-type routines. Points are client coordinates.
-int16_t startCreatingObject(Session& s, int16_t index, uint32_t dc, int32_t x, int32_t y);
-int16_t continueCreatingObject(Session& s, int16_t index, uint32_t dc, int32_t x, int32_t y);
-int16_t finishCreatingObject(Session& s, int16_t index, uint32_t dc, int32_t x, int32_t y);
+// The iterators' report: the object's base record into `base` (when given),
+// the iteration cursor set to it; the handle, or 0.
+uint32_t reportBase(Session& s, uint32_t object, _ann_base_record_struct* base);
+
+// Draw routines of the note and the stamp (their modules), as the other
+// types' through drawObject: flags 1 save, 2 erase, 4 render, 8 paint; the
+// clip rectangle in window coordinates; a note's render returns the height
+// its text needs.
+int16_t an_DrawPostIt(int16_t session, uint32_t dc, uint32_t object, uint16_t flags, int32_t left, int32_t top,
+                      int32_t right, int32_t bottom, uint32_t extra);
+int16_t an_DrawBitmap(int16_t session, uint32_t dc, uint32_t object, uint16_t flags, int32_t left, int32_t top,
+                      int32_t right, int32_t bottom, uint32_t extra);
+// Whether a stamp's record marks its image as still to be loaded (the stamp
+// module); the background pass lays the first such stamp out.
+bool stampIsDeferred(Session& s, uint32_t object);
+// The rotation word of a note's or stamp's record (their modules); false,
+// leaving `rotation` alone, when the record cannot be read.
+bool objectRotation(Session& s, uint32_t object, int& rotation);
 
 // The note text editor (the note module): one key (a character when
 // `virtualKey` is 0), and placing and showing the caret.
