@@ -539,12 +539,12 @@ void updateReferences(Session& s, int16_t idx, uint32_t dc, FileRecord& rec, con
                                 ? rec.path + ";" + std::to_string(found->newOffset) + ";" + std::to_string(found->length)
                                 : found->target + ";" + std::to_string(found->newOffset) + ";" + std::to_string(length);
     if (ref == o->bmp->reference) continue;
-    _ann_bmp_record_struct r{};
-    if (stampGetObj(idx, h, &r) != 0 || ref.size() + 1 > sizeof r.reference) continue;
-    std::memset(r.reference, 0, sizeof r.reference);
-    std::memcpy(r.reference, ref.data(), ref.size());
-    if (found->current == STORE_EMBEDDED) r.tempImage = 0;
-    stampSetObj(idx, dc, h, nullptr, &r);
+    // Set here rather than through the property update, which takes no
+    // reference with an offset and a length; the update then redraws it.
+    o->bmp->reference = ref;
+    if (found->current == STORE_EMBEDDED) o->bmp->tempImage = 0;
+    o->cacheValid = o->winRectValid = 0;
+    stampSetObj(idx, dc, h, nullptr, nullptr);
   }
   for (BasePage& bp : rec.pages) {
     const Entry* e = nullptr;

@@ -113,6 +113,7 @@ struct Session {
   ToolDefault defaults[TOOL_COUNT];
   std::shared_ptr<NoteRecord> noteDefault;  // the note tool's record and text
   std::shared_ptr<BitmapRecord> bmpDefault;  // stamp tool default; null: the factory one
+  uint32_t listTail = 0;  // the object that ended the list when last added (a hint, checked)
 };
 
 // The process-wide tables.
@@ -305,11 +306,6 @@ bool getNoteRecord(Session& s, uint32_t object, std::vector<uint8_t>& out);
 bool getNoteDefaultRecord(Session& s, std::vector<uint8_t>& out);
 // The module texts (101, 200, 202-207) in the current language.
 std::string moduleText(int id);
-// Draws the part srcRect of src, turned clockwise by rotation (0, 90, 180,
-// 270), into dstRect of dst with a raster operation; rectangles inclusive.
-int16_t rotateBmp(Session& s, uint32_t dc, const QImage& src, const WinRect& srcRect, QImage& dst,
-                  const WinRect& dstRect, int rotation, uint32_t rop);
-
 // The bitmap (stamp) type's routines (stamp.cpp, stamp_draw.cpp).
 int16_t stampStartCreating(Session& s, int32_t x, int32_t y, uint32_t object);
 int16_t stampContinueCreating(Session& s, int16_t index, uint32_t dc, int32_t x, int32_t y);
@@ -321,6 +317,10 @@ int16_t stampUpdateProperties(Session& s, uint32_t object, const uint8_t* block)
 int16_t stampCreate(Session& s, int16_t index, uint32_t dc, uint32_t object, const uint8_t* block);
 // The background pass: whether a stamp still shows its white placeholder.
 bool stampIsDeferred(const AnnObject& o);
+bool stampIsDeferred(Session& s, uint32_t object);
+// The stamp's draw routine as the dispatch calls it (clip in window coordinates).
+int16_t an_DrawBitmap(int16_t session, uint32_t dc, uint32_t object, uint16_t flags, int32_t left, int32_t top,
+                      int32_t right, int32_t bottom, uint32_t extra);
 
 // Ends a note's text editing in progress (the session's window DC is used).
 void finishNoteEditing(Session& s);

@@ -79,6 +79,18 @@ uint32_t createObject(Session& s) {
 void addToList(Session& s, uint32_t object, uint32_t& head) {
   AnnObject* o = lockObject(s, object, "AddToList", "!pObj");
   if (!o) return;
+  // Objects read from a file arrive in page order: the last object of the
+  // list, while it still ends it, takes the next one without a walk.
+  const bool mainList = &head == &s.list;
+  if (mainList && head) {
+    const AnnObject* last = objects().get(s.listTail);
+    if (last && s.listTail != object && last->next == 0 && last->page <= o->page && !(last->selected & OBJ_COPY)) {
+      objects().get(s.listTail)->next = object;
+      o->next = 0;
+      s.listTail = object;
+      return;
+    }
+  }
   uint32_t prev = 0;
   for (uint32_t h = head; h;) {
     AnnObject* p = lockObject(s, h, "AddToList", "!pList");
@@ -95,6 +107,7 @@ void addToList(Session& s, uint32_t object, uint32_t& head) {
     o->next = head;
     head = object;
   }
+  if (mainList && o->next == 0) s.listTail = object;
 }
 
 // Position of an object in the session's list (index), or -1.

@@ -124,8 +124,9 @@ void minimumSize(const Session& s, WinRect& r) {
     else
       r.right = r.left + 9;
   }
+  // Both ways the box grows towards the page centre.
   if (r.bottom - r.top + 1 < 10) {
-    if (r.top > s.scaledHeight / 2)
+    if (r.top < s.scaledHeight / 2)
       r.bottom = r.top + 9;
     else
       r.top = r.bottom - 9;

@@ -57,9 +57,11 @@ bool loadSource(Session& s, AnnObject& o) {
 }
 
 // Places the source into the inner box by the fit mode, turned by d.
-void fitSource(Session& s, uint32_t dc, const QImage& src, QImage& img, int w, int h, const BitmapRecord& r) {
+void fitSource(Session& s, uint32_t dc, uint32_t source, uint32_t image, int w, int h, const BitmapRecord& r) {
+  const QImage* srcp = bitmapOf(source);
   const int bx = 10, by = 10, bw = w - 19, bh = h - 19;
-  if (bw < 1 || bh < 1 || src.width() < 1 || src.height() < 1) return;
+  if (!srcp || bw < 1 || bh < 1 || srcp->width() < 1 || srcp->height() < 1) return;
+  const QImage& src = *srcp;
   const int d = ((s.rotation - r.rotation) % 360 + 360) % 360;
   const bool turned = d == 90 || d == 270;
   const int sw = src.width(), sh = src.height();
@@ -113,7 +115,7 @@ void fitSource(Session& s, uint32_t dc, const QImage& src, QImage& img, int w, i
     }
     default: return;  // no image: the box stays white
   }
-  rotateBmp(s, dc, src, from, img, to, d, r.dwRop);
+  RotateBmp(int16_t(&s - &sessionAt(0)), dc, source, from, image, to, d, r.dwRop);
 }
 }  // namespace
 
@@ -158,9 +160,12 @@ int16_t drawBitmapObject(Session& s, AnnObject& o, uint32_t dc, uint16_t mask, c
     } else if (copy) {
       img = selectionCopyImage(w, h);
     } else {
-      img = newImage(w + 1, h + 1);
-      img.fill(kWhite);
-      if (const QImage* src = bitmapOf(o.devObjects[0])) fitSource(s, dc, *src, img, w, h, r);
+      QImage white = newImage(w + 1, h + 1);
+      white.fill(kWhite);
+      const uint32_t handle = storeBitmap(std::move(white));
+      fitSource(s, dc, o.devObjects[0], handle, w, h, r);
+      if (QImage* placed = bitmapOf(handle)) img = std::move(*placed);
+      deleteBitmap(handle);
       if (o.viewMode == 2) img = reduceToMono(img).convertToFormat(QImage::Format_RGB32);
       if (o.opaque) {
         QImage m = newImage(w + 1, h + 1);
@@ -196,6 +201,23 @@ int16_t drawBitmapObject(Session& s, AnnObject& o, uint32_t dc, uint16_t mask, c
     xorDottedRect(*dst, o.rect.left, o.rect.top, o.rect.right, o.rect.bottom);
   }
   return 0;
+}
+
+int16_t an_DrawBitmap(int16_t session, uint32_t dc, uint32_t object, uint16_t flags, int32_t left, int32_t top,
+                      int32_t right, int32_t bottom, uint32_t extra) {
+  (void)extra;
+  if (session < 0 || session >= kMaxSessions) return kFail;
+  Session& s = sessionAt(session);
+  AnnObject* o = lockObject(s, object, "an_DrawBitmap", "!pObj");
+  if (!o) return kFail;
+  if (!surfaceOf(dc)) return 0;
+  return drawBitmapObject(s, *o, dc, flags, {left, top, right, bottom});
+}
+
+bool stampIsDeferred(Session& s, uint32_t object) {
+  (void)s;
+  const AnnObject* o = objects().get(object);
+  return o && stampIsDeferred(*o);
 }
 
 }  // namespace vad32an
