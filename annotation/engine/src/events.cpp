@@ -79,7 +79,7 @@ int16_t keyDown(Session& s, int16_t idx, uint32_t dc, uint32_t wParam, uint32_t 
     } else if (key < uint32_t(VK_LEFT) || key > uint32_t(VK_DOWN)) {
       return 0;
     }
-    anTextEditor(idx, dc, key, 1, (wParam & ANN_KEY_SHIFT) != 0);
+    anTextEditor(idx, dc, key, (wParam & ANN_KEY_SHIFT) ? uint16_t(1 | kEditorShift) : uint16_t(1));
     return 1;
   }
   if (s.process == ANN_PROCESS_IDLE && inSelectMode(s) && key == uint32_t(VK_DELETE) && numSelected(s) > 0) {

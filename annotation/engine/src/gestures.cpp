@@ -187,10 +187,10 @@ int16_t startCreatingByType(int16_t session, uint16_t type, uint32_t dc, int32_t
 
 int16_t continueCreatingByType(int16_t session, uint16_t type, uint32_t dc, int32_t x, int32_t y) {
   switch (typeFamily(type)) {
+    case 1: return an_ContinueCreatingPostIt(session, dc, x, y);
     case 0: return an_ContinueCreatingRectangle(session, dc, x, y);
     case 2: return an_ContinueCreatingCircle(session, dc, x, y);
     case 4: return an_ContinueCreatingArrow(session, dc, x, y);
-    case 1: return an_ContinueCreatingPostIt(session, dc, x, y);
     case 3: return validSession(session) ? stampContinueCreating(*validSession(session), session, dc, x, y) : kFail;
     default: return kFail;
   }
@@ -198,10 +198,10 @@ int16_t continueCreatingByType(int16_t session, uint16_t type, uint32_t dc, int3
 
 int16_t finishCreatingByType(int16_t session, uint16_t type, uint32_t dc, int32_t x, int32_t y) {
   switch (typeFamily(type)) {
+    case 1: return an_FinishCreatingPostIt(session, dc, x, y);
     case 0: return an_FinishCreatingRectangle(session, dc, x, y);
     case 2: return an_FinishCreatingCircle(session, dc, x, y);
     case 4: return an_FinishCreatingArrow(session, dc, x, y);
-    case 1: return an_FinishCreatingPostIt(session, dc, x, y);
     case 3: return validSession(session) ? stampFinishCreating(*validSession(session), session, dc, x, y) : kFail;
     default: return kFail;
   }

@@ -148,6 +148,11 @@ int16_t an_DrawPostIt(int16_t idx, uint32_t dc, uint32_t object, uint16_t mask, 
   return result;
 }
 
+int16_t an_DrawPostIt(int16_t idx, uint32_t dc, uint32_t object, uint16_t flags, int32_t left, int32_t top,
+                      int32_t right, int32_t bottom, uint32_t extra) {
+  return an_DrawPostIt(idx, dc, object, flags, WinRect{left, top, right, bottom}, extra);
+}
+
 uint16_t an_IsPostItSelected(int16_t idx, int32_t x, int32_t y, uint32_t object, int mode, bool several, bool mark) {
   Session* sp = validSession(idx);
   if (!sp) return 0;

@@ -273,7 +273,8 @@ bool replaceNoteSelection(Session& s, AnnObject& o, std::string_view bytes) {
   return true;
 }
 
-int16_t anTextEditor(int16_t idx, uint32_t dc, uint32_t key, int virt, bool shift) {
+int16_t anTextEditor(int16_t idx, uint32_t dc, uint32_t key, uint16_t virt) {
+  const bool shift = virt & kEditorShift;
   Session* sp = validSession(idx);
   if (!sp) return kFail;
   Session& s = *sp;

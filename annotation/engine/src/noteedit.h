@@ -16,9 +16,12 @@ enum : int { VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25, VK_UP = 0x26, VK_RIG
 
 // One key: a character (virtualKey 0; a Unicode code point, stored as its
 // byte of the note code page, or refused with a beep) or a virtual key;
-// code 0 with virtualKey set only refreshes. `shift`: VK_LSHIFT or VK_RSHIFT
-// held. 0, or 3 outside processes 6 and 7 (last error 4) or on a failed lock.
-int16_t anTextEditor(int16_t session, uint32_t dc, uint32_t key, int virtualKey, bool shift = false);
+// code 0 with virtualKey set only refreshes. kEditorShift added to a
+// nonzero virtualKey says VK_LSHIFT or VK_RSHIFT is held (the key state of
+// the event). 0, or 3 outside processes 6 and 7 (last error 4) or on a
+// failed lock.
+constexpr uint16_t kEditorShift = 0x0100;
+int16_t anTextEditor(int16_t session, uint32_t dc, uint32_t key, uint16_t virtualKey);
 // Creates, places and shows (or hides) the view window's caret; 0 or 3.
 int16_t anSetCaretPosition(int16_t session);
 // Index of the character under a client point in the edited note (-1 on failure).

@@ -89,7 +89,7 @@ class NoteTest : public SessionTest {
   void type(const std::string& keys) {
     for (char c : keys) vad32an::anTextEditor(s, dc, uint8_t(c), 0);
   }
-  void key(uint32_t vk, bool shift = false) { vad32an::anTextEditor(s, dc, vk, 1, shift); }
+  void key(uint32_t vk, bool shift = false) { vad32an::anTextEditor(s, dc, vk, shift ? 1 | vad32an::kEditorShift : 1); }
 
   QImage surface;
   uint32_t dc = 0;

@@ -68,7 +68,7 @@ TEST_F(NoteTest, KeyTables) {
     r.overwrite = c.overwrite;
     key(0);
     caret.beeps.clear();
-    for (const Step& k : c.keys) anTextEditor(s, dc, k.key, k.virt, k.shift);
+    for (const Step& k : c.keys) anTextEditor(s, dc, k.key, uint16_t(k.virt | (k.shift ? kEditorShift : 0)));
     EXPECT_EQ(r.text, c.want) << c.name;
     EXPECT_EQ(r.caret, c.wantCaret) << c.name;
     EXPECT_EQ(r.selStart, c.wantSelStart) << c.name;
