@@ -384,7 +384,10 @@ TEST_F(Events, NewStampAwaitsItsProperties) {
   EXPECT_EQ(press(500, 500), 0);
   EXPECT_EQ(lastError(), 4);
   _ann_base_record_struct b{};
-  an_GetCreatedBase(s, &b);
+  EXPECT_EQ(an_GetCreatedBase(s, &b), objs[0]);
+  EXPECT_EQ(b.hObject, objs[0]);
+  EXPECT_EQ(b.type, ANN_TYPE_BITMAP);
+  EXPECT_EQ(rectOf(objs[0]), (WinRect{b.left, b.top, b.right, b.bottom}));
   EXPECT_EQ(process(), ANN_PROCESS_PROPERTIES);
   EXPECT_EQ(press(500, 500), 0);
   _ann_base_record_struct nb{};
