@@ -24,6 +24,7 @@ PACKAGES="
   libsystemd-dev
   qt6-base-dev
   libfontconfig-dev
+  libfreetype-dev
   fonts-liberation2
   fonts-dejavu-core
   libboost-regex-dev

@@ -283,6 +283,9 @@ enum : uint32_t {
   ANN_MK_RBUTTON = 0x0002,
   ANN_MK_SHIFT = 0x0004,
   ANN_MK_CONTROL = 0x0008,
+  // The key state comes with a key: WM_KEYDOWN's wParam carries MK_SHIFT in
+  // its high word while a Shift key is held (the virtual key in the low word).
+  ANN_KEY_SHIFT = ANN_MK_SHIFT << 16,
   QQM_THUMBPICK = 0x0784,
 };
 

@@ -55,7 +55,15 @@ uint32_t addPlaceholderNote(Session& s, int16_t idx, uint32_t dc, uint16_t page,
   std::memset(rec.data() + 92, 0, 12);
   rec.insert(rec.end(), t.begin(), t.end());
   rec.push_back(0);
-  return addNoteRecord(s, idx, dc, base, rec.data(), rec.size());
+  const uint32_t h = addNoteRecord(s, idx, dc, base, rec.data(), rec.size());
+  // The note stands in the stored object's place: it keeps that rectangle
+  // (not the one its text would grow to), so a save writes it back unchanged.
+  if (AnnObject* o = objects().get(h); o && !(o->rect == r)) {
+    o->rect = r;
+    o->winRect = imageToWindowRect(s, r);
+    o->cacheValid = o->winRectValid = 0;
+  }
+  return h;
 }
 
 namespace {

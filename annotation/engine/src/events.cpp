@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "model.h"
+#include "noteedit.h"
 #include "stamp.h"
 
 namespace vad32an {
@@ -14,7 +15,6 @@ namespace {
 
 constexpr uint32_t kKeyExtended = 1u << 24;
 constexpr uint32_t kKeyRepeat = 1u << 30;
-constexpr uint32_t VK_END = 35, VK_HOME = 36, VK_LEFT = 37, VK_DOWN = 40, VK_INSERT = 45, VK_DELETE = 46;
 constexpr uint16_t kStampBody = 0x200C;
 
 int32_t pointX(uint32_t lParam) { return static_cast<int16_t>(lParam & 0xFFFF); }
@@ -69,18 +69,20 @@ int16_t buttonUp(Session& s, int16_t idx, uint32_t dc, int32_t x, int32_t y) {
   return result;
 }
 
-int16_t keyDown(Session& s, int16_t idx, uint32_t dc, uint32_t key, uint32_t lParam) {
+int16_t keyDown(Session& s, int16_t idx, uint32_t dc, uint32_t wParam, uint32_t lParam) {
+  const uint32_t key = wParam & 0xFFFF;
   if (!(lParam & kKeyExtended)) return 0;
   if (s.process == ANN_PROCESS_TEXT_EDITING) {
-    if (key == VK_END || key == VK_HOME || key == VK_INSERT || key == VK_DELETE) {
+    if (key == uint32_t(VK_END) || key == uint32_t(VK_HOME) || key == uint32_t(VK_INSERT) ||
+        key == uint32_t(VK_DELETE)) {
       if (lParam & kKeyRepeat) return 0;
-    } else if (key < VK_LEFT || key > VK_DOWN) {
+    } else if (key < uint32_t(VK_LEFT) || key > uint32_t(VK_DOWN)) {
       return 0;
     }
-    anTextEditor(idx, dc, key, 1);
+    anTextEditor(idx, dc, key, (wParam & ANN_KEY_SHIFT) ? uint16_t(1 | kEditorShift) : uint16_t(1));
     return 1;
   }
-  if (s.process == ANN_PROCESS_IDLE && inSelectMode(s) && key == VK_DELETE && numSelected(s) > 0) {
+  if (s.process == ANN_PROCESS_IDLE && inSelectMode(s) && key == uint32_t(VK_DELETE) && numSelected(s) > 0) {
     an_DeleteSelectedAnnotations(idx, dc);
     return 1;
   }
@@ -201,7 +203,7 @@ VAD32AN_API int16_t an_AnnotationHandleEvent(int16_t session, uint32_t dc, uint3
       return 1;
     case ANN_WM_KILLFOCUS:
       if (s.process != ANN_PROCESS_TEXT_EDITING) return 0;
-      if (ViewHost* host = viewHost()) host->hideCaret(s.window);
+      if (CaretHost* host = caretHost()) host->hideCaret(s.window);
       return 1;
     case ANN_WM_KEYDOWN: return keyDown(s, session, dc, wParam, lParam);
     case ANN_WM_CHAR:

@@ -6,14 +6,16 @@
 
 using namespace vad32an;
 
-namespace {
-
-uint32_t report(Session& s, uint32_t h, _ann_base_record_struct* base) {
+uint32_t vad32an::reportBase(Session& s, uint32_t h, _ann_base_record_struct* base) {
   if (!h) return 0;
   if (base && getBaseProperties(s, h, *base) != 0) return 0;
   s.cursor = h;
   return h;
 }
+
+namespace {
+
+uint32_t report(Session& s, uint32_t h, _ann_base_record_struct* base) { return reportBase(s, h, base); }
 
 uint32_t nextOf(uint32_t h) {
   const AnnObject* o = objects().get(h);

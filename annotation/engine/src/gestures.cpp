@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "model.h"
+#include "note.h"
 
 namespace vad32an {
 
@@ -173,8 +174,9 @@ int16_t an_FinishCreatingArrow(int16_t session, uint32_t dc, int32_t x, int32_t 
   return finish(Kind::Arrow, session, dc, x, y);
 }
 
-int16_t startCreatingByType(int16_t session, uint16_t type, uint32_t, int32_t x, int32_t y, uint32_t object) {
+int16_t startCreatingByType(int16_t session, uint16_t type, uint32_t dc, int32_t x, int32_t y, uint32_t object) {
   switch (typeFamily(type)) {
+    case 1: return an_StartCreatingPostIt(session, x, y, object, dc);
     case 0: return an_StartCreatingRectangle(session, x, y, object);
     case 2: return an_StartCreatingCircle(session, x, y, object);
     case 4: return an_StartCreatingArrow(session, x, y, object);
@@ -185,6 +187,7 @@ int16_t startCreatingByType(int16_t session, uint16_t type, uint32_t, int32_t x,
 
 int16_t continueCreatingByType(int16_t session, uint16_t type, uint32_t dc, int32_t x, int32_t y) {
   switch (typeFamily(type)) {
+    case 1: return an_ContinueCreatingPostIt(session, dc, x, y);
     case 0: return an_ContinueCreatingRectangle(session, dc, x, y);
     case 2: return an_ContinueCreatingCircle(session, dc, x, y);
     case 4: return an_ContinueCreatingArrow(session, dc, x, y);
@@ -195,6 +198,7 @@ int16_t continueCreatingByType(int16_t session, uint16_t type, uint32_t dc, int3
 
 int16_t finishCreatingByType(int16_t session, uint16_t type, uint32_t dc, int32_t x, int32_t y) {
   switch (typeFamily(type)) {
+    case 1: return an_FinishCreatingPostIt(session, dc, x, y);
     case 0: return an_FinishCreatingRectangle(session, dc, x, y);
     case 2: return an_FinishCreatingCircle(session, dc, x, y);
     case 4: return an_FinishCreatingArrow(session, dc, x, y);

@@ -30,8 +30,6 @@ class ViewHost {
   virtual void postMessage(uint32_t window, uint32_t message, uintptr_t wParam, intptr_t lParam) = 0;
   // An information box with the module's caption (text 101).
   virtual void messageBox(const std::string& text, const std::string& caption) = 0;
-  // Hides the system caret of the window (focus lost while a note is edited).
-  virtual void hideCaret(uint32_t /*window*/) {}
 };
 
 // Bitmaps named by the kit's 32-bit handles.
@@ -55,5 +53,36 @@ void setViewHost(ViewHost* host);
 void setBitmapHost(BitmapHost* host);
 ViewHost* viewHost();
 BitmapHost* bitmapHost();
+
+// The system caret of a view window and the sounds of refused keys, for the
+// note editor. The view implements them; null means none (nothing shown).
+enum : uint32_t { MB_ICONEXCLAMATION = 0x30, MB_ICONASTERISK = 0x40 };
+class CaretHost {
+ public:
+  virtual ~CaretHost() = default;
+  // Width 0 is the system's default caret width.
+  virtual void createCaret(uint32_t window, int width, int height) = 0;
+  virtual void setCaretPos(uint32_t window, int x, int y) = 0;
+  virtual void showCaret(uint32_t window) = 0;
+  virtual void hideCaret(uint32_t window) = 0;
+  virtual void messageBeep(uint32_t type) = 0;
+  // SM_CXBORDER.
+  virtual int borderWidth() = 0;
+};
+
+// The clipboard's plain text (text/plain, UTF-8, line ends CR LF).
+class ClipboardHost {
+ public:
+  virtual ~ClipboardHost() = default;
+  // Replaces the clipboard's content; false when it cannot be opened.
+  virtual bool setText(const std::string& utf8) = 0;
+  // False when the clipboard holds no text or cannot be opened.
+  virtual bool getText(std::string& utf8) = 0;
+};
+
+void setCaretHost(CaretHost* host);
+void setClipboardHost(ClipboardHost* host);
+CaretHost* caretHost();
+ClipboardHost* clipboardHost();
 
 }  // namespace vad32an

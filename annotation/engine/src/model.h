@@ -17,6 +17,7 @@ class QImage;
 namespace vad32an {
 
 struct BitmapRecord;  // stamp.h
+struct NoteRecord;    // note.h
 
 constexpr int kMaxSessions = 10;
 constexpr int16_t kFail = 3;
@@ -66,6 +67,7 @@ struct AnnObject {
   uint32_t original = 0;  // selection copy: the original's handle
   TypeRecord rec;
   std::shared_ptr<BitmapRecord> bmp;  // stamps: the in-memory bitmap record
+  std::shared_ptr<NoteRecord> note;  // a note's own record (shared by value copies)
 };
 
 // A tool default: the base part and the type fields.
@@ -109,6 +111,7 @@ struct Session {
   int postitLogPixelsY = 0;
   ToolDefault defaults[TOOL_COUNT];
   std::shared_ptr<BitmapRecord> bmpDefault;  // stamp tool default; null: the factory one
+  std::shared_ptr<NoteRecord> noteDefault;  // the note tool's record and text
   uint32_t listTail = 0;  // the object that ended the list when last added (a hint, checked)
 };
 
@@ -214,8 +217,10 @@ int16_t an_FinishCreatingCircle(int16_t session, uint32_t dc, int32_t x, int32_t
 int16_t an_StartCreatingArrow(int16_t session, int32_t x, int32_t y, uint32_t object);
 int16_t an_ContinueCreatingArrow(int16_t session, uint32_t dc, int32_t x, int32_t y);
 int16_t an_FinishCreatingArrow(int16_t session, uint32_t dc, int32_t x, int32_t y);
-// The per-type dispatch of the three steps by object or tool type (2, 4, 6,
-// 7, 9 here; the note and stamp types add theirs); 3 for a type without one.
+// The per-type creation steps by tool or object type (the type modules;
+// gestures.cpp serves 2, 4, 6, 7 and 9, the note and stamp types add
+// theirs): 0 done, 2 (finish) the new object awaits its properties, else
+// failure; 3 for a type without steps.
 int16_t startCreatingByType(int16_t session, uint16_t type, uint32_t dc, int32_t x, int32_t y, uint32_t object);
 int16_t continueCreatingByType(int16_t session, uint16_t type, uint32_t dc, int32_t x, int32_t y);
 int16_t finishCreatingByType(int16_t session, uint16_t type, uint32_t dc, int32_t x, int32_t y);
@@ -242,32 +247,31 @@ int16_t RotateBmp(int16_t session, uint32_t dc, uint32_t source, const WinRect& 
 using DeferredQuery = bool (*)(const AnnObject& o);
 void setDeferredStampQuery(DeferredQuery query);
 
+// The iterators' report: the object's base record into `base` (when given),
+// the iteration cursor set to it; the handle, or 0.
+uint32_t reportBase(Session& s, uint32_t object, _ann_base_record_struct* base);
+
+// Draw routines of the note and the stamp (their modules), as the other
+// types' through drawObject: flags 1 save, 2 erase, 4 render, 8 paint; the
+// clip rectangle in window coordinates; a note's render returns the height
+// its text needs.
+int16_t an_DrawPostIt(int16_t session, uint32_t dc, uint32_t object, uint16_t flags, int32_t left, int32_t top,
+                      int32_t right, int32_t bottom, uint32_t extra);
+int16_t an_DrawBitmap(int16_t session, uint32_t dc, uint32_t object, uint16_t flags, int32_t left, int32_t top,
+                      int32_t right, int32_t bottom, uint32_t extra);
+// Whether a stamp's record marks its image as still to be loaded (the stamp
+// module); the background pass lays the first such stamp out.
+bool stampIsDeferred(Session& s, uint32_t object);
+// The rotation word of a note's or stamp's record (their modules); false,
+// leaving `rotation` alone, when the record cannot be read.
+bool objectRotation(Session& s, uint32_t object, int& rotation);
+
 // ---------------------------------------------------------------------------
 // Event handling (events.cpp): the core steps of drawing an object with the
 // mouse, around the per-type routines. Points are client coordinates.
 int16_t startCreatingObject(Session& s, int16_t index, uint32_t dc, int32_t x, int32_t y);
 int16_t continueCreatingObject(Session& s, int16_t index, uint32_t dc, int32_t x, int32_t y);
 int16_t finishCreatingObject(Session& s, int16_t index, uint32_t dc, int32_t x, int32_t y);
-
-// The note text editor (the note module): one key (a character when
-// `virtualKey` is 0), and placing and showing the caret.
-int16_t anTextEditor(int16_t session, uint32_t dc, uint32_t key, uint16_t virtualKey);
-int16_t anSetCaretPosition(int16_t session);
-
-// The note type's change and default setter over exchanged records (the
-// 104-byte note record with its NUL-terminated text behind it), beside
-// addNoteRecord, getNoteRecord and getNoteDefaultRecord below.
-int16_t updateNoteRecord(Session& s, int16_t index, uint32_t dc, uint32_t object,
-                         const _ann_base_record_struct& base, const uint8_t* record, size_t size);
-int16_t setNoteDefaultRecord(Session& s, const _ann_base_record_struct& base, const uint8_t* record,
-                             size_t size);
-
-// The selected text of the note being edited and the clipboard (the note
-// editor). Sizes count CR LF line ends; -1 when no note can be reached.
-int32_t noteSelectionSize(Session& s);
-int32_t copyNoteSelection(Session& s, int16_t index, uint32_t dc, bool cut);
-int16_t pasteNoteText(Session& s, int16_t index, uint32_t dc);
-
 
 // ---- Notes, stamps and the annotation file ----------------------------------
 // The note type's create and get over whole exchanged records (the 104-byte
@@ -297,5 +301,8 @@ void stampReleased(const AnnObject& o);
 // The stamp's draw routine as the dispatch calls it (clip in window coordinates).
 int16_t an_DrawBitmap(int16_t session, uint32_t dc, uint32_t object, uint16_t flags, int32_t left, int32_t top,
                       int32_t right, int32_t bottom, uint32_t extra);
+
+// Ends a note's text editing in progress (the session's window DC is used).
+void finishNoteEditing(Session& s);
 
 }  // namespace vad32an

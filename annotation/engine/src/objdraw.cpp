@@ -86,6 +86,14 @@ int16_t drawShape(Session& s, AnnObject& o, uint32_t dc, uint16_t mask, const Wi
       }
       const int dx = o.winRect.left - s.hScroll, dy = o.winRect.top - s.vScroll;
       bitBlt(*bg, 0, 0, w, h, dst, dx, dy, SRCCOPY);
+    } else if (const QRegion* region = extra > 1 ? regionOf(extra) : nullptr) {
+      // Only the pixels inside the clip region are taken.
+      const QRect area(clip.left - s.hScroll, clip.top - s.vScroll, clip.right - clip.left + 1,
+                       clip.bottom - clip.top + 1);
+      for (const QRect& r : region->intersected(area)) {
+        const int bx = r.left() + s.hScroll - o.winRect.left, by = r.top() + s.vScroll - o.winRect.top;
+        bitBlt(*bg, bx, by, r.width(), r.height(), dst, r.left(), r.top(), SRCCOPY);
+      }
     } else {
       blit(*bg, false, dst, SRCCOPY);
     }

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "intersect.h"
 #include "model.h"
+#include "note.h"
 #include "rectdraw.h"
 #include "surface.h"
 
@@ -62,11 +64,12 @@ int16_t drawObject(int16_t idx, uint32_t dc, uint32_t object, uint16_t mask, Win
   if (o->viewMode == 1) mask &= ~(4 | 8);
   else if ((mask & 8) && (!o->cacheValid || !o->winRectValid)) mask |= 4;
   if (g_observer) g_observer({idx, dc, object, mask, area, extra});
+  if (fam == 1) return an_DrawPostIt(idx, dc, object, mask, area.left, area.top, area.right, area.bottom, extra);
+  if (fam == 3) return an_DrawBitmap(idx, dc, object, mask, area.left, area.top, area.right, area.bottom, extra);
   if (surfaceOf(dc)) {
     if (fam == 0) return drawRectangleObject(s, *o, dc, mask, area, extra);
     if (fam == 2) return drawCircleObject(s, *o, dc, mask, area, extra);
     if (fam == 4) return drawArrowObject(s, *o, dc, mask, area, extra);
-    if (fam == 3) return drawBitmapObject(s, *o, dc, mask, area);
   }
   if ((mask & 4) && !(o->selected & (OBJ_CREATING | OBJ_MOVING))) {
     o->winRect = imageToWindowRect(s, o->rect);
@@ -76,15 +79,9 @@ int16_t drawObject(int16_t idx, uint32_t dc, uint32_t object, uint16_t mask, Win
 }
 
 void paintArea(Session& s, int16_t idx, uint32_t dc, const WinRect& area, uint16_t mode, uint32_t extra) {
-  std::vector<uint32_t> objs = pageObjects(s, s.curPage);
-  if (mode == 2) std::reverse(objs.begin(), objs.end());
-  for (uint32_t h : objs) {
-    AnnObject* o = objects().get(h);
-    const WinRect w = objectWindowRect(s, *o);
-    if (rectsMeet(w, area)) drawObject(idx, dc, h, mode, intersection(w, area), extra);
-  }
+  const IntersectionList list = buildIntersectionWithRect(s, s.list, s.curPage, area, true, false);
+  drawIntersections(s, idx, dc, list, mode, true, mode == 2, extra);
 }
-
 static void applyRecords(AnnObject& o, const _ann_base_record_struct& base, const TypeRecord& rec) {
   o.colour = base.colour;
   o.viewMode = base.viewMode;
@@ -153,33 +150,84 @@ int16_t updateAnnotation(Session& s, int16_t idx, uint32_t dc, uint32_t object,
 
 using namespace vad32an;
 
+namespace {
+// Before a paint: the note being edited, and after a template field came in
+// every note and stamp, are laid out again; a note grows to its text.
+void layoutForPaint(Session& s, int16_t idx, uint32_t dc, uint32_t clipRegion) {
+  if (s.process == ANN_PROCESS_TEXT_EDITING) {
+    AnnObject* o = objects().get(s.current);
+    if (o && o->objType == ANN_TYPE_POSTIT) {
+      o->cacheValid = o->winRectValid = 0;
+      drawObject(idx, dc, s.current, 4, objectWindowRect(s, *o), clipRegion);
+    }
+  }
+  if (!s.templateField) return;
+  s.templateField = 0;
+  for (uint32_t h = s.list; h;) {
+    AnnObject* o = objects().get(h);
+    if (!o) break;
+    const uint32_t next = o->next;
+    if (o->objType == ANN_TYPE_POSTIT || o->objType == ANN_TYPE_BITMAP) {
+      const int16_t needed = drawObject(idx, dc, h, 4, objectWindowRect(s, *o), 0);
+      int rotation = s.rotation;
+      objectRotation(s, h, rotation);
+      o = objects().get(h);
+      if (o && needed > 0 && growNote(s, *o, needed, rotation)) {
+        if (AnnObject* c = objects().get(copyOf(s, h)); c && inSelectMode(s)) {
+          c->rect = o->rect;
+          c->winRect = o->winRect;
+          c->cacheValid = c->winRectValid = 0;
+        }
+      }
+    }
+    h = next;
+  }
+}
+}  // namespace
+
 VAD32AN_API int16_t an_AnnotationInvalidate(int16_t session, uint32_t dc, const int32_t* clientRect,
                                             uint32_t clipRegion) {
   Session* s = validSession(session);
   if (!s || !clientRect) return kFail;
   if (s->scale == 0 || s->aspect == 0) return 0;
-  s->templateField = 0;  // notes and stamps, the only objects laid out again, come with their types
+  layoutForPaint(*s, session, dc, clipRegion);
   WinRect r{clientRect[0], clientRect[1], clientRect[2], clientRect[3]};
   if (r.right > r.left) --r.right;
   if (r.bottom > r.top) --r.bottom;
   r = {r.left + s->hScroll, r.top + s->vScroll, r.right + s->hScroll, r.bottom + s->vScroll};
-  paintArea(*s, session, dc, r, 9, clipRegion);
-  if (inSelectMode(*s)) {
-    for (uint32_t h = s->current; h;) {
-      AnnObject* c = objects().get(h);
-      if (!c || !(c->selected & OBJ_COPY)) break;
-      const WinRect w = objectWindowRect(*s, *c);
-      if (rectsMeet(w, r)) drawObject(session, dc, h, 9, intersection(w, r), clipRegion);
-      h = c->next;
-    }
-  }
+  const IntersectionList list = buildIntersectionWithRect(*s, s->list, s->curPage, r, true, true);
+  drawIntersections(*s, session, dc, list, 9, true, false, clipRegion);
   return 0;
 }
 
 VAD32AN_API int16_t an_AnnotationBackground(int16_t session) {
   Session* s = validSession(session);
   if (!s) return kFail;
-  // Only stamps defer work; none is pending before they exist.
+  if (!s->backgroundPending) return 0;
+  s->backgroundRunning = 1;
+  for (uint32_t h = s->list; h;) {
+    AnnObject* o = objects().get(h);
+    if (!o) break;
+    if (o->objType == ANN_TYPE_BITMAP && stampIsDeferred(*s, h)) {
+      // Lay the stamp out on a DC of the view window, then have the view
+      // repaint its visible part without erasing.
+      o->cacheValid = o->winRectValid = 0;
+      ViewHost* view = viewHost();
+      const uint32_t wdc = view ? view->windowDC(s->window) : 0;
+      const WinRect w = objectWindowRect(*s, *o);
+      drawObject(session, wdc, h, 4, w, 0);
+      if (view && wdc) view->releaseDC(s->window, wdc);
+      const WinRect vis = visibleArea(*s);
+      if (view && rectsMeet(w, vis)) {
+        const WinRect part = intersection(w, vis);
+        view->invalidate(s->window, {part.left - s->hScroll, part.top - s->vScroll, part.right - s->hScroll + 1,
+                                     part.bottom - s->vScroll + 1});
+      }
+      s->backgroundRunning = 0;
+      return 1;
+    }
+    h = o->next;
+  }
   s->backgroundRunning = 0;
   return 0;
 }

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "note.h"
+
 namespace vad32an {
 
 namespace {
@@ -158,6 +160,11 @@ uint32_t buildPropertyBlock(Session& s, uint32_t object) {
   AnnObject* o = lockObject(s, object, "an_GetProperties", "!pObj");
   if (!o) return 0;
   const int fam = typeFamily(o->objType);
+  if (fam == 1) {
+    const uint32_t block = an_GetPostItProperties(sessionIndex(s), object);
+    if (block) s.cursor = object;
+    return block;
+  }
   if (fam != 0 && fam != 2 && fam != 4) return 0;  // notes and stamps come with their types
   _ann_base_record_struct base{};
   if (getBaseProperties(s, object, base) != 0) return 0;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "model.h"
+#include "note.h"
 #include "surface.h"
 
 namespace vad32an {
@@ -192,6 +193,7 @@ void factoryDefaults(Session& s) {
   // Notes and stamps keep their type; their fields come with their own types.
   setBase(s.defaults[TOOL_POST].base, ANN_TYPE_POSTIT, 0, 0);
   setBase(s.defaults[TOOL_BMP].base, ANN_TYPE_BITMAP, 0, 0);
+  initNoteDefault(s);
 }
 
 int16_t getBaseProperties(Session& s, uint32_t object, _ann_base_record_struct& out) {
@@ -227,8 +229,7 @@ int16_t markPageDirty(Session& s, uint16_t page) {
 }
 
 void endTextEditing(Session& s) {
-  // Notes and their editor come with the note type; nothing is edited before.
-  if (s.process == ANN_PROCESS_TEXT_EDITING) s.process = ANN_PROCESS_IDLE;
+  finishNoteEditing(s);
 }
 
 static void copyGeometry(Session& s, const _ann_env_struct& e) {

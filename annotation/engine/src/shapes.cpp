@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "model.h"
+#include "note.h"
 
 namespace vad32an {
 
@@ -154,6 +155,7 @@ bool arrowShape(const Session& s, const TypeRecord& r, const WinRect& w, int32_t
 
 uint16_t hitTestObject(Session& s, int32_t x, int32_t y, uint32_t object, int mode, bool several, bool mark) {
   AnnObject* o = lockObject(s, object, "IsSelected", "!pObj");
+  if (o && o->objType == ANN_TYPE_POSTIT) return an_IsPostItSelected(sessionIndex(s), x, y, object, mode, several, mark);
   if (!o || mode == 3) return 0;
   const int fam = typeFamily(o->objType);
   if (fam != 0 && fam != 2 && fam != 3 && fam != 4) return 0;  // notes come with their type

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRegion>
 #include <cstdint>
 
 namespace vad32an {
@@ -18,5 +19,17 @@ QImage* surfaceOf(uint32_t dc);
 uint32_t storeBitmap(QImage image);
 QImage* bitmapOf(uint32_t bitmap);
 void deleteBitmap(uint32_t bitmap);
+
+// The nominal format of a cached bitmap (bits per pixel and planes), as the
+// pixel rotators see it: set explicitly, else taken from the image format
+// (32-bit images hold 24-bit colour).
+void setBitmapFormat(uint32_t bitmap, int bitsPixel, int planes);
+void bitmapFormat(uint32_t bitmap, int& bitsPixel, int& planes);
+
+// Clip regions named by u32 handles (the paint request's region): a set of
+// rectangles in client coordinates of the DC.
+uint32_t createRegion(const QRegion& region);
+QRegion* regionOf(uint32_t region);
+void deleteRegion(uint32_t region);
 
 }  // namespace vad32an

@@ -33,9 +33,18 @@ class RecordingView : public vad32an::ViewHost {
   void setFocus(uint32_t) override {}
   void postMessage(uint32_t w, uint32_t m, uintptr_t wp, intptr_t lp) override { posted.push_back({w, m, wp, lp}); }
   void messageBox(const std::string&, const std::string&) override {}
-  void hideCaret(uint32_t w) override { hidden.push_back(w); }
   std::vector<Posted> posted;
-  std::vector<uint32_t> hidden;
+};
+
+class RecordingCaret : public vad32an::CaretHost {
+ public:
+  void createCaret(uint32_t, int, int) override {}
+  void setCaretPos(uint32_t, int, int) override {}
+  void showCaret(uint32_t w) override { shown.push_back(w); }
+  void hideCaret(uint32_t w) override { hidden.push_back(w); }
+  void messageBeep(uint32_t) override {}
+  int borderWidth() override { return 1; }
+  std::vector<uint32_t> shown, hidden;
 };
 
 class Events : public SessionTest {
@@ -43,8 +52,10 @@ class Events : public SessionTest {
   void SetUp() override {
     SessionTest::SetUp();
     vad32an::setViewHost(&view);
+    vad32an::setCaretHost(&caret);
   }
   void TearDown() override {
+    vad32an::setCaretHost(nullptr);
     vad32an::setViewHost(nullptr);
     SessionTest::TearDown();
   }
@@ -59,7 +70,13 @@ class Events : public SessionTest {
   int32_t lastError() { return an_GetLastError(s); }
 
   static constexpr uint32_t kOwner = 500;
+  std::string noteText(uint32_t note) {
+    char buffer[256];
+    an_GetPostStringProperty(s, note, buffer, sizeof buffer);
+    return buffer;
+  }
   RecordingView view;
+  RecordingCaret caret;
 };
 
 TEST_F(Events, PressMoveReleaseDrawsARectangle) {
@@ -214,25 +231,49 @@ TEST_F(Events, DeleteKeyRemovesTheSelection) {
   EXPECT_EQ(send(ANN_WM_KEYDOWN, 46, kExtended), 0);  // nothing selected any more
 }
 
+// Keys reach the editor of the note being typed into; Delete edits text
+// there and deletes no object, and an auto-repeated Delete is ignored.
 TEST_F(Events, KeysAndFocusWhileANoteIsEdited) {
-  const uint32_t a = addRect(100, 100, 200, 200);
-  ASSERT_EQ(an_SelectRegion(s, kDC, nullptr), 1);
-  session().process = ANN_PROCESS_TEXT_EDITING;
+  const uint32_t rect = addRect(1000, 1000, 1100, 1100);
+  an_EnterDrawMode(s, kDC, ANN_TYPE_POSTIT);
+  EXPECT_EQ(press(100, 100), 1);
+  EXPECT_EQ(drag(400, 250), 1);
+  EXPECT_EQ(release(400, 250), 1);
+  EXPECT_EQ(process(), ANN_PROCESS_TEXT_EDITING);
+  const auto objs = listed();
+  ASSERT_EQ(objs.size(), 2u);
+  const uint32_t note = objs[0] == rect ? objs[1] : objs[0];
+  for (char c : std::string("abc")) EXPECT_EQ(send(ANN_WM_CHAR, uint8_t(c), 0), 1);
+  EXPECT_EQ(noteText(note), "abc");
   struct Key {
-    uint32_t key, lParam;
+    uint32_t wParam, lParam;
     int16_t result;
+    const char* text;
+    int32_t selected;
   };
   const Key keys[] = {
-      {46, kExtended, 1},          {46, kExtended | kRepeat, 0}, {35, kExtended | kRepeat, 0},
-      {36, kExtended, 1},          {45, kExtended, 1},           {37, kExtended | kRepeat, 1},
-      {40, kExtended, 1},          {33, kExtended, 0},           {37, 0, 0},
+      {37, kExtended, 1, "abc", 0},                    // Left
+      {46, kExtended, 1, "ab", 0},                     // Delete at the caret
+      {36, kExtended | kRepeat, 0, "ab", 0},           // a repeated Home is ignored
+      {37, kExtended | kRepeat, 1, "ab", 0},           // a repeated arrow is not
+      {46, kExtended | kRepeat, 0, "ab", 0},           // nor is a repeated Delete taken
+      {35 | ANN_KEY_SHIFT, kExtended, 1, "ab", 1},     // Shift+End selects to the line end
+      {35, kExtended, 1, "ab", 0},                     // End alone collapses it
+      {46, 0, 0, "ab", 0},                             // not the extended Delete key
+      {33, kExtended, 0, "ab", 0},                     // Page Up: not the editor's
   };
-  for (const Key& k : keys) EXPECT_EQ(send(ANN_WM_KEYDOWN, k.key, k.lParam), k.result) << k.key;
-  EXPECT_EQ(listed(), std::vector<uint32_t>{a});  // Delete went to the editor
-  EXPECT_EQ(send(ANN_WM_CHAR, 'x', 0), 1);
-  EXPECT_EQ(send(ANN_WM_SETFOCUS, 0, 0), 1);
+  for (const Key& k : keys) {
+    EXPECT_EQ(send(ANN_WM_KEYDOWN, k.wParam, k.lParam), k.result) << k.wParam;
+    EXPECT_EQ(noteText(note), k.text) << k.wParam;
+    EXPECT_EQ(an_IsNoteTextSelected(s), k.selected) << k.wParam;
+  }
+  EXPECT_EQ(listed().size(), 2u);
+  EXPECT_EQ(process(), ANN_PROCESS_TEXT_EDITING);
+  caret.shown.clear();
   EXPECT_EQ(send(ANN_WM_KILLFOCUS, 0, 0), 1);
-  EXPECT_EQ(view.hidden, std::vector<uint32_t>{env.hWnd});  // the session's window, not the owner
+  EXPECT_EQ(caret.hidden.back(), env.hWnd);  // the session's window, not the owner
+  EXPECT_EQ(send(ANN_WM_SETFOCUS, 0, 0), 1);
+  EXPECT_EQ(caret.shown, std::vector<uint32_t>{env.hWnd});
 }
 
 TEST_F(Events, ThumbnailModeSwallowsClicks) {
@@ -343,7 +384,10 @@ TEST_F(Events, NewStampAwaitsItsProperties) {
   EXPECT_EQ(press(500, 500), 0);
   EXPECT_EQ(lastError(), 4);
   _ann_base_record_struct b{};
-  an_GetCreatedBase(s, &b);
+  EXPECT_EQ(an_GetCreatedBase(s, &b), objs[0]);
+  EXPECT_EQ(b.hObject, objs[0]);
+  EXPECT_EQ(b.type, ANN_TYPE_BITMAP);
+  EXPECT_EQ(rectOf(objs[0]), (WinRect{b.left, b.top, b.right, b.bottom}));
   EXPECT_EQ(process(), ANN_PROCESS_PROPERTIES);
   EXPECT_EQ(press(500, 500), 0);
   _ann_base_record_struct nb{};

@@ -115,5 +115,5 @@ TEST_F(GestureTest, TheArrowsOutlineRunsFromTheStartToThePointer) {
   EXPECT_GE(changed, 45);
   EXPECT_EQ(page.pixel(60, 40), blank.pixel(60, 40));
   EXPECT_EQ(finishCreatingByType(s, ANN_TYPE_ARROW, dc, 50, 140), 0);
-  EXPECT_EQ(continueCreatingByType(s, ANN_TYPE_POSTIT, dc, 0, 0), 3);  // no routine of its own here
+  EXPECT_EQ(continueCreatingByType(s, 8, dc, 0, 0), 3);  // a type number without routines
 }

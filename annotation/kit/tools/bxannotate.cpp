@@ -1,6 +1,7 @@
 // bxannotate: the imaging kit from the command line.
 //   bxannotate info FILE
 //   bxannotate render FILE -o OUT.png [--page N] [--scale P] [--stretch P] [--rotate D] [--enhance L]
+//                     [--objects SCRIPT [--mono]]
 //   bxannotate print FILE -o OUT.pdf [--first N] [--last N]
 // Pages are counted from 1 on the command line. Exit status 0 done, 1
 // failed, 2 wrong command line.
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "render_objects.h"
 #include "ulvimaging/handles.h"
 #include "ulvimaging/imaging.h"
 
@@ -23,7 +25,7 @@ int usage() {
     std::fprintf(stderr,
                  "usage: bxannotate info FILE\n"
                  "       bxannotate render FILE -o OUT.png [--page N] [--scale P] [--stretch P] [--rotate D] "
-                 "[--enhance L]\n"
+                 "[--enhance L] [--objects SCRIPT [--mono]]\n"
                  "       bxannotate print FILE -o OUT.pdf [--first N] [--last N]\n");
     return 2;
 }
@@ -55,7 +57,8 @@ int info(const std::string& file) {
     return 0;
 }
 
-int render(const std::string& file, const std::string& out, const std::map<std::string, long>& o) {
+int render(const std::string& file, const std::string& out, const std::map<std::string, long>& o,
+           const std::string& objects, bool mono) {
     const std::int16_t h = qq_OpenFile(file.c_str());
     if (h < 0) return fail("cannot open", file);
     const long page = o.count("--page") ? o.at("--page") : 1;
@@ -69,8 +72,20 @@ int render(const std::string& file, const std::string& out, const std::map<std::
     qq_SetCompressionOptions(h, static_cast<std::int16_t>(o.count("--enhance") ? o.at("--enhance") : 1));
     qq_SetRotation(h, static_cast<std::int16_t>(rotate / 90));
     const std::uint32_t bmp = qq_LoadBitmap(h, nullptr);
+    bxannotate::PageView view;
+    if (!objects.empty()) {
+        view = {qq_GetTrueImgWidth(h), qq_GetTrueImgHeight(h), static_cast<int>(page - 1),
+                static_cast<int>(o.count("--scale") ? o.at("--scale") : 100),
+                static_cast<int>(o.count("--stretch") ? o.at("--stretch") : 100), static_cast<int>(rotate),
+                qq_GetHzDPI(h)};
+    }
     qq_CloseFile(h);
     if (!bmp) return fail("cannot render", file);
+    if (!objects.empty()) {
+        const int r = bxannotate::renderObjects(*ulvimaging::bitmapimage(bmp), view, objects, mono, out);
+        qq_DeleteBitmap(bmp);
+        return r;
+    }
     const bool saved = ulvimaging::bitmapimage(bmp)->save(QString::fromLocal8Bit(out.c_str()), "PNG");
     qq_DeleteBitmap(bmp);
     if (!saved) {
@@ -111,17 +126,28 @@ int main(int argc, char** argv) {
         {"--enhance", {0, 5}},    {"--first", {1, 32767}},  {"--last", {1, 32767}}};
     static const std::map<std::string, std::vector<std::string>> allowed = {
         {"info", {}},
-        {"render", {"-o", "--page", "--scale", "--stretch", "--rotate", "--enhance"}},
+        {"render", {"-o", "--page", "--scale", "--stretch", "--rotate", "--enhance", "--objects", "--mono"}},
         {"print", {"-o", "--first", "--last"}}};
     auto cmd = allowed.find(command);
     if (cmd == allowed.end()) return usage();
+    std::string objects;
+    bool mono = false;
     for (int i = 3; i < argc; i += 2) {
         const std::string key = argv[i];
         bool known = false;
         for (const auto& k : cmd->second) known |= k == key;
+        if (known && key == "--mono") {
+            mono = true;
+            --i;  // a flag without a value
+            continue;
+        }
         if (!known || i + 1 >= argc) return usage();
         if (key == "-o") {
             out = argv[i + 1];
+            continue;
+        }
+        if (key == "--objects") {
+            objects = argv[i + 1];
             continue;
         }
         long v = 0;
@@ -132,6 +158,7 @@ int main(int argc, char** argv) {
     }
     if (command == "info") return info(file);
     if (out.empty()) return usage();
-    if (command == "render") return render(file, out, options);
+    if (mono && objects.empty()) return usage();
+    if (command == "render") return render(file, out, options, objects, mono);
     return print(argc, argv, file, out, options);
 }

@@ -1,0 +1,69 @@
+// bxannotate render --objects: shapes from a script over a blank fax page,
+// in colour and burnt in black and white, and a bad script writing nothing.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <cstdlib>
+#include <string>
+
+#include "sandbox.h"
+
+namespace {
+const char* kPage = "'&400x300x204x196x1x1'";
+
+int bxannotate(const std::string& args) {
+  const std::string cmd = std::string(ULV_PROGRAM_DIR) + "/bxannotate render " + kPage + " " + args + " 2>/dev/null";
+  const int status = std::system(cmd.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+}  // namespace
+
+TEST(BxannotateRender, DrawsTheScriptInColourAndInMonochrome) {
+  ulvtest::Sandbox box;
+  const std::string script = box.path("shapes.txt"), png = box.path("page.png"), mono = box.path("mono.png");
+  ASSERT_TRUE(ulvtest::writeFile(script,
+                                 "# shapes\n"
+                                 "highlight 20 20 120 80\n"
+                                 "\n"
+                                 "blackout 150 20 250 80\n"
+                                 "circle 20 120 120 220 filled=1 fill=#00FF00 opaque=1\n"
+                                 "arrow 150 150 350 150 colour=#0000FF width=3 head=4\n"
+                                 "rect 300 20 380 80 page=2\n"));
+  ASSERT_EQ(bxannotate("-o '" + png + "' --objects '" + script + "'"), 0);
+  const QImage colour(QString::fromStdString(png));
+  ASSERT_EQ(colour.size(), QSize(400, 300));
+  EXPECT_EQ(colour.pixel(70, 50), qRgb(255, 194, 255));  // the default highlight's fill
+  EXPECT_EQ(colour.pixel(200, 50), qRgb(0, 0, 0));
+  EXPECT_EQ(colour.pixel(70, 170), qRgb(0, 255, 0));
+  EXPECT_EQ(colour.pixel(250, 150), qRgb(0, 0, 255));
+  EXPECT_EQ(colour.pixel(340, 145), qRgb(0, 0, 255));  // the filled head at the end point
+  EXPECT_EQ(colour.pixel(340, 50), qRgb(255, 255, 255));  // another page's rectangle
+
+  ASSERT_EQ(bxannotate("-o '" + mono + "' --objects '" + script + "' --mono"), 0);
+  const QImage bw(QString::fromStdString(mono));
+  EXPECT_EQ(bw.depth(), 1);
+  EXPECT_EQ(bw.pixel(200, 50), qRgb(0, 0, 0));
+  EXPECT_EQ(bw.pixel(70, 170), qRgb(0, 0, 0));  // a black-outlined opaque circle burns in solid
+  for (int x = 0; x < 400; ++x)
+    for (int y = 0; y < 300; ++y) {
+      const QRgb p = bw.pixel(x, y);
+      ASSERT_TRUE(p == qRgb(0, 0, 0) || p == qRgb(255, 255, 255)) << x << "," << y;
+    }
+}
+
+TEST(BxannotateRender, ABadLineIsReportedAndNothingIsWritten) {
+  ulvtest::Sandbox box;
+  const std::string png = box.path("page.png");
+  ASSERT_TRUE(ulvtest::writeFile(png, "old"));
+  const char* bad[] = {"square 1 2 3 4\n", "rect 1 2 3\n", "circle 1 2 3 4 colour=red\n",
+                       "arrow 1 2 3 4 head=x\n", "rect 1 2 3 40000\n", "highlight 1 2 3 4 rop=CC0020\n"};
+  for (const char* line : bad) {
+    const std::string script = box.path("bad.txt");
+    ASSERT_TRUE(ulvtest::writeFile(script, std::string("rect 10 10 50 50\n") + line));
+    EXPECT_EQ(bxannotate("-o '" + png + "' --objects '" + script + "'"), 1) << line;
+    EXPECT_EQ(ulvtest::readFile(png), "old") << line;
+  }
+  EXPECT_EQ(bxannotate("-o '" + png + "' --objects '" + box.path("missing.txt") + "'"), 1);
+  EXPECT_EQ(bxannotate("-o '" + png + "' --mono"), 2);  // --mono needs a script
+}
