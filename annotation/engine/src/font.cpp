@@ -181,6 +181,9 @@ std::shared_ptr<Font> Font::create(const LogFont& lf, int32_t deviceHeight) {
   tm.tmAveCharWidth = font->widths_['x'];
   font->underline_ = lf.lfUnderline != 0;
   font->strike_ = lf.lfStrikeOut != 0;
+  // Every zoom level realises its own sizes: the cache forgets them all now
+  // and then (fonts in use live on in their holders).
+  if (cache.size() >= 256) cache.clear();
   cache[key] = font;
   return font;
 }

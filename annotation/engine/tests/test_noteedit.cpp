@@ -237,3 +237,35 @@ TEST_F(NoteTest, ClipboardTextConvertsBetweenTheCodePageAndUtf8) {
   EXPECT_EQ(pasteNoteText(s, dc), 0);
   EXPECT_EQ(r.text, "caf\xE9 \x80");
 }
+
+// The whole road through the event handler: a click makes a note, keys
+// type into it, leaving the tool keeps it; an untouched note goes.
+TEST_F(NoteTest, ThroughTheEventHandlerAClickAndKeysMakeANote) {
+  auto event = [&](uint32_t message, uint32_t wParam, int32_t x, int32_t y) {
+    return an_AnnotationHandleEvent(s, dc, 77, message, wParam, uint32_t((y << 16) | (x & 0xFFFF)));
+  };
+  constexpr uint32_t kExtended = 1u << 24;
+  an_EnterDrawMode(s, dc, ANN_TYPE_POSTIT);
+  event(ANN_WM_LBUTTONDOWN, ANN_MK_LBUTTON, 300, 400);
+  event(ANN_WM_LBUTTONUP, 0, 300, 400);
+  EXPECT_EQ(session().process, ANN_PROCESS_TEXT_EDITING);
+  for (char c : std::string("Hi!")) an_AnnotationHandleEvent(s, dc, 77, ANN_WM_CHAR, uint8_t(c), 1);
+  an_AnnotationHandleEvent(s, dc, 77, ANN_WM_KEYDOWN, VK_LEFT, kExtended | 1);
+  an_AnnotationHandleEvent(s, dc, 77, ANN_WM_CHAR, kEnter, 1);
+  const std::vector<uint32_t> objs = listed();
+  ASSERT_EQ(objs.size(), 1u);
+  an_EnterSelectMode(s, dc);
+  EXPECT_EQ(session().process, ANN_PROCESS_IDLE);
+  char text[16];
+  EXPECT_EQ(an_GetPostStringProperty(s, objs[0], text, sizeof text), 4);
+  EXPECT_STREQ(text, "Hi\n!");
+  // Two lines need more than the 50 pixels of the minimum: the note grew.
+  EXPECT_EQ(rectOf(objs[0]), (WinRect{300, 400, 549, 400 + 6 + 2 * note(objs[0]).lineHeight + 6}));
+  // A second note left empty is removed when the tool changes.
+  an_EnterDrawMode(s, dc, ANN_TYPE_POSTIT);
+  event(ANN_WM_LBUTTONDOWN, ANN_MK_LBUTTON, 900, 900);
+  event(ANN_WM_LBUTTONUP, 0, 900, 900);
+  EXPECT_EQ(listed().size(), 2u);
+  an_EnterSelectMode(s, dc);
+  EXPECT_EQ(listed().size(), 1u);
+}
