@@ -10,6 +10,9 @@
 #include <cstdint>
 
 #define VAD32AN_API extern "C" __attribute__((visibility("default")))
+// libvad32an.so exports the engine's 88 calls and an_LockBlock (vad32an.map);
+// an_GetLastError, an_MarkPageDirty, an_TranslatePoints and an_GetProperties
+// serve the engine's own modules and tests (the static archive) only.
 
 using ann_handle = uint32_t;
 
