@@ -102,6 +102,7 @@ struct Session {
   int32_t filePages = 0;
   int postitLogPixelsY = 0;
   ToolDefault defaults[TOOL_COUNT];
+  uint32_t listTail = 0;  // a hint for AddToList: the object last linked at the end of the list
 };
 
 // The process-wide tables.

@@ -78,6 +78,18 @@ uint32_t createObject(Session& s) {
 void addToList(Session& s, uint32_t object, uint32_t& head) {
   AnnObject* o = lockObject(s, object, "AddToList", "!pObj");
   if (!o) return;
+  // Objects mostly arrive in page order: when the object last linked at the
+  // end is still the end, the new one follows it without a walk.
+  const bool objectList = &head == &s.list;
+  if (objectList && head && s.listTail != object) {
+    const AnnObject* t = objects().get(s.listTail);
+    if (t && !t->next && !(t->selected & OBJ_COPY) && t->page <= o->page) {
+      objects().get(s.listTail)->next = object;
+      o->next = 0;
+      s.listTail = object;
+      return;
+    }
+  }
   uint32_t prev = 0;
   for (uint32_t h = head; h;) {
     AnnObject* p = lockObject(s, h, "AddToList", "!pList");
@@ -94,6 +106,7 @@ void addToList(Session& s, uint32_t object, uint32_t& head) {
     o->next = head;
     head = object;
   }
+  if (objectList && !o->next) s.listTail = object;
 }
 
 // Position of an object in the session's list (index), or -1.
