@@ -39,12 +39,8 @@ PENDING int32_t copyNoteSelection(Session&, int16_t, uint32_t, bool) { return -1
 PENDING int16_t pasteNoteText(Session&, int16_t, uint32_t) { return -1; }
 
 // The note and stamp draw routines and the stamp's deferred flag.
-PENDING int16_t an_DrawPostIt(int16_t, uint32_t, uint32_t, uint16_t, int32_t, int32_t, int32_t, int32_t, uint32_t) {
-  return 0;
-}
-PENDING int16_t an_DrawBitmap(int16_t, uint32_t, uint32_t, uint16_t, int32_t, int32_t, int32_t, int32_t, uint32_t) {
-  return 0;
-}
+PENDING int16_t an_DrawPostIt(int16_t, uint32_t, uint32_t, uint16_t, const WinRect&, uint32_t) { return 0; }
+PENDING int16_t drawBitmapObject(Session&, AnnObject&, uint32_t, uint16_t, const WinRect&) { return 0; }
 PENDING bool stampIsDeferred(Session&, uint32_t) { return false; }
 PENDING bool objectRotation(Session&, uint32_t, int&) { return false; }
 

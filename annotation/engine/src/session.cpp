@@ -78,12 +78,12 @@ uint32_t createObject(Session& s) {
 void addToList(Session& s, uint32_t object, uint32_t& head) {
   AnnObject* o = lockObject(s, object, "AddToList", "!pObj");
   if (!o) return;
-  // Objects mostly arrive in page order: when the object last linked at the
-  // end is still the end, the new one follows it without a walk.
-  const bool objectList = &head == &s.list;
-  if (objectList && head && s.listTail != object) {
-    const AnnObject* t = objects().get(s.listTail);
-    if (t && !t->next && !(t->selected & OBJ_COPY) && t->page <= o->page) {
+  // Objects read from a file arrive in page order: the last object of the
+  // list, while it still ends it, takes the next one without a walk.
+  const bool mainList = &head == &s.list;
+  if (mainList && head) {
+    const AnnObject* last = objects().get(s.listTail);
+    if (last && s.listTail != object && last->next == 0 && last->page <= o->page && !(last->selected & OBJ_COPY)) {
       objects().get(s.listTail)->next = object;
       o->next = 0;
       s.listTail = object;
@@ -106,7 +106,7 @@ void addToList(Session& s, uint32_t object, uint32_t& head) {
     o->next = head;
     head = object;
   }
-  if (objectList && !o->next) s.listTail = object;
+  if (mainList && o->next == 0) s.listTail = object;
 }
 
 // Position of an object in the session's list (index), or -1.
