@@ -255,10 +255,9 @@ uint32_t reportBase(Session& s, uint32_t object, _ann_base_record_struct* base);
 // types' through drawObject: flags 1 save, 2 erase, 4 render, 8 paint; the
 // clip rectangle in window coordinates; a note's render returns the height
 // its text needs.
-int16_t an_DrawPostIt(int16_t session, uint32_t dc, uint32_t object, uint16_t flags, int32_t left, int32_t top,
-                      int32_t right, int32_t bottom, uint32_t extra);
-int16_t an_DrawBitmap(int16_t session, uint32_t dc, uint32_t object, uint16_t flags, int32_t left, int32_t top,
-                      int32_t right, int32_t bottom, uint32_t extra);
+int16_t an_DrawPostIt(int16_t session, uint32_t dc, uint32_t object, uint16_t mask, const WinRect& clip,
+                      uint32_t extra);
+int16_t drawBitmapObject(Session& s, AnnObject& o, uint32_t dc, uint16_t mask, const WinRect& clip);
 // Whether a stamp's record marks its image as still to be loaded (the stamp
 // module); the background pass lays the first such stamp out.
 bool stampIsDeferred(Session& s, uint32_t object);

@@ -64,12 +64,12 @@ int16_t drawObject(int16_t idx, uint32_t dc, uint32_t object, uint16_t mask, Win
   if (o->viewMode == 1) mask &= ~(4 | 8);
   else if ((mask & 8) && (!o->cacheValid || !o->winRectValid)) mask |= 4;
   if (g_observer) g_observer({idx, dc, object, mask, area, extra});
-  if (fam == 1) return an_DrawPostIt(idx, dc, object, mask, area.left, area.top, area.right, area.bottom, extra);
-  if (fam == 3) return an_DrawBitmap(idx, dc, object, mask, area.left, area.top, area.right, area.bottom, extra);
+  if (fam == 1) return an_DrawPostIt(idx, dc, object, mask, area, extra);
   if (surfaceOf(dc)) {
     if (fam == 0) return drawRectangleObject(s, *o, dc, mask, area, extra);
     if (fam == 2) return drawCircleObject(s, *o, dc, mask, area, extra);
     if (fam == 4) return drawArrowObject(s, *o, dc, mask, area, extra);
+    if (fam == 3) return drawBitmapObject(s, *o, dc, mask, area);
   }
   if ((mask & 4) && !(o->selected & (OBJ_CREATING | OBJ_MOVING))) {
     o->winRect = imageToWindowRect(s, o->rect);

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPolygon>
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 namespace vad32an::gdi {
 
@@ -59,13 +61,27 @@ bool bitBlt(QImage& dst, int x, int y, int w, int h, const QImage* src, int sx, 
   // Copy first when source and target are one image and the areas overlap.
   const QImage copy = (src == &dst) ? src->copy() : QImage();
   const QImage& s = src == &dst ? copy : *src;
-  for (int j = 0; j < h; ++j) {
-    QRgb* d = reinterpret_cast<QRgb*>(dst.scanLine(y + j)) + x;
-    const QRgb* sl = reinterpret_cast<const QRgb*>(s.constScanLine(sy + j)) + sx;
-    for (int i = 0; i < w; ++i) {
-      const QRgb p = pat ? pat->pixel((x + i) & 7, (y + j) & 7) : 0;
-      d[i] = op(rop, d[i], sl[i], p);
+  // One loop per operation: the blits of every paint run through here.
+  auto rows = [&](auto pixel) {
+    for (int j = 0; j < h; ++j) {
+      QRgb* d = reinterpret_cast<QRgb*>(dst.scanLine(y + j)) + x;
+      const QRgb* sl = reinterpret_cast<const QRgb*>(s.constScanLine(sy + j)) + sx;
+      for (int i = 0; i < w; ++i) d[i] = pixel(d[i], sl[i], x + i, y + j);
     }
+  };
+  switch (rop) {
+    case SRCCOPY:
+      for (int j = 0; j < h; ++j)
+        std::memcpy(reinterpret_cast<QRgb*>(dst.scanLine(y + j)) + x,
+                    reinterpret_cast<const QRgb*>(s.constScanLine(sy + j)) + sx, size_t(w) * sizeof(QRgb));
+      break;
+    case SRCPAINT: rows([](QRgb d, QRgb v, int, int) { return d | v; }); break;
+    case SRCAND: rows([](QRgb d, QRgb v, int, int) { return d & v; }); break;
+    case SRCINVERT: rows([](QRgb d, QRgb v, int, int) { return (d ^ v) | 0xFF000000; }); break;
+    case MERGECOPY:
+      rows([pat](QRgb, QRgb v, int px, int py) { return op(MERGECOPY, 0, v, pat->pixel(px & 7, py & 7)); });
+      break;
+    default: rows([rop](QRgb d, QRgb v, int, int) { return op(rop, d, v, 0); }); break;
   }
   return true;
 }
@@ -169,23 +185,36 @@ void ellipse(QImage& dst, int l, int t, int r, int b, const Pen& pen, const Brus
   if (a <= 0 || bb <= 0) return;
   const int pw = pen.null ? 0 : std::max(pen.width, 1);
   const double ia = a - pw, ib = bb - pw;
-  auto inside = [](double u, double v, double ra, double rb) {
-    if (ra <= 0 || rb <= 0) return false;
-    const double p = u / ra, q = v / rb;
-    return p * p + q * q <= 1.0;
+  // The pixels whose centres lie inside an ellipse of half axes ra, rb, on
+  // the row whose centre is v from the middle: [first, last).
+  auto span = [&](double v, double ra, double rb, int& first, int& last) {
+    if (ra <= 0 || rb <= 0 || std::fabs(v) > rb) return false;
+    const double half = ra * std::sqrt(std::max(0.0, 1.0 - (v / rb) * (v / rb)));
+    first = static_cast<int>(std::ceil(cx - half - 0.5));
+    last = static_cast<int>(std::floor(cx + half - 0.5)) + 1;
+    return first < last;
+  };
+  auto fill = [&](QRgb* d, int y, int x0, int x1, bool inner) {
+    x0 = std::max(x0, 0);
+    x1 = std::min(x1, dst.width());
+    for (int x = x0; x < x1; ++x) {
+      if (!inner) d[x] = pen.colour;
+      else if (brush.kind == Brush::Solid) d[x] = brush.colour;
+      else if (brush.kind == Brush::PatternBrush && brush.pattern) d[x] = brush.pattern->pixel(x & 7, y & 7);
+    }
   };
   for (int y = std::max(t, 0); y < std::min(b, dst.height()); ++y) {
     QRgb* d = reinterpret_cast<QRgb*>(dst.scanLine(y));
     const double v = y + 0.5 - cy;
-    for (int x = std::max(l, 0); x < std::min(r, dst.width()); ++x) {
-      const double u = x + 0.5 - cx;
-      if (!inside(u, v, a, bb)) continue;
-      if (inside(u, v, ia, ib) || !pw) {
-        if (brush.kind == Brush::Solid) d[x] = brush.colour;
-        else if (brush.kind == Brush::PatternBrush && brush.pattern) d[x] = brush.pattern->pixel(x & 7, y & 7);
-      } else {
-        d[x] = pen.colour;
-      }
+    int o0, o1;
+    if (!span(v, a, bb, o0, o1)) continue;
+    int i0, i1;
+    if (pw && span(v, ia, ib, i0, i1)) {
+      fill(d, y, o0, i0, false);
+      fill(d, y, i0, i1, true);
+      fill(d, y, i1, o1, false);
+    } else {
+      fill(d, y, o0, o1, !pw);
     }
   }
 }

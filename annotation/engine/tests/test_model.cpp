@@ -142,6 +142,24 @@ TEST_F(SessionTest, ObjectListIsByPageThenInOrderAdded) {
   EXPECT_EQ(an_GetNextBase(s, &rec), 0u);
 }
 
+TEST_F(SessionTest, TheListStaysInPageOrderWhenItsEndChanges) {
+  // The end of the list deleted, sent back and brought forward between
+  // additions: every new object still lands after the last of its page.
+  const uint32_t a = addRect(0, 0, 10, 10, 1);
+  const uint32_t b = addRect(0, 0, 10, 10, 1);
+  an_DeleteAnnotation(s, kDC, b);
+  const uint32_t c = addRect(0, 0, 10, 10, 1);
+  EXPECT_EQ(listed(), (std::vector<uint32_t>{a, c}));
+  an_SendToBack(s, kDC, c);
+  const uint32_t d = addRect(0, 0, 10, 10, 1);
+  const uint32_t e = addRect(0, 0, 10, 10, 0);
+  EXPECT_EQ(listed(), (std::vector<uint32_t>{e, c, a, d}));
+  an_BringToFront(s, kDC, a);
+  const uint32_t f = addRect(0, 0, 10, 10, 2);
+  const uint32_t g = addRect(0, 0, 10, 10, 1);
+  EXPECT_EQ(listed(), (std::vector<uint32_t>{e, c, d, a, g, f}));
+}
+
 TEST_F(SessionTest, BaseFillLeavesTheReservedWords) {
   const uint32_t h = addRect(1, 2, 30, 40);
   _ann_base_record_struct rec{};

@@ -167,3 +167,34 @@ TEST_F(ShapeTest, ViewModeTwoDrawsArrowsBlackAndWhite) {
   EXPECT_LT(black, 40);
   EXPECT_EQ(other, 0);
 }
+
+TEST(ArrowDirection, TheViewRotationTurnsTheDirectionAndBack) {
+  const int16_t dirs[4] = {-12, -3, 3, 12};
+  const int16_t table[4][4] = {{-12, -3, 3, 12}, {-3, 12, -12, 3}, {12, 3, -3, -12}, {3, -12, 12, -3}};
+  const int rotations[4] = {0, 90, 180, 270};
+  for (int r = 0; r < 4; ++r)
+    for (int d = 0; d < 4; ++d) {
+      EXPECT_EQ(rotateDirection(dirs[d], rotations[r], false), table[r][d]) << rotations[r] << " " << dirs[d];
+      EXPECT_EQ(rotateDirection(table[r][d], rotations[r], true), dirs[d]) << rotations[r] << " " << dirs[d];
+    }
+}
+
+TEST_F(ShapeTest, ARotatedViewDrawsTheHeadWhereTheTurnedEndPointLies) {
+  // An arrow pointing up-left on the page; turned by 90 its head lies at
+  // the top-right of the screen.
+  for (int16_t rotation : {0, 90}) {
+    page = blank;
+    _ann_env_struct e = env;
+    e.rotation = rotation;
+    open(e);
+    _ann_base_record_struct bs{};
+    _ann_arow_record_struct ar{};
+    an_GetArowDefaultObj(s, &bs, &ar);
+    bs.left = bs.top = 50;
+    bs.right = bs.bottom = 150;
+    ar.width = 1;
+    ASSERT_NE(an_AddArowObj(s, dc, &bs, &ar), 0u);
+    EXPECT_EQ(page.pixel(138, 75), rotation == 90 ? qRgb(255, 0, 0) : qRgb(255, 255, 255)) << rotation;
+    EXPECT_EQ(page.pixel(75, 62), rotation == 0 ? qRgb(255, 0, 0) : qRgb(255, 255, 255)) << rotation;
+  }
+}
