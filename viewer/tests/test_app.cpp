@@ -9,7 +9,9 @@
 #include "viewer/app.h"
 #include "viewer/wire.h"
 #include "viewerfixture.h"
+#include "w32/file.h"
 #include "w32/folders.h"
+#include "w32/handle.h"
 #include "w32/text.h"
 
 using viewertest::Fixture;
@@ -136,29 +138,41 @@ TEST(ViewerOpen, NothingGivenAndNoBlankPageShowsTheDialog) {
     EXPECT_EQ(f.ui.trace(), (std::vector<std::string>{"dialog"}));
 }
 
-TEST(ViewerOpen, ReadOnlyFileOpensFromATemporaryCopyThatGoesAtExit) {
-    Fixture f;
-    std::string fax = f.box.path("readonly.tif");
-    ASSERT_TRUE(viewertest::copyFile(viewertest::sourceFax("two_pages.tif"), fax));
-    ASSERT_EQ(chmod(fax.c_str(), 0444), 0);
-    std::string opened;
-    {
-        viewer::CImgviewApp app(f.ui, f.programFolder);
-        app.OpenCommandLine(&fax);
-        ASSERT_EQ(f.ui.calls.size(), 1u);
-        opened = f.ui.calls[0].arg;
-        if (geteuid() == 0) GTEST_SKIP() << "root writes read-only files; the copy road is not taken";
-        EXPECT_NE(opened, fax);
-        std::filesystem::path p(opened);
-        EXPECT_EQ(p.parent_path(), std::filesystem::path(w32::folders::userTemp()));
-        EXPECT_EQ(p.filename().string().substr(0, 3), "nvt");
-        EXPECT_EQ(p.extension(), ".tif");
-        EXPECT_TRUE(std::filesystem::exists(opened));
+// A file in use elsewhere (held sharing only reading) or read-only is shown from
+// a temporary copy "nvt..." with its extension in the private temp folder;
+// the copy goes when the viewer ends and the file itself is never changed.
+TEST(ViewerOpen, FileInUseOrReadOnlyOpensFromATemporaryCopy) {
+    for (bool readOnly : {false, true}) {
+        Fixture f;
+        std::string fax = f.box.path("held.tif");
+        ASSERT_TRUE(viewertest::copyFile(viewertest::sourceFax("two_pages.tif"), fax));
+        w32::HANDLE held = w32::INVALID_HANDLE_VALUE;
+        if (readOnly) {
+            ASSERT_EQ(chmod(fax.c_str(), 0444), 0);
+        } else {
+            held = w32::CreateFileW(w32::text::utf8ToUtf16(fax).c_str(), w32::GENERIC_READ, w32::FILE_SHARE_READ, nullptr,
+                                    w32::OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(held, w32::INVALID_HANDLE_VALUE);
+        }
+        std::string opened;
+        {
+            viewer::CImgviewApp app(f.ui, f.programFolder);
+            app.OpenCommandLine(&fax);
+            ASSERT_EQ(f.ui.calls.size(), 1u);
+            opened = f.ui.calls[0].arg;
+            EXPECT_NE(opened, fax) << readOnly;
+            std::filesystem::path p(opened);
+            EXPECT_EQ(p.parent_path(), std::filesystem::path(w32::folders::userTemp()));
+            EXPECT_EQ(p.filename().string().substr(0, 3), "nvt");
+            EXPECT_EQ(p.extension(), ".tif");
+            EXPECT_EQ(viewertest::pageCount(opened), 2);
+        }
+        if (held != w32::INVALID_HANDLE_VALUE) w32::CloseHandle(held);
+        struct stat st {};
+        ASSERT_EQ(stat(fax.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, readOnly ? 0444u : 0644u);
+        EXPECT_FALSE(std::filesystem::exists(opened));
     }
-    struct stat st {};
-    ASSERT_EQ(stat(fax.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0444u);  // the file's own mode is untouched
-    EXPECT_FALSE(std::filesystem::exists(opened));
 }
 
 TEST(ViewerOpen, HandoverSection) {
