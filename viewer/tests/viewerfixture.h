@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "childprogram.h"
 #include "sandbox.h"
 #include "viewer/app.h"
 
@@ -57,9 +58,6 @@ std::string sourceFax(const std::string& name);
 int pageCount(const std::string& path);
 bool copyFile(const std::string& from, const std::string& to);
 
-// Runs a program (no shell) while pump runs; its exit code, -1 when it did
-// not start or end within timeoutMs.
-int runProgram(const std::string& program, const std::vector<std::string>& args, const std::function<void()>& pump,
-               unsigned timeoutMs = 20000);
+using ulvtest::runProgram;
 
 }  // namespace viewertest
