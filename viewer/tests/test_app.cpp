@@ -19,9 +19,12 @@ using viewertest::Fixture;
 namespace {
 
 // A second start of the viewer: this test program run again with
-// VIEWER_TEST_SECOND_START set to the command line; it ends in InitInstance.
-struct SecondStart {
-    SecondStart() {
+// VIEWER_TEST_SECOND_START set to the command line. It runs as the global
+// environment's set-up, after every static object of the program is made,
+// and ends the process in InitInstance's place.
+class SecondStart : public testing::Environment {
+public:
+    void SetUp() override {
         const char* line = std::getenv("VIEWER_TEST_SECOND_START");
         if (!line) return;
         viewertest::FakeViewer ui;
@@ -29,7 +32,8 @@ struct SecondStart {
         viewer::StartupResult r = app.InitInstance(line);
         _exit(r.run ? 90 : r.handedOver ? r.exitCode : 91);
     }
-} secondStart;
+};
+[[maybe_unused]] testing::Environment* const secondStart = testing::AddGlobalTestEnvironment(new SecondStart);
 
 std::string selfPath() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
 
