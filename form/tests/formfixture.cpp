@@ -1,8 +1,10 @@
 #include "formfixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+#include "childprogram.h"
 #include "ulvhlps/registry.h"
 #include "w32/folders.h"
 #include "w32/process.h"
@@ -55,24 +57,7 @@ Fixture::Fixture() {
 
 int runProgram(const std::string& program, const std::vector<std::string>& args, const std::function<void()>& pump,
                unsigned timeoutMs) {
-    std::vector<std::u16string> argv{w32::text::utf8ToUtf16(program)};
-    for (const auto& a : args) argv.push_back(w32::text::utf8ToUtf16(a));
-    std::u16string line = w32::argvToCommandLine(argv);
-    w32::STARTUPINFOW si{};
-    si.cb = sizeof si;
-    w32::PROCESS_INFORMATION pi{};
-    if (!w32::CreateProcessW(argv[0].c_str(), line.data(), nullptr, nullptr, 0, 0, nullptr, nullptr, &si, &pi))
-        return -1;
-    const w32::DWORD start = w32::GetTickCount();
-    bool ended = false;
-    while (!(ended = w32::WaitForSingleObject(pi.hProcess, 0) == w32::WAIT_OBJECT_0) &&
-           w32::GetTickCount() - start < timeoutMs)
-        pump();
-    w32::DWORD code = 99;
-    if (ended) w32::GetExitCodeProcess(pi.hProcess, &code);
-    w32::CloseHandle(pi.hThread);
-    w32::CloseHandle(pi.hProcess);
-    return ended ? static_cast<int>(code) : -1;
+    return ulvtest::runProgram(program, args, pump, timeoutMs);
 }
 
 }  // namespace formtest

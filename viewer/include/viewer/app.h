@@ -1,0 +1,121 @@
+// CImgviewApp, the viewer's application object without windows: the
+// start-up decisions in their order, one viewer per user with the hand-over
+// of a second start, the routine that turns a command line or the hand-over
+// section into an opened document, the DDE execute commands, and the
+// receivers of the main window's endpoint. Opening, printing and closing
+// documents and the boxes are the window layer's (IViewerActions).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "ulvhlps/critsec.h"
+#include "ulvhlps/mutex.h"
+#include "ulvhlps/tempfilelist.h"
+#include "viewer/settings.h"
+#include "w32/types.h"
+#include "w32/window.h"
+
+namespace viewer {
+
+class IViewerActions {
+public:
+    virtual ~IViewerActions() = default;
+    // Opens a document and maximises its window; its id (> 0), or 0 when it
+    // could not be opened (the document told the user why).
+    virtual int openDocument(const std::string& path) = 0;
+    // Prints or closes one document; 0 means the active one.
+    virtual void printDocument(int document) = 0;
+    virtual void closeDocument(int document) = 0;
+    virtual void exitViewer() = 0;
+    // The open dialog (when the file to open is not there).
+    virtual void showOpenDialog() = 0;
+    // Shown, restored and raised above the other windows.
+    virtual void bringToFront() = 0;
+    virtual void messageBox(const std::u16string& text, const std::u16string& caption, bool error) = 0;
+};
+
+struct StartupResult {
+    bool run = false;       // false: end now with exitCode
+    int exitCode = 0;
+    bool rightToLeft = false;
+    bool handedOver = false;  // a running viewer took the command line
+};
+
+class CImgviewApp {
+public:
+    // programFolder: where viewerres and blank.fax are (default: the
+    // running program's).
+    explicit CImgviewApp(IViewerActions& ui, std::string programFolder = {});
+    ~CImgviewApp();
+    CImgviewApp(const CImgviewApp&) = delete;
+    CImgviewApp& operator=(const CImgviewApp&) = delete;
+
+    // Start-up up to the main window: configuration ("language" missing:
+    // end with no window and no box), right-to-left for "arabic", the
+    // one-viewer test (a second start hands its command line over and ends
+    // with 0), the resource module, the settings, and the window endpoint.
+    StartupResult InitInstance(const std::string& commandLine);
+    // Saves the settings; the temporary copies go when the object ends.
+    void ExitInstance();
+
+    // Opens what the text names (null or empty: the hand-over section).
+    // handedOver: the text came from another process, so a print request
+    // prints and closes only the document it opened. Always 1.
+    int OpenCommandLine(const std::string* text, bool handedOver = false);
+    // The DDE execute text; 1 when the whole text was read.
+    int ExecuteCommands(std::string_view text);
+
+    // The main window's endpoint receivers.
+    w32::LRESULT OnCopyData(const w32::COPYDATASTRUCT* data);
+    w32::LRESULT OnCommandLineMessage(w32::WPARAM wParam, w32::LPARAM lParam);
+    // The window procedure of the endpoint: the two above by message.
+    w32::LRESULT windowProc(w32::HWND hwnd, w32::UINT msg, w32::WPARAM wParam, w32::LPARAM lParam);
+    // The endpoint made by InitInstance (watch its fd() on the GUI thread).
+    w32::WindowEndpoint* endpoint() { return endpoint_.get(); }
+
+    // A text of the resource module; "" when it has none.
+    std::u16string LoadViewerString(w32::UINT id) const;
+
+    CViewerSettings settings;
+    // Resolved by OpenCommandLine from the settings.
+    std::string stampLibraryPath;
+    std::string templateLibraryPath;
+
+    // The bound of a second start's wait for the running viewer's window.
+    static constexpr w32::DWORD kEndpointWaitMs = 10000;
+    static constexpr w32::DWORD kEndpointPollMs = 50;
+    static constexpr w32::DWORD kHandOverSendMs = 30000;
+
+private:
+    std::string openPathFor(const std::string& path);
+    std::string convertBxk(const std::string& path);
+    std::string merge(const std::vector<std::string>& files);
+    std::string newTempName(const std::string& extension);
+    void refuseLongPath();
+
+    IViewerActions& ui_;
+    std::string programFolder_;
+    w32::HMODULE resources_ = nullptr;
+    ulvhlps::mutexobj lock_;
+    ulvhlps::mutexlock lockGuard_;
+    ulvhlps::tempfilelist_c temps_;
+    ulvhlps::critsecobj handoverSection_;
+    std::unique_ptr<w32::WindowEndpoint> endpoint_;
+    w32::UINT commandLineMessage_ = 0;
+    bool started_ = false;
+};
+
+// The second start's side: waits (bounded) for the running viewer's window
+// and sends it the command line. 0 when it was handed over, 1 when no
+// window came or the send failed.
+int HandOverCommandLine(const std::string& commandLine, w32::DWORD waitMs = CImgviewApp::kEndpointWaitMs);
+
+// The library path: the setting when that file exists, else its file name in
+// the program folder, then in the per-user data folder; with no setting or
+// nothing found, the default name searched the same way; else "".
+std::string resolveLibraryPath(const std::string& setting, const std::string& defaultName,
+                               const std::string& programFolder);
+
+}  // namespace viewer

@@ -1,0 +1,337 @@
+#include "viewer/app.h"
+
+#include <cstring>
+#include <vector>
+
+#include "faxtiff/bxpages.h"
+#include "faxtiff/process.h"
+#include "ulvhlps/filehelpers.h"
+#include "ulvhlps/registry.h"
+#include "ulvhlps/resource.h"
+#include "viewer/commandline.h"
+#include "viewer/handover.h"
+#include "viewer/wire.h"
+#include "w32/error.h"
+#include "w32/file.h"
+#include "w32/folders.h"
+#include "w32/handle.h"
+#include "w32/text.h"
+#include "w32/time.h"
+
+namespace viewer {
+namespace {
+
+using ulvhlps::registry_c;
+
+std::u16string wide(const std::string& s) { return w32::text::utf8ToUtf16(s); }
+
+bool fileExists(const std::string& path) {
+    return !path.empty() && ulvhlps::hlp_files::doesfileexistw(wide(path).c_str()) == 1;
+}
+
+bool equalsNoCase(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char16_t x = a[i], y = b[i];
+        if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x - u'A' + u'a');
+        if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y - u'A' + u'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+std::string baseName(const std::string& path) {
+    std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The narrow text of a WM_COPYDATA: it must end with its NUL within cbData.
+std::optional<std::string> copyDataText(const w32::COPYDATASTRUCT* data) {
+    if (!data || !data->lpData || data->cbData == 0) return std::nullopt;
+    const char* bytes = static_cast<const char*>(data->lpData);
+    const void* nul = std::memchr(bytes, 0, data->cbData);
+    if (!nul) return std::nullopt;
+    return std::string(bytes, static_cast<const char*>(nul));
+}
+
+}  // namespace
+
+std::string resolveLibraryPath(const std::string& setting, const std::string& defaultName,
+                               const std::string& programFolder) {
+    auto search = [&](const std::string& name) -> std::string {
+        for (const std::string& folder : {programFolder, w32::folders::userData()}) {
+            if (folder.empty()) continue;
+            std::string candidate = folder + "/" + name;
+            if (fileExists(candidate)) return candidate;
+        }
+        return {};
+    };
+    if (!setting.empty()) {
+        if (fileExists(setting)) return setting;
+        std::string found = search(baseName(setting));
+        if (!found.empty()) return found;
+    }
+    return search(defaultName);
+}
+
+CImgviewApp::CImgviewApp(IViewerActions& ui, std::string programFolder)
+    : ui_(ui),
+      programFolder_(programFolder.empty() ? w32::folders::programFolder() : std::move(programFolder)),
+      lock_(kInstanceLock),
+      lockGuard_(lock_, 0) {
+    commandLineMessage_ = w32::RegisterWindowMessageW(kCommandLineMessage);
+}
+
+CImgviewApp::~CImgviewApp() {
+    endpoint_.reset();
+    if (resources_) ulvhlps::res::freemodule(resources_);
+}
+
+StartupResult CImgviewApp::InitInstance(const std::string& commandLine) {
+    StartupResult r;
+    r.exitCode = 1;
+    {
+        registry_c config(registry_c::localmachine);
+        if (!config.open(kClientConfigKey, registry_c::readaccess)) return r;
+        w32::WCHAR language[128] = {};
+        if (!config.getstring(u"language", language, 128)) return r;
+        r.rightToLeft = equalsNoCase(w32::text::view(language), u"arabic");
+    }
+
+    // One viewer per user: the lock decides atomically; the endpoint of the
+    // holder is what a second start sends to.
+    if (lockGuard_.islockedelsewhere() == 1) {
+        r.handedOver = true;
+        r.exitCode = HandOverCommandLine(commandLine);
+        return r;
+    }
+    started_ = true;
+
+    std::string resourcePath = programFolder_ + "/viewerres.dll";
+    if (!fileExists(programFolder_ + "/viewerres.res")) {
+        ui_.messageBox(u"Fatal Error. Resource file not found.", kTitle, true);
+        return r;
+    }
+    resources_ = ulvhlps::res::loadmodule(resourcePath.c_str());
+    if (!resources_) {
+        ui_.messageBox(u"Fatal Error. Could not load resources.", kTitle, true);
+        ui_.messageBox(w32::text::utf8ToUtf16(ulvhlps::res::loaderror()), kTitle, true);
+    }
+
+    settings.load();
+
+    endpoint_ = std::make_unique<w32::WindowEndpoint>();
+    if (!endpoint_->create(kWindowClass, kTitle, [this](w32::HWND h, w32::UINT m, w32::WPARAM w, w32::LPARAM l) {
+            return windowProc(h, m, w, l);
+        })) {
+        endpoint_.reset();
+        ui_.messageBox(u"Fatal error. Could not create main window frame.", kTitle, true);
+        return r;
+    }
+    r.run = true;
+    r.exitCode = 0;
+    return r;
+}
+
+void CImgviewApp::ExitInstance() { settings.save(); }
+
+std::u16string CImgviewApp::LoadViewerString(w32::UINT id) const {
+    if (!resources_) return {};
+    w32::WCHAR buffer[256] = {};
+    if (ulvhlps::res::loadstringw(resources_, id, buffer, 256) <= 0) return {};
+    return std::u16string(w32::text::view(buffer));
+}
+
+std::string CImgviewApp::newTempName(const std::string& extension) {
+    char path[4096] = {};
+    std::string source = "x" + extension;
+    if (!temps_.newfile(source.c_str(), path, sizeof path)) return {};
+    return path;
+}
+
+std::string CImgviewApp::convertBxk(const std::string& path) {
+    std::string temp = newTempName(".tif");
+    if (temp.empty()) return path;
+    return tiffConvertBxkW(wide(path).c_str(), wide(temp).c_str()) == 0 ? temp : path;
+}
+
+std::string CImgviewApp::merge(const std::vector<std::string>& files) {
+    std::vector<std::string> names;
+    for (const std::string& file : files) {
+        std::string name = file;
+        if (!hasExtension(file, "tif")) {
+            std::string temp = newTempName(".tif");
+            if (!temp.empty()) {
+                bool ok = hasExtension(file, "bxk")
+                              ? tiffConvertBxkW(wide(file).c_str(), wide(temp).c_str()) == 0
+                              : w32::CopyFileW(wide(file).c_str(), wide(temp).c_str(), 0) != 0;
+                if (ok) name = temp;
+            }
+        }
+        names.push_back(w32::text::utf8ToAnsi(name));
+    }
+    std::vector<const char*> list;
+    for (const auto& n : names) list.push_back(n.c_str());
+    list.push_back(nullptr);
+    std::string output = newTempName(".tif");
+    if (output.empty()) return {};
+    const tiffop_s ops[] = {{TIFFOP_END, 0}};
+    if (tiffProcessEx(list.data(), w32::text::utf8ToAnsi(output).c_str(), ops, 1, nullptr) == 0) {
+        ui_.messageBox(u"failure", kTitle, false);
+        return {};
+    }
+    return output;
+}
+
+// The file itself when it can be opened for reading and writing without
+// sharing; else (in use, read-only) a temporary copy with its extension.
+// The file's own mode is never changed.
+std::string CImgviewApp::openPathFor(const std::string& path) {
+    std::u16string w = wide(path);
+    w32::HANDLE h = w32::CreateFileW(w.c_str(), w32::GENERIC_READ | w32::GENERIC_WRITE, 0, nullptr,
+                                     w32::OPEN_EXISTING, w32::FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != w32::INVALID_HANDLE_VALUE) {
+        w32::CloseHandle(h);
+        return path;
+    }
+    std::string copy = newTempName(extensionOf(path));
+    if (copy.empty() || !w32::CopyFileW(w.c_str(), wide(copy).c_str(), 0)) return path;
+    w32::SetFileAttributesW(wide(copy).c_str(), w32::FILE_ATTRIBUTE_NORMAL);
+    return copy;
+}
+
+void CImgviewApp::refuseLongPath() {
+    std::u16string text = LoadViewerString(text::kCannotOpen);
+    ui_.messageBox(text.empty() ? u"The file cannot be opened." : text, kTitle, true);
+}
+
+int CImgviewApp::OpenCommandLine(const std::string* text, bool handedOver) {
+    stampLibraryPath = resolveLibraryPath(w32::text::utf16ToUtf8(settings.stampLibrary), "STPLIB.DAT", programFolder_);
+    templateLibraryPath =
+        resolveLibraryPath(w32::text::utf16ToUtf8(settings.templateLibrary), "CPTMLIB.DAT", programFolder_);
+    std::string folder = w32::folders::userTemp();
+    if (!folder.empty()) folder += "/";
+    temps_.setfolder(folder.c_str(), "nvtf");
+
+    bool printAndExit = false;
+    std::string working;
+    if (!text || text->empty()) {
+        HandoverSection section;
+        {
+            ulvhlps::critseclock guard(&handoverSection_);
+            section = takeHandoverSection();
+        }
+        printAndExit = section.command == 3;
+        if (section.refusedLong) {
+            refuseLongPath();
+            return 1;
+        }
+        if (section.filecount < 2) {
+            working = section.files.empty() ? std::string() : section.files.front();
+            if (hasExtension(working, "bxk")) working = convertBxk(working);
+        } else {
+            working = merge(section.files);
+        }
+    } else {
+        CommandLine line = parseCommandLine(*text);
+        printAndExit = line.printAndExit;
+        working = line.path;
+        if (hasExtension(working, "bxk")) working = convertBxk(working);
+    }
+    if (working.empty()) {
+        working = programFolder_ + "/blank.fax";
+        printAndExit = false;
+    }
+    if (!fileExists(working)) {
+        ui_.showOpenDialog();
+        return 1;
+    }
+    working = openPathFor(working);
+    int document = ui_.openDocument(working);
+    if (printAndExit) {
+        if (handedOver) {
+            // Another process asked: only its own document is printed and closed.
+            if (document) {
+                ui_.printDocument(document);
+                ui_.closeDocument(document);
+            }
+        } else {
+            if (document) ui_.printDocument(document);
+            ui_.exitViewer();
+        }
+    }
+    return 1;
+}
+
+int CImgviewApp::ExecuteCommands(std::string_view text) {
+    ui_.bringToFront();
+    DdeParse parse = parseDdeCommands(text);
+    for (const DdeCommand& c : parse.commands) {
+        switch (c.kind) {
+            case DdeCommand::Kind::Open:
+                if (w32::text::utf8ToUtf16(c.path).size() > kMaxHandoverPath) {
+                    // Never opened cut; what follows would act on another document.
+                    refuseLongPath();
+                    return 0;
+                }
+                ui_.openDocument(c.path);
+                break;
+            case DdeCommand::Kind::Print:
+                ui_.printDocument(0);
+                break;
+            case DdeCommand::Kind::Close:
+                ui_.closeDocument(0);
+                break;
+            case DdeCommand::Kind::Exit:
+                ui_.exitViewer();
+                break;
+        }
+    }
+    return parse.result;
+}
+
+w32::LRESULT CImgviewApp::OnCopyData(const w32::COPYDATASTRUCT* data) {
+    if (!data) return 0;
+    if (data->dwData != kCopyDataCommandLine && data->dwData != kCopyDataDdeExecute) return 0;
+    std::optional<std::string> text = copyDataText(data);
+    if (!text) return 0;
+    if (data->dwData == kCopyDataDdeExecute) return ExecuteCommands(*text);
+    ui_.bringToFront();
+    ulvhlps::critseclock guard(&handoverSection_);
+    return OpenCommandLine(&*text, true);
+}
+
+w32::LRESULT CImgviewApp::OnCommandLineMessage(w32::WPARAM, w32::LPARAM) {
+    // A memory handle cannot cross processes: every request reads the section.
+    ui_.bringToFront();
+    return OpenCommandLine(nullptr, true);
+}
+
+w32::LRESULT CImgviewApp::windowProc(w32::HWND, w32::UINT msg, w32::WPARAM wParam, w32::LPARAM lParam) {
+    if (msg == w32::WM_COPYDATA) return OnCopyData(reinterpret_cast<const w32::COPYDATASTRUCT*>(lParam));
+    if (commandLineMessage_ && msg == commandLineMessage_) return OnCommandLineMessage(wParam, lParam);
+    if (msg == w32::WM_CLOSE) {
+        ui_.exitViewer();
+        return 0;
+    }
+    return 0;
+}
+
+int HandOverCommandLine(const std::string& commandLine, w32::DWORD waitMs) {
+    w32::HWND running = nullptr;
+    const w32::DWORD start = w32::GetTickCount();
+    while (!(running = w32::FindWindowW(kWindowClass, nullptr)) && w32::GetTickCount() - start < waitMs)
+        w32::Sleep(CImgviewApp::kEndpointPollMs);
+    if (!running) return 1;
+    std::string bytes = commandLine;
+    bytes.push_back('\0');
+    w32::COPYDATASTRUCT data{kCopyDataCommandLine, static_cast<w32::DWORD>(bytes.size()), bytes.data()};
+    w32::DWORD_PTR result = 0;
+    if (w32::SendMessageTimeoutW(running, w32::WM_COPYDATA, 0, reinterpret_cast<w32::LPARAM>(&data), w32::SMTO_NORMAL,
+                                 CImgviewApp::kHandOverSendMs, &result))
+        return 0;
+    // Delivered but still being handled (a print takes its time): handed over.
+    return w32::GetLastError() == w32::ERROR_TIMEOUT ? 0 : 1;
+}
+
+}  // namespace viewer

@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "ulvhlps/registry.h"
+#include "viewer/app.h"
+#include "viewer/wire.h"
+#include "viewerfixture.h"
+#include "w32/file.h"
+#include "w32/folders.h"
+#include "w32/handle.h"
+#include "w32/text.h"
+
+using viewertest::Fixture;
+
+namespace {
+
+// A second start of the viewer: this test program run again with
+// VIEWER_TEST_SECOND_START set to the command line. It runs as the global
+// environment's set-up, after every static object of the program is made,
+// and ends the process in InitInstance's place.
+class SecondStart : public testing::Environment {
+public:
+    void SetUp() override {
+        const char* line = std::getenv("VIEWER_TEST_SECOND_START");
+        if (!line) return;
+        viewertest::FakeViewer ui;
+        viewer::CImgviewApp app(ui);
+        viewer::StartupResult r = app.InitInstance(line);
+        _exit(r.run ? 90 : r.handedOver ? r.exitCode : 91);
+    }
+};
+[[maybe_unused]] testing::Environment* const secondStart = testing::AddGlobalTestEnvironment(new SecondStart);
+
+std::string selfPath() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
+
+const std::u16string kSection = viewer::kHandoverSectionKey;
+
+w32::LRESULT sendCopyData(viewer::CImgviewApp& app, w32::ULONG_PTR kind, const std::string& bytes) {
+    w32::COPYDATASTRUCT data{kind, static_cast<w32::DWORD>(bytes.size()), const_cast<char*>(bytes.data())};
+    return app.OnCopyData(&data);
+}
+
+}  // namespace
+
+TEST(ViewerStartup, ConfigurationLanguageAndResources) {
+    {
+        Fixture f;
+        ulvhlps::registry_c k(ulvhlps::registry_c::localmachine);
+        ASSERT_TRUE(k.open(viewer::kClientConfigKey, ulvhlps::registry_c::readwriteaccess));
+        ASSERT_TRUE(k.deletevalue(u"language"));
+        viewer::CImgviewApp app(f.ui, f.programFolder);
+        auto r = app.InitInstance("");
+        EXPECT_FALSE(r.run);
+        EXPECT_FALSE(r.handedOver);
+        EXPECT_TRUE(f.ui.calls.empty());  // no window, no box
+        EXPECT_EQ(app.endpoint(), nullptr);
+    }
+    {
+        Fixture f;
+        viewertest::setLanguage(u"Arabic");
+        viewer::CImgviewApp app(f.ui, f.programFolder);
+        auto r = app.InitInstance("");
+        EXPECT_TRUE(r.run);
+        EXPECT_TRUE(r.rightToLeft);
+        ASSERT_NE(app.endpoint(), nullptr);
+        EXPECT_EQ(w32::FindWindowW(viewer::kWindowClass, nullptr), app.endpoint()->hwnd());
+        EXPECT_EQ(app.LoadViewerString(viewer::text::kCannotOpen), u"The file cannot be opened.");
+    }
+    {
+        Fixture f;
+        std::filesystem::remove(f.programFolder + "/viewerres.res");
+        viewer::CImgviewApp app(f.ui, f.programFolder);
+        EXPECT_FALSE(app.InitInstance("").run);
+        EXPECT_EQ(f.ui.trace(), (std::vector<std::string>{"box:Fatal Error. Resource file not found."}));
+    }
+}
+
+TEST(ViewerStartup, SecondStartHandsItsCommandLineOver) {
+    Fixture f;
+    viewer::CImgviewApp app(f.ui, f.programFolder);
+    ASSERT_TRUE(app.InitInstance("").run);
+    std::string fax = f.box.path("b c.tif");
+    ASSERT_TRUE(viewertest::copyFile(viewertest::sourceFax("two_pages.tif"), fax));
+    f.box.setEnv("VIEWER_TEST_SECOND_START", "-p \"" + fax + "\"");
+    int code = viewertest::runProgram(selfPath(), {}, [&] { app.endpoint()->waitAndDispatch(20); });
+    f.box.setEnv("VIEWER_TEST_SECOND_START", std::nullopt);
+    EXPECT_EQ(code, 0);
+    // The running viewer prints and closes only the document the hand-over opened.
+    EXPECT_EQ(f.ui.trace(), (std::vector<std::string>{"open", "print#1", "close#1"}));
+    ASSERT_FALSE(f.ui.calls.empty());
+    EXPECT_EQ(f.ui.calls[0].arg, fax);
+    EXPECT_GE(f.ui.fronts, 1);
+}
+
+TEST(ViewerOpen, CommandLines) {
+    Fixture f;
+    std::string fax = f.box.path("fax.tif");
+    ASSERT_TRUE(viewertest::copyFile(viewertest::sourceFax("two_pages.tif"), fax));
+    struct Case {
+        std::string text;
+        bool handedOver;
+        std::vector<std::string> trace;
+        std::string opened;
+    } cases[] = {
+        {fax, false, {"open"}, fax},
+        {"\"" + fax + "\"", false, {"open"}, fax},
+        {"-p " + fax, false, {"open", "print#1", "exit"}, fax},
+        {"-p " + fax, true, {"open", "print#1", "close#1"}, fax},
+        {"/P " + fax, false, {"dialog"}, ""},  // "/P /path" names no file
+        {f.box.path("missing.tif"), false, {"dialog"}, ""},
+        {"", false, {"open"}, f.programFolder + "/blank.fax"},
+    };
+    for (const Case& c : cases) {
+        f.ui.calls.clear();
+        f.ui.lastDocument = 0;
+        viewer::CImgviewApp app(f.ui, f.programFolder);
+        EXPECT_EQ(app.OpenCommandLine(&c.text, c.handedOver), 1);
+        EXPECT_EQ(f.ui.trace(), c.trace) << c.text;
+        // blank.fax sits in the read-only program folder's place: a copy may open instead.
+        if (!c.opened.empty() && !f.ui.calls.empty() && c.opened != f.programFolder + "/blank.fax") {
+            EXPECT_EQ(f.ui.calls[0].arg, c.opened) << c.text;
+        }
+    }
+    // A print start whose file does not open still ends the viewer, printing nothing.
+    f.ui.calls.clear();
+    f.ui.openFails = true;
+    viewer::CImgviewApp app(f.ui, f.programFolder);
+    std::string line = "-p " + fax;
+    app.OpenCommandLine(&line);
+    EXPECT_EQ(f.ui.trace(), (std::vector<std::string>{"open", "exit"}));
+}
+
+TEST(ViewerOpen, NothingGivenAndNoBlankPageShowsTheDialog) {
+    Fixture f;
+    std::filesystem::remove(f.programFolder + "/blank.fax");
+    viewer::CImgviewApp app(f.ui, f.programFolder);
+    app.OpenCommandLine(nullptr);
+    EXPECT_EQ(f.ui.trace(), (std::vector<std::string>{"dialog"}));
+}
+
+// A file in use elsewhere (held sharing only reading) or read-only is shown from
+// a temporary copy "nvt..." with its extension in the private temp folder;
+// the copy goes when the viewer ends and the file itself is never changed.
+TEST(ViewerOpen, FileInUseOrReadOnlyOpensFromATemporaryCopy) {
+    for (bool readOnly : {false, true}) {
+        Fixture f;
+        std::string fax = f.box.path("held.tif");
+        ASSERT_TRUE(viewertest::copyFile(viewertest::sourceFax("two_pages.tif"), fax));
+        w32::HANDLE held = w32::INVALID_HANDLE_VALUE;
+        if (readOnly) {
+            ASSERT_EQ(chmod(fax.c_str(), 0444), 0);
+        } else {
+            held = w32::CreateFileW(w32::text::utf8ToUtf16(fax).c_str(), w32::GENERIC_READ, w32::FILE_SHARE_READ, nullptr,
+                                    w32::OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(held, w32::INVALID_HANDLE_VALUE);
+        }
+        std::string opened;
+        {
+            viewer::CImgviewApp app(f.ui, f.programFolder);
+            app.OpenCommandLine(&fax);
+            ASSERT_EQ(f.ui.calls.size(), 1u);
+            opened = f.ui.calls[0].arg;
+            EXPECT_NE(opened, fax) << readOnly;
+            std::filesystem::path p(opened);
+            EXPECT_EQ(p.parent_path(), std::filesystem::path(w32::folders::userTemp()));
+            EXPECT_EQ(p.filename().string().substr(0, 3), "nvt");
+            EXPECT_EQ(p.extension(), ".tif");
+            EXPECT_EQ(viewertest::pageCount(opened), 2);
+        }
+        if (held != w32::INVALID_HANDLE_VALUE) w32::CloseHandle(held);
+        struct stat st {};
+        ASSERT_EQ(stat(fax.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, readOnly ? 0444u : 0644u);
+        EXPECT_FALSE(std::filesystem::exists(opened));
+    }
+}
+
+TEST(ViewerOpen, HandoverSection) {
+    Fixture f;
+    std::string a = f.box.path("a.tif"), b = f.box.path("b.fax");
+    ASSERT_TRUE(viewertest::copyFile(viewertest::sourceFax("two_pages.tif"), a));
+    ASSERT_TRUE(viewertest::copyFile(viewertest::sourceFax("normal.tif"), b));
+    auto u = [](const std::string& s) { return w32::text::utf8ToUtf16(s); };
+    struct Case {
+        const char16_t* filecount;
+        const char16_t* command;
+        std::vector<std::string> trace;
+        int pages;  // of the opened file
+    } cases[] = {
+        {u"0", u"1", {"open"}, 2},
+        {u"1", u"3", {"open", "print#1", "close#1"}, 2},
+        {u"2", u"1", {"open"}, 3},  // both merged into one document
+    };
+    for (const Case& c : cases) {
+        f.ui.calls.clear();
+        f.ui.lastDocument = 0;
+        viewertest::setString(false, kSection.c_str(), u"filecount", c.filecount);
+        viewertest::setString(false, kSection.c_str(), u"command", c.command);
+        viewertest::setString(false, kSection.c_str(), u"file0", u(a));
+        viewertest::setString(false, kSection.c_str(), u"file1", u(b));
+        viewer::CImgviewApp app(f.ui, f.programFolder);
+        EXPECT_EQ(app.OnCommandLineMessage(0, 0), 1);
+        EXPECT_EQ(f.ui.trace(), c.trace) << "filecount " << std::string(c.filecount, c.filecount + 1);
+        ASSERT_FALSE(f.ui.calls.empty());
+        EXPECT_EQ(viewertest::pageCount(f.ui.calls[0].arg), c.pages);
+        for (const char16_t* key : {u"command", u"filecount", u"file0"})
+            EXPECT_FALSE(viewertest::hasValue(false, kSection.c_str(), key));
+        // Only file0 is read below two files.
+        EXPECT_EQ(viewertest::hasValue(false, kSection.c_str(), u"file1"), c.filecount[0] != u'2');
+        ulvhlps::registry_c k(ulvhlps::registry_c::currentuser);
+        ASSERT_TRUE(k.open(kSection.c_str(), ulvhlps::registry_c::readwriteaccess));
+        k.deletevalue(u"file1");
+    }
+}
+
+TEST(ViewerOpen, HandoverSectionFallsBackToTheMachineAndRefusesCutPaths) {
+    Fixture f;
+    std::string a = f.box.path("a.tif");
+    ASSERT_TRUE(viewertest::copyFile(viewertest::sourceFax("two_pages.tif"), a));
+    viewertest::setString(true, kSection.c_str(), u"file0", w32::text::utf8ToUtf16(a));
+    viewer::CImgviewApp app(f.ui, f.programFolder);
+    app.OpenCommandLine(nullptr);
+    EXPECT_EQ(f.ui.trace(), (std::vector<std::string>{"open"}));
+    EXPECT_TRUE(viewertest::hasValue(true, kSection.c_str(), u"file0"));  // the machine's stays
+
+    f.ui.calls.clear();
+    std::u16string longPath = u"/" + std::u16string(259, u'x');
+    viewertest::setString(false, kSection.c_str(), u"file0", longPath);
+    app.OpenCommandLine(nullptr);
+    EXPECT_EQ(f.ui.trace(), (std::vector<std::string>{"box:The file cannot be opened."}));
+}
+
+TEST(ViewerHandover, CopyDataKindsAndTexts) {
+    Fixture f;
+    std::string fax = f.box.path("fax.tif");
+    ASSERT_TRUE(viewertest::copyFile(viewertest::sourceFax("two_pages.tif"), fax));
+    viewer::CImgviewApp app(f.ui, f.programFolder);
+    EXPECT_EQ(sendCopyData(app, viewer::kCopyDataCommandLine, fax), 0);  // no NUL within cbData
+    EXPECT_EQ(sendCopyData(app, 0x1234, fax + '\0'), 0);
+    EXPECT_TRUE(f.ui.calls.empty());
+    EXPECT_EQ(sendCopyData(app, viewer::kCopyDataCommandLine, fax + '\0' + "junk"), 1);
+    EXPECT_EQ(f.ui.trace(), (std::vector<std::string>{"open"}));
+    EXPECT_EQ(f.ui.calls[0].arg, fax);
+
+    struct Case {
+        std::string text;
+        int result;
+        std::vector<std::string> trace;
+    } cases[] = {
+        {"[open(\"" + fax + "\")][print()][close()]", 1, {"open", "print", "close"}},
+        {"[open(\"" + fax + "\")] [exit()]", 1, {"open", "exit"}},
+        {"[Print()]", 0, {}},
+        {"[open(\"/" + std::string(259, 'x') + "\")][print()]", 0, {"box:The file cannot be opened."}},
+    };
+    for (const Case& c : cases) {
+        f.ui.calls.clear();
+        EXPECT_EQ(sendCopyData(app, viewer::kCopyDataDdeExecute, c.text + '\0'), c.result) << c.text;
+        EXPECT_EQ(f.ui.trace(), c.trace) << c.text;
+    }
+}
+
+TEST(ViewerHandover, ViewerddeExitStatus) {
+    Fixture f;
+    std::string dde = std::string(ULV_PROGRAM_DIR) + "/viewerdde";
+    EXPECT_EQ(viewertest::runProgram(dde, {"[print()]"}, [] {}), 2);  // no viewer runs
+    viewer::CImgviewApp app(f.ui, f.programFolder);
+    ASSERT_TRUE(app.InitInstance("").run);
+    auto pump = [&] { app.endpoint()->waitAndDispatch(20); };
+    std::string fax = f.box.path("fax.tif");
+    ASSERT_TRUE(viewertest::copyFile(viewertest::sourceFax("two_pages.tif"), fax));
+    EXPECT_EQ(viewertest::runProgram(dde, {"[open(\"" + fax + "\")][print()][close()]"}, pump), 0);
+    EXPECT_EQ(f.ui.trace(), (std::vector<std::string>{"open", "print", "close"}));
+    EXPECT_EQ(viewertest::runProgram(dde, {"[Print()]"}, pump), 1);
+}

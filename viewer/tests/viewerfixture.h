@@ -1,0 +1,63 @@
+// What the viewer's core tests share: a sandbox with a program folder
+// (the texts, blank.fax), a double of the window layer that records what
+// the core asks of it, and registry shortcuts.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "childprogram.h"
+#include "sandbox.h"
+#include "viewer/app.h"
+
+namespace viewertest {
+
+struct FakeViewer : viewer::IViewerActions {
+    struct Call {
+        std::string what;  // open, print, close, exit, dialog, front, box
+        std::string arg;
+        int document = 0;
+    };
+    int openDocument(const std::string& path) override {
+        calls.push_back({"open", path, 0});
+        return openFails ? 0 : ++lastDocument;
+    }
+    void printDocument(int d) override { calls.push_back({"print", {}, d}); }
+    void closeDocument(int d) override { calls.push_back({"close", {}, d}); }
+    void exitViewer() override { calls.push_back({"exit", {}, 0}); }
+    void showOpenDialog() override { calls.push_back({"dialog", {}, 0}); }
+    void bringToFront() override { fronts++; }
+    void messageBox(const std::u16string& text, const std::u16string&, bool) override;
+    // The calls other than bringToFront as "what[:arg][#doc]" words.
+    std::vector<std::string> trace() const;
+    std::vector<Call> calls;
+    int lastDocument = 0;
+    int fronts = 0;
+    bool openFails = false;
+};
+
+class Fixture {
+public:
+    Fixture();
+    ulvtest::Sandbox box;
+    std::string programFolder;
+    FakeViewer ui;
+};
+
+void setString(bool machine, const char16_t* key, const char16_t* name, const std::u16string& value);
+void setDword(const char16_t* key, const char16_t* name, int value);
+bool hasValue(bool machine, const char16_t* key, const char16_t* name);
+std::u16string getString(const char16_t* key, const char16_t* name);
+int getDword(const char16_t* key, const char16_t* name, int fallback);
+// The client configuration with its language value.
+void setLanguage(const std::u16string& language);
+// A fax file of the source tree's fixtures.
+std::string sourceFax(const std::string& name);
+// The pages of a TIFF file; -1 when it cannot be opened.
+int pageCount(const std::string& path);
+bool copyFile(const std::string& from, const std::string& to);
+
+using ulvtest::runProgram;
+
+}  // namespace viewertest
