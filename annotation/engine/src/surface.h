@@ -8,11 +8,10 @@
 #include <QRegion>
 #include <cstdint>
 
+#include "vad32an_surface.h"
+
 namespace vad32an {
 
-// A DC drawing onto `target` (not owned; it must outlive the DC).
-uint32_t createSurfaceDC(QImage* target);
-void deleteSurfaceDC(uint32_t dc);
 QImage* surfaceOf(uint32_t dc);
 
 // Bitmaps the engine caches in its objects (srObject, srMask, background).

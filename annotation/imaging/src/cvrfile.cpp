@@ -153,7 +153,7 @@ VAD32QQ_API std::int16_t qqOpenCoverPage(std::int16_t session, std::uint32_t dc,
     std::int32_t basewidth = 0;
     const std::string base = names::coverbase(readname);
     if (exists(base)) {
-        QQ_ENGINE(an_SetBasePage, std::int16_t{-30}, base.c_str(), session, 0);
+        an_SetBasePage(base.c_str(), session, 0);
         const std::int16_t img = qq_OpenFile(base.c_str());
         if (img >= 0) {
             basewidth = qq_GetTrueImgWidth(img);

@@ -104,13 +104,13 @@ std::int16_t addtext(std::int16_t session, std::uint32_t dc, const cvr::record& 
         b.bottom = r.y - m.ascent + r.height + 1 + border;
     }
     const std::string text = cstring(r.text, r.text.size());
-    return QQ_ENGINE(an_AddPostObj, 0u, session, dc, &b, &p, text.c_str()) ? 0 : cvr::err_memory;
+    return an_AddPostObj(session, dc, &b, &p, text.c_str()) ? 0 : cvr::err_memory;
 }
 
 std::int16_t addbitmapfield(std::int16_t session, std::uint32_t dc, const cvr::record& r, std::uint32_t version) {
     _ann_base_record_struct def{};
     _ann_post_record_struct p{};
-    QQ_ENGINE(an_GetPostDefaultObj, std::int16_t{3}, session, &def, &p);
+    an_GetPostDefaultObj(session, &def, &p);
     _ann_base_record_struct b = basefor(r, ANN_TYPE_POSTIT, version);
     b.colour = grey;
     b.opaque = 1;
@@ -135,13 +135,13 @@ std::int16_t addbitmapfield(std::int16_t session, std::uint32_t dc, const cvr::r
     p.rotation = static_cast<std::int16_t>(r.rotation);
     p.textLength = static_cast<std::uint16_t>(r.text.size());
     const std::string text = cstring(r.text, r.text.size());
-    return QQ_ENGINE(an_AddPostObj, 0u, session, dc, &b, &p, text.c_str()) ? 0 : cvr::err_memory;
+    return an_AddPostObj(session, dc, &b, &p, text.c_str()) ? 0 : cvr::err_memory;
 }
 
 std::int16_t addbitmap(std::int16_t session, std::uint32_t dc, const cvr::record& r, std::uint32_t version) {
     _ann_base_record_struct def{};
     _ann_bmp_record_struct s{};
-    QQ_ENGINE(an_GetBmpDefaultObj, std::int16_t{3}, session, &def, &s);
+    an_GetBmpDefaultObj(session, &def, &s);
     _ann_base_record_struct b = basefor(r, ANN_TYPE_BITMAP, version);
     b.colour = 0;
     b.opaque = 0;
@@ -153,7 +153,7 @@ std::int16_t addbitmap(std::int16_t session, std::uint32_t dc, const cvr::record
     const std::string ref = cstring(r.text, 255);
     std::memcpy(s.reference, ref.data(), ref.size());
     s.dwRop = ANN_SRCAND;
-    return QQ_ENGINE(an_AddBmpObj, 0u, session, dc, &b, &s) ? 0 : cvr::err_memory;
+    return an_AddBmpObj(session, dc, &b, &s) ? 0 : cvr::err_memory;
 }
 
 std::int16_t addshape(std::int16_t session, std::uint32_t dc, const cvr::record& r, std::uint32_t version) {
@@ -228,9 +228,9 @@ bool coverrecordof(std::int16_t session, std::uint32_t object, const _ann_base_r
     switch (b.type) {
     case ANN_TYPE_POSTIT: {
         _ann_post_record_struct p{};
-        if (QQ_ENGINE(an_GetPostObj, std::int16_t{3}, session, object, &p) != 0) return false;
+        if (an_GetPostObj(session, object, &p) != 0) return false;
         std::string text(static_cast<std::size_t>(p.textLength) + 2, '\0');
-        QQ_ENGINE(an_GetPostStringProperty, std::int16_t{0}, session, object, text.data(),
+        an_GetPostStringProperty(session, object, text.data(),
                   static_cast<std::int16_t>(std::min<std::size_t>(text.size(), 0x7FFF)));
         r.text = withnul(text.c_str(), text.size());
         r.rotation = cvr::rotationcode(p.rotation);
@@ -260,7 +260,7 @@ bool coverrecordof(std::int16_t session, std::uint32_t object, const _ann_base_r
     }
     case ANN_TYPE_BITMAP: {
         _ann_bmp_record_struct s{};
-        if (QQ_ENGINE(an_GetBmpObj, std::int16_t{3}, session, object, &s) != 0) return false;
+        if (an_GetBmpObj(session, object, &s) != 0) return false;
         r.kind = cvr::kind_bitmap;
         r.rotation = cvr::rotationcode(s.rotation);
         r.style = cvr::encode(cvr::bitmapblock{cvr::fitcode(s.fitMode)});

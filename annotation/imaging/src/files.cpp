@@ -21,7 +21,6 @@ namespace {
 
 constexpr const char* blank_page = "&1728x2200x204x196x1x1x";
 constexpr const char* blank_name = "Blank File";
-constexpr std::int32_t err_unavailable = -30;
 // an_AnnotationClose: the session had no annotation file open, or no file at all.
 constexpr std::int16_t no_annotation_file = -5, no_file_record = -10;
 
@@ -107,7 +106,6 @@ void tooldefaults(image& im) {
 // The base image reference of a page from the session, "" when none.
 std::string basepage(std::int16_t session, std::int16_t page, std::uint16_t& pageinfile) {
     pageinfile = 0;
-    if (!QQ_ENGINE_HAS(an_GetBasePage)) return {};
     return engine::blocktext(an_GetBasePage(session, page, &pageinfile));
 }
 
@@ -193,7 +191,6 @@ VAD32QQ_API std::int16_t qq_AnnOpenFile(std::uint32_t parent, char* name, std::i
     }
     if (cover) return opencover(parent, nm, consent, mode, h);
 
-    if (!QQ_ENGINE_HAS(an_AnnotationOpen)) return failopen(h, err_unavailable);
     const std::int16_t r = an_AnnotationOpen(im->session, 0, nm.c_str(), static_cast<std::uint16_t>(consent),
                                              &im->tempcopy);
     if (r < 0) return failopen(h, r);
@@ -203,7 +200,7 @@ VAD32QQ_API std::int16_t qq_AnnOpenFile(std::uint32_t parent, char* name, std::i
         if (host().ask(0, question, "Warning", buttons::yesno, icon::question) != answer::yes)
             return failopen(h, pending);
     }
-    im->pages = static_cast<std::uint16_t>(QQ_ENGINE(an_NumberOfPages, std::int16_t{0}, im->session));
+    im->pages = static_cast<std::uint16_t>(an_NumberOfPages(im->session));
     std::uint16_t pageinfile = 0;
     const std::string reference = basepage(im->session, 0, pageinfile);
     if (reference.empty()) {
@@ -237,7 +234,7 @@ VAD32QQ_API std::int16_t qq_AnnOpenFileWithBaseImage(std::uint32_t parent, const
     image* im = find(h);
     for (int i = 0; i < im->pages; ++i) {
         const std::string ref = base + ";" + std::to_string(i);
-        QQ_ENGINE(an_SetBasePage, std::int16_t{-30}, ref.c_str(), im->session, static_cast<std::int16_t>(i));
+        an_SetBasePage(ref.c_str(), im->session, static_cast<std::int16_t>(i));
     }
     im->reference = base;
     if (!openbase(h, *im, base, 0)) {
@@ -290,7 +287,7 @@ VAD32QQ_API std::int16_t qq_AnnSaveImageEx(std::int16_t handle, const char* anno
         im->format = -1;
     }
     const std::int16_t saved =
-        QQ_ENGINE(an_AnnotationSave, std::int16_t{err_unavailable}, im->session, 0, annotation, flags);
+        an_AnnotationSave(im->session, 0, annotation, flags);
     bool reopenfailed = false;
     if (wasopen) {
         std::uint16_t pageinfile = 0;
@@ -336,9 +333,7 @@ VAD32QQ_API std::int16_t qq_AnnCloseFile(std::int16_t handle, std::int16_t save)
         im->format = -1;
     }
     if (save) {
-        std::string target = QQ_ENGINE_HAS(an_GetAnnotationFileName)
-                                 ? engine::blocktext(an_GetAnnotationFileName(im->session))
-                                 : std::string();
+        std::string target = engine::blocktext(an_GetAnnotationFileName(im->session));
         if (target.empty()) {
             // No annotation file: the one beside the base image. Without a
             // base image there is nothing to name the file after.
@@ -349,7 +344,7 @@ VAD32QQ_API std::int16_t qq_AnnCloseFile(std::int16_t handle, std::int16_t save)
             target = names::withextension(im->reference, ".ano");
         }
         const std::int16_t r =
-            QQ_ENGINE(an_AnnotationSave, std::int16_t{err_unavailable}, im->session, 0, target.c_str(), 0);
+            an_AnnotationSave(im->session, 0, target.c_str(), 0);
         if (r != 0) {
             setlasterror(r);
             return -1;
@@ -363,7 +358,7 @@ VAD32QQ_API std::int16_t qq_AnnCloseFile(std::int16_t handle, std::int16_t save)
     const bool shared = sessionshared(handle, session);
     release(handle);
     if (!shared && session >= 0) {
-        closed = QQ_ENGINE(an_AnnotationClose, std::int16_t{0}, session);
+        closed = an_AnnotationClose(session);
         shutdown = an_AnnotationShutdown(session, 0);
         // An image read from a temporary copy (no annotation file): the
         // base image is that copy. A template's base image is never deleted.
@@ -396,7 +391,7 @@ VAD32QQ_API std::int16_t qq_AnnCanCloseFile(std::int16_t handle, char* buffer) {
 VAD32QQ_API std::int16_t qq_IsTempFile(std::int16_t handle) {
     const image* im = find(handle);
     if (!im) return 0;
-    return im->tempcopy || QQ_ENGINE(an_IsTempFile, std::int16_t{0}, im->session) == 1 ? 1 : 0;
+    return im->tempcopy || an_IsTempFile(im->session) == 1 ? 1 : 0;
 }
 
 VAD32QQ_API std::int16_t qq_AnnIsAnnotationFile(std::int16_t handle) {

@@ -108,7 +108,7 @@ VAD32QQ_API std::int16_t qq_AnnSendSelectedToBack(std::int16_t view) {
 VAD32QQ_API std::int16_t qq_AnnGetFileLinkType(std::int16_t image) {
     // The image is not checked: a handle without a record names no session.
     const vad32qq::image* im = find(image);
-    return QQ_ENGINE(an_GetFileLinkType, std::int16_t{0}, im ? im->session : std::int16_t{-1});
+    return an_GetFileLinkType(im ? im->session : std::int16_t{-1});
 }
 
 VAD32QQ_API std::int16_t qq_ViewAnnAlignSelected(std::int16_t view, std::int16_t code) {

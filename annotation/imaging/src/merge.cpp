@@ -66,19 +66,19 @@ void copyobject(std::int16_t from, std::int16_t to, std::uint32_t dc, std::uint3
     }
     case ANN_TYPE_BITMAP: {
         _ann_bmp_record_struct r{};
-        if (QQ_ENGINE(an_GetBmpObj, std::int16_t{3}, from, object, &r) == 0)
-            QQ_ENGINE(an_AddBmpObj, 0u, to, dc, &base, &r);
+        if (an_GetBmpObj(from, object, &r) == 0)
+            an_AddBmpObj(to, dc, &base, &r);
         break;
     }
     case ANN_TYPE_POSTIT: {
         // Template fields are placeholders, not content: they are not burned in.
         if (base.field.number != 0) break;
         _ann_post_record_struct r{};
-        if (QQ_ENGINE(an_GetPostObj, std::int16_t{3}, from, object, &r) != 0) break;
+        if (an_GetPostObj(from, object, &r) != 0) break;
         std::vector<char> text(static_cast<std::size_t>(r.textLength) + 2, '\0');
-        QQ_ENGINE(an_GetPostStringProperty, std::int16_t{0}, from, object, text.data(),
+        an_GetPostStringProperty(from, object, text.data(),
                   static_cast<std::int16_t>(std::min<std::size_t>(text.size(), 0x7FFF)));
-        QQ_ENGINE(an_AddPostObj, 0u, to, dc, &base, &r, text.data());
+        an_AddPostObj(to, dc, &base, &r, text.data());
         break;
     }
     default: break;

@@ -1,6 +1,5 @@
 // Documents opened on real fax files and blank pages, and annotations burned
 // into fax files read back with libtiff.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
@@ -66,8 +65,6 @@ std::int16_t open(const std::string& path, std::int16_t mode = 1) {
 }
 
 // Drawing objects into a page bitmap needs the engine's device context onto an image.
-bool havedc() { return dlsym(RTLD_DEFAULT, "_ZN7vad32an15createSurfaceDCEP6QImage") != nullptr; }
-
 bool blackat(const faxtest::Page& p, int x, int y) { return !(p.lines[y][x / 8] & (0x80 >> (x % 8))); }
 
 }  // namespace
@@ -180,7 +177,6 @@ TEST(Burning, AColourPageStopsTheMergeAndLeavesNoOutput) {
 }
 
 TEST(Burning, ShapesAreBurnedIn) {
-    if (!havedc()) GTEST_SKIP() << "the engine offers no device context onto a bitmap";
     ulvtest::Sandbox box;
     writefax(box.path("fax.tif"), 1);
     const std::int16_t h = open(box.path("fax.tif"));
@@ -198,7 +194,6 @@ TEST(Burning, ShapesAreBurnedIn) {
 }
 
 TEST(Burning, NotesAreBurnedInTemplateFieldsAreNot) {
-    if (!havedc()) GTEST_SKIP() << "the engine offers no device context onto a bitmap";
     ulvtest::Sandbox box;
     writefax(box.path("fax.tif"), 1);
     const std::int16_t h = open(box.path("fax.tif"));
@@ -224,7 +219,6 @@ TEST(Burning, NotesAreBurnedInTemplateFieldsAreNot) {
         return n;
     };
     ASSERT_EQ(qq_AnnMergeFile(h, out.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0), 0);
-    if (blacks(102, 398) == 0) GTEST_SKIP() << "the engine draws no note text yet";
     _ann_base_record_struct field = note;
     field.left = 1000;
     field.right = 1300;
@@ -271,7 +265,6 @@ TEST(AnnotatedFiles, SavedAnnotationsAreFoundBesideTheImage) {
     EXPECT_EQ(qq_AnnCloseFile(h, 0), 0);
 
     // The annotation file burnt in from the command line, read by libtiff.
-    if (!havedc()) GTEST_SKIP() << "the engine offers no device context onto a bitmap";
     const std::string tool = std::string(ULV_PROGRAM_DIR) + "/bxannotate";
     const std::string out = box.path("burnt.tif");
     ASSERT_EQ(faxtest::run(tool + " burn " + box.path("fax.ANO") + " " + out), 0);
