@@ -25,7 +25,7 @@ check() {  # check DESCRIPTION COMMAND...
 deb=$("$here/scripts/package.sh" "$build" | tail -n 1)
 info=$(dpkg-deb -I "$deb")
 list=$(dpkg-deb -c "$deb")
-prog=$(printf '%s\n' "$list" | sed -n 's|.* \./\(.*\)/bxsetuphost$|/\1|p' | head -n 1)
+prog=$(printf '%s\n' "$list" | grep '^-' | sed -n 's|.* \./\(.*\)/bxsetuphost$|/\1|p' | head -n 1)
 
 check "control: package ulvfax" sh -c "printf '%s' \"\$1\" | grep -q '^ Package: ulvfax'" x "$info"
 check "control: depends on cups" sh -c "printf '%s' \"\$1\" | grep -q '^ Depends:.*cups'" x "$info"
