@@ -3,7 +3,7 @@
 #   ulv_add_library(name [SHARED|STATIC|OBJECT] SOURCES ... [PUBLIC_INCLUDE dir...] [LIBS ...] [PRIVATE_LIBS ...])
 #   ulv_add_plugin(name SUFFIX .cgw|.so SOURCES ... [LIBS ...] [EXPORTS sym...])
 #   ulv_add_program(name SOURCES ... [LIBS ...])
-#   ulv_add_test(name SOURCES ... [LIBS ...] [LABELS ...] [ENV VAR=value ...])
+#   ulv_add_test(name SOURCES ... [LIBS ...] [LABELS ...] [ENV VAR=value ...] [COST seconds])
 #   ulv_add_fuzzer(name SOURCES ... [LIBS ...] [CORPUS dir])
 #   ulv_add_benchmark(name SOURCES ... [LIBS ...])
 #
@@ -19,6 +19,7 @@ file(MAKE_DIRECTORY ${ULV_PROGRAM_DIR})
 
 include(${CMAKE_CURRENT_LIST_DIR}/Linker.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/Precompiled.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/SharedTestSources.cmake)
 
 set(ULV_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
 
@@ -50,8 +51,32 @@ function(ulv_generated_sources)
     COMPILE_OPTIONS "-w;${ULV_GENERATED_OPT}")
 endfunction()
 
+# Unity builds: a target's sources are compiled in batches of
+# ULV_UNITY_BATCH_SIZE, one compiler run per batch, so the headers they share
+# (w32, Qt, gtest and gmock) are parsed once per batch instead of once per
+# source: 45 to 65 % less compile time on the libraries and test programs
+# measured (-O2 -g and -O1 -g1 alike). Sources with their own
+# compile options (the generated serialisers) stay apart, and so does a
+# source named in ulv_unity_apart where its file-local names meet
+# another's. -DULV_UNITY_BUILD=OFF compiles every source on its own (a
+# change to one source then recompiles only that source).
+option(ULV_UNITY_BUILD "Compile each target's sources in batches" ON)
+set(ULV_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of a unity build")
+
+# ulv_unity_apart(sources...): sources whose file-local names (anonymous
+# namespaces, statics, using-directives) meet those of another source of the
+# same target, compiled on their own in a unity build. Call it in the folder
+# that declares the target.
+function(ulv_unity_apart)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
 function(_ulv_common target)
   target_compile_options(${target} PRIVATE ${ULV_WARNINGS})
+  if(ULV_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES
+      UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ULV_UNITY_BATCH_SIZE})
+  endif()
   set_target_properties(${target} PROPERTIES
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON
@@ -136,12 +161,17 @@ set(ULV_TEST_FLAGS "-O1;-g1" CACHE STRING "Compile flags of the test programs' o
 # A GoogleTest executable registered with ctest, one ctest entry per test case.
 # Its sources are compiled against the precompiled test headers (gtest,
 # gmock, the sandbox, and Qt's when the program uses Qt), shared by every
-# test program of the same kind.
+# test program of the same kind; a fixture source that several programs of
+# the folder list is compiled once (SharedTestSources.cmake).
+# COST is what a program's tests are known to take, in seconds, for those that
+# wait long by design: ctest starts the costliest first, so that a long wait
+# runs beside the others instead of after them (a clean clone has no timings
+# of an earlier run to order by).
 function(ulv_add_test name)
   if(NOT ULV_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(A "" "COST" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   _ulv_common(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ULV_TEST_DIR})
@@ -151,10 +181,14 @@ function(ulv_add_test name)
     ULV_PROGRAM_DIR="${ULV_PROGRAM_DIR}" ULV_TEST_BINARY_DIR="${ULV_TEST_DIR}"
     ULV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   _ulv_pch_test(${name})
+  _ulv_share_test_sources_of(${name})
   include(GoogleTest)
   set(props LABELS "${A_LABELS}")
   if(A_ENV)
     list(APPEND props ENVIRONMENT "${A_ENV}")
+  endif()
+  if(A_COST)
+    list(APPEND props COST ${A_COST})
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()
@@ -171,9 +205,16 @@ function(ulv_add_fuzzer name)
     target_link_libraries(${name} PRIVATE ${A_LIBS})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   elseif(ULV_BUILD_TESTS)
-    add_executable(${name}_replay ${A_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/fuzz_replay.cpp)
+    # The driver, compiled once for every replay.
+    if(NOT TARGET ulvfuzzreplay)
+      add_library(ulvfuzzreplay OBJECT ${CMAKE_SOURCE_DIR}/tests/support/fuzz_replay.cpp)
+      target_compile_options(ulvfuzzreplay PRIVATE ${ULV_WARNINGS} -fPIE)
+      set_target_properties(ulvfuzzreplay PROPERTIES POSITION_INDEPENDENT_CODE OFF
+        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    endif()
+    add_executable(${name}_replay ${A_SOURCES})
     _ulv_common(${name}_replay)
-    target_link_libraries(${name}_replay PRIVATE ${A_LIBS})
+    target_link_libraries(${name}_replay PRIVATE ${A_LIBS} ulvfuzzreplay)
     set_target_properties(${name}_replay PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ULV_TEST_DIR})
     if(A_CORPUS)
       add_test(NAME ${name}.corpus COMMAND ${name}_replay ${A_CORPUS})

@@ -7,7 +7,7 @@
 #include "sandbox.h"
 
 namespace {
-class SandboxEnvironment : public testing::Environment {
+class SandboxEnvironment : public ::testing::Environment {
 public:
     void SetUp() override { sandbox_ = std::make_unique<ulvtest::Sandbox>(); }
     void TearDown() override { sandbox_.reset(); }
@@ -16,5 +16,5 @@ private:
     std::unique_ptr<ulvtest::Sandbox> sandbox_;
 };
 
-[[maybe_unused]] testing::Environment* const g_sandbox = testing::AddGlobalTestEnvironment(new SandboxEnvironment);
+[[maybe_unused]] ::testing::Environment* const g_sandbox = ::testing::AddGlobalTestEnvironment(new SandboxEnvironment);
 }  // namespace

@@ -18,7 +18,7 @@ namespace {
 
 // A bare ini name of the test's own in the Windows folder, with content.
 std::string iniFile(const std::string& content) {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->name()) + ".ini";
     EXPECT_TRUE(ulvtest::writeFile(w32::folders::windowsFolder() + "/" + name, content));
     return name;

@@ -12,7 +12,7 @@ using ulvhlps::module_c;
 
 namespace {
 
-class Module : public testing::Test {
+class Module : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(ulvtest::writeFile(box.path("a.res"), "ulvres 1\n[strings]\n7 = \"Seven\"\n8 = \"\"\n"));

@@ -144,10 +144,10 @@ TEST(MutexObj, FailedCreationWritesTheDebugTextAndLeavesGuardsInert) {
     ASSERT_TRUE(ulvtest::writeFile(sandbox.path("plain"), "x"));
     sandbox.setEnv("XDG_RUNTIME_DIR", sandbox.path("plain/run"));
 
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     mutexobj mutex("opensafe_mutex");
     const w32::DWORD error = w32::GetLastError();
-    const std::string text = testing::internal::GetCapturedStderr();
+    const std::string text = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(mutex.get(), nullptr);
     EXPECT_NE(error, 0u);
     EXPECT_EQ(text, "mutexobj: failed to create mutex[opensafe_mutex], err[" + std::to_string(error) + "]\n");
@@ -157,9 +157,9 @@ TEST(MutexObj, FailedCreationWritesTheDebugTextAndLeavesGuardsInert) {
     guard.unlock();
     EXPECT_EQ(mutex.close(), w32::FALSE);
 
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     mutexobj longname(std::string(600, 'n').c_str());
-    const std::string cut = testing::internal::GetCapturedStderr();
+    const std::string cut = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(longname.get(), nullptr);
     EXPECT_EQ(cut.size(), 511u + 1u);  // 511 characters and the line end
     EXPECT_EQ(cut.rfind("mutexobj: failed to create mutex[nnn", 0), 0u);

@@ -17,7 +17,7 @@ namespace {
 
 // Each test works below a key of its own in the sandbox's user hive.
 std::u16string base() {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "_" + info->name();
     return u"Software\\ulvhlps\\" + std::u16string(name.begin(), name.end());
 }

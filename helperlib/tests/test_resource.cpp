@@ -193,7 +193,7 @@ TEST(ResourceFormat, BuildCheckWantsReferencedFiles) {
     EXPECT_TRUE(res::parsefile(box.path("m.res"), true, m, e)) << e.message;
 }
 
-class ResourceLoader : public testing::Test {
+class ResourceLoader : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(ulvtest::writeFile(box.path("bxformres.res"),

@@ -18,7 +18,7 @@ namespace {
 
 const w32::WCHAR* const kNone = nullptr;
 
-class Services : public testing::Test {
+class Services : public ::testing::Test {
 protected:
     Services() : manager(clock), sc(manager.connector(), clock) {}
     void SetUp() override { ASSERT_EQ(sc.open(SC_MANAGER_ALL_ACCESS, kNone, kNone), 1); }
