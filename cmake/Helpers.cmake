@@ -59,7 +59,9 @@ endfunction()
 # compile options (the generated serialisers) stay apart, and so does a
 # source named in ulv_unity_apart where its file-local names meet
 # another's. -DULV_UNITY_BUILD=OFF compiles every source on its own (a
-# change to one source then recompiles only that source).
+# change to one source then recompiles only that source). A folder whose
+# sources share file-local names throughout sets ULV_UNITY_FOLDER_OFF
+# before declaring its targets: they and its subfolders' compile apart.
 option(ULV_UNITY_BUILD "Compile each target's sources in batches" ON)
 set(ULV_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of a unity build")
 
@@ -73,7 +75,7 @@ endfunction()
 
 function(_ulv_common target)
   target_compile_options(${target} PRIVATE ${ULV_WARNINGS})
-  if(ULV_UNITY_BUILD)
+  if(ULV_UNITY_BUILD AND NOT ULV_UNITY_FOLDER_OFF)
     set_target_properties(${target} PROPERTIES
       UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ULV_UNITY_BATCH_SIZE})
   endif()
