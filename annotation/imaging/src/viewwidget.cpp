@@ -63,6 +63,14 @@ bool postToWindow(std::uint32_t window, std::uint32_t message, std::uintptr_t wp
     return true;
 }
 
+bool sendToWindow(std::uint32_t window, std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) {
+    QWidget* w = windowwidget(window);
+    if (!w) return false;
+    ViewMessage m(message, wparam, lparam);
+    QCoreApplication::sendEvent(w, &m);
+    return true;
+}
+
 bool widgetsavailable() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
 
 std::uint32_t viewDC(const view& v) { return v.widget ? engine::surfacedc(&v.widget->backbuffer()) : 0; }
@@ -188,6 +196,11 @@ void ViewWidget::paintEvent(QPaintEvent*) {
     }
     QPainter p(this);
     p.drawImage(0, 0, back_);
+    if (caretshown_ && !caret_.isEmpty()) {
+        p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        p.fillRect(caret_, Qt::white);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
     if (!v) return;
     if (v->bandshown || v->outline) {
         QPen pen(Qt::black, 1, v->outline ? Qt::DotLine : Qt::DashLine);
