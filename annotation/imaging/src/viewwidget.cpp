@@ -71,6 +71,14 @@ bool sendToWindow(std::uint32_t window, std::uint32_t message, std::uintptr_t wp
     return true;
 }
 
+bool postmessage(std::uint32_t window, std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) {
+    return postToWindow(window, message, wparam, lparam);
+}
+
+bool sendmessage(std::uint32_t window, std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) {
+    return sendToWindow(window, message, wparam, lparam);
+}
+
 bool widgetsavailable() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
 
 std::uint32_t viewDC(const view& v) { return v.widget ? engine::surfacedc(&v.widget->backbuffer()) : 0; }
@@ -290,6 +298,10 @@ bool ViewWidget::event(QEvent* e) {
         if (v && m->message == QQM_TOGGLEOUTLINE) ontoggleoutline(*v);
         if (v && m->message == QQM_THUMBPICK) onthumbpick(*v, static_cast<int>(m->wparam));
         if (v && m->message == 0x0111) oncommand(*v, static_cast<std::uint32_t>(m->wparam & 0xFFFF));
+        if (v && m->message == WM_KEYDOWN_)
+            onkeydown(*v, static_cast<std::uint32_t>(m->wparam & 0xFFFF), static_cast<std::uint32_t>(m->lparam),
+                      (m->wparam & ANN_KEY_SHIFT) != 0);
+        if (v && m->message == WM_CHAR_) onchar(*v, static_cast<std::uint32_t>(m->wparam));
         return true;
     }
     return QWidget::event(e);

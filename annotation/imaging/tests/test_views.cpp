@@ -373,6 +373,12 @@ TEST(Views, KeysReachTheEngineAndTheOwnerInOrder) {
         ASSERT_EQ(g_engine.size(), 1u);
         EXPECT_EQ(g_engine[0].id, 0x0104u);
 
+        // Keys a host sends on to the view window take the same road.
+        g_engine.clear();
+        EXPECT_TRUE(vad32qq::sendmessage(qq_ViewGetWindow(f.view), 0x0100, 0x25, 0));
+        ASSERT_EQ(keydowns().size(), 1u);
+        EXPECT_NE(keydowns()[0] & (1u << 24), 0u);
+
         // Focus is handed to the engine and reported.
         f.owner.take();
         QFocusEvent in(QEvent::FocusIn);
