@@ -230,17 +230,15 @@ static int16_t updateNote(Session& s, int16_t idx, uint32_t dc, uint32_t object,
   const int16_t needed = an_UpdatePostItProperties(idx, object, block, dc);
   if (needed == kFail && !o->note) return kFail;
   o = objects().get(object);
-  const int rotation = inSelectMode(s) ? o->note->rotation : s.rotation;
-  if (needed > 0 && growNote(s, *o, needed, rotation)) {
-    for (uint32_t h = s.current; h;) {
-      AnnObject* c = objects().get(h);
-      if (!c || !(c->selected & OBJ_COPY)) break;
-      if (c->original == object) {
-        c->rect = o->rect;
-        c->winRect = o->winRect;
-        c->cacheValid = c->winRectValid = 0;
-      }
-      h = c->next;
+  // The extent is tested along the note's own vertical; it grows along it in
+  // select mode and along the page's in draw mode.
+  const int own = o->note->rotation;
+  const int rotation = inSelectMode(s) ? own : s.rotation;
+  if (needed > 0 && needed != kFail && growNote(s, *o, needed, rotation, own)) {
+    if (AnnObject* c = objects().get(copyOf(s, object)); c && inSelectMode(s)) {
+      c->rect = o->rect;
+      c->winRect = o->winRect;
+      c->cacheValid = c->winRectValid = 0;
     }
   }
   o->cacheValid = o->winRectValid = 0;
