@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "noteedit.h"
 #include "records.h"
 #include "surface.h"
 
@@ -246,6 +247,11 @@ static int16_t updateNote(Session& s, int16_t idx, uint32_t dc, uint32_t object,
   const WinRect both{std::min(area.left, now.left), std::min(area.top, now.top), std::max(area.right, now.right),
                      std::max(area.bottom, now.bottom)};
   paintArea(s, idx, dc, both, 9, 0);
+  // The note being edited: its editor over the new look, the keys back to the view.
+  if (s.process == ANN_PROCESS_TEXT_EDITING && s.current == object) {
+    anTextEditor(idx, dc, 0, 1);
+    if (ViewHost* view = viewHost(); view && s.window && view->isWindow(s.window)) view->setFocus(s.window);
+  }
   markPageDirty(s, o->page);
   if (s.process == ANN_PROCESS_CREATED || s.process == ANN_PROCESS_PROPERTIES) s.process = ANN_PROCESS_IDLE;
   return needed;

@@ -97,7 +97,7 @@ TEST(BxannotateFile, SavesListsAndRendersNotesStampsAndFields) {
                                  "highlight 20 20 120 80\n"
                                  "note 150 20 350 40 text=\"two\\nlines\"\n"
                                  "stamp 20 120 200 280 ref=" + box.path("seal.png") + " fit=1\n"
-                                 "field 220 120 380 160 text=\"Your name\" number=3 kind=5\n"));
+                                 "field 220 120 380 160 text=\"Your name é\" number=3 kind=5\n"));
   ASSERT_EQ(run(std::string("save ") + kPage + " '" + ano + "' --objects '" + script + "'"), 0);
   std::string listing;
   ASSERT_EQ(run("list '" + ano + "'", &listing), 0);
@@ -107,7 +107,7 @@ TEST(BxannotateFile, SavesListsAndRendersNotesStampsAndFields) {
   EXPECT_GT(noteBottom, 40);
   EXPECT_NE(listing.find(" two\\nlines\n1 stamp 20 120 200 280 " + box.path("seal.png")), std::string::npos) << listing;
   EXPECT_NE(listing.find("\n1 field 220 120 380 "), std::string::npos) << listing;
-  EXPECT_NE(listing.find(" Your name\n"), std::string::npos) << listing;
+  EXPECT_NE(listing.find(" Your name é\n"), std::string::npos) << listing;  // UTF-8 in and out
 
   ASSERT_EQ(run("render '" + ano + "' -o '" + png + "'"), 0);
   const QImage page(QString::fromStdString(png));

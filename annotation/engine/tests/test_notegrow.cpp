@@ -115,3 +115,34 @@ TEST_F(NoteGrowth, ADroppedResizeGrowsTheNoteByItsOwnRotationAndTheCopyFollows) 
     an_DeleteAnnotation(s, dc, h);
   }
 }
+
+namespace {
+struct FocusView : vad32an::ViewHost {
+  uint32_t windowDC(uint32_t) override { return 0; }
+  void releaseDC(uint32_t, uint32_t) override {}
+  int logPixelsY(uint32_t) override { return 96; }
+  void invalidate(uint32_t, const WinRect&) override {}
+  bool isWindow(uint32_t) override { return true; }
+  void setFocus(uint32_t w) override { focused.push_back(w); }
+  void postMessage(uint32_t, uint32_t, uintptr_t, intptr_t) override {}
+  void messageBox(const std::string&, const std::string&) override {}
+  std::vector<uint32_t> focused;
+};
+}  // namespace
+
+TEST_F(NoteGrowth, ChangingTheNoteBeingEditedRedrawsItsEditorAndGivesTheViewTheFocus) {
+  FocusView view;
+  vad32an::setViewHost(&view);
+  const uint32_t other = addNote(100, 600, 600, 700, "other");
+  const uint32_t h = addNote(100, 100, 600, 300, "typed");
+  edit(h);
+  caret.shown = false;
+  vad32an::setPostObj(s, dc, other, nullptr, nullptr, "not edited");
+  EXPECT_TRUE(view.focused.empty());
+  EXPECT_FALSE(caret.shown);
+  vad32an::setPostObj(s, dc, h, nullptr, nullptr, "typed more");
+  EXPECT_EQ(view.focused, std::vector<uint32_t>{env.hWnd});
+  EXPECT_TRUE(caret.shown);  // the editor is back with its caret
+  EXPECT_EQ(session().process, ANN_PROCESS_TEXT_EDITING);
+  vad32an::setViewHost(nullptr);
+}

@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <vector>
 
+#include "font.h"
 #include "render_objects.h"
 #include "ulvimaging/imaging.h"
 #include "vad32an.h"
+#include "w32/text.h"
 
 namespace bxannotate {
 
@@ -78,8 +80,10 @@ const char* typeName(const _ann_base_record_struct& b) {
   }
 }
 
-// A note's text on one line: line breaks as \n.
-std::string oneLine(const std::string& text) {
+// A note's text (bytes of the notes' code page) on one line in UTF-8: line
+// breaks as \n.
+std::string oneLine(const std::string& bytes) {
+  const std::string text = w32::text::utf16ToUtf8(w32::text::toWide(bytes, vad32an::gdi::noteCodePage()));
   std::string out;
   for (char c : text) {
     if (c == '\n') out += "\\n";

@@ -14,10 +14,12 @@
 #include <fstream>
 #include <vector>
 
+#include "font.h"
 #include "model.h"
 #include "raster.h"
 #include "surface.h"
 #include "vad32an.h"
+#include "w32/text.h"
 
 namespace bxannotate {
 
@@ -133,7 +135,11 @@ bool applyKey(Item& it, const std::string& key, const std::string& value) {
   if (key == "opaque" && integer(value, 0, 1, v)) return it.base.opaque = uint16_t(v), true;
   if (key == "page" && integer(value, 1, 32767, v)) return it.base.page = uint16_t(v - 1), true;
   if (it.family == 1) {
-    if (key == "text" && value.size() <= 30000) return it.text = value, true;
+    if (key == "text") {
+      // Scripts are UTF-8; note texts are kept in the notes' code page.
+      it.text = w32::text::fromWide(w32::text::utf8ToUtf16(value), vad32an::gdi::noteCodePage());
+      return it.text.size() <= 30000;
+    }
     if (it.field && key == "number" && integer(value, 1, 65535, v)) return it.base.field.number = uint16_t(v), true;
     if (it.field && key == "kind" && (value == "3" || value == "5"))
       return it.base.field.kind = uint16_t(value[0] - '0'), true;
