@@ -5,13 +5,20 @@
 
 namespace vad32an {
 
-bool growNote(Session& s, AnnObject& o, int32_t h, int rotation) {
-  const bool sideways = rotation == 90 || rotation == 270;
+namespace {
+bool sideways(int rotation) { return rotation == 90 || rotation == 270; }
+}  // namespace
+
+bool growNote(Session& s, AnnObject& o, int32_t h, int rotation, int testRotation) {
+  const int32_t extent = sideways(testRotation) ? o.rect.right - o.rect.left : o.rect.bottom - o.rect.top;
+  if (h < 1 || h <= extent) return false;
   // Along the text's vertical: top and bottom, or left and right when turned.
-  int32_t& first = sideways ? o.rect.left : o.rect.top;
-  int32_t& last = sideways ? o.rect.right : o.rect.bottom;
-  const int32_t limit = sideways ? s.imageWidth : s.imageHeight;
-  if (h < 1 || h <= last - first) return false;
+  int32_t& first = sideways(rotation) ? o.rect.left : o.rect.top;
+  int32_t& last = sideways(rotation) ? o.rect.right : o.rect.bottom;
+  const int32_t limit = sideways(rotation) ? s.imageWidth : s.imageHeight;
+  // A rectangle never shrinks: the axis grown may not be the one tested.
+  if (last - first >= h) return false;
+  const WinRect before = o.rect;
   if (rotation == 0 || rotation == 90) {
     last = std::min(first + h, limit);
     if (last - first < h) first = std::max(last - h, 0);
@@ -19,9 +26,12 @@ bool growNote(Session& s, AnnObject& o, int32_t h, int rotation) {
     first = std::max(last - h, 0);
     if (last - first < h) last = std::min(first + h, limit);
   }
+  if (o.rect == before) return false;
   o.winRect = imageToWindowRect(s, o.rect);
   o.cacheValid = o.winRectValid = 0;
   return true;
 }
+
+bool growNote(Session& s, AnnObject& o, int32_t h, int rotation) { return growNote(s, o, h, rotation, rotation); }
 
 }  // namespace vad32an

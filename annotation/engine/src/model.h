@@ -234,8 +234,15 @@ int16_t drawArrowObject(Session& s, AnnObject& o, uint32_t dc, uint16_t mask, co
 
 // Growing a note to the height h its text needs (image pixels along the
 // text's vertical), by the rotation r (0, 90, 180, 270); renews the window
-// rectangle and clears both cache bytes. False when nothing changed.
+// rectangle and clears both cache bytes. False when nothing changed. The
+// second form tests h against the extent along testRotation's vertical and
+// grows along rotation's (a note's own rotation and the page's may differ).
 bool growNote(Session& s, AnnObject& o, int32_t h, int rotation);
+
+// The selection copy of an original in select mode (the copies head the
+// current-object chain), 0 when it has none.
+uint32_t copyOf(const Session& s, uint32_t original);
+bool growNote(Session& s, AnnObject& o, int32_t h, int rotation, int testRotation);
 
 // Turns a part of a bitmap by the page rotation into a rectangle of another
 // bitmap (rectangles left, top, right, bottom inclusive); 0, or 3 (rotate.cpp).

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "noteedit.h"
 #include "records.h"
 #include "surface.h"
 
@@ -230,17 +231,15 @@ static int16_t updateNote(Session& s, int16_t idx, uint32_t dc, uint32_t object,
   const int16_t needed = an_UpdatePostItProperties(idx, object, block, dc);
   if (needed == kFail && !o->note) return kFail;
   o = objects().get(object);
-  const int rotation = inSelectMode(s) ? o->note->rotation : s.rotation;
-  if (needed > 0 && growNote(s, *o, needed, rotation)) {
-    for (uint32_t h = s.current; h;) {
-      AnnObject* c = objects().get(h);
-      if (!c || !(c->selected & OBJ_COPY)) break;
-      if (c->original == object) {
-        c->rect = o->rect;
-        c->winRect = o->winRect;
-        c->cacheValid = c->winRectValid = 0;
-      }
-      h = c->next;
+  // The extent is tested along the note's own vertical; it grows along it in
+  // select mode and along the page's in draw mode.
+  const int own = o->note->rotation;
+  const int rotation = inSelectMode(s) ? own : s.rotation;
+  if (needed > 0 && needed != kFail && growNote(s, *o, needed, rotation, own)) {
+    if (AnnObject* c = objects().get(copyOf(s, object)); c && inSelectMode(s)) {
+      c->rect = o->rect;
+      c->winRect = o->winRect;
+      c->cacheValid = c->winRectValid = 0;
     }
   }
   o->cacheValid = o->winRectValid = 0;
@@ -248,6 +247,11 @@ static int16_t updateNote(Session& s, int16_t idx, uint32_t dc, uint32_t object,
   const WinRect both{std::min(area.left, now.left), std::min(area.top, now.top), std::max(area.right, now.right),
                      std::max(area.bottom, now.bottom)};
   paintArea(s, idx, dc, both, 9, 0);
+  // The note being edited: its editor over the new look, the keys back to the view.
+  if (s.process == ANN_PROCESS_TEXT_EDITING && s.current == object) {
+    anTextEditor(idx, dc, 0, 1);
+    if (ViewHost* view = viewHost(); view && s.window && view->isWindow(s.window)) view->setFocus(s.window);
+  }
   markPageDirty(s, o->page);
   if (s.process == ANN_PROCESS_CREATED || s.process == ANN_PROCESS_PROPERTIES) s.process = ANN_PROCESS_IDLE;
   return needed;

@@ -36,6 +36,8 @@ std::vector<uint32_t> selectedOriginals(const Session& s) {
   return out;
 }
 
+}  // namespace
+
 uint32_t copyOf(const Session& s, uint32_t original) {
   for (uint32_t h = s.current; h;) {
     const AnnObject* c = objects().get(h);
@@ -45,7 +47,6 @@ uint32_t copyOf(const Session& s, uint32_t original) {
   }
   return 0;
 }
-}  // namespace
 
 void setDrawObserver(DrawObserver observer) { g_observer = std::move(observer); }
 

@@ -391,7 +391,17 @@ int16_t finishMoveSelected(Session& s, int16_t idx, uint32_t dc, int32_t x, int3
     c->selected = OBJ_COPY | 1;
     if (resized) {
       o->cacheValid = 0;
-      drawObject(idx, dc, c->original, 4, o->winRect, 0);
+      const int16_t needed = drawObject(idx, dc, c->original, 4, o->winRect, 0);
+      // A note whose text needs more room grows by its own rotation; its copy follows.
+      int rotation = s.rotation;
+      objectRotation(s, c->original, rotation);
+      if (o->objType == ANN_TYPE_POSTIT && needed > 0 && needed != kFail && growNote(s, *o, needed, rotation)) {
+        o->winRectValid = 1;
+        drawObject(idx, dc, c->original, 4, o->winRect, 0);
+        c->rect = o->rect;
+        c->winRect = o->winRect;
+        c->cacheValid = 0;
+      }
     }
   }
   if (dragged) {

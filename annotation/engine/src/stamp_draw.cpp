@@ -5,10 +5,13 @@
 #include <ulvimaging/imaging.h>
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 #include "raster.h"
 #include "stamp.h"
 #include "surface.h"
+#include "textout.h"
 
 namespace vad32an {
 
@@ -17,6 +20,23 @@ using namespace gdi;
 namespace {
 constexpr QRgb kWhite = 0xFFFFFFFF;
 constexpr QRgb kBlack = 0xFF000000;
+
+// A blank page stands for a numbered page: its number, centred, in Arial
+// 0.8 times the page's height.
+void writePageNumber(QImage& source, int page) {
+  DrawContext text(&source);
+  LogFont lf;
+  lf.lfHeight = int32_t(0.8 * source.height());
+  lf.lfWeight = 400;
+  std::strcpy(lf.lfFaceName, "Arial");
+  if (!text.selectFont(lf)) return;
+  text.setMonochrome(true);
+  text.setBkMode(TRANSPARENT);
+  const std::string digits = std::to_string(page);
+  const int32_t x = (source.width() - text.textExtent(digits)) / 2;
+  const int32_t y = (source.height() - text.textMetrics().tmHeight) / 2;
+  text.textOut(x, y, digits);
+}
 
 // Opens the reference and takes its page as the source image (or the white
 // stand-in); false when the image cannot be opened.
@@ -50,6 +70,7 @@ bool loadSource(Session& s, AnnObject& o) {
   }
   r.srcHeight = uint16_t(source.height());
   r.srcWidth = uint16_t(source.width());
+  if (!ref.empty() && ref[0] == '&' && r.page > 0) writePageNumber(source, r.page);
   deleteBitmap(o.devObjects[0]);
   o.devObjects[0] = storeBitmap(std::move(source));
   o.cacheValid = 1;

@@ -1,9 +1,11 @@
 // bxannotate render --objects: shapes from a script over a blank fax page,
-// in colour and burnt in black and white, and a bad script writing nothing.
+// in colour and burnt in black and white, and a bad script writing nothing;
+// save, list and render of an annotation file with notes, stamps and fields.
 #include <gtest/gtest.h>
 
 #include <QImage>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -57,7 +59,9 @@ TEST(BxannotateRender, ABadLineIsReportedAndNothingIsWritten) {
   const std::string png = box.path("page.png");
   ASSERT_TRUE(ulvtest::writeFile(png, "old"));
   const char* bad[] = {"square 1 2 3 4\n", "rect 1 2 3\n", "circle 1 2 3 4 colour=red\n",
-                       "arrow 1 2 3 4 head=x\n", "rect 1 2 3 40000\n", "highlight 1 2 3 4 rop=CC0020\n"};
+                       "arrow 1 2 3 4 head=x\n", "rect 1 2 3 40000\n", "highlight 1 2 3 4 rop=CC0020\n",
+                       "note 1 2 3 4 text=\"open\n", "stamp 1 2 3 4 fit=1\n", "field 1 2 3 4 text=x\n",
+                       "field 1 2 3 4 number=1 kind=4\n"};
   for (const char* line : bad) {
     const std::string script = box.path("bad.txt");
     ASSERT_TRUE(ulvtest::writeFile(script, std::string("rect 10 10 50 50\n") + line));
@@ -66,4 +70,53 @@ TEST(BxannotateRender, ABadLineIsReportedAndNothingIsWritten) {
   }
   EXPECT_EQ(bxannotate("-o '" + png + "' --objects '" + box.path("missing.txt") + "'"), 1);
   EXPECT_EQ(bxannotate("-o '" + png + "' --mono"), 2);  // --mono needs a script
+}
+
+namespace {
+// The exit status of a bxannotate command line, its standard output in `out`.
+int run(const std::string& args, std::string* out = nullptr) {
+  const std::string cmd = std::string(ULV_PROGRAM_DIR) + "/bxannotate " + args + " 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return -1;
+  std::string text;
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
+  const int status = pclose(p);
+  if (out) *out = text;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+}  // namespace
+
+TEST(BxannotateFile, SavesListsAndRendersNotesStampsAndFields) {
+  ulvtest::Sandbox box;
+  const std::string script = box.path("marks.txt"), ano = box.path("doc.ano"), png = box.path("p.png");
+  QImage seal(30, 20, QImage::Format_RGB32);
+  seal.fill(qRgb(0, 0, 0));
+  ASSERT_TRUE(seal.save(QString::fromStdString(box.path("seal.png")), "PNG"));
+  ASSERT_TRUE(ulvtest::writeFile(script,
+                                 "highlight 20 20 120 80\n"
+                                 "note 150 20 350 40 text=\"two\\nlines\"\n"
+                                 "stamp 20 120 200 280 ref=" + box.path("seal.png") + " fit=1\n"
+                                 "field 220 120 380 160 text=\"Your name é\" number=3 kind=5\n"));
+  ASSERT_EQ(run(std::string("save ") + kPage + " '" + ano + "' --objects '" + script + "'"), 0);
+  std::string listing;
+  ASSERT_EQ(run("list '" + ano + "'", &listing), 0);
+  // The note grew to its two lines.
+  int noteBottom = 0;
+  ASSERT_EQ(std::sscanf(listing.c_str(), "1 highlight 20 20 120 80\n1 note 150 20 350 %d", &noteBottom), 1) << listing;
+  EXPECT_GT(noteBottom, 40);
+  EXPECT_NE(listing.find(" two\\nlines\n1 stamp 20 120 200 280 " + box.path("seal.png")), std::string::npos) << listing;
+  EXPECT_NE(listing.find("\n1 field 220 120 380 "), std::string::npos) << listing;
+  EXPECT_NE(listing.find(" Your name é\n"), std::string::npos) << listing;  // UTF-8 in and out
+
+  ASSERT_EQ(run("render '" + ano + "' -o '" + png + "'"), 0);
+  const QImage page(QString::fromStdString(png));
+  ASSERT_EQ(page.size(), QSize(400, 300));
+  EXPECT_EQ(page.pixel(70, 50), qRgb(255, 194, 255));
+  EXPECT_EQ(page.pixel(345, 25), qRgb(255, 255, 0));  // the note's yellow
+  EXPECT_EQ(page.pixel(110, 200), qRgb(0, 0, 0));  // the stamp, stretched over its box
+
+  EXPECT_EQ(run("list '" + box.path("none.ano") + "'"), 1);
+  EXPECT_EQ(run("save '" + box.path("none.tif") + "' '" + box.path("x.ano") + "'"), 1);
+  EXPECT_EQ(run(std::string("save ") + kPage + " '" + box.path("x.ano") + "' --flags 22"), 2);
 }

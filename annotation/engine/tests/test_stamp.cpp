@@ -147,6 +147,31 @@ TEST_F(StampRender, InAViewTheImageArrivesWithTheBackgroundPass) {
   EXPECT_FALSE(stampIsDeferred(*objects().get(h)));
 }
 
+TEST_F(StampRender, ABlankPageStampShowsItsPageNumber) {
+  // A blank page at page 3 draws "3" in its middle; at page 0 it stays white.
+  for (int16_t pageNo : {int16_t(3), int16_t(0)}) {
+    open(0);
+    _ann_base_record_struct b{};
+    b.type = ANN_TYPE_BITMAP;
+    b.left = 100;
+    b.top = 100;
+    b.right = 299;
+    b.bottom = 199;
+    _ann_bmp_record_struct r{};
+    r.size = 364;
+    r.fitMode = 1;
+    r.dwRop = ANN_SRCAND;
+    std::strcpy(r.reference, (std::string("&200x100x204x196x1x1;") + std::to_string(pageNo)).c_str());
+    ASSERT_NE(stampAddObj(s, dc, &b, &r), 0u) << pageNo;
+    int inside = 0, outside = 0;
+    for (int y = 100; y < 200; ++y)
+      for (int x = 100; x < 300; ++x) (x >= 160 && x < 240 ? inside : outside) += black(x, y);
+    if (pageNo > 0) EXPECT_GT(inside, 100) << "the number, centred";
+    else EXPECT_EQ(inside, 0);
+    EXPECT_EQ(outside, 0) << pageNo;
+  }
+}
+
 TEST_F(StampRender, AMissingImageFailsTheDrawAndShowsNothing) {
   const uint32_t h = addStamp(1);
   ASSERT_NE(h, 0u);

@@ -3,6 +3,9 @@
 //   bxannotate render FILE -o OUT.png [--page N] [--scale P] [--stretch P] [--rotate D] [--enhance L]
 //                     [--objects SCRIPT [--mono]]
 //   bxannotate print FILE -o OUT.pdf [--first N] [--last N]
+//   bxannotate save IN OUT.ano [--objects SCRIPT] [--flags 0xNN]
+//   bxannotate list FILE.ano
+// FILE of render may be an annotation file: its objects over its base page.
 // Pages are counted from 1 on the command line. Exit status 0 done, 1
 // failed, 2 wrong command line.
 #include <QCoreApplication>
@@ -15,7 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "ano_commands.h"
 #include "render_objects.h"
+#include "vad32an.h"
 #include "ulvimaging/handles.h"
 #include "ulvimaging/imaging.h"
 
@@ -26,7 +31,9 @@ int usage() {
                  "usage: bxannotate info FILE\n"
                  "       bxannotate render FILE -o OUT.png [--page N] [--scale P] [--stretch P] [--rotate D] "
                  "[--enhance L] [--objects SCRIPT [--mono]]\n"
-                 "       bxannotate print FILE -o OUT.pdf [--first N] [--last N]\n");
+                 "       bxannotate print FILE -o OUT.pdf [--first N] [--last N]\n"
+                 "       bxannotate save IN OUT.ano [--objects SCRIPT] [--flags 0xNN]\n"
+                 "       bxannotate list FILE.ano\n");
     return 2;
 }
 
@@ -59,10 +66,16 @@ int info(const std::string& file) {
 
 int render(const std::string& file, const std::string& out, const std::map<std::string, long>& o,
            const std::string& objects, bool mono) {
-    const std::int16_t h = qq_OpenFile(file.c_str());
-    if (h < 0) return fail("cannot open", file);
     const long page = o.count("--page") ? o.at("--page") : 1;
-    if (qq_SetPage(h, static_cast<std::int16_t>(page - 1)) < 0) {
+    // An annotation file is drawn over the base page it shows.
+    const bool ano = an_IsAnnotationFile(file.c_str()) == 1;
+    std::string reference = file;
+    int basePage = static_cast<int>(page - 1);
+    if (ano && !bxannotate::basePageOf(file, static_cast<int>(page - 1), reference, basePage))
+        return fail("cannot read the annotation file", file);
+    const std::int16_t h = qq_OpenFile(reference.c_str());
+    if (h < 0) return fail("cannot open", reference);
+    if (qq_SetPage(h, static_cast<std::int16_t>(basePage)) < 0) {
         qq_CloseFile(h);
         return fail("no such page", file);
     }
@@ -73,7 +86,7 @@ int render(const std::string& file, const std::string& out, const std::map<std::
     qq_SetRotation(h, static_cast<std::int16_t>(rotate / 90));
     const std::uint32_t bmp = qq_LoadBitmap(h, nullptr);
     bxannotate::PageView view;
-    if (!objects.empty()) {
+    if (!objects.empty() || ano) {
         view = {qq_GetTrueImgWidth(h), qq_GetTrueImgHeight(h), static_cast<int>(page - 1),
                 static_cast<int>(o.count("--scale") ? o.at("--scale") : 100),
                 static_cast<int>(o.count("--stretch") ? o.at("--stretch") : 100), static_cast<int>(rotate),
@@ -81,8 +94,9 @@ int render(const std::string& file, const std::string& out, const std::map<std::
     }
     qq_CloseFile(h);
     if (!bmp) return fail("cannot render", file);
-    if (!objects.empty()) {
-        const int r = bxannotate::renderObjects(*ulvimaging::bitmapimage(bmp), view, objects, mono, out);
+    if (!objects.empty() || ano) {
+        const int r = bxannotate::renderObjects(*ulvimaging::bitmapimage(bmp), view, objects, ano ? file : "", mono,
+                                                out);
         qq_DeleteBitmap(bmp);
         return r;
     }
@@ -119,6 +133,24 @@ int main(int argc, char** argv) {
     if (const int r = layercommand(argc, argv); r >= 0) return r;
     if (argc < 3) return usage();
     const std::string command = argv[1], file = argv[2];
+    if (command == "list") return argc == 3 ? bxannotate::listAnnotationFile(file) : usage();
+    if (command == "save") {
+        if (argc < 4) return usage();
+        std::string script;
+        long flags = 0;
+        for (int i = 4; i < argc; i += 2) {
+            const std::string key = argv[i];
+            if (i + 1 >= argc) return usage();
+            const std::string value = argv[i + 1];
+            char* end = nullptr;
+            if (key == "--objects") script = value;
+            else if (key == "--flags" && value.rfind("0x", 0) == 0 && value.size() > 2 &&
+                     (flags = std::strtol(value.c_str() + 2, &end, 16), !*end) && flags <= 0xFF)
+                continue;
+            else return usage();
+        }
+        return bxannotate::saveAnnotationFile(file, argv[3], script, static_cast<std::uint16_t>(flags));
+    }
     std::string out;
     std::map<std::string, long> options;
     static const std::map<std::string, std::pair<long, long>> ranges = {
@@ -158,7 +190,7 @@ int main(int argc, char** argv) {
     }
     if (command == "info") return info(file);
     if (out.empty()) return usage();
-    if (mono && objects.empty()) return usage();
+    if (mono && objects.empty() && an_IsAnnotationFile(file.c_str()) != 1) return usage();
     if (command == "render") return render(file, out, options, objects, mono);
     return print(argc, argv, file, out, options);
 }

@@ -1,34 +1,69 @@
 // One object per script line: KIND L T R B [key=value ...], with KIND rect,
 // highlight, whiteout, blackout, circle or arrow (an arrow runs from L T to
-// its head at R B); keys colour, fill (#RRGGBB), width, filled, opaque
-// (0 or 1), rop (0xHEX), head and page (from 1). Empty lines and lines
-// starting with # are skipped. What a line leaves open comes from the tool
-// defaults of a fresh session.
+// its head at R B), note, stamp or field (a note carrying a template field);
+// keys colour, fill (#RRGGBB), width, filled, opaque (0 or 1), rop (0xHEX),
+// head and page (from 1), text (a note's, "..." when it holds blanks, \n a
+// line break), ref and fit (a stamp's image and fit mode), number and kind
+// (a field's). Empty lines and lines starting with # are skipped. What a
+// line leaves open comes from the tool defaults of a fresh session.
 #include "render_objects.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
-#include <sstream>
 #include <vector>
 
+#include "font.h"
 #include "model.h"
 #include "raster.h"
 #include "surface.h"
 #include "vad32an.h"
+#include "w32/text.h"
 
 namespace bxannotate {
 
 namespace {
 
 struct Item {
-  int family = 0;  // 0 rectangle family, 2 circle, 4 arrow
+  int family = 0;  // 0 rectangle family, 1 note, 2 circle, 3 stamp, 4 arrow
   _ann_base_record_struct base{};
   _ann_rect_record_struct rect{};
   _ann_circ_record_struct circ{};
   _ann_arow_record_struct arow{};
+  _ann_post_record_struct post{};
+  _ann_bmp_record_struct bmp{};
+  std::string text;
+  bool field = false;
   int line = 0;
 };
+
+// The words of a line; a "..." part keeps its blanks, and \n, \" and \\
+// stand for a line break, a quote and a backslash. False for an open quote.
+bool words(const std::string& line, std::vector<std::string>& out) {
+  std::string word;
+  bool quoted = false, any = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '\\' && i + 1 < line.size()) {
+      const char n = line[++i];
+      word += n == 'n' ? '\n' : n;
+      any = true;
+    } else if (c == '"') {
+      quoted = !quoted;
+      any = true;
+    } else if (!quoted && (c == ' ' || c == '\t' || c == '\r')) {
+      if (any) out.push_back(word);
+      word.clear();
+      any = false;
+    } else {
+      word += c;
+      any = true;
+    }
+  }
+  if (any) out.push_back(word);
+  return !quoted;
+}
 
 bool integer(const std::string& s, long lo, long hi, long& out, int base = 10) {
   if (s.empty()) return false;
@@ -51,6 +86,15 @@ bool colour(const std::string& s, uint32_t& out) {
 
 // The session's defaults for a kind, with the kind's own type and colours.
 bool startItem(int16_t s, const std::string& kind, Item& it) {
+  if (kind == "note" || kind == "field") {
+    it.family = 1;
+    it.field = kind == "field";
+    return an_GetPostDefaultObj(s, &it.base, &it.post) == 0;
+  }
+  if (kind == "stamp") {
+    it.family = 3;
+    return an_GetBmpDefaultObj(s, &it.base, &it.bmp) == 0;
+  }
   if (kind == "circle") {
     it.family = 2;
     return an_GetCircDefaultObj(s, &it.base, &it.circ) == 0;
@@ -90,6 +134,25 @@ bool applyKey(Item& it, const std::string& key, const std::string& value) {
   if (key == "colour" && colour(value, c)) return it.base.colour = c, true;
   if (key == "opaque" && integer(value, 0, 1, v)) return it.base.opaque = uint16_t(v), true;
   if (key == "page" && integer(value, 1, 32767, v)) return it.base.page = uint16_t(v - 1), true;
+  if (it.family == 1) {
+    if (key == "text") {
+      // Scripts are UTF-8; note texts are kept in the notes' code page.
+      it.text = w32::text::fromWide(w32::text::utf8ToUtf16(value), vad32an::gdi::noteCodePage());
+      return it.text.size() <= 30000;
+    }
+    if (it.field && key == "number" && integer(value, 1, 65535, v)) return it.base.field.number = uint16_t(v), true;
+    if (it.field && key == "kind" && (value == "3" || value == "5"))
+      return it.base.field.kind = uint16_t(value[0] - '0'), true;
+    if (key == "fill" && colour(value, c)) return it.post.fillColour = c, true;
+    return false;
+  }
+  if (it.family == 3) {
+    // A reference too long for its field is refused, never cut.
+    if (key == "ref" && !value.empty() && value.size() < sizeof it.bmp.reference)
+      return std::memcpy(it.bmp.reference, value.c_str(), value.size() + 1), true;
+    if (key == "fit" && integer(value, 0, 65535, v)) return it.bmp.fitMode = uint16_t(v), true;
+    return false;
+  }
   if (it.family == 0) return setShape(it.rect);
   if (it.family == 2) return setShape(it.circ);
   if (key == "head" && integer(value, 0, 65535, v)) return it.arow.type = uint16_t(v), true;
@@ -106,21 +169,23 @@ int16_t direction(long x0, long y0, long x1, long y1) {
 }
 
 bool parseLine(int16_t s, const std::string& text, int page0, Item& it, std::string& why) {
-  std::istringstream in(text);
-  std::string kind;
-  in >> kind;
+  std::vector<std::string> w;
+  if (!words(text, w)) return why = "unclosed quote", false;
+  const std::string kind = w.empty() ? std::string() : w[0];
   if (!startItem(s, kind, it)) return why = "unknown kind '" + kind + "'", false;
   long v[4];
-  for (long& c : v) {
-    std::string word;
-    if (!(in >> word) || !integer(word, -32768, 32767, c)) return why = "four coordinates expected", false;
-  }
+  for (size_t i = 0; i < 4; ++i)
+    if (i + 1 >= w.size() || !integer(w[i + 1], -32768, 32767, v[i])) return why = "four coordinates expected", false;
   it.base.page = uint16_t(page0);
-  for (std::string word; in >> word;) {
+  for (size_t i = 5; i < w.size(); ++i) {
+    const std::string& word = w[i];
     const auto eq = word.find('=');
     if (eq == std::string::npos || !applyKey(it, word.substr(0, eq), word.substr(eq + 1)))
       return why = "bad setting '" + word + "'", false;
   }
+  if (it.family == 3 && !it.bmp.reference[0]) return why = "a stamp needs ref=PATH", false;
+  if (it.field && !it.base.field.number) return why = "a field needs number=N", false;
+  if (it.field && !it.base.field.kind) it.base.field.kind = 3;
   if (it.family == 4) it.arow.direction = direction(v[0], v[1], v[2], v[3]);
   it.base.left = int32_t(std::min(v[0], v[2]));
   it.base.right = int32_t(std::max(v[0], v[2]));
@@ -147,14 +212,45 @@ class TargetDepth : public vad32an::BitmapHost {
 
 }  // namespace
 
-int renderObjects(const QImage& page, const PageView& view, const std::string& script, bool mono,
-                  const std::string& out) {
-  const int page0 = view.page0;
+bool addScript(int16_t s, uint32_t dc, const std::string& script, int page0) {
   std::ifstream file(script);
   if (!file) {
     std::fprintf(stderr, "bxannotate: cannot read %s\n", script.c_str());
-    return 1;
+    return false;
   }
+  // The whole script is read first: a bad line adds nothing.
+  std::vector<Item> items;
+  std::string text;
+  for (int n = 1; std::getline(file, text); ++n) {
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos || text[first] == '#') continue;
+    Item it;
+    it.line = n;
+    std::string why;
+    if (!parseLine(s, text, page0, it, why)) {
+      std::fprintf(stderr, "bxannotate: %s:%d: %s\n", script.c_str(), n, why.c_str());
+      return false;
+    }
+    items.push_back(it);
+  }
+  for (const Item& it : items) {
+    uint32_t h = 0;
+    if (it.family == 0) h = an_AddRectObj(s, dc, &it.base, &it.rect);
+    if (it.family == 1) h = an_AddPostObj(s, dc, &it.base, &it.post, it.text.c_str());
+    if (it.family == 2) h = an_AddCircObj(s, dc, &it.base, &it.circ);
+    if (it.family == 3) h = an_AddBmpObj(s, dc, &it.base, &it.bmp);
+    if (it.family == 4) h = an_AddArowObj(s, dc, &it.base, &it.arow);
+    if (!h) {
+      std::fprintf(stderr, "bxannotate: %s:%d: the object cannot be added\n", script.c_str(), it.line);
+      return false;
+    }
+  }
+  return true;
+}
+
+int renderObjects(const QImage& page, const PageView& view, const std::string& script, const std::string& anoFile,
+                  bool mono, const std::string& out) {
+  const int page0 = view.page0;
   QImage target = page.convertToFormat(QImage::Format_RGB32);
   TargetDepth depth(target.width(), target.height(), mono);
   vad32an::setBitmapHost(&depth);
@@ -172,7 +268,10 @@ int renderObjects(const QImage& page, const PageView& view, const std::string& s
   const int16_t s = an_AnnotationInit(&env);
   const uint32_t dc = vad32an::createSurfaceDC(&target);
   auto finish = [&](int status) {
-    if (s >= 0) an_AnnotationShutdown(s, 0);
+    if (s >= 0) {
+      if (!anoFile.empty()) an_AnnotationClose(s);
+      an_AnnotationShutdown(s, 0);
+    }
     vad32an::deleteSurfaceDC(dc);
     vad32an::setBitmapHost(nullptr);
     return status;
@@ -181,31 +280,16 @@ int renderObjects(const QImage& page, const PageView& view, const std::string& s
     std::fprintf(stderr, "bxannotate: no annotation session\n");
     return finish(1);
   }
-  // The whole script is read first: a bad line writes nothing.
-  std::vector<Item> items;
-  std::string text;
-  for (int n = 1; std::getline(file, text); ++n) {
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos || text[first] == '#') continue;
-    Item it;
-    it.line = n;
-    std::string why;
-    if (!parseLine(s, text, page0, it, why)) {
-      std::fprintf(stderr, "bxannotate: %s:%d: %s\n", script.c_str(), n, why.c_str());
+  if (!anoFile.empty()) {
+    uint16_t temp = 0;
+    if (const int16_t r = an_AnnotationOpen(s, dc, anoFile.c_str(), 0, &temp); r != 0) {
+      std::fprintf(stderr, "bxannotate: cannot read %s (%d)\n", anoFile.c_str(), r);
       return finish(1);
     }
-    items.push_back(it);
+    const int32_t client[4] = {0, 0, target.width(), target.height()};
+    an_AnnotationInvalidate(s, dc, client, 0);
   }
-  for (const Item& it : items) {
-    uint32_t h = 0;
-    if (it.family == 0) h = an_AddRectObj(s, dc, &it.base, &it.rect);
-    if (it.family == 2) h = an_AddCircObj(s, dc, &it.base, &it.circ);
-    if (it.family == 4) h = an_AddArowObj(s, dc, &it.base, &it.arow);
-    if (!h) {
-      std::fprintf(stderr, "bxannotate: %s:%d: the object cannot be added\n", script.c_str(), it.line);
-      return finish(1);
-    }
-  }
+  if (!script.empty() && !addScript(s, dc, script, page0)) return finish(1);
   const QImage result = mono ? vad32an::gdi::reduceToMono(target) : target;
   const std::string temp = out + ".tmp";
   if (!result.save(QString::fromLocal8Bit(temp.c_str()), "PNG") || std::rename(temp.c_str(), out.c_str()) != 0) {

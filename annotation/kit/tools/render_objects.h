@@ -1,9 +1,12 @@
-// bxannotate render --objects: shapes from a script drawn over a page by
-// the annotation engine, in colour or as black-and-white burn-in.
+// bxannotate's annotation scripts and renders: objects from a script added
+// to a session, and a page's objects (an annotation file's, a script's)
+// drawn over it by the annotation engine, in colour or as black-and-white
+// burn-in.
 #pragma once
 
 #include <QImage>
 
+#include <cstdint>
 #include <string>
 
 namespace bxannotate {
@@ -16,10 +19,16 @@ struct PageView {
   int scale = 100, aspect = 100, rotation = 0, resolution = 0;
 };
 
-// Draws the script's objects over `page` and writes the PNG to `out` (a
-// temporary file beside it, then renamed). A bad line is reported by number
-// and nothing is written. Exit status: 0 done, 1 failed.
-int renderObjects(const QImage& page, const PageView& view, const std::string& script, bool mono,
-                  const std::string& out);
+// Adds the script's objects to the session (its page0 the default page).
+// The whole script is read first: a bad line is reported by number on
+// stderr and nothing is added. False on any failure.
+bool addScript(int16_t session, uint32_t dc, const std::string& script, int page0);
+
+// Draws the objects of the annotation file `anoFile` (when not empty) and
+// then the script's (when not empty) over `page` and writes the PNG to `out`
+// (a temporary file beside it, then renamed). A bad line is reported by
+// number and nothing is written. Exit status: 0 done, 1 failed.
+int renderObjects(const QImage& page, const PageView& view, const std::string& script, const std::string& anoFile,
+                  bool mono, const std::string& out);
 
 }  // namespace bxannotate
