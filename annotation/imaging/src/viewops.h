@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "vad32qq/host.h"
 #include "viewmodel.h"
+#include "viewwidget.h"
 
 namespace vad32qq::ops {
 
@@ -21,9 +21,9 @@ target resolve(std::int16_t index);
 // Calls `call(dc)` with a device context of the view window, released after.
 template <typename F>
 auto withdc(const view& v, F call) {
-    const std::uint32_t dc = host().windowdc(v.window);
+    const std::uint32_t dc = viewDC(v);
     auto r = call(dc);
-    if (dc) host().releasedc(v.window, dc);
+    releaseViewDC(v, dc);
     return r;
 }
 
