@@ -1,10 +1,12 @@
 // The layer's clipboard: the Qt application's QClipboard while a
-// QGuiApplication exists, nothing without one, or the installed one.
+// QGuiApplication exists, nothing without one, or the installed one; the
+// engine's note editor reaches it too.
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
 
+#include "../../engine/src/host.h"
 #include "vad32qq/clipboard.h"
 
 namespace vad32qq {
@@ -17,6 +19,7 @@ bool Clipboard::image(QImage&) { return false; }
 bool Clipboard::text(std::string&) { return false; }
 bool Clipboard::data(const std::string&, std::vector<std::uint8_t>&) { return false; }
 bool Clipboard::setdata(const std::string&, const std::vector<std::uint8_t>&) { return false; }
+bool Clipboard::settext(const std::string&) { return false; }
 bool Clipboard::clear() { return false; }
 
 namespace {
@@ -73,6 +76,12 @@ public:
         c->setMimeData(m);  // the clipboard owns it
         return true;
     }
+    bool settext(const std::string& utf8) override {
+        QClipboard* c = system();
+        if (!c) return false;
+        c->setText(QString::fromStdString(utf8));
+        return true;
+    }
     bool clear() override {
         QClipboard* c = system();
         if (!c) return false;
@@ -83,6 +92,16 @@ public:
 
 QtClipboard g_default;
 Clipboard* g_installed = nullptr;
+
+// The note editor's text (CR LF line ends, as the engine hands it over).
+class NoteText : public vad32an::ClipboardHost {
+public:
+    bool setText(const std::string& utf8) override { return clipboard().settext(utf8); }
+    bool getText(std::string& utf8) override { return clipboard().text(utf8); }
+};
+
+NoteText g_notetext;
+const bool g_noteinstalled = (vad32an::setClipboardHost(&g_notetext), true);
 
 }  // namespace
 

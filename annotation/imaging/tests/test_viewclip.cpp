@@ -107,9 +107,12 @@ TEST_F(ViewClip, CopyAndCutThatCannotPlaceTheBlockChangeNothing) {
     EXPECT_EQ(qq_ViewCopyAnnotations(0), 0);
     EXPECT_EQ(qq_ViewCutAnnotations(0), 0);
     EXPECT_EQ(objects().size(), 2u) << "a cut whose copy failed deletes nothing";
+    EXPECT_TRUE(notifications().empty());
     clip.opens = true;
     EXPECT_EQ(qq_ViewCutAnnotations(0), 2);
     EXPECT_TRUE(objects().empty());
+    ASSERT_FALSE(notifications().empty());
+    EXPECT_EQ(notifications().back(), (posted{kOwner, QQN_SELCOUNT, 0, 0}));
     EXPECT_EQ(word(clip.items.at(clip::kMimeType), 4), 2u);
 }
 
@@ -197,6 +200,8 @@ TEST_F(ViewClip, PasteTakesAPictureThenTextThenABlock) {
     an_GetIndexBase(session, stamp, &b);
     EXPECT_EQ(b.type, ANN_TYPE_BITMAP);
     EXPECT_EQ(vad32qq::views()[0].mode, QQ_MODE_PICK);
+    ASSERT_FALSE(notifications().empty());
+    EXPECT_EQ(notifications().back(), (posted{kOwner, QQN_SELCOUNT, 0, 1}));
 
     clip.picture = QImage();
     const std::uint32_t note = qq_ViewAnnPaste(0);
@@ -209,7 +214,9 @@ TEST_F(ViewClip, PasteTakesAPictureThenTextThenABlock) {
     EXPECT_STREQ(text, "first\r\nsecond") << "clipboard text as the note holds it";
 
     clip.hasplain = false;
+    vad32qq::views()[0].mode = QQ_MODE_RECT;
     EXPECT_EQ(qq_ViewAnnPaste(0), 0u);
+    EXPECT_EQ(vad32qq::views()[0].mode, QQ_MODE_RECT) << "a block paste leaves the tool alone";
     EXPECT_EQ(objects().size(), 3u);
     EXPECT_EQ(objects().back().type, ANN_TYPE_RECT);
 }

@@ -56,6 +56,13 @@ struct FakeClipboard : vad32qq::Clipboard {
         items[mime] = bytes;
         return true;
     }
+    bool settext(const std::string& utf8) override {
+        if (!opens) return false;
+        wipe();
+        plain = utf8;
+        hasplain = true;
+        return true;
+    }
     bool clear() override {
         if (!opens) return false;
         ++clears;
@@ -82,6 +89,20 @@ inline std::int16_t openfax(const std::string& path) {
     return qq_AnnOpenFile(0, name, 1, 1);
 }
 
+struct posted {
+    std::uint32_t owner, message;
+    std::uintptr_t wparam;
+    std::intptr_t lparam;
+    bool operator==(const posted&) const = default;
+};
+
+inline std::vector<posted>& notifications() {
+    static std::vector<posted> all;
+    return all;
+}
+
+inline constexpr std::uint32_t kOwner = 77;
+
 class ViewFixture : public testing::Test {
 protected:
     void SetUp() override {
@@ -101,10 +122,15 @@ protected:
         v.inuse = true;
         v.index = 0;
         v.image = image;
+        v.owner = kOwner;
         vad32qq::setclipboard(&clip);
+        notifications().clear();
+        vad32qq::setnotifysink([](std::uint32_t owner, std::uint32_t message, std::uintptr_t wparam,
+                                  std::intptr_t lparam) { notifications().push_back({owner, message, wparam, lparam}); });
     }
     void TearDown() override {
         vad32qq::setclipboard(nullptr);
+        vad32qq::setnotifysink(nullptr);
         for (auto& v : vad32qq::views()) v = vad32qq::view{};
         qq_AnnCloseFile(image, 0);
     }

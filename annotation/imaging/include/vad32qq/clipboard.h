@@ -4,6 +4,8 @@
 // exists and none otherwise; tests install a fake with setclipboard.
 //
 // Text is UTF-8 text/plain; note text on the clipboard has CR LF line ends.
+// The note editor of the engine copies and pastes its text through the same
+// clipboard.
 // Everything is called on the thread that owns the views.
 #pragma once
 
@@ -31,9 +33,10 @@ public:
     virtual bool text(std::string& utf8);
     virtual bool data(const std::string& mime, std::vector<std::uint8_t>& out);
 
-    // Replaces the whole content by one item; false when the clipboard
+    // Replace the whole content by one item; false when the clipboard
     // cannot be had (nothing placed).
     virtual bool setdata(const std::string& mime, const std::vector<std::uint8_t>& bytes);
+    virtual bool settext(const std::string& utf8);
     // Empties the clipboard; false when it cannot be had.
     virtual bool clear();
 };
