@@ -209,7 +209,7 @@ void keepwithin(std::int32_t& low, std::int32_t& high, std::int32_t limit) {
 std::uint32_t pasteimage(std::int16_t index, view& v, std::int16_t session, std::uint32_t dc) {
     const pageinfo p = pageof(v);
     QImage picture;
-    if (!clipboard().image(picture) || picture.isNull()) return 0;
+    if (p.document.empty() || !clipboard().image(picture) || picture.isNull()) return 0;  // no folder to keep it in
     std::string path;
     const int fd = createsidefile(p.document, path);
     if (fd < 0) return 0;
