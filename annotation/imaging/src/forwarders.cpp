@@ -1,6 +1,6 @@
 // The viewer's selection, dirty-flag, z-order and grid calls, forwarded to
 // the session of an image or of the image a view shows; the view geometry
-// update; the exit-time clipboard question.
+// update.
 #include <cstring>
 #include <vector>
 
@@ -170,15 +170,4 @@ VAD32QQ_API std::int16_t qqAnnUpdateEnv(std::int16_t view) {
                        ? static_cast<std::int16_t>(im->rotation)
                        : 0;
     return drawing(vs, [&](std::uint32_t dc) { return an_UpdateAnnotationEnv(vs.session, dc, &env); });
-}
-
-VAD32QQ_API std::int16_t qq_FlushClipboard(void) {
-    std::vector<std::uint8_t> block;
-    if (!host().clipboardblock(block) || block.size() < 4) return 0;
-    std::uint32_t owner = 0;
-    std::memcpy(&owner, block.data(), sizeof owner);
-    if (owner != instance()) return 0;
-    if (host().ask(0, text(115), text(104), buttons::yesno, icon::question) == answer::yes) return 2;
-    host().emptyclipboard();
-    return 1;
 }
