@@ -14,7 +14,21 @@
 
 #include "vad32an.h"
 
+namespace vad32qq {
+struct view;
+}
+
 namespace vad32qq::tools {
+
+// ---- the hooks of the view window procedure -----------------------------------
+// Installs the tools as the view's mouse and command hooks (viewmodel.h),
+// over the kit's view calls and the view's widget.
+void installviewtools();
+// The view's items as the tools read them, and the tools' own items
+// (box, outline and placing flags, drop box) written back.
+struct toolview;
+toolview load(const view& v);
+void store(const toolview& t, view& v);
 
 // Tool modes the tools look at.
 enum : std::int16_t {

@@ -14,8 +14,10 @@ void imagestate(toolview& v) {
     }
     v.session = im->marker == QQ_ANNOTATED_MARKER ? im->session : std::int16_t{-1};
     v.page = im->page;
-    v.scale = im->scale;
-    v.vscale = im->vscale;
+    // The kit's scaling is what the view shows; the record's until it has one.
+    const std::int16_t scale = qq_GetScale(v.image), stretch = qq_GetStretch(v.image);
+    v.scale = scale > 0 ? static_cast<std::uint16_t>(scale) : im->scale;
+    v.vscale = scale > 0 && stretch > 0 ? static_cast<std::uint16_t>(scale * stretch / 100) : im->vscale;
     v.rotation = im->rotation;
     v.hdpi = qq_GetHzDPI(v.image);
     v.vdpi = qq_GetVertDPI(v.image);
