@@ -61,13 +61,18 @@ bool knownrotation(std::uint16_t r) { return r == 0 || r == 90 || r == 180 || r 
 
 }  // namespace
 
-bool setdropbox(toolview& v, const void* block) {
-    if (!block) return false;
+std::size_t dropboxsize(const void* block) {
+    if (!block) return 0;
     std::int16_t size = 0;
     std::memcpy(&size, block, sizeof size);
-    if (size != static_cast<std::int16_t>(qqlibs::kDropBoxStampSize) &&
-        size != static_cast<std::int16_t>(qqlibs::kDropBoxFieldSize))
-        return false;
+    if (size == static_cast<std::int16_t>(qqlibs::kDropBoxStampSize)) return qqlibs::kDropBoxStampSize;
+    if (size == static_cast<std::int16_t>(qqlibs::kDropBoxFieldSize)) return qqlibs::kDropBoxFieldSize;
+    return 0;
+}
+
+bool setdropbox(toolview& v, const void* block) {
+    const std::size_t size = dropboxsize(block);
+    if (!size) return false;
     const auto* p = static_cast<const std::uint8_t*>(block);
     v.dropbox.assign(p, p + size);
     v.box = {};

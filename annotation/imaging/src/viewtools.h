@@ -8,6 +8,7 @@
 // coordinates (client plus the scroll position).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -182,6 +183,10 @@ struct point {
 point lastpointer();
 
 // ---- library item placement --------------------------------------------------
+// The size of a drop box block from its first word (read as signed 16-bit):
+// 344 for a stamp, 816 for a template field, 0 for anything else (a block
+// of another size would be read past its end).
+std::size_t dropboxsize(const void* block);
 // Keeps a copy of a drop box (its first word, read as signed 16-bit, is its
 // size) and restarts the placement: box 0, outline and placing flags clear.
 // False for a block whose size word is below 2 or unknown (neither a stamp's
