@@ -5,6 +5,7 @@
 #include "images.h"
 #include "vad32an.h"
 #include "vad32qq.h"
+#include "vad32qq/viewwindow.h"
 #include "viewwidget.h"
 
 namespace vad32qq {
@@ -15,6 +16,7 @@ std::array<view, view_slots> g_views;
 notifysink g_sink = nullptr;
 mousehook g_mouse = nullptr;
 commandhook g_command = nullptr;
+enginetap g_tap = nullptr;
 
 }  // namespace
 
@@ -35,6 +37,7 @@ view* viewOfWindow(std::uint32_t window) {
 }
 
 void setnotifysink(notifysink sink) { g_sink = sink; }
+void setenginetap(enginetap tap) { g_tap = tap; }
 void setmousehook(mousehook hook) { g_mouse = hook; }
 void setcommandhook(commandhook hook) { g_command = hook; }
 mousehook currentmousehook() { return g_mouse; }
@@ -56,6 +59,7 @@ std::int16_t sessionOf(const view& v) {
 std::int16_t toEngine(const view& v, std::uint32_t message, std::uint32_t wparam, std::uint32_t lparam) {
     const std::int16_t s = sessionOf(v);
     if (s < 0) return 3;
+    if (g_tap) g_tap(v.window, message, wparam, lparam);
     const std::uint32_t dc = viewDC(v);
     const std::int16_t r = an_AnnotationHandleEvent(s, dc, v.window, message, wparam, lparam);
     releaseViewDC(v, dc);

@@ -18,27 +18,6 @@ std::int16_t number(const view& v) { return v.index; }
 
 }  // namespace
 
-int linestep(int minimum, int maximum) { return (maximum - minimum) / 20; }
-int pagestep(int client) { return client / 2; }
-
-int scrollrule(int request, int position, int minimum, int maximum, int line, int page, int thumb) {
-    line = std::max(line, 1);
-    page = std::max(page, 10);
-    int p = position;
-    switch (request) {
-        case SB_LINEUP_: p -= line; break;
-        case SB_LINEDOWN_: p += line; break;
-        case SB_PAGEUP_: p -= page; break;
-        case SB_PAGEDOWN_: p += page; break;
-        case SB_THUMBPOSITION_:
-        case SB_THUMBTRACK_: p = thumb; break;
-        case SB_TOP_: p = minimum; break;
-        case SB_BOTTOM_: p = maximum; break;
-        default: break;
-    }
-    return std::clamp(p, minimum, std::max(minimum, maximum));
-}
-
 int clientw(const view& v) { return std::max(0, v.clientwidth - (v.vshown ? scrollbar_extent : 0)); }
 int clienth(const view& v) { return std::max(0, v.clientheight - (v.hshown ? scrollbar_extent : 0)); }
 
@@ -71,11 +50,9 @@ outlineguard::~outlineguard() {
 
 void onsize(view& v, int width, int height) {
     outlineguard guard(v);
-    int w = width, h = height;
-    if (v.vshown) w += scrollbar_extent;
-    if (v.hshown) h += scrollbar_extent;
-    v.clientwidth = static_cast<std::int16_t>(w);
-    v.clientheight = static_cast<std::int16_t>(h);
+    const windowsize size = storedsize(width, height, v.vshown, v.hshown);
+    v.clientwidth = static_cast<std::int16_t>(size.width);
+    v.clientheight = static_cast<std::int16_t>(size.height);
     if (++g_nesting == 1) {
         fitbars(v);
         if (v.widget) v.widget->syncbars();

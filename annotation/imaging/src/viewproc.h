@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "viewmodel.h"
+#include "viewscroll.h"
 
 namespace vad32qq {
 
@@ -20,19 +21,7 @@ inline constexpr std::uint32_t key_extended = 1u << 24;  // lParam bit of the ex
 // Virtual keys the view routes.
 inline constexpr std::uint32_t VK_END_ = 0x23, VK_HOME_ = 0x24, VK_LEFT_ = 0x25, VK_UP_ = 0x26, VK_RIGHT_ = 0x27,
                                VK_DOWN_ = 0x28, VK_INSERT_ = 0x2D, VK_DELETE_ = 0x2E;
-// Scroll requests.
-enum scrollrequest : int {
-    SB_LINEUP_ = 0, SB_LINEDOWN_ = 1, SB_PAGEUP_ = 2, SB_PAGEDOWN_ = 3, SB_THUMBPOSITION_ = 4,
-    SB_THUMBTRACK_ = 5, SB_TOP_ = 6, SB_BOTTOM_ = 7, SB_ENDSCROLL_ = 8
-};
-inline constexpr int scrollbar_extent = 15;  // a scroll bar's width in pixels
 
-// Steps of a bar: (max - min) / 20 and half the client extent, truncated.
-int linestep(int minimum, int maximum);
-int pagestep(int client);
-// The position after a request (line step at least 1, page step at least
-// 10, clamped into the range).
-int scrollrule(int request, int position, int minimum, int maximum, int line, int page, int thumb);
 
 // The scroll range of a bar (0..max) and the client extent without bars.
 int clientw(const view& v);
