@@ -155,6 +155,8 @@ TEST(ViewToolsWidget, TemplateFieldDialog) {
 }
 
 int main(int argc, char** argv) {
+    // Also when the test list is read without the test's environment.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
