@@ -51,10 +51,11 @@ void moveto(toolview& v, std::int32_t x, std::int32_t y) {
     v.box.bottom = v.box.top + hgt;
 }
 
-void copytext(char* to, std::size_t room, const char* from) {
-    std::size_t n = strnlen(from, room - 1);
-    std::memcpy(to, from, n);
-    to[n] = 0;
+// A zero-terminated text of a fixed field into another, cut to fit.
+void copytext(char* to, std::size_t room, const char* from, std::size_t fromroom) {
+    const std::string t = cut(std::string(from, strnlen(from, fromroom)), room - 1);
+    std::memcpy(to, t.data(), t.size());
+    to[t.size()] = 0;
 }
 
 bool knownrotation(std::uint16_t r) { return r == 0 || r == 90 || r == 180 || r == 270; }
@@ -178,10 +179,10 @@ void placerelease(toolhost& h, toolview& v) {
         h.bmpdefault(v, base, rec);
         place([&] {
             if (knownrotation(v.rotation)) rec.rotation = static_cast<std::int16_t>(v.rotation);
-            copytext(rec.reference, sizeof rec.reference, p.stamp.path);
+            copytext(rec.reference, sizeof rec.reference, p.stamp.path, sizeof p.stamp.path);
             std::memset(rec.extra, 0, sizeof rec.extra);
-            std::memcpy(rec.extra, p.stamp.description, std::min(sizeof rec.extra, sizeof p.stamp.description));
-            rec.extra[sizeof rec.extra - 1] = 0;
+            copytext(reinterpret_cast<char*>(rec.extra), sizeof rec.extra, p.stamp.description,
+                     sizeof p.stamp.description);
             h.addbmp(v, dc, base, rec);
         });
     } else {
@@ -194,12 +195,12 @@ void placerelease(toolhost& h, toolview& v) {
             rec.fillColour = (rec.fillColour & 0xFF000000u) | 0x0000FFFFu;  // blue 255, green 255, red 0
             rec.Just = justification(p.field.justification, bitmap);
             std::memset(&base.field, 0, sizeof base.field);
-            copytext(base.field.name, sizeof base.field.name, p.field.name);
+            copytext(base.field.name, sizeof base.field.name, p.field.name, sizeof p.field.name);
             base.field.number = p.field.number;
             base.field.kind = bitmap ? 5 : 3;
             if (!bitmap) {
                 rec.font.lfHeight = p.field.pointSize;
-                copytext(rec.font.lfFaceName, sizeof rec.font.lfFaceName, p.field.faceName);
+                copytext(rec.font.lfFaceName, sizeof rec.font.lfFaceName, p.field.faceName, sizeof p.field.faceName);
             }
             h.addpost(v, dc, base, rec, bitmap ? p.field.bitmapText : p.field.text);
         });

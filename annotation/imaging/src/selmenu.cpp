@@ -73,7 +73,7 @@ int picknumber(const std::string& s) {
 }
 
 std::string pickvalue(const pickentry& e) {
-    return e.name.substr(0, 145) + "," + e.number + "," + std::string(1, e.type == 'B' ? 'B' : 'T');
+    return cut(e.name, 145) + "," + e.number + "," + std::string(1, e.type == 'B' ? 'B' : 'T');
 }
 
 pickentry readpick(int i) {
@@ -87,7 +87,6 @@ pickentry readpick(int i) {
 int savepick(const pickentry& e) {
     const std::string from = readfile();
     const std::string own = pickfile();
-    // The user's file starts as a copy of the shared list.
     int freekey = -1, highest = 0;
     std::string values[entries];
     for (int i = 0; i < entries; ++i) {
@@ -100,16 +99,19 @@ int savepick(const pickentry& e) {
     }
     if (freekey < 0) return -1;
     if (!w32::folders::makeDirs(w32::folders::userData(), 0700)) return -2;
-    if (from != own) {
-        for (int i = 0; i < entries; ++i)
-            if (!values[i].empty() && !w32::WritePrivateProfileStringA(section, key(i).c_str(), values[i].c_str(),
-                                                                       own.c_str()))
-                return -2;
-    }
     pickentry written = e;
-    written.number = std::to_string(highest + 1);
-    if (!w32::WritePrivateProfileStringA(section, key(freekey).c_str(), pickvalue(written).c_str(), own.c_str()))
+    written.number = std::to_string(static_cast<long long>(highest) + 1);
+    values[freekey] = pickvalue(written);
+    if (from != own) {
+        // The user's file starts as a copy of the shared list, in one write.
+        std::string lines;
+        for (int i = 0; i < entries; ++i)
+            if (!values[i].empty()) lines += key(i) + "=" + values[i] + '\0';
+        lines += '\0';
+        if (!w32::WritePrivateProfileSectionA(section, lines.data(), own.c_str())) return -2;
+    } else if (!w32::WritePrivateProfileStringA(section, key(freekey).c_str(), values[freekey].c_str(), own.c_str())) {
         return -2;
+    }
     working().number = written.number;
     return freekey;
 }
@@ -132,7 +134,8 @@ void placefield(toolhost& h, toolview& v) {
     base.left = r.left, base.top = r.top, base.right = r.right, base.bottom = r.bottom;
     base.colour = (base.colour & 0xFF000000u) | 0x007F7F7Fu;
     std::memset(&base.field, 0, sizeof base.field);
-    std::memcpy(base.field.name, w.name.data(), std::min<std::size_t>(w.name.size(), sizeof base.field.name - 1));
+    const std::string name = cut(w.name, sizeof base.field.name - 1);
+    std::memcpy(base.field.name, name.data(), name.size());
     base.field.number = static_cast<std::uint16_t>(picknumber(w.number));
     base.field.kind = w.type == 'B' ? 5 : 3;
     rec.fillColour = (rec.fillColour & 0xFF000000u) | 0x0000FFFFu;  // blue 255, green 255, red 0
@@ -153,7 +156,7 @@ void templatecommand(toolhost& h, fielddialog& d, toolview& v, int id) {
             h.removeband(v);
             return;
         }
-        working().name = e.name.substr(0, 159);
+        working().name = cut(e.name, 159);
         working().type = e.type == 'B' ? 'B' : 'T';
         if (r == 2 && savepick(working()) == -1) d.full(v);
         placefield(h, v);
@@ -162,7 +165,7 @@ void templatecommand(toolhost& h, fielddialog& d, toolview& v, int id) {
     if (id < cmd_template_first || id > cmd_template_last) return;
     const pickentry e = readpick(id - cmd_template_first);
     pickentry& w = working();
-    w.name = e.name.substr(0, 159);
+    w.name = cut(e.name, 159);
     w.number = e.number;
     w.type = e.type;
     placefield(h, v);

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "w32/text.h"
+
 #include "vad32qq.h"
 
 namespace vad32qq::tools {
@@ -166,6 +168,8 @@ void toolhost::postdefault(const toolview& v, _ann_base_record_struct& base, _an
 }
 
 point lastpointer() { return last; }
+
+std::string cut(const std::string& s, std::size_t max) { return s.substr(0, w32::text::ansiCutLength(s, max)); }
 
 std::int32_t panstep(std::int32_t d) {
     const std::int32_t sign = d > 0 ? 1 : d < 0 ? -1 : 0;

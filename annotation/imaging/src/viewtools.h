@@ -176,6 +176,9 @@ int notecursor(std::int16_t cursorid);
 // The zoom factor of a band (in) or its inverse (out) in a client area.
 double zoomfactor(const rect& band, std::int32_t clientwidth, std::int32_t clientheight, bool in);
 
+// Narrow text cut to at most max bytes, never inside a character.
+std::string cut(const std::string& s, std::size_t max);
+
 // The module-wide last pointer position (one pair for all views).
 struct point {
     int x = 0, y = 0;

@@ -216,13 +216,20 @@ TEST(Placement, TemplateFields) {
         EXPECT_STREQ(h.lastpost.font.lfFaceName, r.bitmap ? "Arial" : "Courier");
         EXPECT_EQ(v.mode, mode_pick);
     }
-    // A long name is cut to 31 characters in the field data.
-    fakeviewhost h;
-    const std::string longname(40, 'n');
-    toolview v = holding(mode_coverpg, field('C', false, longname.c_str()));
-    placepress(h, v, 0, 0);
-    placerelease(h, v);
-    EXPECT_EQ(std::string(h.lastbase.field.name), longname.substr(0, 31));
+    // A long name is cut to 31 bytes in the field data, never inside a character.
+    const struct {
+        std::string name, stored;
+    } names[] = {
+        {std::string(40, 'n'), std::string(31, 'n')},
+        {std::string(30, 'n') + "\xC3\xA9", std::string(30, 'n')},
+    };
+    for (const auto& n : names) {
+        fakeviewhost h;
+        toolview v = holding(mode_coverpg, field('C', false, n.name.c_str()));
+        placepress(h, v, 0, 0);
+        placerelease(h, v);
+        EXPECT_EQ(std::string(h.lastbase.field.name), n.stored);
+    }
 }
 
 TEST(Placement, NothingWithoutItemOrPress) {
