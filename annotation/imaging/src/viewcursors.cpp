@@ -1,11 +1,16 @@
-// The view cursors: the system shapes Qt has, and small drawn pictures for
-// the tools of the module's own cursors.
+// The view cursors: the system shapes Qt has, and the module's own cursor
+// pictures from vad32qqres.res (a drawn stand-in when the module lacks one).
 #include "viewcursors.h"
+
+#include <dlfcn.h>
 
 #include <QPainter>
 #include <QPixmap>
 #include <array>
 #include <optional>
+#include <string>
+
+#include "ulvhlps/resource.h"
 
 namespace vad32qq {
 
@@ -18,6 +23,29 @@ struct shape {
     Qt::CursorShape system;  // when name is null
     char glyph;             // the letter drawn beside the cross of a custom one
 };
+
+// The icon numbers of the module's cursors, in the order of their letters.
+int iconof(char glyph) {
+    static const std::string order = "SMHZPLBTAFIORW";
+    const auto at = order.find(glyph);
+    return at == std::string::npos ? 0 : 2001 + static_cast<int>(at);
+}
+
+const ulvhlps::res::resourcemodule& resources() {
+    static ulvhlps::res::resourcemodule module = [] {
+        ulvhlps::res::resourcemodule m;
+        Dl_info info{};
+        if (dladdr(reinterpret_cast<void*>(&iconof), &info) && info.dli_fname) {
+            std::string path = info.dli_fname;
+            const auto slash = path.rfind('/');
+            path = (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/vad32qqres.res";
+            ulvhlps::res::parseerror err;
+            if (!ulvhlps::res::parsefile(path, false, m, err)) m = {};
+        }
+        return m;
+    }();
+    return module;
+}
 
 constexpr std::array<shape, 23> shapes{{
     {nullptr, Qt::ArrowCursor, 0},
@@ -33,7 +61,7 @@ constexpr std::array<shape, 23> shapes{{
     {nullptr, Qt::ArrowCursor, 0},
     {"CURSOR_SLINE_EX", Qt::ArrowCursor, 'A'},
     {"CURSOR_COVERPG", Qt::ArrowCursor, 'F'},
-    {"CURSOR_TEXT_I_EX", Qt::IBeamCursor, 'I'},
+    {"CURSOR_TEXT_I_EX", Qt::ArrowCursor, 'I'},
     {"CURSOR_CIRC_EX", Qt::ArrowCursor, 'O'},
     {"CURSOR_RECT_EX", Qt::ArrowCursor, 'R'},
     {"CURSOR_WHITEOUT_EX", Qt::ArrowCursor, 'W'},
@@ -46,6 +74,11 @@ constexpr std::array<shape, 23> shapes{{
 }};
 
 QCursor drawn(char glyph) {
+    const auto& icons = resources().icons;
+    if (const auto it = icons.find(static_cast<std::uint16_t>(iconof(glyph))); it != icons.end()) {
+        const QPixmap picture(QString::fromStdString(it->second.path));
+        if (!picture.isNull()) return QCursor(picture, 7, 7);
+    }
     QPixmap pm(32, 32);
     pm.fill(Qt::transparent);
     QPainter p(&pm);

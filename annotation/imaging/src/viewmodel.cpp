@@ -5,6 +5,7 @@
 #include "images.h"
 #include "vad32an.h"
 #include "vad32qq.h"
+#include "vad32qq/view.h"
 #include "vad32qq/viewwindow.h"
 #include "viewwidget.h"
 
@@ -49,6 +50,15 @@ void notify(const view& v, std::uint32_t message, std::uintptr_t wparam, std::in
         g_sink(v.owner, message, wparam, lparam);
     else
         postToWindow(v.owner, message, wparam, lparam);
+}
+
+void sendzoom(const view& v, std::int32_t scale) {
+    if (!v.owner) return;
+    if (g_sink) {
+        g_sink(v.owner, QQN_ZOOM, static_cast<std::uintptr_t>(v.index), scale);
+        return;
+    }
+    sendToWindow(v.owner, QQN_ZOOM, static_cast<std::uintptr_t>(v.index), scale);
 }
 
 std::int16_t sessionOf(const view& v) {

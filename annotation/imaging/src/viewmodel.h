@@ -63,6 +63,8 @@ std::array<view, view_slots>& views();
 
 // Posts a notification to the view's owner (nothing without one).
 void notify(const view& v, std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam);
+// Tells the owner the new scale (QQN_ZOOM) and returns once it applied it.
+void sendzoom(const view& v, std::int32_t scale);
 
 // The session of the view's image, negative when none.
 std::int16_t sessionOf(const view& v);

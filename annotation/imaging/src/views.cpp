@@ -57,8 +57,38 @@ public:
 
 EngineViews g_engineviews;
 
+// The note editor's caret in the view widgets and the sounds of refused keys.
+class EngineCaret : public vad32an::CaretHost {
+public:
+    void createCaret(std::uint32_t window, int width, int height) override {
+        if (ViewWidget* w = widgetof(window)) w->setcaret(width ? width : 1, height);
+    }
+    void setCaretPos(std::uint32_t window, int x, int y) override {
+        if (ViewWidget* w = widgetof(window)) w->movecaret(x, y);
+    }
+    void showCaret(std::uint32_t window) override {
+        if (ViewWidget* w = widgetof(window)) w->showcaret(true);
+    }
+    void hideCaret(std::uint32_t window) override {
+        if (ViewWidget* w = widgetof(window)) w->showcaret(false);
+    }
+    void messageBeep(std::uint32_t) override {
+        if (widgetsavailable()) QApplication::beep();
+    }
+    int borderWidth() override { return 1; }
+
+private:
+    static ViewWidget* widgetof(std::uint32_t window) {
+        const view* v = viewOfWindow(window);
+        return v ? v->widget : nullptr;
+    }
+};
+
+EngineCaret g_enginecaret;
+
 void bindengine() {
     if (!vad32an::viewHost()) vad32an::setViewHost(&g_engineviews);
+    if (!vad32an::caretHost()) vad32an::setCaretHost(&g_enginecaret);
 }
 
 // The layer's image record follows the kit's scale (the session reads it).

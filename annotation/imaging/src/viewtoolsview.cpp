@@ -1,6 +1,5 @@
 // The tools hooked into the view window procedure: a host over the kit's
 // view calls, the owner's notifications and the view's widget.
-#include <QCoreApplication>
 #include <QPoint>
 #include <QWidget>
 
@@ -22,10 +21,7 @@ public:
 
     void post(const toolview&, std::uint32_t m, std::uintptr_t w, std::intptr_t l) override { notify(real_, m, w, l); }
     void zoom(toolview& v, int scale) override {
-        if (QWidget* owner = windowwidget(real_.owner)) {
-            ViewMessage m(n_zoom, static_cast<std::uintptr_t>(v.index), scale);
-            QCoreApplication::sendEvent(owner, &m);
-        }
+        sendzoom(real_, scale);
         pull(v);
     }
     void focus(const toolview&) override {

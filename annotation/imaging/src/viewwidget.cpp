@@ -63,6 +63,22 @@ bool postToWindow(std::uint32_t window, std::uint32_t message, std::uintptr_t wp
     return true;
 }
 
+bool sendToWindow(std::uint32_t window, std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) {
+    QWidget* w = windowwidget(window);
+    if (!w) return false;
+    ViewMessage m(message, wparam, lparam);
+    QCoreApplication::sendEvent(w, &m);
+    return true;
+}
+
+bool postmessage(std::uint32_t window, std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) {
+    return postToWindow(window, message, wparam, lparam);
+}
+
+bool sendmessage(std::uint32_t window, std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) {
+    return sendToWindow(window, message, wparam, lparam);
+}
+
 bool widgetsavailable() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
 
 std::uint32_t viewDC(const view& v) { return v.widget ? engine::surfacedc(&v.widget->backbuffer()) : 0; }
@@ -188,6 +204,11 @@ void ViewWidget::paintEvent(QPaintEvent*) {
     }
     QPainter p(this);
     p.drawImage(0, 0, back_);
+    if (caretshown_ && !caret_.isEmpty()) {
+        p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        p.fillRect(caret_, Qt::white);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
     if (!v) return;
     if (v->bandshown || v->outline) {
         QPen pen(Qt::black, 1, v->outline ? Qt::DotLine : Qt::DashLine);
@@ -277,6 +298,10 @@ bool ViewWidget::event(QEvent* e) {
         if (v && m->message == QQM_TOGGLEOUTLINE) ontoggleoutline(*v);
         if (v && m->message == QQM_THUMBPICK) onthumbpick(*v, static_cast<int>(m->wparam));
         if (v && m->message == 0x0111) oncommand(*v, static_cast<std::uint32_t>(m->wparam & 0xFFFF));
+        if (v && m->message == WM_KEYDOWN_)
+            onkeydown(*v, static_cast<std::uint32_t>(m->wparam & 0xFFFF), static_cast<std::uint32_t>(m->lparam),
+                      (m->wparam & ANN_KEY_SHIFT) != 0);
+        if (v && m->message == WM_CHAR_) onchar(*v, static_cast<std::uint32_t>(m->wparam));
         return true;
     }
     return QWidget::event(e);

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QRegion>
 #include <QWidget>
+#include <algorithm>
 #include <cstdint>
 
 #include "viewmodel.h"
@@ -31,6 +32,10 @@ public:
     // Bars and contents after the model changed.
     void syncbars();
     void scrolled();
+    // The text caret of the note editor, drawn over the buffer.
+    void setcaret(int width, int height) { caret_.setSize(QSize(std::max(width, 1), height)); update(); }
+    void movecaret(int x, int y) { update(caret_); caret_.moveTo(x, y); update(caret_); }
+    void showcaret(bool shown) { caretshown_ = shown; update(caret_); }
 
 protected:
     bool event(QEvent* e) override;
@@ -56,6 +61,8 @@ private:
     QScrollBar* vbar_ = nullptr;
     QScrollBar* hbar_ = nullptr;
     bool syncing_ = false;
+    QRect caret_;
+    bool caretshown_ = false;
 };
 
 // A device context over the view's back buffer (0 without a widget) and its
@@ -66,6 +73,8 @@ void releaseViewDC(const view& v, std::uint32_t dc);
 // Posts a message to the widget of a window id as a queued ViewMessage;
 // false when no widget lives under that id.
 bool postToWindow(std::uint32_t window, std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam);
+// Delivers a message to the widget of a window id at once (sent, not posted).
+bool sendToWindow(std::uint32_t window, std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam);
 // A window id for a view without a widget.
 std::uint32_t newwindowid();
 

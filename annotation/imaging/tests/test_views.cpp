@@ -373,6 +373,12 @@ TEST(Views, KeysReachTheEngineAndTheOwnerInOrder) {
         ASSERT_EQ(g_engine.size(), 1u);
         EXPECT_EQ(g_engine[0].id, 0x0104u);
 
+        // Keys a host sends on to the view window take the same road.
+        g_engine.clear();
+        EXPECT_TRUE(vad32qq::sendmessage(qq_ViewGetWindow(f.view), 0x0100, 0x25, 0));
+        ASSERT_EQ(keydowns().size(), 1u);
+        EXPECT_NE(keydowns()[0] & (1u << 24), 0u);
+
         // Focus is handed to the engine and reported.
         f.owner.take();
         QFocusEvent in(QEvent::FocusIn);
@@ -411,4 +417,29 @@ TEST(Views, SelectionBand) {
     EXPECT_EQ(qq_ViewRemoveSelectionBox(-1), 0);
     EXPECT_EQ(qq_ViewAnythingSelected(v, nullptr), -1);
     qq_ViewClose(v);
+}
+
+TEST(Views, EveryModeSetsItsClassCursor) {
+    ulvtest::Sandbox box;
+    const std::int16_t img = openfax(writefax(box, "fax.tif"));
+    {
+        viewfixture f(img), g(img);
+        const Qt::CursorShape expected[QQ_MODE_COUNT] = {
+            Qt::ArrowCursor,     Qt::BitmapCursor,    Qt::BitmapCursor, Qt::BitmapCursor, Qt::BitmapCursor,
+            Qt::BitmapCursor,    Qt::ArrowCursor,     Qt::BitmapCursor, Qt::BitmapCursor, Qt::BitmapCursor,
+            Qt::ArrowCursor,     Qt::BitmapCursor,    Qt::BitmapCursor, Qt::BitmapCursor, Qt::BitmapCursor,
+            Qt::BitmapCursor,    Qt::BitmapCursor,    Qt::SizeFDiagCursor, Qt::SizeBDiagCursor, Qt::SizeVerCursor,
+            Qt::SizeHorCursor,   Qt::ArrowCursor,     Qt::BitmapCursor};
+        QWidget* other = vad32qq::windowwidget(qq_ViewGetWindow(g.view));
+        for (std::int16_t m = 0; m < QQ_MODE_COUNT; ++m) {
+            qq_ViewSetMode(f.view, m);
+            EXPECT_EQ(f.widget->cursor().shape(), expected[m]) << "mode " << m;
+            EXPECT_EQ(other->cursor().shape(), expected[m]) << "shared by every view, mode " << m;
+            if (expected[m] == Qt::BitmapCursor) {
+                EXPECT_EQ(f.widget->cursor().pixmap().size(), QSize(32, 32)) << "the module's picture, mode " << m;
+                EXPECT_EQ(f.widget->cursor().hotSpot(), QPoint(7, 7));
+            }
+        }
+    }
+    qq_AnnCloseFile(img, 0);
 }

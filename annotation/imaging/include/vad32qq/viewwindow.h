@@ -23,6 +23,16 @@ public:
     std::intptr_t lparam;
 };
 
+// Posts (queued) or sends (at once) a message to the widget of a window id
+// as a ViewMessage; false when no widget lives under that id. A view window
+// takes WM_KEYDOWN 0x100 and WM_CHAR 0x102 (lParam bit 24 the extended
+// key), WM_COMMAND 0x111 (the command in the low word of wParam),
+// QQM_TOGGLEOUTLINE and QQM_THUMBPICK this way.
+VAD32QQ_CLASS bool postmessage(std::uint32_t window, std::uint32_t message, std::uintptr_t wparam,
+                               std::intptr_t lparam);
+VAD32QQ_CLASS bool sendmessage(std::uint32_t window, std::uint32_t message, std::uintptr_t wparam,
+                               std::intptr_t lparam);
+
 // The window id of a widget (given on first use, kept while it lives).
 VAD32QQ_CLASS std::uint32_t windowid(QWidget* widget);
 // The widget of a window id, null when none lives.
