@@ -10,6 +10,7 @@
 #include "ulvimaging/imaging.h"
 #include "vad32qq.h"
 #include "vad32qq/host.h"
+#include "viewtools.h"
 
 using namespace vad32qq;
 
@@ -133,10 +134,9 @@ VAD32QQ_API std::int16_t qq_ViewAnnGetSnapToGrid(std::int16_t view) {
 }
 
 VAD32QQ_API std::int16_t qq_ViewSetDropBoxProps(std::int16_t view, const void* block) {
-    if (!block) return -1;
-    std::int16_t size = 0;
-    std::memcpy(&size, block, sizeof size);
-    if (size < static_cast<std::int16_t>(sizeof size)) return -1;
+    // Only a stamp's or a field's block: the placement reads its fields.
+    const std::size_t size = tools::dropboxsize(block);
+    if (!size) return -1;
     const auto* p = static_cast<const std::uint8_t*>(block);
     std::vector<std::uint8_t> copy(p, p + size);
     return host().setdropbox(view, copy) ? 0 : -1;
