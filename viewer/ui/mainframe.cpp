@@ -72,7 +72,12 @@ CMainFrame::CMainFrame() : mdi_(new QMdiArea(this)), pagePane_(new QLabel), zoom
 
 CMainFrame::~CMainFrame() {
     // The documents close their images before the layer goes.
-    for (auto& [id, sub] : documents_) delete sub;
+    auto documents = std::move(documents_);
+    documents_.clear();
+    for (auto& [id, sub] : documents) {
+        disconnect(sub, nullptr, this, nullptr);
+        delete sub;
+    }
 }
 
 void CMainFrame::attach(viewer::CImgviewApp* app) {
