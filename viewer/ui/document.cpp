@@ -89,7 +89,7 @@ void CImgviewDoc::discardChanges() {
     if (image_ >= 0) qq_AnnClearFileDirtyFlag(image_);
 }
 
-CImgviewDoc::SaveResult CImgviewDoc::save(const std::function<bool()>& burnIn) {
+CImgviewDoc::SaveResult CImgviewDoc::save(const std::function<bool()>& burnIn, bool reopen) {
     std::error_code ec;
     if (path_.empty() || !fs::exists(path_, ec)) return SaveResult::NoFile;
     if (!isDirty()) return SaveResult::NothingToSave;
@@ -108,18 +108,22 @@ CImgviewDoc::SaveResult CImgviewDoc::save(const std::function<bool()>& burnIn) {
         fs::remove(work, ec);
         return SaveResult::Failed;
     }
-    // The work file replaces the document in one step; the document keeps
-    // its mode.
+    // The work file replaces the document in one step (it keeps the
+    // document's mode); until then the document stays open and dirty.
     fs::perms mode = fs::status(path_, ec).permissions();
-    const std::string path = path_;
-    qq_AnnClearFileDirtyFlag(image_);
-    OnCloseDocument();
     if (!ec) fs::permissions(work, mode, ec);
-    fs::rename(work, path, ec);
-    bool renamed = !ec;
-    if (!renamed) fs::remove(work, ec);
-    OnOpenDocument(path);
-    return renamed ? SaveResult::Saved : SaveResult::Failed;
+    fs::rename(work, path_, ec);
+    if (ec) {
+        fs::remove(work, size);
+        return SaveResult::Failed;
+    }
+    qq_AnnClearFileDirtyFlag(image_);
+    if (reopen) {
+        const std::string path = path_;
+        OnCloseDocument();
+        OnOpenDocument(path);
+    }
+    return SaveResult::Saved;
 }
 
 int CImgviewDoc::exportOutputType(int filterIndex, bool reverseBits) {

@@ -39,9 +39,10 @@ public:
     // "bxv" + 8 hex digits + the extension in the document's folder, renamed
     // over the document when written, so a failure leaves the original as
     // it was. burnIn answers text 62 for fax and TIFF files (true: the
-    // annotations are burnt into the pages). On success the image is closed
-    // and the file is opened again, so the caller refreshes its view.
-    SaveResult save(const std::function<bool()>& burnIn);
+    // annotations are burnt into the pages). On success with reopen the
+    // image is closed and the file opened again, so the caller refreshes its
+    // view; without (the document is closing) the closed image is left alone.
+    SaveResult save(const std::function<bool()>& burnIn, bool reopen = true);
 
     // Export filter index (1-based, the save dialog's) to the output type of
     // the kit's writer; -1 for the annotation file (index 6).

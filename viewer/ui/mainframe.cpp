@@ -233,23 +233,24 @@ bool CMainFrame::saveModified(CImgviewView* view) {
         doc.discardChanges();
         return true;
     }
-    save(view);
-    return true;
+    // The document is closing: it is saved, not opened again.
+    return save(view, false);
 }
 
-void CMainFrame::save(CImgviewView* view) {
+bool CMainFrame::save(CImgviewView* view, bool reopen) {
     CImgviewDoc& doc = view->document();
     auto result = doc.save([this] {
         return QMessageBox::question(this, windowTitle(), text(62), QMessageBox::Yes | QMessageBox::No) ==
                QMessageBox::Yes;
-    });
+    }, reopen);
     switch (result) {
-    case CImgviewDoc::SaveResult::NoFile: exportDocument(view); return;
-    case CImgviewDoc::SaveResult::Failed: messageBox(app_->LoadViewerString(23), u"", true); break;
+    case CImgviewDoc::SaveResult::NoFile: exportDocument(view); return !doc.isDirty();
+    case CImgviewDoc::SaveResult::Failed: messageBox(app_->LoadViewerString(23), u"", true); return false;
     default: break;
     }
-    // The document was opened again (or its old handle kept): show it anew.
-    if (doc.isOpen()) view->rebind();
+    // The document was opened again: show it anew.
+    if (reopen && doc.isOpen()) view->rebind();
+    return true;
 }
 
 void CMainFrame::exportDocument(CImgviewView* view) {
@@ -312,7 +313,7 @@ void CMainFrame::OnCommand(int command) {
     }
     if (!view) return;
     switch (command) {
-    case cmd::Save: save(view); return;
+    case cmd::Save: save(view, true); return;
     case cmd::SaveAs:
     case cmd::Export: exportDocument(view); return;
     case cmd::Print:

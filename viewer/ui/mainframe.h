@@ -58,7 +58,8 @@ private:
     void buildToolBar();
     void updateStatus();
     bool saveModified(CImgviewView* view);
-    void save(CImgviewView* view);
+    // false when the annotations are still unsaved.
+    bool save(CImgviewView* view, bool reopen);
     void exportDocument(CImgviewView* view);
     void print(CImgviewView* view);
     CImgviewView* viewOf(int document) const;
