@@ -2,6 +2,8 @@
 
 #include <QPrinter>
 
+#include <cups/cups.h>
+
 #include <cstdio>
 #include <filesystem>
 
@@ -32,23 +34,36 @@ PrintOutcome printDocument(const CImgviewDoc& doc, QPagedPaintDevice& device, in
 }
 
 bool printHeadless(const CImgviewDoc& doc, const std::string& target) {
-    QPrinter printer(QPrinter::HighResolution);
-    if (target.rfind("file:", 0) == 0) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QString::fromStdString(target.substr(5)));
-    } else {
-        printer.setPrinterName(QString::fromStdString(target));
-        if (!printer.isValid()) {
-            std::fprintf(stderr, "viewer: no printer \"%s\"\n", target.c_str());
-            return false;
-        }
+    const bool toFile = target.rfind("file:", 0) == 0;
+    std::string pdf = toFile ? target.substr(5) : makeWorkFile(w32::folders::userTemp(), "vpj", ".pdf");
+    if (pdf.empty()) {
+        std::fprintf(stderr, "viewer: no temporary file for the print job\n");
+        return false;
     }
-    const int count = doc.pageCount();
-    PrintOutcome out = printDocument(doc, printer, 1, count < 1 ? 1 : count);
+    if (!toFile && !cupsGetNamedDest(CUPS_HTTP_DEFAULT, target.c_str(), nullptr)) {
+        std::fprintf(stderr, "viewer: no printer \"%s\"\n", target.c_str());
+        std::remove(pdf.c_str());
+        return false;
+    }
+    PrintOutcome out;
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf));
+        const int count = doc.pageCount();
+        out = printDocument(doc, printer, 1, count < 1 ? 1 : count);
+    }
     if (out.annotationsLeftOut)
         std::fprintf(stderr, "viewer: the annotations could not be written; the document printed without them\n");
-    if (!out.printed) std::fprintf(stderr, "viewer: the document could not be printed\n");
-    return out.printed;
+    bool ok = out.printed;
+    // A queue gets the pages as one PDF job.
+    if (ok && !toFile) {
+        ok = cupsPrintFile(target.c_str(), pdf.c_str(), "Brevonix Viewer", 0, nullptr) > 0;
+        if (!ok) std::fprintf(stderr, "viewer: the job was refused: %s\n", cupsLastErrorString());
+    }
+    if (!toFile) std::remove(pdf.c_str());
+    if (!ok) std::fprintf(stderr, "viewer: the document could not be printed\n");
+    return ok;
 }
 
 }  // namespace viewerui

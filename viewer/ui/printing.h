@@ -21,9 +21,9 @@ struct PrintOutcome {
 // zero-based.
 PrintOutcome printDocument(const CImgviewDoc& doc, QPagedPaintDevice& device, int first, int last);
 
-// The headless target of ULV_VIEWER_PRINTER: a CUPS queue name, or
-// "file:PATH.pdf" for a PDF file. Prints every page; messages go to stderr.
-// false when nothing was printed.
+// The headless target of ULV_VIEWER_PRINTER: a CUPS queue name (the pages
+// go to it as one PDF job), or "file:PATH.pdf" for a PDF file. Prints every
+// page; messages go to stderr. false when nothing was printed.
 bool printHeadless(const CImgviewDoc& doc, const std::string& target);
 
 }  // namespace viewerui
