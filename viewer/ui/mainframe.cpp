@@ -281,7 +281,7 @@ void CMainFrame::exportDocument(CImgviewView* view) {
 void CMainFrame::print(CImgviewView* view) {
     CImgviewDoc& doc = view->document();
     if (const char* target = std::getenv("ULV_VIEWER_PRINTER"); target && *target) {
-        printHeadless(doc, target);
+        if (!printHeadless(doc, target)) printFailed_ = true;
         return;
     }
     // Menus and tool bars stay disabled while the kit prints.
@@ -298,6 +298,7 @@ void CMainFrame::print(CImgviewView* view) {
             last = printer.toPage();
         }
         PrintOutcome out = viewerui::printDocument(doc, printer, first, last);
+        if (!out.printed) printFailed_ = true;
         if (out.annotationsLeftOut) messageBox(app_->LoadViewerString(74), u"", false);
     }
     menuBar()->setEnabled(true);

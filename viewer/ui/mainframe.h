@@ -46,6 +46,8 @@ public:
     CImgviewView* activeView() const;
     int documentCount() const;
     bool exitRequested() const { return exitRequested_; }
+    // A print of this session failed (the print road's exit status).
+    bool printFailed() const { return printFailed_; }
     QString statusPageText() const;
     QString statusZoomText() const;
 
@@ -73,6 +75,7 @@ private:
     std::map<int, QMdiSubWindow*> documents_;
     int lastDocument_ = 0;
     bool exitRequested_ = false;
+    bool printFailed_ = false;
 };
 
 }  // namespace viewerui

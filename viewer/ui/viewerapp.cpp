@@ -26,6 +26,8 @@ int runViewer(int argc, char** argv) {
     app.OpenCommandLine(&commandLine);
     int result = 0;
     if (!frame.exitRequested()) result = QApplication::exec();
+    // `viewer -p` whose print failed ends with 1, not as if it had printed.
+    if (frame.exitRequested() && frame.printFailed()) result = 1;
     app.ExitInstance();
     return result;
 }

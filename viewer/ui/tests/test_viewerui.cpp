@@ -288,6 +288,10 @@ TEST_F(ViewerTest, TheProgramPrintsEveryPageHeadless) {
     EXPECT_EQ(ulvtest::runProgram(std::string(VIEWER_BIN_DIR) + "/viewer", {"-p", fax3}, {}, 60000), 0);
     EXPECT_EQ(pdfPages(pdf), 3);
     EXPECT_EQ(anoCopies(), 0);
+    // A queue that is not there: nothing printed, and the status says so.
+    box.setEnv("ULV_VIEWER_PRINTER", "no-such-queue");
+    box.setEnv("CUPS_SERVER", box.path("no-cupsd.sock"));
+    EXPECT_EQ(ulvtest::runProgram(std::string(VIEWER_BIN_DIR) + "/viewer", {"-p", fax3}, {}, 60000), 1);
 }
 
 TEST_F(ViewerTest, ASecondStartOpensInTheRunningWindow) {
