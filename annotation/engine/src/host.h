@@ -49,9 +49,10 @@ class BitmapHost {
 
 // Installed by the view layer (or a test); null means none: no window
 // services, and every target bitmap counts as colour.
-void setViewHost(ViewHost* host);
+// Exported: the view layer of libvad32qq installs them.
+__attribute__((visibility("default"))) void setViewHost(ViewHost* host);
 void setBitmapHost(BitmapHost* host);
-ViewHost* viewHost();
+__attribute__((visibility("default"))) ViewHost* viewHost();
 BitmapHost* bitmapHost();
 
 // The system caret of a view window and the sounds of refused keys, for the
@@ -80,9 +81,9 @@ class ClipboardHost {
   virtual bool getText(std::string& utf8) = 0;
 };
 
-void setCaretHost(CaretHost* host);
-void setClipboardHost(ClipboardHost* host);
-CaretHost* caretHost();
+__attribute__((visibility("default"))) void setCaretHost(CaretHost* host);
+__attribute__((visibility("default"))) void setClipboardHost(ClipboardHost* host);
+__attribute__((visibility("default"))) CaretHost* caretHost();
 ClipboardHost* clipboardHost();
 
 }  // namespace vad32an

@@ -1,6 +1,11 @@
-// The default host (no views, no clipboard, questions take their default,
-// messages are logged) and the installed one.
+// The default host (the process's own views, no clipboard, questions take
+// their default, messages are logged) and the installed one.
 #include "vad32qq/host.h"
+
+#include "vad32qq/view.h"
+#include "viewmodel.h"
+#include "viewproc.h"
+#include "viewwidget.h"
 
 #include <unistd.h>
 
@@ -28,15 +33,58 @@ answer Host::ask(std::uint32_t, const std::string& text, const std::string& capt
 
 void Host::message(std::uint32_t, const std::string& text, const std::string& caption, icon) { log(caption, text); }
 
-bool Host::iswindow(std::uint32_t) { return false; }
-bool Host::client(std::uint32_t, clientrect&) { return false; }
-std::uint32_t Host::windowdc(std::uint32_t) { return 0; }
-void Host::releasedc(std::uint32_t, std::uint32_t) {}
-void Host::post(std::uint32_t, std::uint32_t, std::uintptr_t, std::intptr_t) {}
-bool Host::view(std::int16_t, viewstate&) { return false; }
-void Host::setviewmode(std::int16_t, std::int16_t) {}
-void Host::removeselectionbox(std::int16_t) {}
-bool Host::setdropbox(std::int16_t, const std::vector<std::uint8_t>&) { return false; }
+bool Host::iswindow(std::uint32_t window) { return viewOfWindow(window) != nullptr; }
+
+bool Host::client(std::uint32_t window, clientrect& out) {
+    const vad32qq::view* v = viewOfWindow(window);
+    if (!v) return false;
+    out = clientrect{0, 0, clientw(*v), clienth(*v)};
+    return true;
+}
+
+std::uint32_t Host::windowdc(std::uint32_t window) {
+    const vad32qq::view* v = viewOfWindow(window);
+    return v ? viewDC(*v) : 0;
+}
+
+void Host::releasedc(std::uint32_t window, std::uint32_t dc) {
+    if (const vad32qq::view* v = viewOfWindow(window)) releaseViewDC(*v, dc);
+}
+
+// Posts go to the owner of the view whose window is named (a view's
+// notifications), else to the widget of that window id.
+void Host::post(std::uint32_t window, std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) {
+    if (const vad32qq::view* v = viewOfWindow(window))
+        notify(*v, message, wparam, lparam);
+    else
+        postToWindow(window, message, wparam, lparam);
+}
+
+bool Host::view(std::int16_t index, viewstate& out) {
+    const vad32qq::view* v = viewAt(index);
+    if (!v) return false;
+    out.image = v->image;
+    out.window = v->window;
+    out.vscroll = v->vscroll;
+    out.hscroll = v->hscroll;
+    out.scaledwidth = v->scaledwidth;
+    out.scaledheight = v->scaledheight;
+    return true;
+}
+
+void Host::setviewmode(std::int16_t view, std::int16_t mode) { qq_ViewSetMode(view, mode); }
+void Host::removeselectionbox(std::int16_t view) { qq_ViewRemoveSelectionBox(view); }
+
+bool Host::setdropbox(std::int16_t index, const std::vector<std::uint8_t>& block) {
+    vad32qq::view* v = viewAt(index);
+    if (!v) return false;
+    v->dropbox = block;
+    v->box = rect32{};
+    v->outline = false;
+    v->placing = false;
+    return true;
+}
+
 bool Host::clipboardblock(std::vector<std::uint8_t>&) { return false; }
 void Host::emptyclipboard() {}
 std::uint32_t Host::progressbegin(const std::string&, const std::string&) { return 0; }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <QImage>
+
 namespace vad32qq {
 
 inline constexpr int view_slots = 31;  // slot 30 is never taken
@@ -49,6 +51,7 @@ struct view {
     std::int16_t thumbimage = -1;
     std::uint16_t annviewmode = 0;  // annotation display mode
     ViewWidget* widget = nullptr;
+    QImage page;  // the image's current page as displayed (scaled, turned)
 };
 
 // The record of view slot `index` (0..30) when in use, null otherwise.
@@ -60,8 +63,30 @@ std::array<view, view_slots>& views();
 
 // Posts a notification to the view's owner (nothing without one).
 void notify(const view& v, std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam);
+// Tells the owner the new scale (QQN_ZOOM) and returns once it applied it.
+void sendzoom(const view& v, std::int32_t scale);
 
 // The session of the view's image, negative when none.
 std::int16_t sessionOf(const view& v);
+
+// Hands a window message to the session of the view's image with a device
+// context of the view window (released after the call); 3 when there is no
+// session (nothing is called).
+std::int16_t toEngine(const view& v, std::uint32_t message, std::uint32_t wparam, std::uint32_t lparam);
+
+// Where notifications go: the default posts a ViewMessage to the owner's
+// widget (vad32qq/viewwindow.h); tests install their own sink.
+using notifysink = void (*)(std::uint32_t owner, std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam);
+void setnotifysink(notifysink sink);
+
+// The mouse tools and the commands at the view window (installed by the
+// tool code; without one every mouse message goes to the engine and the
+// mouse notifications are posted). Results are the window procedure's.
+using mousehook = std::intptr_t (*)(view& v, std::uint32_t message, std::uint32_t wparam, std::uint32_t lparam);
+using commandhook = void (*)(view& v, std::uint32_t id);
+void setmousehook(mousehook hook);
+void setcommandhook(commandhook hook);
+mousehook currentmousehook();
+commandhook currentcommandhook();
 
 }  // namespace vad32qq

@@ -28,4 +28,9 @@ VAD32QQ_CLASS std::uint32_t windowid(QWidget* widget);
 // The widget of a window id, null when none lives.
 VAD32QQ_CLASS QWidget* windowwidget(std::uint32_t id);
 
+// Watches what the views hand to the engine (message, wParam, lParam of
+// each event, with the view's window), for diagnostics; null stops it.
+using enginetap = void (*)(std::uint32_t window, std::uint32_t message, std::uint32_t wparam, std::uint32_t lparam);
+VAD32QQ_CLASS void setenginetap(enginetap tap);
+
 }  // namespace vad32qq
