@@ -37,6 +37,7 @@ PACKAGES="
   libtiff-tools
   sfftobmp
   ghostscript
+  poppler-utils
   netpbm
   imagemagick
   libpango1.0-dev

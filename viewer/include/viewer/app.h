@@ -75,6 +75,8 @@ public:
     // The endpoint made by InitInstance (watch its fd() on the GUI thread).
     w32::WindowEndpoint* endpoint() { return endpoint_.get(); }
 
+    // The resource module (null before InitInstance loaded it).
+    w32::HMODULE resources() const { return resources_; }
     // A text of the resource module; "" when it has none.
     std::u16string LoadViewerString(w32::UINT id) const;
 

@@ -1,0 +1,158 @@
+#include "document.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <system_error>
+#include <vector>
+
+#include "ulvimaging/imaging.h"
+#include "vad32qq.h"
+
+namespace fs = std::filesystem;
+
+namespace viewerui {
+
+namespace {
+
+std::string lower(std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string extensionOf(const std::string& path) { return fs::path(path).extension().string(); }
+
+}  // namespace
+
+std::string makeWorkFile(const std::string& folder, const std::string& prefix, const std::string& extension) {
+    std::random_device rd;
+    std::mt19937 gen(rd());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%08X", unsigned(gen()));
+        std::string name = (fs::path(folder) / (prefix.substr(0, 3) + hex + extension)).string();
+        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            return name;
+        }
+        if (errno != EEXIST) return {};
+    }
+    return {};
+}
+
+CImgviewDoc::~CImgviewDoc() { OnCloseDocument(); }
+
+bool CImgviewDoc::OnNewDocument() {
+    char name[QQ_NAME_BUFFER] = {};
+    std::strncpy(name, kBlankPage, sizeof name - 1);
+    std::int16_t h = qq_AnnOpenFile(0, name, 0, 1);
+    if (h < 0) return false;
+    OnCloseDocument();
+    image_ = h;
+    path_.clear();
+    return true;
+}
+
+bool CImgviewDoc::OnOpenDocument(const std::string& path) {
+    // A name that would not fit the layer's buffer is refused, never cut.
+    if (path.size() >= QQ_NAME_BUFFER) return false;
+    char name[QQ_NAME_BUFFER] = {};
+    std::memcpy(name, path.data(), path.size());
+    std::int16_t h = qq_AnnOpenFile(0, name, 0, 2);
+    if (h < 0) return false;
+    OnCloseDocument();
+    image_ = h;
+    path_ = path;
+    return true;
+}
+
+void CImgviewDoc::OnCloseDocument() {
+    if (image_ < 0) return;
+    qq_AnnCloseFile(image_, 0);
+    image_ = -1;
+}
+
+bool CImgviewDoc::isDirty() const { return image_ >= 0 && (qq_AnnIsViewDirty(image_) & 0xFFFF) != 0; }
+
+int CImgviewDoc::pageCount() const {
+    if (image_ < 0) return 0;
+    int n = qq_GetNumberOfPages(image_);
+    return n < 0 ? 0 : n;
+}
+
+void CImgviewDoc::discardChanges() {
+    if (image_ >= 0) qq_AnnClearFileDirtyFlag(image_);
+}
+
+CImgviewDoc::SaveResult CImgviewDoc::save(const std::function<bool()>& burnIn, bool reopen) {
+    std::error_code ec;
+    if (path_.empty() || !fs::exists(path_, ec)) return SaveResult::NoFile;
+    if (!isDirty()) return SaveResult::NothingToSave;
+    const std::string ext = extensionOf(path_);
+    const std::string folder = fs::path(path_).parent_path().string();
+    std::string work = makeWorkFile(folder.empty() ? "." : folder, "bxv", ext);
+    if (work.empty()) return SaveResult::Failed;
+    const std::string e = lower(ext);
+    int result;
+    if ((e == ".fax" || e == ".tif" || e == ".tiff") && burnIn && burnIn())
+        result = qq_AnnMergeFile(image_, work.c_str(), 0, 0, std::int16_t(pageCount() - 1), 0, 0, 0, 0, 0, 0);
+    else
+        result = qq_AnnSaveImageEx(image_, work.c_str(), 34, 0);
+    std::error_code size;
+    if (result != 0 || !fs::exists(work, size) || fs::file_size(work, size) == 0) {
+        fs::remove(work, ec);
+        return SaveResult::Failed;
+    }
+    // The work file replaces the document in one step (it keeps the
+    // document's mode); until then the document stays open and dirty.
+    fs::perms mode = fs::status(path_, ec).permissions();
+    if (!ec) fs::permissions(work, mode, ec);
+    fs::rename(work, path_, ec);
+    if (ec) {
+        fs::remove(work, size);
+        return SaveResult::Failed;
+    }
+    qq_AnnClearFileDirtyFlag(image_);
+    if (reopen) {
+        const std::string path = path_;
+        OnCloseDocument();
+        OnOpenDocument(path);
+    }
+    return SaveResult::Saved;
+}
+
+int CImgviewDoc::exportOutputType(int filterIndex, bool reverseBits) {
+    switch (filterIndex) {
+    case 3: return 6;
+    case 4: return 2;
+    case 5: return 3;
+    case 6: return -1;
+    case 7: return 10;
+    default: return reverseBits ? 0 : 1;
+    }
+}
+
+CImgviewDoc::ExportResult CImgviewDoc::exportTo(const std::string& target, int filterIndex, bool reverseBits) {
+    if (image_ < 0) return ExportResult::Failed;
+    const int type = exportOutputType(filterIndex, reverseBits);
+    if (type == -1)
+        return qq_AnnSaveImage(image_, target.c_str(), 34) == 0 ? ExportResult::Written : ExportResult::Failed;
+    if (lower(extensionOf(target)) == ".ano") return ExportResult::AnnotationName;
+    std::error_code ec;
+    if (!path_.empty() && fs::equivalent(target, path_, ec)) return ExportResult::OwnPath;
+    int result = qq_AnnMergeFileEx(image_, target.c_str(), std::int16_t(type), 0, std::int16_t(pageCount() - 1), 0,
+                                   0, 0, 0, 0, 0, 0);
+    return result == 0 ? ExportResult::Written : ExportResult::Failed;
+}
+
+bool CImgviewDoc::writeAnnotatedCopy(const std::string& target) const {
+    if (image_ < 0) return false;
+    return qq_AnnMergeFile(image_, target.c_str(), 0, 0, std::int16_t(pageCount() - 1), 0, 0, 0, 0, 0, 0) == 0;
+}
+
+}  // namespace viewerui

@@ -1,0 +1,68 @@
+// CImgviewDoc: one fax opened through the annotated image layer, with its
+// annotations: the blank page, opening, the dirty question, Save (a work
+// file beside the document renamed over it), Export (burn-in or annotation
+// file to another path) and closing.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace viewerui {
+
+inline constexpr const char* kBlankPage = "&1728x2200x204x196x1x1x";
+
+class CImgviewDoc {
+public:
+    CImgviewDoc() = default;
+    ~CImgviewDoc();
+    CImgviewDoc(const CImgviewDoc&) = delete;
+    CImgviewDoc& operator=(const CImgviewDoc&) = delete;
+
+    // The blank page; false when the layer refused it.
+    bool OnNewDocument();
+    // false when the layer cannot open the file (the caller shows text 14).
+    bool OnOpenDocument(const std::string& path);
+    // Closes the image, saving nothing (the caller asked first).
+    void OnCloseDocument();
+
+    std::int16_t image() const { return image_; }
+    const std::string& path() const { return path_; }
+    bool isOpen() const { return image_ >= 0; }
+    bool isDirty() const;
+    int pageCount() const;
+    // Forgets the unsaved annotations (the user answered No).
+    void discardChanges();
+
+    enum class SaveResult { Saved, NothingToSave, NoFile, Failed };
+    // Writes the annotations back into the document's own file: a work file
+    // "bxv" + 8 hex digits + the extension in the document's folder, renamed
+    // over the document when written, so a failure leaves the original as
+    // it was. burnIn answers text 62 for fax and TIFF files (true: the
+    // annotations are burnt into the pages). On success with reopen the
+    // image is closed and the file opened again, so the caller refreshes its
+    // view; without (the document is closing) the closed image is left alone.
+    SaveResult save(const std::function<bool()>& burnIn, bool reopen = true);
+
+    // Export filter index (1-based, the save dialog's) to the output type of
+    // the kit's writer; -1 for the annotation file (index 6).
+    static int exportOutputType(int filterIndex, bool reverseBits);
+    enum class ExportResult { Written, OwnPath, AnnotationName, Failed };
+    // Refuses the document's own path (as the file system sees it) and ".ano"
+    // names for burn-ins; Failed when the layer reported an error.
+    ExportResult exportTo(const std::string& target, int filterIndex, bool reverseBits);
+
+    // The annotated pages as a fax file at `target` (burnt in); false when
+    // they cannot be written.
+    bool writeAnnotatedCopy(const std::string& target) const;
+
+private:
+    std::int16_t image_ = -1;
+    std::string path_;
+};
+
+// A fresh file name "prefix" + 8 hex digits + extension in folder, created
+// empty and exclusively (mode 0600); "" when none could be made.
+std::string makeWorkFile(const std::string& folder, const std::string& prefix, const std::string& extension);
+
+}  // namespace viewerui

@@ -1,0 +1,309 @@
+// The viewer's windows offscreen over real faxes: pages, zoom, rotation,
+// saving, exporting, printing, the program's print road and the hand-over
+// of a second start.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPrinter>
+#include <QTest>
+
+#include <tiffio.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "childprogram.h"
+#include "document.h"
+#include "imgview.h"
+#include "mainframe.h"
+#include "objects.h"
+#include "printing.h"
+#include "sandbox.h"
+#include "ulvhlps/registry.h"
+#include "ulvimaging/imaging.h"
+#include "vad32qq.h"
+#include "viewer/wire.h"
+#include "w32/folders.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "viewer_ui";
+    static char* argv[] = {name, nullptr};
+    static QApplication* a = new QApplication(argc, argv);
+    return *a;
+}
+
+// A fax of `pages` blank fine pages written by the kit's writer.
+bool writeFax(const std::string& path, int pages) {
+    std::int16_t blank = qq_OpenFile(viewerui::kBlankPage);
+    if (blank < 0) return false;
+    std::uint32_t bitmap = qq_LoadBitmap(blank, nullptr);
+    bool ok = bitmap && qq_FaxOpenFile(path.c_str(), 0, 1, 1) == 0;
+    for (int p = 0; ok && p < pages; ++p) {
+        if (p) ok = qq_FaxBeginNextPage() == 0;
+        ok = ok && qq_FaxDumpBitmap(bitmap, std::int16_t(p), 0, 0, 0, 0, 0, 0) == 0 && qq_FaxEndPage() == 0;
+    }
+    ok = qq_FaxCloseFile() == 0 && ok;
+    qq_DeleteBitmap(bitmap);
+    qq_CloseFile(blank);
+    return ok;
+}
+
+// A one-page 24-bit colour TIFF (which cannot be burnt into a fax).
+bool writeColourTiff(const std::string& path) {
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    if (!t) return false;
+    const int w = 64, h = 32;
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, h);
+    std::string row(w * 3, '\0');
+    for (int x = 0; x < w; ++x) row[x * 3] = char(x * 4), row[x * 3 + 1] = char(200), row[x * 3 + 2] = char(50);
+    bool ok = true;
+    for (int y = 0; y < h; ++y) ok = ok && TIFFWriteScanline(t, row.data(), y, 0) >= 0;
+    TIFFClose(t);
+    return ok;
+}
+
+int pagesOf(const std::string& path) {
+    std::int16_t h = qq_OpenFile(path.c_str());
+    if (h < 0) return -1;
+    int n = qq_GetNumberOfPages(h);
+    qq_CloseFile(h);
+    return n;
+}
+
+std::string bytesOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Pages of a PDF as pdfinfo reports them; -1 when it cannot tell.
+int pdfPages(const std::string& path) {
+    std::string command = "pdfinfo '" + path + "' 2>/dev/null";
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return -1;
+    char line[512];
+    int pages = -1;
+    while (std::fgets(line, sizeof line, p))
+        if (std::sscanf(line, "Pages: %d", &pages) == 1) break;
+    pclose(p);
+    return pages;
+}
+
+int anoCopies() {
+    int n = 0;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(w32::folders::userTemp(), ec))
+        if (e.path().filename().string().rfind("ANO", 0) == 0) ++n;
+    return n;
+}
+
+void setLanguage() {
+    ulvhlps::registry_c k(ulvhlps::registry_c::localmachine);
+    ASSERT_TRUE(k.open(viewer::kClientConfigKey, ulvhlps::registry_c::readwriteaccess));
+    ASSERT_TRUE(k.setstring(u"language", u"english", 0));
+}
+
+struct ViewerTest : ::testing::Test {
+    ulvtest::Sandbox box;
+    std::string fax3 = box.path("3page.tif");
+    std::unique_ptr<viewerui::CMainFrame> frame;
+    std::unique_ptr<viewer::CImgviewApp> core;
+
+    void SetUp() override {
+        app();
+        setLanguage();
+        ASSERT_TRUE(writeFax(fax3, 3));
+        ASSERT_EQ(pagesOf(fax3), 3);
+    }
+    void TearDown() override {
+        frame.reset();  // documents close before the core goes
+        core.reset();
+    }
+    // A started viewer (core and frame) in this process.
+    void start() {
+        frame = std::make_unique<viewerui::CMainFrame>();
+        core = std::make_unique<viewer::CImgviewApp>(*frame, VIEWER_BIN_DIR);
+        auto r = core->InitInstance("");
+        ASSERT_TRUE(r.run);
+        frame->attach(core.get());
+    }
+};
+
+TEST_F(ViewerTest, PagesStopAtTheEndsAndTheStatusFollows) {
+    start();
+    ASSERT_GT(frame->openDocument(fax3), 0);
+    auto* view = frame->activeView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->pageCount(), 3);
+    EXPECT_EQ(frame->statusPageText(), QStringLiteral("Page 1 of 3"));
+    EXPECT_FALSE(view->previousPage());
+    frame->OnCommand(32779);
+    frame->OnCommand(32779);
+    EXPECT_EQ(view->currentPage(), 3);
+    EXPECT_FALSE(view->nextPage());
+    EXPECT_EQ(view->currentPage(), 3);
+    EXPECT_EQ(frame->statusPageText(), QStringLiteral("Page 3 of 3"));
+    EXPECT_FALSE(view->showPage(4));
+    EXPECT_EQ(view->currentPage(), 3);
+    frame->OnCommand(32780);
+    EXPECT_EQ(view->currentPage(), 2);
+}
+
+TEST_F(ViewerTest, ZoomStepsAndRotationReachTheKit) {
+    start();
+    ASSERT_GT(frame->openDocument(fax3), 0);
+    auto* view = frame->activeView();
+    EXPECT_EQ(frame->statusZoomText(), QStringLiteral("Fit page"));
+    frame->OnCommand(32788);  // 100 %
+    EXPECT_EQ(view->zoom(), 100);
+    frame->OnCommand(34001);
+    EXPECT_EQ(view->zoom(), 110);
+    EXPECT_EQ(frame->statusZoomText(), QStringLiteral("110%"));
+    frame->OnCommand(34000);
+    frame->OnCommand(34000);
+    EXPECT_EQ(view->zoom(), 90);
+    // 1:1: the raster is the page's pixels; a quarter turn swaps its sides.
+    frame->OnCommand(32776);
+    auto& display = static_cast<viewerui::KitPageWidget&>(view->display());
+    EXPECT_EQ(display.rasterSize(), QSize(1728, 2200));
+    frame->OnCommand(32782);
+    EXPECT_EQ(display.rasterSize(), QSize(2200, 1728));
+    EXPECT_EQ(qq_GetRotation(view->document().image()), 1);
+    for (int i = 0; i < 3; ++i) frame->OnCommand(32782);
+    EXPECT_EQ(view->rotation(), 0);
+    EXPECT_EQ(qq_GetRotation(view->document().image()), 0);
+    frame->OnCommand(35221);
+    EXPECT_EQ(qq_GetCompressionOptions(view->document().image()), 2);
+}
+
+TEST_F(ViewerTest, AFileTheKitCannotOpenMakesNoWindow) {
+    start();
+    ulvtest::writeFile(box.path("note.tif"), "not a fax at all");
+    EXPECT_EQ(frame->openDocument(box.path("note.tif")), 0);
+    EXPECT_EQ(frame->openDocument(box.path("missing.tif")), 0);
+    EXPECT_EQ(frame->documentCount(), 0);
+}
+
+TEST_F(ViewerTest, BlankPageOpens) {
+    viewerui::CImgviewDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    EXPECT_EQ(doc.pageCount(), 1);
+    EXPECT_EQ(qq_GetTrueImgWidth(doc.image()), 1728);
+    EXPECT_EQ(qq_GetTrueImgHeight(doc.image()), 2200);
+}
+
+TEST_F(ViewerTest, SaveBurnsInThroughAWorkFileAndReopens) {
+    viewerui::CImgviewDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(fax3));
+    EXPECT_EQ(doc.save([] { return true; }), viewerui::CImgviewDoc::SaveResult::NothingToSave);
+    ASSERT_TRUE(qqtest::addrect(qq_AnnGetHandle(doc.image()), ANN_TYPE_RECT, 100, 100, 600, 400, 1, 8));
+    ASSERT_TRUE(doc.isDirty());
+    const std::string before = bytesOf(fax3);
+    EXPECT_EQ(doc.save([] { return true; }), viewerui::CImgviewDoc::SaveResult::Saved);
+    EXPECT_TRUE(doc.isOpen());
+    EXPECT_FALSE(doc.isDirty());
+    EXPECT_EQ(doc.pageCount(), 3);
+    EXPECT_NE(bytesOf(fax3), before);
+    // Nothing is left beside the document.
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(box.dir())) files += e.path().filename().string().rfind("bxv", 0) == 0;
+    EXPECT_EQ(files, 0);
+}
+
+TEST_F(ViewerTest, AFailedSaveLeavesTheOriginalByteIdenticalAndDirty) {
+    const std::string colour = box.path("colour.tif");
+    ASSERT_TRUE(writeColourTiff(colour));
+    viewerui::CImgviewDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(colour));
+    ASSERT_TRUE(qqtest::addrect(qq_AnnGetHandle(doc.image()), ANN_TYPE_RECT, 2, 2, 20, 20));
+    const std::string before = bytesOf(colour);
+    EXPECT_EQ(doc.save([] { return true; }), viewerui::CImgviewDoc::SaveResult::Failed);
+    EXPECT_EQ(bytesOf(colour), before);
+    EXPECT_TRUE(doc.isDirty());
+    for (const auto& e : fs::directory_iterator(box.dir()))
+        EXPECT_NE(e.path().filename().string().rfind("bxv", 0), 0u) << e.path();
+}
+
+TEST_F(ViewerTest, ExportRefusesItsOwnFileAndAnnotationNames) {
+    viewerui::CImgviewDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(fax3));
+    fs::create_symlink(fax3, box.path("link.tif"));
+    using R = viewerui::CImgviewDoc::ExportResult;
+    EXPECT_EQ(doc.exportTo(box.path("link.tif"), 1, true), R::OwnPath);
+    EXPECT_EQ(doc.exportTo(box.path("out.AnO"), 4, true), R::AnnotationName);
+    EXPECT_EQ(doc.exportTo(box.path("out.fax"), 1, true), R::Written);
+    EXPECT_EQ(pagesOf(box.path("out.fax")), 3);
+    struct Case {
+        int index;
+        bool reverse;
+        int type;
+    } cases[] = {{1, true, 0}, {2, false, 1}, {3, true, 6}, {4, true, 2}, {5, true, 3}, {6, true, -1},
+                 {7, true, 10}, {9, false, 1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(viewerui::CImgviewDoc::exportOutputType(c.index, c.reverse), c.type) << c.index;
+}
+
+TEST_F(ViewerTest, PrintingARangeGivesTheKitThosePagesAndDeletesTheCopy) {
+    viewerui::CImgviewDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(fax3));
+    ASSERT_TRUE(qqtest::addrect(qq_AnnGetHandle(doc.image()), ANN_TYPE_RECT, 100, 100, 600, 400, 1, 8));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(box.path("range.pdf")));
+    viewerui::PrintOutcome out = viewerui::printDocument(doc, printer, 2, 3);
+    EXPECT_TRUE(out.printed);
+    EXPECT_FALSE(out.annotationsLeftOut);
+    EXPECT_EQ(pdfPages(box.path("range.pdf")), 2);
+    EXPECT_EQ(anoCopies(), 0);
+}
+
+TEST_F(ViewerTest, APageThatCannotBeBurntInPrintsPlainAndSaysSo) {
+    const std::string colour = box.path("colour.tif");
+    ASSERT_TRUE(writeColourTiff(colour));
+    viewerui::CImgviewDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(colour));
+    ASSERT_TRUE(qqtest::addrect(qq_AnnGetHandle(doc.image()), ANN_TYPE_RECT, 2, 2, 20, 20));
+    EXPECT_TRUE(viewerui::printHeadless(doc, "file:" + box.path("plain.pdf")));
+    EXPECT_EQ(pdfPages(box.path("plain.pdf")), 1);
+    EXPECT_EQ(anoCopies(), 0);
+}
+
+TEST_F(ViewerTest, TheProgramPrintsEveryPageHeadless) {
+    const std::string pdf = box.path("out.pdf");
+    box.setEnv("ULV_VIEWER_PRINTER", "file:" + pdf);
+    box.setEnv("QT_QPA_PLATFORM", "offscreen");
+    EXPECT_EQ(ulvtest::runProgram(std::string(VIEWER_BIN_DIR) + "/viewer", {"-p", fax3}, {}, 60000), 0);
+    EXPECT_EQ(pdfPages(pdf), 3);
+    EXPECT_EQ(anoCopies(), 0);
+    // A queue that is not there: nothing printed, and the status says so.
+    box.setEnv("ULV_VIEWER_PRINTER", "no-such-queue");
+    box.setEnv("CUPS_SERVER", box.path("no-cupsd.sock"));
+    EXPECT_EQ(ulvtest::runProgram(std::string(VIEWER_BIN_DIR) + "/viewer", {"-p", fax3}, {}, 60000), 1);
+}
+
+TEST_F(ViewerTest, ASecondStartOpensInTheRunningWindow) {
+    start();
+    box.setEnv("QT_QPA_PLATFORM", "offscreen");
+    const std::string other = box.path("other.tif");
+    ASSERT_TRUE(writeFax(other, 2));
+    int code = ulvtest::runProgram(std::string(VIEWER_BIN_DIR) + "/viewer", {other},
+                                   [] { QApplication::processEvents(); }, 60000);
+    EXPECT_EQ(code, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->documentCount() == 1; }, 10000));
+    EXPECT_EQ(frame->activeView()->pageCount(), 2);
+}
+
+}  // namespace
