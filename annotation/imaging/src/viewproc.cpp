@@ -144,19 +144,6 @@ std::intptr_t onmouse(view& v, std::uint32_t message, std::uint32_t wparam, std:
     return 0;
 }
 
-// Stands in until the view annotation operations are linked in: deletes
-// the selection in one call.
-extern "C" __attribute__((weak)) std::int16_t qq_ViewAnnDeleteSelected(std::int16_t index) {
-    const view* v = viewAt(index);
-    if (!v) return -1;
-    const std::int16_t s = sessionOf(*v);
-    if (s < 0) return -1;
-    const std::uint32_t dc = viewDC(*v);
-    const std::int16_t r = an_DeleteSelectedAnnotations(s, dc);
-    releaseViewDC(*v, dc);
-    return r;
-}
-
 void oncommand(view& v, std::uint32_t id) {
     if (commandhook hook = currentcommandhook()) hook(v, id);
 }
