@@ -3,6 +3,7 @@
 // session. Offsets are absolute; integers little-endian.
 #pragma once
 
+
 #include <w32/file.h>
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bytes.h"
 #include "model.h"
 
 namespace vad32an::ano {
@@ -46,18 +48,6 @@ enum : int16_t {
   ANO_MEMORY = -30,
 };
 
-// Little-endian fields.
-inline void put16(uint8_t* p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-inline void put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-inline uint16_t get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-inline uint32_t get32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
 // A NUL-terminated text of a fixed field; false when the field holds no NUL.
 bool fieldText(const uint8_t* field, size_t width, std::string& out);
 // Writes text into a zeroed field; false (nothing written) when it does not fit with its NUL.

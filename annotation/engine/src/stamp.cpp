@@ -7,23 +7,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bytes.h"
 #include "records.h"
 
 namespace vad32an {
 
 namespace {
-void put16(uint8_t* p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-void put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-uint16_t get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t get32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
 long decimalOrZero(const std::string& s) {
   long v = 0;
   const char* b = s.data();
