@@ -405,6 +405,40 @@ TEST(Views, ThumbnailPickOnlyWhileThumbnailsShow) {
     qq_AnnCloseFile(img, 0);
 }
 
+// The grid on screen: the pictures painted in their boxes over the grey
+// ground, and a click on the third picking its page for the owner.
+TEST(Views, ThumbnailGridPaintsPagesAndAClickPicksOne) {
+    ulvtest::Sandbox box;
+    std::vector<faxtest::Page> pages(3);
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        pages[i].width = 1728;
+        pages[i].height = 2200;
+        pages[i].yres = 196;
+        pages[i].lines.assign(2200, i == 1 ? faxtest::blackruns({{0, 1728}}) : faxtest::whiteline());
+    }
+    const std::string path = box.path("three.tif");
+    ASSERT_TRUE(faxtest::writewithlibtiff(path, pages));
+    const std::int16_t img = openfax(path);
+    {
+        viewfixture f(img);
+        ASSERT_EQ(qq_ViewSetThumbnailMode(f.view, 1), 0);
+        f.widget->repaint();
+        const QImage shot = f.widget->grab().toImage();
+        // Boxes of 128 x 164 from (12, 12), 140 apart; pictures centred in them.
+        EXPECT_EQ(shot.pixelColor(12 + 64, 12 + 82).lightness(), 255) << "page 1 white";
+        EXPECT_EQ(shot.pixelColor(152 + 64, 12 + 82).lightness(), 0) << "page 2 black";
+        EXPECT_EQ(shot.pixelColor(146, 100), QColor(0xC0, 0xC0, 0xC0)) << "the ground between";
+        EXPECT_EQ(shot.pixelColor(12 + 560 + 10, 100), QColor(0xC0, 0xC0, 0xC0)) << "no fourth page";
+
+        f.owner.take();
+        QTest::mouseClick(f.widget, Qt::LeftButton, Qt::NoModifier, QPoint(292 + 64, 100));
+        EXPECT_EQ(f.owner.take({QQN_THUMBPAGE}), (std::vector<message>{{QQN_THUMBPAGE, 2, 0}}));
+        EXPECT_EQ(qq_ViewGetThumbnailMode(f.view), 0);
+        EXPECT_EQ(qq_SetPage(img, 0), 2) << "the picked page is the image's";
+    }
+    qq_AnnCloseFile(img, 0);
+}
+
 TEST(Views, SelectionBand) {
     app();
     const std::int16_t v = qq_ViewOpen(0, 0, 0, 0, 300, 200, 0);
