@@ -18,6 +18,7 @@
 #include "viewcursors.h"
 #include "viewproc.h"
 #include "viewthumbs.h"
+#include "viewtools.h"
 #include "viewwidget.h"
 
 using namespace vad32qq;
@@ -368,8 +369,8 @@ VAD32QQ_API std::int16_t qq_ViewDoBackground(void) {
         view* v = viewAt(static_cast<std::int16_t>(i));
         if (!v) continue;
         // A stamp outline left behind by a pointer that went elsewhere.
-        if (v->mode == QQ_MODE_STAMP && v->outline && !v->dropbox.empty() && v->widget &&
-            QWidget::mouseGrabber() != v->widget && !v->widget->rect().contains(v->widget->mapFromGlobal(QCursor::pos())))
+        if (v->widget && tools::idletoggle(tools::load(*v), QWidget::mouseGrabber() == v->widget,
+                                           v->widget->rect().contains(v->widget->mapFromGlobal(QCursor::pos()))))
             ontoggleoutline(*v);
         if (const std::int16_t s = sessionOf(*v); s >= 0 && an_AnnotationBackground(s) > 0) more = 1;
     }

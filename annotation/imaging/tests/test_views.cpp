@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "faxfiles.h"
+#include "finepages.h"
 #include "sandbox.h"
 #include "ulvimaging/imaging.h"
 #include "vad32an.h"
@@ -303,6 +304,55 @@ TEST(Views, ModesSwitchEveryViewAndKeepDefaultsPerImage) {
     qq_AnnCloseFile(b, 0);
 }
 
+// The click mode leaves the other views' sessions as they were: a press on
+// an object still selects it in a view whose session stayed in select mode,
+// and selects nothing in the named view, whose session has no tool.
+TEST(Views, ClickModeChangesOnlyTheNamedViewsSession) {
+    ulvtest::Sandbox box;
+    const std::int16_t a = openfax(writefax(box, "a.tif"));
+    const std::int16_t b = openfax(writefax(box, "b.tif"));
+    {
+        viewfixture fa(a), fb(b);
+        const std::int16_t sa = qq_AnnGetHandle(a), sb = qq_AnnGetHandle(b);
+        for (std::int16_t s : {sa, sb}) {
+            _ann_base_record_struct base{};
+            base.type = ANN_TYPE_RECT;
+            base.opaque = 1;
+            base.left = 40, base.top = 40, base.right = 200, base.bottom = 160;
+            _ann_rect_record_struct r{};
+            r.size = sizeof r;
+            r.width = 3;
+            r.filled = 1;
+            r.dwRop = ANN_SRCAND;
+            ASSERT_NE(an_AddRectObj(s, 0, &base, &r), 0u);
+        }
+        const auto press = [](viewfixture& f) {
+            mouse(f.widget, QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton, Qt::LeftButton);
+            mouse(f.widget, QEvent::MouseButtonRelease, {100, 100}, Qt::LeftButton, Qt::NoButton);
+        };
+
+        qq_ViewSetMode(fa.view, QQ_MODE_PICK);  // both sessions in select mode
+        EXPECT_EQ(qq_ViewSetMode(fa.view, QQ_MODE_CLICK), QQ_MODE_PICK);
+        EXPECT_EQ(qq_ViewGetMode(fa.view), QQ_MODE_CLICK);
+        EXPECT_EQ(qq_ViewGetMode(fb.view), QQ_MODE_CLICK) << "every view takes the mode";
+        press(fb);
+        EXPECT_EQ(an_NumSelected(sb), 1) << "the other session still selects";
+        press(fa);
+        EXPECT_EQ(an_NumSelected(sa), 0) << "the named session has no tool";
+
+        // Named from the other view, the click mode takes that session's tool away instead.
+        an_UnselectAll(sb, 0, 0);
+        qq_ViewSetMode(fa.view, QQ_MODE_PICK);
+        qq_ViewSetMode(fb.view, QQ_MODE_CLICK);
+        press(fa);
+        EXPECT_EQ(an_NumSelected(sa), 1);
+        press(fb);
+        EXPECT_EQ(an_NumSelected(sb), 0);
+    }
+    qq_AnnCloseFile(a, 0);
+    qq_AnnCloseFile(b, 0);
+}
+
 TEST(Views, KeysReachTheEngineAndTheOwnerInOrder) {
     ulvtest::Sandbox box;
     const std::int16_t img = openfax(writefax(box, "fax.tif"));
@@ -409,15 +459,8 @@ TEST(Views, ThumbnailPickOnlyWhileThumbnailsShow) {
 // ground, and a click on the third picking its page for the owner.
 TEST(Views, ThumbnailGridPaintsPagesAndAClickPicksOne) {
     ulvtest::Sandbox box;
-    std::vector<faxtest::Page> pages(3);
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-        pages[i].width = 1728;
-        pages[i].height = 2200;
-        pages[i].yres = 196;
-        pages[i].lines.assign(2200, i == 1 ? faxtest::blackruns({{0, 1728}}) : faxtest::whiteline());
-    }
     const std::string path = box.path("three.tif");
-    ASSERT_TRUE(faxtest::writewithlibtiff(path, pages));
+    ASSERT_TRUE(faxtest::writewithlibtiff(path, viewtest::finepages(3, 1)));
     const std::int16_t img = openfax(path);
     {
         viewfixture f(img);

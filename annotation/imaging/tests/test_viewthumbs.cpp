@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "faxfiles.h"
+#include "finepages.h"
 #include "sandbox.h"
 #include "ulvimaging/imaging.h"
 #include "vad32qq.h"
@@ -60,15 +61,8 @@ TEST(ThumbLayout, ScaleFitsTheBox) {
 
 // Three fine pages of 1728 x 2200; the second one black.
 std::int16_t openthree(const ulvtest::Sandbox& box) {
-    std::vector<faxtest::Page> pages(3);
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-        pages[i].width = 1728;
-        pages[i].height = 2200;
-        pages[i].yres = 196;
-        pages[i].lines.assign(2200, i == 1 ? faxtest::blackruns({{0, 1728}}) : faxtest::whiteline());
-    }
     const std::string path = box.path("THREE.TIF");
-    EXPECT_TRUE(faxtest::writewithlibtiff(path, pages));
+    EXPECT_TRUE(faxtest::writewithlibtiff(path, viewtest::finepages(3, 1)));
     char name[QQ_NAME_BUFFER] = {};
     std::strncpy(name, path.c_str(), sizeof name - 1);
     return qq_AnnOpenFile(0, name, 1, 1);
