@@ -110,6 +110,11 @@ void repaintall(view& v) {
 // session of that image takes the flag too (it then drops clicks).
 void showthumbnails(view& v, bool on) {
     if (v.thumbnails != on) v.hscroll = v.vscroll = 0;
+    if (on) {
+        // A band marks part of the page, not of the grid.
+        v.bandstate = band::none;
+        v.bandshown = false;
+    }
     v.thumbnails = on;
     if (on) v.thumbimage = v.image;
     if (const std::int16_t s = sessionOf(v); s >= 0) an_SetThumbnailMode(s, on ? 1 : 0);

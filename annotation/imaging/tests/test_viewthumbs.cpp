@@ -122,7 +122,10 @@ protected:
 };
 
 TEST_F(Thumbs, TheGridReplacesThePageAndScrollsOnItsOwn) {
+    const std::int32_t band[4] = {10, 10, 200, 100};
+    qq_ViewSetSelection(0, band);
     ASSERT_EQ(qq_ViewSetThumbnailMode(0, 1), 0);
+    EXPECT_EQ(qq_ViewAnythingSelected(0, nullptr), -1) << "the page's band goes";
     EXPECT_EQ(qq_ViewGetThumbnailMode(0), 1);
     EXPECT_EQ(qq_ViewGetThumbnailIdx(0), image);
     std::int32_t x = -1, y = -1;
