@@ -1,6 +1,7 @@
 #include "mainframe.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QLabel>
@@ -73,6 +74,9 @@ CMainFrame::CMainFrame()
     connect(clock_, &QTimer::timeout, this, [this] { clockPane_->setText(statusClockText()); });
     clock_->start(1000);
     connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { viewActivated(); });
+    // The clipboard picture's command follows the clipboard.
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        connect(clipboard, &QClipboard::dataChanged, this, [this] { updateCommandStates(); });
     resize(900, 700);
 }
 
@@ -182,7 +186,7 @@ int CMainFrame::openDocument(const std::string& path) {
     documents_[id] = sub;
     connect(sub, &QObject::destroyed, this, [this, id] {
         documents_.erase(id);
-        updateStatus();
+        viewActivated();
     });
     sub->showMaximized();
     mdi_->setActiveSubWindow(sub);
@@ -205,7 +209,7 @@ void CMainFrame::closeDocument(int document) {
             break;
         }
     delete sub;
-    updateStatus();
+    viewActivated();
 }
 
 void CMainFrame::exitViewer() {
@@ -329,8 +333,8 @@ void CMainFrame::OnCommand(int command) {
     case cmd::Exit: close(); return;
     case cmd::Close: closeDocument(0); return;
     case cmd::PageBar:
-        pageBar_->setVisible(!pageBar_->isVisible());
-        if (pageBar_->isVisible()) fillPageBar();
+        if (pageBar_->isVisible()) pageBar_->hide();
+        else fillPageBar(activeView() != nullptr);
         updateCommandStates();
         return;
     default: break;
@@ -388,7 +392,7 @@ void CMainFrame::setThumbnailFlag(bool on) {
     updateCommandStates();
 }
 
-void CMainFrame::fillPageBar() {
+void CMainFrame::fillPageBar(bool show) {
     CImgviewView* view = activeView();
     if (!pageBar_) return;
     if (!view) {
@@ -396,12 +400,13 @@ void CMainFrame::fillPageBar() {
         return;
     }
     pageBar_->fill(view->pageCount(), view->pageBarFirst(), view->currentPage());
+    if (show) pageBar_->show();
     updateCommandStates();
 }
 
 void CMainFrame::viewActivated() {
     CImgviewView* view = activeView();
-    if (view == activeView_) {
+    if (view && view == activeView_) {
         updateStatus();
         return;
     }
@@ -410,7 +415,7 @@ void CMainFrame::viewActivated() {
     if (view && !isMinimized()) {
         view->activated();  // tells its thumbnail flag
         setThumbnailFlag(view->thumbnails());
-        fillPageBar();
+        fillPageBar(true);
     } else if (!view) {
         if (pageBar_ && pageBar_->isVisible()) pageBar_->hide();
         fillPageBar();

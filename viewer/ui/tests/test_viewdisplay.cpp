@@ -169,8 +169,7 @@ TEST_F(DisplayTest, ZoomInWithASelectionBoxZoomsToTheBox) {
 
 TEST_F(DisplayTest, PageBarShowsThePagesAndChecksTheCurrentOne) {
     auto* view = open(fax3);
-    EXPECT_FALSE(frame->pageBar()->isVisible());
-    frame->OnCommand(32772);
+    // A view that becomes active fills and shows the bar.
     EXPECT_TRUE(frame->pageBar()->isVisible());
     EXPECT_TRUE(frame->isCommandChecked(32772));
     EXPECT_EQ(frame->pageBar()->commands(), (QList<int>{32803, 32804, 32805}));
@@ -183,6 +182,17 @@ TEST_F(DisplayTest, PageBarShowsThePagesAndChecksTheCurrentOne) {
     EXPECT_FALSE(frame->isCommandEnabled(32802));
     frame->OnCommand(32772);
     EXPECT_FALSE(frame->pageBar()->isVisible());
+    EXPECT_FALSE(frame->isCommandChecked(32772));
+    // Paging keeps a hidden bar hidden; showing it again fills it.
+    frame->OnCommand(32780);
+    EXPECT_FALSE(frame->pageBar()->isVisible());
+    frame->OnCommand(32772);
+    EXPECT_TRUE(frame->pageBar()->isVisible());
+    EXPECT_TRUE(frame->isCommandChecked(32804));
+    // No document: the bar goes.
+    frame->closeDocument(0);
+    EXPECT_FALSE(frame->pageBar()->isVisible());
+    EXPECT_TRUE(frame->pageBar()->commands().isEmpty());
 }
 
 TEST_F(DisplayTest, PanesShowPageZoomAndClock) {
