@@ -333,8 +333,9 @@ void CMainFrame::OnCommand(int command) {
     case cmd::Exit: close(); return;
     case cmd::Close: closeDocument(0); return;
     case cmd::PageBar:
+        if (!pageBar_) return;
         if (pageBar_->isVisible()) pageBar_->hide();
-        else fillPageBar(activeView() != nullptr);
+        else fillPageBar(true);
         updateCommandStates();
         return;
     default: break;
@@ -397,6 +398,7 @@ void CMainFrame::fillPageBar(bool show) {
     if (!pageBar_) return;
     if (!view) {
         pageBar_->clearPages();
+        if (show) pageBar_->show();
         return;
     }
     pageBar_->fill(view->pageCount(), view->pageBarFirst(), view->currentPage());
