@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QTest>
 #include <cstring>
 #include <string>
@@ -181,8 +182,11 @@ TEST_F(AnnotView, PlacesItemsOfTheUserLibraries) {
     ASSERT_EQ(stamps.rfind(box.dir(), 0), 0u) << "the sandbox's data folder";
     const std::int16_t sl = qq_StampCreateLibrary(stamps.c_str());
     ASSERT_GT(sl, 0);
+    QImage black(80, 40, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    ASSERT_TRUE(black.save(QString::fromStdString(box.path("black.png"))));
     _stamp_record_struct stamp{};
-    std::strcpy(stamp.path, "&80x40x204x196x1x1x");
+    std::strcpy(stamp.path, box.path("black.png").c_str());
     stamp.width = 100;
     stamp.height = 50;
     std::strcpy(stamp.description, "APPROVED");
@@ -217,6 +221,15 @@ TEST_F(AnnotView, PlacesItemsOfTheUserLibraries) {
     QTest::mouseMove(view, {80, 80});
     QTest::mouseClick(view, Qt::LeftButton, {}, {80, 80});
     EXPECT_EQ(qq_ViewGetMode(w.view()), QQ_MODE_PICK) << "placed";
+    // The stamp's picture is drawn by the views' idle work, which the window runs.
+    bool shown = false;
+    for (int i = 0; i < 100 && !shown; ++i) {
+        QTest::qWait(20);
+        const QImage shot = view->grab().toImage();
+        for (int y = 0; y < shot.height() && !shown; y += 2)
+            for (int x = 0; x < shot.width() - 20 && !shown; x += 2) shown = shot.pixelColor(x, y).lightness() < 40;
+    }
+    EXPECT_TRUE(shown) << "the stamp is painted";
 
     ASSERT_EQ(w.run(cmd_field), 1);
     EXPECT_EQ(qq_ViewGetMode(w.view()), QQ_MODE_COVERPG);

@@ -12,6 +12,7 @@
 #include <QResizeEvent>
 #include <QSocketNotifier>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <algorithm>
 #include <cstring>
@@ -172,6 +173,13 @@ Window::Window(const std::string& file, QWidget* parent) : QMainWindow(parent) {
     qq_ViewSetScrollBars(view_, 1, 1);
     buildmenus();
     showpage(0);
+    status();
+
+    // The views' idle work (stamps drawn after their placeholders): at once
+    // while some remains, else now and then.
+    auto* idle = new QTimer(this);
+    connect(idle, &QTimer::timeout, this, [idle] { idle->setInterval(qq_ViewDoBackground() ? 0 : 100); });
+    idle->start(0);
 
     endpoint_ = std::make_unique<w32::WindowEndpoint>();
     const std::u16string title = QString::fromStdString(file).toStdU16String();
