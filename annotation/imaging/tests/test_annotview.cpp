@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QImage>
 #include <QTest>
 #include <cstring>
@@ -266,6 +267,27 @@ TEST_F(AnnotView, CopyCutAndPaste) {
     EXPECT_TRUE(objects(w.document()).empty());
     EXPECT_EQ(w.run(cmd_paste), 2);
     EXPECT_EQ(objects(w.document()).size(), 2u);
+}
+
+TEST_F(AnnotView, EditCommandsWorkOnTheTextOfANoteBeingTyped) {
+    Window w(fax);
+    ASSERT_TRUE(w.opened());
+    w.show();
+    QWidget* view = w.viewwidget();
+    w.run(cmd_mode + QQ_MODE_TEXT);
+    drag(view, {40, 40}, {300, 160});
+    ASSERT_EQ(objects(w.document()).size(), 1u);
+    QTest::keyClicks(view, "Hello");
+    for (int i = 0; i < 5; ++i) QTest::keyClick(view, Qt::Key_Left, Qt::ShiftModifier);
+
+    EXPECT_EQ(w.run(cmd_copy), 5) << "the selected characters";
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Hello"));
+    QTest::keyClick(view, Qt::Key_End);
+    EXPECT_EQ(w.run(cmd_paste), 1);
+    ASSERT_EQ(objects(w.document()).size(), 1u) << "no annotation pasted";
+    char text[64] = {};
+    ASSERT_GE(qq_ViewAnnGetPostStringProperty(w.view(), objects(w.document())[0].hObject, text, sizeof text), 0);
+    EXPECT_STREQ(text, "HelloHello");
 }
 
 }  // namespace

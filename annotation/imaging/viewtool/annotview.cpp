@@ -205,6 +205,8 @@ Window::~Window() {
         if (handles_[p] >= 0) qq_AnnCloseFile(handles_[p], 0);
 }
 
+bool Window::editingnote() const { return qq_ViewAnnIsNoteTextSelected(view_) >= 0; }
+
 std::int16_t Window::shown() const { return handles_.empty() ? -1 : handles_[static_cast<std::size_t>(page_)]; }
 
 QWidget* Window::viewwidget() const { return vad32qq::windowwidget(qq_ViewGetWindow(view_)); }
@@ -345,9 +347,19 @@ std::intptr_t Window::run(int command) {
             break;
         case cmd_next_page: result = showpage(page_ + 1); break;
         case cmd_previous_page: result = showpage(page_ - 1); break;
-        case cmd_copy: result = qq_ViewCopyAnnotations(view_); break;
-        case cmd_cut: result = qq_ViewCutAnnotations(view_); break;
+        // While a note's text is edited the commands (and their keys, which
+        // the view does not see) work on its text.
+        case cmd_copy:
+            result = editingnote() ? qq_ViewAnnCopySelectedNoteText(view_) : qq_ViewCopyAnnotations(view_);
+            break;
+        case cmd_cut:
+            result = editingnote() ? qq_ViewAnnCutSelectedNoteText(view_) : qq_ViewCutAnnotations(view_);
+            break;
         case cmd_paste: {
+            if (editingnote()) {
+                result = qq_ViewAnnPasteNoteText(view_) >= 0;
+                break;
+            }
             const int before = objectcount(view_);
             qq_ViewAnnPaste(view_);
             result = objectcount(view_) - before;

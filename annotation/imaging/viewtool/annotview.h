@@ -83,7 +83,8 @@ public:
     const std::string& annotationfile() const { return annotation_; }
 
     // Runs a command; its result: the number of objects copied, cut or
-    // pasted, 1 done or 0 not done for the others, -1 for an unknown one.
+    // pasted (while a note's text is edited: the characters copied or cut,
+    // 1 pasted), 1 done or 0 not done for the others, -1 for an unknown one.
     std::intptr_t run(int command);
     // Burns every page into the fax file `output` (the Burn command asks for it).
     bool burn(const std::string& output);
@@ -103,6 +104,7 @@ private:
     void applyzoom();
     void zoomto(int scale);
     bool place(bool stamp, int position);
+    bool editingnote() const;
     bool save();
     void status();
     void viewmessage(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam);
