@@ -61,30 +61,27 @@ void copytext(char (&to)[N], const char* from, std::size_t room) {
 
 // Every record of a library file, in list order; none for a missing file.
 template <class Record>
-std::vector<Record> records(bool stamp) {
+std::vector<Record> records(const std::string& path, std::int16_t (*open)(const char*),
+                            std::int16_t (*first)(std::int16_t, Record*), std::int16_t (*next)(std::int16_t, Record*),
+                            std::int16_t (*close)(std::int16_t)) {
     std::vector<Record> out;
-    const std::string path = stamp ? qqlibs::defaultStampLibraryPath() : qqlibs::defaultTemplateFieldLibraryPath();
-    std::int16_t (*first)(std::int16_t, Record*);
-    std::int16_t (*next)(std::int16_t, Record*);
-    std::int16_t library;
-    if constexpr (std::is_same_v<Record, _stamp_record_struct>) {
-        library = qq_StampOpenLibrary(path.c_str());
-        first = qq_StampGetFirst;
-        next = qq_StampGetNext;
-    } else {
-        library = qq_RezeOpenLibrary(path.c_str());
-        first = qq_RezeGetFirst;
-        next = qq_RezeGetNext;
-    }
+    const std::int16_t library = open(path.c_str());
     if (library < 0) return out;
     Record r{};
     for (std::int16_t i = first(library, &r); i > 0 && out.size() < qqlibs::kMaxLibraryRecords; i = next(library, &r))
         out.push_back(r);
-    if constexpr (std::is_same_v<Record, _stamp_record_struct>)
-        qq_StampCloseLibrary(library);
-    else
-        qq_RezeCloseLibrary(library);
+    close(library);
     return out;
+}
+
+std::vector<_stamp_record_struct> stamprecords() {
+    return records<_stamp_record_struct>(qqlibs::defaultStampLibraryPath(), qq_StampOpenLibrary, qq_StampGetFirst,
+                                         qq_StampGetNext, qq_StampCloseLibrary);
+}
+
+std::vector<_reze_record_struct> fieldrecords() {
+    return records<_reze_record_struct>(qqlibs::defaultTemplateFieldLibraryPath(), qq_RezeOpenLibrary,
+                                        qq_RezeGetFirst, qq_RezeGetNext, qq_RezeCloseLibrary);
 }
 
 // The objects of the session a view shows (every page).
@@ -272,7 +269,7 @@ void Window::fillitems(QMenu* menu, bool stamp) {
 
 std::vector<libraryitem> Window::stamps() {
     std::vector<libraryitem> out;
-    for (const auto& r : records<_stamp_record_struct>(true)) {
+    for (const auto& r : stamprecords()) {
         QString text = QString::fromUtf8(r.description, static_cast<int>(strnlen(r.description, sizeof r.description)));
         if (text.isEmpty()) text = QFileInfo(QString::fromUtf8(r.path, static_cast<int>(strnlen(r.path, sizeof r.path)))).fileName();
         out.push_back({r.index, text});
@@ -282,7 +279,7 @@ std::vector<libraryitem> Window::stamps() {
 
 std::vector<libraryitem> Window::fields() {
     std::vector<libraryitem> out;
-    for (const auto& r : records<_reze_record_struct>(false))
+    for (const auto& r : fieldrecords())
         out.push_back({r.index, QStringLiteral("%1 (%2)")
                                     .arg(QString::fromUtf8(r.name, static_cast<int>(strnlen(r.name, sizeof r.name))))
                                     .arg(r.number)});
@@ -292,7 +289,7 @@ std::vector<libraryitem> Window::fields() {
 bool Window::place(bool stamp, int position) {
     drop_box_props box{};
     if (stamp) {
-        const auto all = records<_stamp_record_struct>(true);
+        const auto all = stamprecords();
         if (position < 0 || static_cast<std::size_t>(position) >= all.size()) return false;
         const _stamp_record_struct& r = all[static_cast<std::size_t>(position)];
         box.stamp.size = qqlibs::kDropBoxStampSize;
@@ -302,7 +299,7 @@ bool Window::place(bool stamp, int position) {
         box.stamp.height = static_cast<std::uint16_t>(r.height);
         copytext(box.stamp.description, r.description, sizeof r.description);
     } else {
-        const auto all = records<_reze_record_struct>(false);
+        const auto all = fieldrecords();
         if (position < 0 || static_cast<std::size_t>(position) >= all.size()) return false;
         const _reze_record_struct& r = all[static_cast<std::size_t>(position)];
         box.field.size = qqlibs::kDropBoxFieldSize;
