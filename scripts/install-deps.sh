@@ -51,6 +51,7 @@ PACKAGES="
   libcups2-dev
   libcupsimage2-dev
   xvfb
+  xauth
   bc
   dbus
   python3-dbus
