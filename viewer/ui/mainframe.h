@@ -40,6 +40,7 @@ public:
     void showOpenDialog() override;
     void bringToFront() override;
     void messageBox(const std::u16string& text, const std::u16string& caption, bool error) override;
+    w32::LRESULT saveRequest(w32::ULONG_PTR request, const std::string& path) override;
 
     // A command by its number (menus, tool bar, tests).
     void OnCommand(int command);
@@ -59,6 +60,9 @@ private:
     void buildMenus();
     void buildToolBar();
     void updateStatus();
+    // MAINWNDPOS: the placement start-up gives the window, and the one its close writes.
+    void applyPlacement(const viewer::WindowPlacement& p);
+    viewer::WindowPlacement currentPlacement() const;
     bool saveModified(CImgviewView* view);
     // false when the annotations are still unsaved.
     bool save(CImgviewView* view, bool reopen);
