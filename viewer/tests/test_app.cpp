@@ -381,3 +381,49 @@ TEST(ViewerHandover, PeerOfAnotherUserIsRefused) {
     EXPECT_EQ(f.ui.fronts, 0);
     EXPECT_EQ(app.endpoint()->stats().refusedPeers, 1u);
 }
+
+// The string modules beside the program: MFC32STR, else VAD32STR; the
+// language table of the first that loads selects the kit's language.
+TEST(ViewerStartup, StringModulesSelectTheLanguage) {
+    const std::string table = "[data 1]\nword 3 0x0407\nword 0x0409 0 0x0407 1000 0x040C 2000\n";
+    struct Case {
+        const char* name;
+        std::string mfc;  // "" when absent
+        std::string vad;
+        int index;
+        int number;
+        bool kept;  // the module stays as the string source
+    } cases[] = {
+        {"table in MFC32STR", table, "", 1, 0x0407, true},
+        {"only VAD32STR", "", "[data 1]\nword 1 5\nword 5 300\n", 0, 5, true},
+        // A module without the table is let go; VAD32STR is not tried then.
+        {"MFC32STR without a table", "[strings]\n1 = \"x\"\n", table, -1, -1, false},
+        {"default not among the pairs", "", "[data 1]\nword 1 7\nword 5 300\n", -1, -1, true},
+        {"broken module", "no module at all\n", "", -1, -1, false},
+        {"none", "", "", -1, -1, false},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        if (!c.mfc.empty()) ASSERT_TRUE(ulvtest::writeFile(f.programFolder + "/MFC32STR.res", "ulvres 1\n" + c.mfc));
+        if (!c.vad.empty()) ASSERT_TRUE(ulvtest::writeFile(f.programFolder + "/VAD32STR.res", "ulvres 1\n" + c.vad));
+        viewer::CImgviewApp app(f.ui, f.programFolder);
+        ASSERT_TRUE(app.InitInstance("").run) << c.name;
+        EXPECT_EQ(app.languageIndex(), c.index) << c.name;
+        EXPECT_EQ(app.languageNumber(), c.number) << c.name;
+        EXPECT_EQ(app.stringModule() != nullptr, c.kept) << c.name;
+        EXPECT_TRUE(f.ui.calls.empty()) << c.name;  // an optional module: never a box
+    }
+}
+
+// A resource module that does not load leaves the texts to the string module.
+TEST(ViewerStartup, TextsFromTheStringModuleWhenTheResourceModuleIsBroken) {
+    Fixture f;
+    ASSERT_TRUE(ulvtest::writeFile(f.programFolder + "/viewerres.res", "ulvres 1\n[strings]\nbroken\n"));
+    ASSERT_TRUE(ulvtest::writeFile(f.programFolder + "/VAD32STR.res",
+                                   "ulvres 1\n[data 1]\nword 1 9\nword 9 0\n[strings]\n14 = \"Nicht zu oeffnen.\"\n"));
+    viewer::CImgviewApp app(f.ui, f.programFolder);
+    ASSERT_TRUE(app.InitInstance("").run);
+    EXPECT_EQ(app.resources(), nullptr);
+    EXPECT_EQ(f.ui.calls.size(), 2u);  // the two boxes of a broken resource module
+    EXPECT_EQ(app.LoadViewerString(viewer::text::kCannotOpen), u"Nicht zu oeffnen.");
+}

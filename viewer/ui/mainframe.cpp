@@ -423,8 +423,9 @@ viewer::WindowPlacement CMainFrame::currentPlacement() const {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
-    // The user's Close waits while a print or a burn-in runs.
-    if (event->spontaneous() && BusyGuard::isBusy(*this)) {
+    // While a print or a burn-in runs only the exit command closes the
+    // window; the user's Close (the title bar's, Alt+F4) is ignored.
+    if (BusyGuard::isBusy(*this) && !exitRequested_) {
         event->ignore();
         return;
     }
