@@ -316,14 +316,9 @@ void CMainFrame::print(CImgviewView* view) {
 w32::LRESULT CMainFrame::saveRequest(w32::ULONG_PTR request, const std::string& path) {
     CImgviewView* view = activeView();
     if (!view || !view->document().isOpen()) return -1;
-    bool written;
-    if (CImgviewDoc::isBurnInRequest(request)) {
-        BusyGuard busy(*this);
-        written = view->document().writeForRequest(request, path);
-    } else {
-        written = view->document().writeForRequest(request, path);
-    }
-    return written ? view->pageCount() : -1;
+    std::optional<BusyGuard> busy;
+    if (CImgviewDoc::isBurnInRequest(request)) busy.emplace(*this);
+    return view->document().writeForRequest(request, path) ? view->pageCount() : -1;
 }
 
 void CMainFrame::OnCommand(int command) {
