@@ -85,11 +85,11 @@ CMainFrame::~CMainFrame() {
 
 void CMainFrame::attach(viewer::CImgviewApp* app) {
     app_ = app;
+    qq_SetLanguage(std::int16_t(app_->languageNumber()));
+    applyPlacement(app_->settings.placement);
     setWindowTitle(text(0xE000).isEmpty() ? QStringLiteral("Brevonix Viewer") : text(0xE000));
     buildMenus();
     buildToolBar();
-    qq_SetLanguage(std::int16_t(app_->languageNumber()));
-    applyPlacement(app_->settings.placement);
     if (auto* endpoint = app_->endpoint()) {
         notifier_ = new QSocketNotifier(endpoint->fd(), QSocketNotifier::Read, this);
         connect(notifier_, &QSocketNotifier::activated, this, [this] {
@@ -325,11 +325,11 @@ void CMainFrame::OnCommand(int command) {
     CImgviewView* view = activeView();
     switch (command) {
     case cmd::Open: showOpenDialog(); return;
-    case cmd::Exit: close(); return;
-    case cmd::Close: closeDocument(0); return;
     case viewer::kCmdHelpIndex:
         if (app_) openHelp(app_->programFolder());
         return;
+    case cmd::Exit: close(); return;
+    case cmd::Close: closeDocument(0); return;
     default: break;
     }
     if (!view) return;

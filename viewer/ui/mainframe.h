@@ -60,15 +60,15 @@ private:
     void buildMenus();
     void buildToolBar();
     void updateStatus();
-    // MAINWNDPOS: the placement start-up gives the window, and the one its close writes.
-    void applyPlacement(const viewer::WindowPlacement& p);
-    viewer::WindowPlacement currentPlacement() const;
     bool saveModified(CImgviewView* view);
     // false when the annotations are still unsaved.
     bool save(CImgviewView* view, bool reopen);
     void exportDocument(CImgviewView* view);
     void print(CImgviewView* view);
     CImgviewView* viewOf(int document) const;
+    // MAINWNDPOS: the placement start-up gives the window, and the one its close writes.
+    void applyPlacement(const viewer::WindowPlacement& p);
+    viewer::WindowPlacement currentPlacement() const;
 
     viewer::CImgviewApp* app_ = nullptr;
     QMdiArea* mdi_;
