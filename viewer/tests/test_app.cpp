@@ -364,6 +364,11 @@ TEST(ViewerHandover, SaveRequestsAnswerWithThePageCount) {
 TEST(ViewerHandover, PeerOfAnotherUserIsRefused) {
     if (geteuid() != 0) GTEST_SKIP() << "SKIPPED LOUDLY: needs root to run the sender as another user";
     if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "SKIPPED LOUDLY: setpriv is not installed";
+    const std::vector<std::string> asNobody = {"--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+    std::vector<std::string> probe = asNobody;
+    probe.insert(probe.end(), {"/usr/bin/test", "-x", selfPath()});
+    if (viewertest::runProgram("/usr/bin/setpriv", probe, [] {}) != 0)
+        GTEST_SKIP() << "SKIPPED LOUDLY: the user nobody cannot run " << selfPath();
     Fixture f;
     viewer::CImgviewApp app(f.ui, f.programFolder);
     ASSERT_TRUE(app.InitInstance("").run);
@@ -372,14 +377,17 @@ TEST(ViewerHandover, PeerOfAnotherUserIsRefused) {
         chmod(d.c_str(), 0711);
     chmod(socket.c_str(), 0666);
     f.box.setEnv("VIEWER_TEST_INTRUDE", socket);
-    int code = viewertest::runProgram(
-        "/usr/bin/setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups", selfPath()},
-        [&] { app.endpoint()->waitAndDispatch(20); });
-    f.box.setEnv("VIEWER_TEST_INTRUDE", std::nullopt);
+    std::vector<std::string> intruder = asNobody;
+    intruder.push_back(selfPath());
+    int code = viewertest::runProgram("/usr/bin/setpriv", intruder, [&] { app.endpoint()->waitAndDispatch(20); });
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(f.ui.calls.empty());
     EXPECT_EQ(f.ui.fronts, 0);
     EXPECT_EQ(app.endpoint()->stats().refusedPeers, 1u);
+    // The same frame from the own user is taken (the file it names is not there).
+    EXPECT_EQ(viewertest::runProgram(selfPath(), {}, [&] { app.endpoint()->waitAndDispatch(20); }), 1);
+    f.box.setEnv("VIEWER_TEST_INTRUDE", std::nullopt);
+    EXPECT_EQ(f.ui.trace(), (std::vector<std::string>{"dialog"}));
 }
 
 // The string modules beside the program: MFC32STR, else VAD32STR; the
