@@ -85,6 +85,36 @@ CImgviewApp::CImgviewApp(IViewerActions& ui, std::string programFolder)
 CImgviewApp::~CImgviewApp() {
     endpoint_.reset();
     if (resources_) ulvhlps::res::freemodule(resources_);
+    if (stringModule_) ulvhlps::res::freemodule(stringModule_);
+}
+
+// The first string module beside the program that loads; with its language
+// table (data resource 1) it stays as the string source, without one it is
+// let go and no language is selected.
+void CImgviewApp::loadStringModule() {
+    for (const char* name : kStringModules) {
+        w32::HMODULE module = ulvhlps::res::loadmodule((programFolder_ + "/" + name).c_str());
+        if (!module) continue;
+        std::optional<LanguageTable> table;
+        if (auto parsed = ulvhlps::res::find(module)) {
+            auto data = parsed->data.find(1);
+            if (data != parsed->data.end())
+                table = parseLanguageTable(std::string_view(reinterpret_cast<const char*>(data->second.data()),
+                                                            data->second.size()));
+        }
+        if (!table) {
+            ulvhlps::res::freemodule(module);
+            return;
+        }
+        stringModule_ = module;
+        languageTable_ = *table;
+        languageIndex_ = SelectLanguage(languageTable_);
+        return;
+    }
+}
+
+int CImgviewApp::languageNumber() const {
+    return languageIndex_ < 0 ? -1 : languageTable_.pairs[static_cast<std::size_t>(languageIndex_)].first;
 }
 
 StartupResult CImgviewApp::InitInstance(const std::string& commandLine) {
@@ -106,6 +136,7 @@ StartupResult CImgviewApp::InitInstance(const std::string& commandLine) {
         return r;
     }
     started_ = true;
+    loadStringModule();
 
     std::string resourcePath = programFolder_ + "/viewerres.dll";
     if (!fileExists(programFolder_ + "/viewerres.res")) {
@@ -136,9 +167,12 @@ StartupResult CImgviewApp::InitInstance(const std::string& commandLine) {
 void CImgviewApp::ExitInstance() { settings.save(); }
 
 std::u16string CImgviewApp::LoadViewerString(w32::UINT id) const {
-    if (!resources_) return {};
+    // The resource module's path is known from start-up on, so the ids are
+    // the plain ones (the table's offsets apply only without it).
+    w32::HMODULE source = resources_ ? resources_ : stringModule_;
+    if (!source) return {};
     w32::WCHAR buffer[256] = {};
-    if (ulvhlps::res::loadstringw(resources_, id, buffer, 256) <= 0) return {};
+    if (ulvhlps::res::loadstringw(source, id, buffer, 256) <= 0) return {};
     return std::u16string(w32::text::view(buffer));
 }
 
@@ -290,8 +324,17 @@ int CImgviewApp::ExecuteCommands(std::string_view text) {
     return parse.result;
 }
 
+w32::LRESULT CImgviewApp::OnSaveRequest(w32::ULONG_PTR request, const std::string& path) {
+    if (path.empty()) return -1;
+    return ui_.saveRequest(request, path);
+}
+
 w32::LRESULT CImgviewApp::OnCopyData(const w32::COPYDATASTRUCT* data) {
     if (!data) return 0;
+    if (data->dwData >= kSaveAnnotations17 && data->dwData <= kSaveBurnIn10) {
+        std::optional<std::string> path = copyDataText(data);
+        return path ? OnSaveRequest(data->dwData, *path) : -1;
+    }
     if (data->dwData != kCopyDataCommandLine && data->dwData != kCopyDataDdeExecute) return 0;
     std::optional<std::string> text = copyDataText(data);
     if (!text) return 0;

@@ -182,6 +182,13 @@ const std::vector<Field>& table() {
 
 #undef ACCESS
 
+// MAINWNDPOS in the order the frame writes it.
+const std::pair<const char16_t*, int WindowPlacement::*> kPlacementKeys[7] = {
+    {u"bMax", &WindowPlacement::maximized}, {u"bIconic", &WindowPlacement::iconic},
+    {u"flags", &WindowPlacement::flags},    {u"tNorm", &WindowPlacement::top},
+    {u"bNorm", &WindowPlacement::bottom},   {u"lNorm", &WindowPlacement::left},
+    {u"rNorm", &WindowPlacement::right}};
+
 std::u16string sectionKey(const char16_t* section) { return std::u16string(kProfileKey) + u"\\" + section; }
 
 std::optional<std::u16string> readText(const char16_t* section, const char16_t* key) {
@@ -267,6 +274,11 @@ void CViewerSettings::load(int screenWidth, int screenHeight) {
     placement.top = readInt(u"MAINWNDPOS", u"tNorm").value_or(0);
     placement.right = readInt(u"MAINWNDPOS", u"rNorm").value_or(screenWidth);
     placement.bottom = readInt(u"MAINWNDPOS", u"bNorm").value_or(screenHeight);
+    placement.iconic = readInt(u"MAINWNDPOS", u"bIconic").value_or(0);
+    placement.flags = readInt(u"MAINWNDPOS", u"flags").value_or(0);
+    // What the profile holds, to write only what the session changed.
+    for (std::size_t i = 0; i < std::size(kPlacementKeys); ++i)
+        placementHeld_[i] = readInt(u"MAINWNDPOS", kPlacementKeys[i].first);
     std::string snapshot;
     for (const Field& f : table()) snapshot += w32::text::utf16ToUtf8(valueText(f, *this)) + '\0';
     loaded_ = snapshot;
@@ -299,6 +311,22 @@ int CViewerSettings::save() {
     std::string snapshot;
     for (const Field& f : t) snapshot += w32::text::utf16ToUtf8(valueText(f, *this)) + '\0';
     loaded_ = snapshot;
+    return written;
+}
+
+int CViewerSettings::savePlacement(const WindowPlacement& now) {
+    registry_c k(registry_c::currentuser);
+    if (!k.open(sectionKey(u"MAINWNDPOS").c_str(), registry_c::readwriteaccess)) return 0;
+    int written = 0;
+    for (std::size_t i = 0; i < std::size(kPlacementKeys); ++i) {
+        const int value = now.*kPlacementKeys[i].second;
+        if (placementHeld_[i] == value) continue;
+        if (k.setdword(kPlacementKeys[i].first, static_cast<w32::DWORD>(value))) {
+            ++written;
+            placementHeld_[i] = value;
+        }
+    }
+    placement = now;
     return written;
 }
 

@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "ulvhlps/registry.h"
 #include "viewer/app.h"
 #include "viewer/wire.h"
 #include "viewerfixture.h"
+#include "window_protocol.h"
 #include "w32/file.h"
 #include "w32/folders.h"
 #include "w32/handle.h"
@@ -22,15 +27,55 @@ namespace {
 // VIEWER_TEST_SECOND_START set to the command line. It runs as the global
 // environment's set-up, after every static object of the program is made,
 // and ends the process in InitInstance's place.
+// VIEWER_TEST_SAVE_REQUEST ("<request> <path>") makes it a program that
+// sends the running viewer a save request and ends with the answer (200 for
+// -1, 201 when nothing answered); VIEWER_TEST_INTRUDE (a socket file) one
+// that hands a command line to that endpoint directly and ends with 0 when
+// it was refused as another user's, 1 when it was taken.
 class SecondStart : public testing::Environment {
 public:
     void SetUp() override {
+        if (const char* request = std::getenv("VIEWER_TEST_SAVE_REQUEST")) _exit(sendSaveRequest(request));
+        if (const char* socket = std::getenv("VIEWER_TEST_INTRUDE")) _exit(intrude(socket));
         const char* line = std::getenv("VIEWER_TEST_SECOND_START");
         if (!line) return;
         viewertest::FakeViewer ui;
         viewer::CImgviewApp app(ui);
         viewer::StartupResult r = app.InitInstance(line);
         _exit(r.run ? 90 : r.handedOver ? r.exitCode : 91);
+    }
+
+private:
+    static int sendSaveRequest(const std::string& request) {
+        std::size_t blank = request.find(' ');
+        w32::HWND running = w32::FindWindowW(viewer::kWindowClass, nullptr);
+        if (!running || blank == std::string::npos) return 202;
+        std::string path = request.substr(blank + 1);
+        path.push_back('\0');
+        w32::COPYDATASTRUCT data{std::stoul(request.substr(0, blank)), static_cast<w32::DWORD>(path.size()), path.data()};
+        w32::DWORD_PTR result = 0;
+        if (!w32::SendMessageTimeoutW(running, w32::WM_COPYDATA, 0, reinterpret_cast<w32::LPARAM>(&data),
+                                      w32::SMTO_NORMAL, 10000, &result))
+            return 201;
+        return static_cast<w32::LRESULT>(result) == -1 ? 200 : static_cast<int>(result);
+    }
+    static int intrude(const std::string& socket) {
+        const std::string line = "/tmp/intruder.tif";
+        std::string bytes = line + '\0';
+        std::string frame = w32::windowproto::encodeRequest(
+            {w32::windowproto::Kind::Send, w32::WM_COPYDATA, 0, 0, viewer::kCopyDataCommandLine, bytes});
+        int fd = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::memcpy(addr.sun_path, socket.data(), std::min(socket.size(), sizeof addr.sun_path - 1));
+        if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return 4;
+        send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
+        char answer[64];
+        ssize_t n = recv(fd, answer, sizeof answer, 0);
+        if (n < 0) return 2;
+        auto reply = w32::windowproto::decodeReply(std::string_view(answer, static_cast<std::size_t>(n)));
+        if (!reply) return 2;
+        return reply->status == w32::windowproto::Status::Refused ? 0 : 1;
     }
 };
 [[maybe_unused]] testing::Environment* const secondStart = testing::AddGlobalTestEnvironment(new SecondStart);
@@ -275,4 +320,118 @@ TEST(ViewerHandover, ViewerddeExitStatus) {
     EXPECT_EQ(viewertest::runProgram(dde, {"[open(\"" + fax + "\")][print()][close()]"}, pump), 0);
     EXPECT_EQ(f.ui.trace(), (std::vector<std::string>{"open", "print", "close"}));
     EXPECT_EQ(viewertest::runProgram(dde, {"[Print()]"}, pump), 1);
+}
+
+TEST(ViewerHandover, SaveRequestsAnswerWithThePageCount) {
+    Fixture f;
+    viewer::CImgviewApp app(f.ui, f.programFolder);
+    ASSERT_TRUE(app.InitInstance("").run);
+    auto pump = [&] { app.endpoint()->waitAndDispatch(20); };
+    const std::string target = f.box.path("saved copy.tif");
+    struct Case {
+        w32::ULONG_PTR request;
+        w32::LRESULT answer;  // of the window layer
+        int exitCode;
+    } cases[] = {
+        {viewer::kSaveAnnotations17, 3, 3},
+        {viewer::kSaveBurnIn0, 3, 3},
+        {viewer::kSaveBurnIn10, 0, 0},   // a view not yet set up has no pages
+        {viewer::kSaveBurnIn2, -1, 200},  // nothing written
+    };
+    for (const Case& c : cases) {
+        f.ui.calls.clear();
+        f.ui.saveAnswer = c.answer;
+        f.box.setEnv("VIEWER_TEST_SAVE_REQUEST", std::to_string(c.request) + " " + target);
+        EXPECT_EQ(viewertest::runProgram(selfPath(), {}, pump), c.exitCode) << c.request;
+        EXPECT_EQ(f.ui.trace(), (std::vector<std::string>{"save" + std::to_string(c.request) + ":" + target}));
+    }
+    f.box.setEnv("VIEWER_TEST_SAVE_REQUEST", std::nullopt);
+
+    // No path, or one without its NUL: refused before the window layer.
+    f.ui.calls.clear();
+    EXPECT_EQ(sendCopyData(app, viewer::kSaveBurnIn0, std::string(1, '\0')), -1);
+    EXPECT_EQ(sendCopyData(app, viewer::kSaveBurnIn0, target), -1);
+    EXPECT_TRUE(f.ui.calls.empty());
+    // The numbers around the range are not save requests.
+    EXPECT_EQ(sendCopyData(app, viewer::kSaveAnnotations17 - 1, target + '\0'), 0);
+    EXPECT_EQ(sendCopyData(app, viewer::kSaveBurnIn10 + 1, target + '\0'), 0);
+    EXPECT_TRUE(f.ui.calls.empty());
+}
+
+// A hand-over from a process of another user never reaches the viewer. The
+// private folders are opened just enough for that user to reach the socket
+// file, so only the endpoint's own check stands in its way.
+TEST(ViewerHandover, PeerOfAnotherUserIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "SKIPPED LOUDLY: needs root to run the sender as another user";
+    if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "SKIPPED LOUDLY: setpriv is not installed";
+    const std::vector<std::string> asNobody = {"--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+    std::vector<std::string> probe = asNobody;
+    probe.insert(probe.end(), {"/usr/bin/test", "-x", selfPath()});
+    if (viewertest::runProgram("/usr/bin/setpriv", probe, [] {}) != 0)
+        GTEST_SKIP() << "SKIPPED LOUDLY: the user nobody cannot run " << selfPath();
+    Fixture f;
+    viewer::CImgviewApp app(f.ui, f.programFolder);
+    ASSERT_TRUE(app.InitInstance("").run);
+    const std::string socket = app.endpoint()->socketPath();
+    for (std::string d = socket.substr(0, socket.rfind('/')); d.size() >= f.box.dir().size(); d = d.substr(0, d.rfind('/')))
+        chmod(d.c_str(), 0711);
+    chmod(socket.c_str(), 0666);
+    f.box.setEnv("VIEWER_TEST_INTRUDE", socket);
+    std::vector<std::string> intruder = asNobody;
+    intruder.push_back(selfPath());
+    int code = viewertest::runProgram("/usr/bin/setpriv", intruder, [&] { app.endpoint()->waitAndDispatch(20); });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(f.ui.calls.empty());
+    EXPECT_EQ(f.ui.fronts, 0);
+    EXPECT_EQ(app.endpoint()->stats().refusedPeers, 1u);
+    // The same frame from the own user is taken (the file it names is not there).
+    EXPECT_EQ(viewertest::runProgram(selfPath(), {}, [&] { app.endpoint()->waitAndDispatch(20); }), 1);
+    f.box.setEnv("VIEWER_TEST_INTRUDE", std::nullopt);
+    EXPECT_EQ(f.ui.trace(), (std::vector<std::string>{"dialog"}));
+}
+
+// The string modules beside the program: MFC32STR, else VAD32STR; the
+// language table of the first that loads selects the kit's language.
+TEST(ViewerStartup, StringModulesSelectTheLanguage) {
+    const std::string table = "[data 1]\nword 3 0x0407\nword 0x0409 0 0x0407 1000 0x040C 2000\n";
+    struct Case {
+        const char* name;
+        std::string mfc;  // "" when absent
+        std::string vad;
+        int index;
+        int number;
+        bool kept;  // the module stays as the string source
+    } cases[] = {
+        {"table in MFC32STR", table, "", 1, 0x0407, true},
+        {"only VAD32STR", "", "[data 1]\nword 1 5\nword 5 300\n", 0, 5, true},
+        // A module without the table is let go; VAD32STR is not tried then.
+        {"MFC32STR without a table", "[strings]\n1 = \"x\"\n", table, -1, -1, false},
+        {"default not among the pairs", "", "[data 1]\nword 1 7\nword 5 300\n", -1, -1, true},
+        {"broken module", "no module at all\n", "", -1, -1, false},
+        {"none", "", "", -1, -1, false},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        if (!c.mfc.empty()) ASSERT_TRUE(ulvtest::writeFile(f.programFolder + "/MFC32STR.res", "ulvres 1\n" + c.mfc));
+        if (!c.vad.empty()) ASSERT_TRUE(ulvtest::writeFile(f.programFolder + "/VAD32STR.res", "ulvres 1\n" + c.vad));
+        viewer::CImgviewApp app(f.ui, f.programFolder);
+        ASSERT_TRUE(app.InitInstance("").run) << c.name;
+        EXPECT_EQ(app.languageIndex(), c.index) << c.name;
+        EXPECT_EQ(app.languageNumber(), c.number) << c.name;
+        EXPECT_EQ(app.stringModule() != nullptr, c.kept) << c.name;
+        EXPECT_TRUE(f.ui.calls.empty()) << c.name;  // an optional module: never a box
+    }
+}
+
+// A resource module that does not load leaves the texts to the string module.
+TEST(ViewerStartup, TextsFromTheStringModuleWhenTheResourceModuleIsBroken) {
+    Fixture f;
+    ASSERT_TRUE(ulvtest::writeFile(f.programFolder + "/viewerres.res", "ulvres 1\n[strings]\nbroken\n"));
+    ASSERT_TRUE(ulvtest::writeFile(f.programFolder + "/VAD32STR.res",
+                                   "ulvres 1\n[data 1]\nword 1 9\nword 9 0\n[strings]\n14 = \"Nicht zu oeffnen.\"\n"));
+    viewer::CImgviewApp app(f.ui, f.programFolder);
+    ASSERT_TRUE(app.InitInstance("").run);
+    EXPECT_EQ(app.resources(), nullptr);
+    EXPECT_EQ(f.ui.calls.size(), 2u);  // the two boxes of a broken resource module
+    EXPECT_EQ(app.LoadViewerString(viewer::text::kCannotOpen), u"Nicht zu oeffnen.");
 }

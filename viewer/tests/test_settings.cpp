@@ -5,6 +5,7 @@
 #include "viewer/settings.h"
 #include "viewer/wire.h"
 #include "viewerfixture.h"
+#include "w32/text.h"
 
 namespace {
 
@@ -135,4 +136,33 @@ TEST(ViewerSettings, ToolDefaultsRoundTripThroughAView) {
     view.held.arrow.width = 9;
     s.PullToolDefaults(0, 0, view);
     EXPECT_EQ(s.tools.arrow.width, 9);
+}
+
+// The frame's close writes the seven placement values; a later start reads
+// them back, and a close that changed nothing writes nothing.
+TEST(ViewerSettings, WindowPlacementRoundTrip) {
+    ulvtest::Sandbox box;
+    const std::u16string key = section(u"MAINWNDPOS");
+    viewer::WindowPlacement now;
+    now.maximized = 0;
+    now.left = 40;
+    now.top = 30;
+    now.right = 840;
+    now.bottom = 630;
+    {
+        viewer::CViewerSettings s;
+        s.load(1920, 1080);
+        EXPECT_EQ(s.savePlacement(now), 7);  // the first close: none was there
+    }
+    const std::pair<const char16_t*, int> written[] = {{u"bMax", 0},   {u"bIconic", 0}, {u"flags", 0},  {u"tNorm", 30},
+                                                      {u"bNorm", 630}, {u"lNorm", 40},  {u"rNorm", 840}};
+    for (auto [name, value] : written) EXPECT_EQ(viewertest::getDword(key.c_str(), name, -1), value) << w32::text::utf16ToUtf8(name);
+
+    viewer::CViewerSettings s;
+    s.load(1920, 1080);
+    EXPECT_EQ(s.placement, now);
+    EXPECT_EQ(s.savePlacement(now), 0);
+    now.maximized = 1;
+    EXPECT_EQ(s.savePlacement(now), 1);
+    EXPECT_EQ(viewertest::getDword(key.c_str(), u"bMax", -1), 1);
 }

@@ -15,7 +15,7 @@ namespace viewertest {
 
 struct FakeViewer : viewer::IViewerActions {
     struct Call {
-        std::string what;  // open, print, close, exit, dialog, front, box
+        std::string what;  // open, print, close, exit, dialog, front, box, save<request>
         std::string arg;
         int document = 0;
     };
@@ -29,12 +29,17 @@ struct FakeViewer : viewer::IViewerActions {
     void showOpenDialog() override { calls.push_back({"dialog", {}, 0}); }
     void bringToFront() override { fronts++; }
     void messageBox(const std::u16string& text, const std::u16string&, bool) override;
+    w32::LRESULT saveRequest(w32::ULONG_PTR request, const std::string& path) override {
+        calls.push_back({"save" + std::to_string(request), path, 0});
+        return saveAnswer;
+    }
     // The calls other than bringToFront as "what[:arg][#doc]" words.
     std::vector<std::string> trace() const;
     std::vector<Call> calls;
     int lastDocument = 0;
     int fronts = 0;
     bool openFails = false;
+    w32::LRESULT saveAnswer = 3;
 };
 
 class Fixture {

@@ -12,6 +12,7 @@
 
 #include "ulvimaging/imaging.h"
 #include "vad32qq.h"
+#include "viewer/wire.h"
 
 namespace fs = std::filesystem;
 
@@ -153,6 +154,23 @@ CImgviewDoc::ExportResult CImgviewDoc::exportTo(const std::string& target, int f
 bool CImgviewDoc::writeAnnotatedCopy(const std::string& target) const {
     if (image_ < 0) return false;
     return qq_AnnMergeFile(image_, target.c_str(), 0, 0, std::int16_t(pageCount() - 1), 0, 0, 0, 0, 0, 0) == 0;
+}
+
+bool CImgviewDoc::isBurnInRequest(unsigned long request) {
+    return request >= viewer::kSaveBurnIn0 && request <= viewer::kSaveBurnIn10;
+}
+
+bool CImgviewDoc::writeForRequest(unsigned long request, const std::string& target) {
+    if (image_ < 0 || target.empty()) return false;
+    switch (request) {
+    case viewer::kSaveAnnotations17: return qq_AnnSaveImage(image_, target.c_str(), 17) == 0;
+    case viewer::kSaveAnnotations34: return qq_AnnSaveImage(image_, target.c_str(), 34) == 0;
+    default: break;
+    }
+    if (!isBurnInRequest(request)) return false;
+    static constexpr std::int16_t kTypes[] = {0, 2, 3, 10};
+    const std::int16_t type = kTypes[request - viewer::kSaveBurnIn0];
+    return qq_AnnMergeFile(image_, target.c_str(), type, 0, std::int16_t(pageCount() - 1), 0, 0, 0, 0, 0, 0) == 0;
 }
 
 }  // namespace viewerui

@@ -56,6 +56,14 @@ public:
     // they cannot be written.
     bool writeAnnotatedCopy(const std::string& target) const;
 
+    // What another program's save request asks for (viewer/wire.h): the
+    // annotation file with save option 17 or 34, or every page burnt in
+    // with output type 0, 2, 3 or 10. The kit replaces `target` only with
+    // a whole file. False when nothing was written or the request is none
+    // of these.
+    bool writeForRequest(unsigned long request, const std::string& target);
+    static bool isBurnInRequest(unsigned long request);
+
 private:
     std::int16_t image_ = -1;
     std::string path_;

@@ -22,7 +22,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 
+#include "busyguard.h"
+#include "help.h"
 #include "imgview.h"
 #include "pagebar.h"
 #include "printing.h"
@@ -92,6 +95,8 @@ CMainFrame::~CMainFrame() {
 
 void CMainFrame::attach(viewer::CImgviewApp* app) {
     app_ = app;
+    qq_SetLanguage(std::int16_t(app_->languageNumber()));
+    applyPlacement(app_->settings.placement);
     setWindowTitle(text(0xE000).isEmpty() ? QStringLiteral("Brevonix Viewer") : text(0xE000));
     buildMenus();
     buildToolBar();
@@ -292,7 +297,12 @@ void CMainFrame::exportDocument(CImgviewView* view) {
             if (selected.startsWith(filters[i])) index = i + 1;
         const bool reverse = tifReverseBits();
         if (app_ && index != 3 && index < 4) app_->settings.reverseBitOrder = std::int16_t(reverse ? 1 : 0);
-        auto r = view->document().exportTo(file.toStdString(), index, reverse);
+        CImgviewDoc::ExportResult r;
+        {
+            std::optional<BusyGuard> busy;
+            if (index != 6) busy.emplace(*this);  // a burn-in
+            r = view->document().exportTo(file.toStdString(), index, reverse);
+        }
         if (r == CImgviewDoc::ExportResult::AnnotationName) { messageBox(app_->LoadViewerString(51), u"", true); continue; }
         if (r == CImgviewDoc::ExportResult::OwnPath) { messageBox(app_->LoadViewerString(73), u"", true); continue; }
         if (r == CImgviewDoc::ExportResult::Failed) messageBox(app_->LoadViewerString(23), u"", true);
@@ -302,12 +312,12 @@ void CMainFrame::exportDocument(CImgviewView* view) {
 
 void CMainFrame::print(CImgviewView* view) {
     CImgviewDoc& doc = view->document();
+    // Menus, tool bars and the window's Close stay off while the kit prints.
+    BusyGuard busy(*this);
     if (const char* target = std::getenv("ULV_VIEWER_PRINTER"); target && *target) {
         if (!printHeadless(doc, target)) printFailed_ = true;
         return;
     }
-    // Menus and tool bars stay disabled while the kit prints.
-    menuBar()->setEnabled(false);
     QPrinter printer(QPrinter::HighResolution);
     QPrintDialog dialog(&printer, this);
     dialog.setMinMax(1, std::max(1, doc.pageCount()));
@@ -323,13 +333,23 @@ void CMainFrame::print(CImgviewView* view) {
         if (!out.printed) printFailed_ = true;
         if (out.annotationsLeftOut) messageBox(app_->LoadViewerString(74), u"", false);
     }
-    menuBar()->setEnabled(true);
+}
+
+w32::LRESULT CMainFrame::saveRequest(w32::ULONG_PTR request, const std::string& path) {
+    CImgviewView* view = activeView();
+    if (!view || !view->document().isOpen()) return -1;
+    std::optional<BusyGuard> busy;
+    if (CImgviewDoc::isBurnInRequest(request)) busy.emplace(*this);
+    return view->document().writeForRequest(request, path) ? view->pageCount() : -1;
 }
 
 void CMainFrame::OnCommand(int command) {
     CImgviewView* view = activeView();
     switch (command) {
     case cmd::Open: showOpenDialog(); return;
+    case viewer::kCmdHelpIndex:
+        if (app_) openHelp(app_->programFolder());
+        return;
     case cmd::Exit: close(); return;
     case cmd::Close: closeDocument(0); return;
     case cmd::PageBar:
@@ -454,7 +474,37 @@ void CMainFrame::updateStatus() {
     updateCommandStates();
 }
 
+void CMainFrame::applyPlacement(const viewer::WindowPlacement& p) {
+    QRect normal(QPoint(p.left, p.top), QPoint(p.right - 1, p.bottom - 1));
+    // No rectangle stored (or none that makes sense): the screen's.
+    if (normal.width() <= 0 || normal.height() <= 0) {
+        if (QScreen* screen = QGuiApplication::primaryScreen()) normal = screen->availableGeometry();
+    }
+    if (normal.isValid()) setGeometry(normal);
+    if (p.maximized) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+viewer::WindowPlacement CMainFrame::currentPlacement() const {
+    viewer::WindowPlacement p;
+    p.maximized = isMaximized() ? 1 : 0;
+    p.iconic = isMinimized() ? 1 : 0;
+    // A minimised window that comes back maximised.
+    p.flags = isMinimized() && (windowState() & Qt::WindowMaximized) ? 2 : 0;
+    const QRect normal = (isMaximized() || isMinimized()) && normalGeometry().isValid() ? normalGeometry() : geometry();
+    p.left = normal.left();
+    p.top = normal.top();
+    p.right = normal.left() + normal.width();
+    p.bottom = normal.top() + normal.height();
+    return p;
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    // While a print or a burn-in runs only the exit command closes the
+    // window; the user's Close (the title bar's, Alt+F4) is ignored.
+    if (BusyGuard::isBusy(*this) && !exitRequested_) {
+        event->ignore();
+        return;
+    }
     for (QMdiSubWindow* sub : mdi_->subWindowList()) {
         auto* view = qobject_cast<CImgviewView*>(sub->widget());
         if (view && !saveModified(view)) {
@@ -463,6 +513,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
             return;
         }
     }
+    if (app_) app_->settings.savePlacement(currentPlacement());
     event->accept();
     QTimer::singleShot(0, qApp, [] { qApp->quit(); });
 }

@@ -44,6 +44,7 @@ public:
     void showOpenDialog() override;
     void bringToFront() override;
     void messageBox(const std::u16string& text, const std::u16string& caption, bool error) override;
+    w32::LRESULT saveRequest(w32::ULONG_PTR request, const std::string& path) override;
 
     // A command by its number (menus, tool bar, tests): the active view
     // first, then the frame.
@@ -85,6 +86,9 @@ private:
     void exportDocument(CImgviewView* view);
     void print(CImgviewView* view);
     CImgviewView* viewOf(int document) const;
+    // MAINWNDPOS: the placement start-up gives the window, and the one its close writes.
+    void applyPlacement(const viewer::WindowPlacement& p);
+    viewer::WindowPlacement currentPlacement() const;
 
     viewer::CImgviewApp* app_ = nullptr;
     QMdiArea* mdi_;

@@ -13,6 +13,7 @@
 #include "ulvhlps/critsec.h"
 #include "ulvhlps/mutex.h"
 #include "ulvhlps/tempfilelist.h"
+#include "viewer/language.h"
 #include "viewer/settings.h"
 #include "w32/types.h"
 #include "w32/window.h"
@@ -34,6 +35,10 @@ public:
     // Shown, restored and raised above the other windows.
     virtual void bringToFront() = 0;
     virtual void messageBox(const std::u16string& text, const std::u16string& caption, bool error) = 0;
+    // A save request (kSaveAnnotations17 ... kSaveBurnIn10) for the active
+    // view's document into path: the view's page count, or -1 when there is
+    // no view or nothing was written.
+    virtual w32::LRESULT saveRequest(w32::ULONG_PTR request, const std::string& path) = 0;
 };
 
 struct StartupResult {
@@ -67,8 +72,11 @@ public:
     // The DDE execute text; 1 when the whole text was read.
     int ExecuteCommands(std::string_view text);
 
-    // The main window's endpoint receivers.
+    // The main window's endpoint receivers. OnCopyData takes the command
+    // line, the DDE text and the save requests.
     w32::LRESULT OnCopyData(const w32::COPYDATASTRUCT* data);
+    // A save request's path: -1 for an empty one, else the window layer's answer.
+    w32::LRESULT OnSaveRequest(w32::ULONG_PTR request, const std::string& path);
     w32::LRESULT OnCommandLineMessage(w32::WPARAM wParam, w32::LPARAM lParam);
     // The window procedure of the endpoint: the two above by message.
     w32::LRESULT windowProc(w32::HWND hwnd, w32::UINT msg, w32::WPARAM wParam, w32::LPARAM lParam);
@@ -77,8 +85,20 @@ public:
 
     // The resource module (null before InitInstance loaded it).
     w32::HMODULE resources() const { return resources_; }
-    // A text of the resource module; "" when it has none.
+    // A text of the string source: the resource module, or, while that
+    // did not load, the string module; "" when it has none.
     std::u16string LoadViewerString(w32::UINT id) const;
+
+    // The string module's language table and the selected pair (-1: none),
+    // set by InitInstance; languageNumber() is what the kit is told
+    // (qq_SetLanguage), -1 for its default.
+    const LanguageTable& languageTable() const { return languageTable_; }
+    int languageIndex() const { return languageIndex_; }
+    int languageNumber() const;
+    // The string module that loaded and had a language table (null: none).
+    w32::HMODULE stringModule() const { return stringModule_; }
+    // The folder of the program (its texts, blank.fax, the help files).
+    const std::string& programFolder() const { return programFolder_; }
 
     CViewerSettings settings;
     // Resolved by OpenCommandLine from the settings.
@@ -96,10 +116,14 @@ private:
     std::string merge(const std::vector<std::string>& files);
     std::string newTempName(const std::string& extension);
     void refuseLongPath();
+    void loadStringModule();
 
     IViewerActions& ui_;
     std::string programFolder_;
     w32::HMODULE resources_ = nullptr;
+    w32::HMODULE stringModule_ = nullptr;
+    LanguageTable languageTable_;
+    int languageIndex_ = -1;
     ulvhlps::mutexobj lock_;
     ulvhlps::mutexlock lockGuard_;
     ulvhlps::tempfilelist_c temps_;

@@ -6,6 +6,7 @@
 // profile meanwhile survives the exit.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -106,9 +107,14 @@ public:
     virtual void getNoteDefaults(_ann_base_record_struct&, ViewerPostRecord&) = 0;
 };
 
+// MAINWNDPOS: the main window's placement. Start-up reads bMax and the
+// normal rectangle; the frame's close writes all seven values.
 struct WindowPlacement {
-    int maximized = 1;
-    int left = 0, top = 0, right = 0, bottom = 0;
+    int maximized = 1;  // bMax
+    int iconic = 0;     // bIconic
+    int flags = 0;      // flags: 2 when a minimised window is to come back maximised
+    int left = 0, top = 0, right = 0, bottom = 0;  // lNorm, tNorm, rNorm, bNorm
+    bool operator==(const WindowPlacement&) const = default;
 };
 
 class CViewerSettings {
@@ -132,6 +138,9 @@ public:
     // Writes the values that differ from what load() read (all of them
     // when load() never ran). Returns how many were written.
     int save();
+    // The frame's close: writes the placement values that differ from what
+    // the profile holds (all of them when load() never ran); how many.
+    int savePlacement(const WindowPlacement& now);
 
     // The view's tool defaults: nothing happens when the view or its image
     // index has bit 15 set (none).
@@ -155,6 +164,8 @@ public:
 
 private:
     std::optional<std::string> loaded_;  // what load() read, in the save form
+    // MAINWNDPOS as the profile holds it: bMax, bIconic, flags, tNorm, bNorm, lNorm, rNorm.
+    std::array<std::optional<int>, 7> placementHeld_;
 };
 
 }  // namespace viewer

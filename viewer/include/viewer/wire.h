@@ -20,6 +20,14 @@ inline constexpr const char16_t* kCommandLineMessage = u"ship32_brevonix_viewer_
 // (UTF-8 here) ended by its NUL within cbData.
 inline constexpr w32::ULONG_PTR kCopyDataCommandLine = 0x21382419;  // a second viewer's command line
 inline constexpr w32::ULONG_PTR kCopyDataDdeExecute = 0x44444558;   // DDE execute text; answered 0/1
+// Save requests: the target path as the text, dwData the request's message
+// number; answered with the page count, or -1 when nothing was written.
+inline constexpr w32::ULONG_PTR kSaveAnnotations17 = 0x84F;  // annotation file, save option 17
+inline constexpr w32::ULONG_PTR kSaveAnnotations34 = 0x850;  // annotation file, save option 34
+inline constexpr w32::ULONG_PTR kSaveBurnIn0 = 0x851;        // burnt in, output type 0
+inline constexpr w32::ULONG_PTR kSaveBurnIn2 = 0x852;        // output type 2
+inline constexpr w32::ULONG_PTR kSaveBurnIn3 = 0x853;        // output type 3
+inline constexpr w32::ULONG_PTR kSaveBurnIn10 = 0x854;       // output type 10
 
 // Commands the hand-overs run at the main window.
 inline constexpr int kCmdPrint = 35000;
@@ -27,6 +35,7 @@ inline constexpr int kCmdFileNew = 57600;
 inline constexpr int kCmdFileOpen = 57601;
 inline constexpr int kCmdFileClose = 57602;
 inline constexpr int kCmdAppExit = 57665;
+inline constexpr int kCmdHelpIndex = 57666;
 
 // Longest path a hand-over carries whole (a Windows path buffer less its NUL).
 inline constexpr std::size_t kMaxHandoverPath = 259;
@@ -36,6 +45,12 @@ inline constexpr const char16_t* kClientConfigKey = u"SOFTWARE\\Ulv FAX & VOICE\
 inline constexpr const char16_t* kHandoverSectionKey =
     u"Software\\ULV FAX & VOICE\\Brevonix\\Configuration Mappings\\bxprog.ini\\brevonix viewer";
 inline constexpr const char16_t* kProfileKey = u"Software\\Ulv\\Brevonix Viewer";
+
+// The optional string modules beside the program, tried in this order; their
+// data resource 1 is the language table (viewer/language.h).
+inline constexpr const char* kStringModules[] = {"MFC32STR.DLL", "VAD32STR.DLL"};
+// The help files, the first present in the program folder opens.
+inline constexpr const char* kHelpFiles[] = {"vorezazuz.html", "kvnclient.html", "kvxclient.html"};
 
 // Texts of the resource module that the core uses.
 namespace text {
