@@ -157,4 +157,15 @@ private:
     std::optional<std::string> loaded_;  // what load() read, in the save form
 };
 
+// Section PALETTEBARPOS: the palette bars' visibility, read when the main
+// frame is made and written when it closes.
+struct PaletteBarPos {
+    int showTextBar = 0;
+    int showColorBar = 0;
+    int showLineStyleBar = 0;
+    int visible = 1;  // the palette bar
+};
+PaletteBarPos readPaletteBarPos();
+void writePaletteBarPos(const PaletteBarPos& pos);
+
 }  // namespace viewer
