@@ -25,6 +25,7 @@
 #include "ulvhlps/registry.h"
 #include "ulvimaging/imaging.h"
 #include "vad32qq.h"
+#include "vad32qq/view.h"
 #include "viewer/wire.h"
 #include "w32/folders.h"
 
@@ -175,12 +176,22 @@ TEST_F(ViewerTest, ZoomStepsAndRotationReachTheKit) {
     frame->OnCommand(34000);
     frame->OnCommand(34000);
     EXPECT_EQ(view->zoom(), 90);
-    // 1:1: the raster is the page's pixels; a quarter turn swaps its sides.
+    // 1:1 in the kit view: the page's pixels (1728 x 2200) scroll; a
+    // quarter turn swaps the sides, so the difference between the vertical
+    // and horizontal scroll ranges changes by twice the sides' difference.
     frame->OnCommand(32776);
-    auto& display = static_cast<viewerui::KitPageWidget&>(view->display());
-    EXPECT_EQ(display.rasterSize(), QSize(1728, 2200));
+    ASSERT_GE(view->viewHandle(), 0);
+    EXPECT_EQ(qq_ViewGetIdx(view->viewHandle()), view->image());
+    EXPECT_EQ(qq_GetScale(view->image()), 100);
+    const auto scrollRange = [&] {
+        qq_ViewSetScrollPos(view->viewHandle(), 100000, 100000);
+        std::int32_t x = 0, y = 0;
+        qq_ViewGetScrollPos(view->viewHandle(), &x, &y);
+        return y - x;
+    };
+    const int upright = scrollRange();
     frame->OnCommand(32782);
-    EXPECT_EQ(display.rasterSize(), QSize(2200, 1728));
+    EXPECT_EQ(upright - scrollRange(), 2 * (2200 - 1728));
     EXPECT_EQ(qq_GetRotation(view->document().image()), 1);
     for (int i = 0; i < 3; ++i) frame->OnCommand(32782);
     EXPECT_EQ(view->rotation(), 0);
