@@ -22,6 +22,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "framepalette.h"
 #include "imgview.h"
 #include "pagebar.h"
 #include "printing.h"
@@ -127,21 +128,16 @@ void CMainFrame::buildMenus() {
 }
 
 void CMainFrame::buildToolBar() {
-    QToolBar* bar = addToolBar(text(200).isEmpty() ? QStringLiteral("Main") : text(200));
-    mainBar_ = bar;
-    bar->setObjectName(QStringLiteral("bar59392"));
-    const std::pair<int, QStyle::StandardPixmap> buttons[] = {
-        {cmd::Open, QStyle::SP_DialogOpenButton}, {cmd::Save, QStyle::SP_DialogSaveButton},
-        {cmd::Print, QStyle::SP_FileIcon},        {cmd::PrevPage, QStyle::SP_ArrowBack},
-        {cmd::NextPage, QStyle::SP_ArrowForward}, {cmd::ZoomIn, QStyle::SP_ArrowUp},
-        {cmd::ZoomOut, QStyle::SP_ArrowDown},     {cmd::RotateRight, QStyle::SP_BrowserReload},
-    };
-    for (auto [command, icon] : buttons) {
-        auto it = actions_.find(command);
-        if (it == actions_.end()) continue;
-        it->second->setIcon(style()->standardIcon(icon));
-        bar->addAction(it->second);
-    }
+    // The main bar with the zoom box and the palette bars.
+    CFramePalette::Frame frame;
+    frame.window = this;
+    frame.command = [this](int command) { OnCommand(command); };
+    frame.activeView = [this] { return activeView(); };
+    frame.message = [this](int id) { messageBox(app_->LoadViewerString(w32::UINT(id)), u"", false); };
+    frame.enabled = [this](int command) { return isCommandEnabled(command); };
+    frame.checked = [this](int command) { return isCommandChecked(command); };
+    palette_ = std::make_unique<CFramePalette>(std::move(frame), app_);
+    mainBar_ = palette_->bars().mainBar();
 }
 
 CImgviewView* CMainFrame::activeView() const {
@@ -166,6 +162,7 @@ int CMainFrame::openDocument(const std::string& path) {
     }
     const int screenWidth = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size().width() : 1728;
     auto* view = new CImgviewView(std::move(doc), app_, screenWidth);
+    if (palette_) palette_->viewCreated(view);
     connect(view, &CImgviewView::statusChanged, this, [this, view] {
         if (view == activeView()) updateStatus();
     });
@@ -323,6 +320,7 @@ void CMainFrame::print(CImgviewView* view) {
 }
 
 void CMainFrame::OnCommand(int command) {
+    if (paletteCommand(command)) return;
     CImgviewView* view = activeView();
     switch (command) {
     case cmd::Open: showOpenDialog(); return;
@@ -374,12 +372,14 @@ void CMainFrame::updateCommandStates() {
             action->setChecked(checked);
         }
     }
+    if (palette_) palette_->updateStates();
     if (pageBar_)
         pageBar_->updateStates([this](int command) { return std::pair{isCommandEnabled(command), isCommandChecked(command)}; });
 }
 
 void CMainFrame::setThumbnailFlag(bool on) {
     thumbnails_ = on;
+    if (palette_) palette_->setThumbnailFlag(on);
     if (mainBar_) mainBar_->setEnabled(!on);
     if (on) {
         if (CImgviewView* view = activeView(); view && app_ && (app_->settings.toolBarMode == 1 || app_->settings.toolBarMode == 2))
@@ -416,6 +416,7 @@ void CMainFrame::viewActivated() {
         fillPageBar();
         setThumbnailFlag(false);
     }
+    if (palette_) palette_->viewActivated(view);
     updateStatus();
 }
 
@@ -456,6 +457,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
             return;
         }
     }
+    if (palette_) palette_->saveBarPositions();
     event->accept();
     QTimer::singleShot(0, qApp, [] { qApp->quit(); });
 }
