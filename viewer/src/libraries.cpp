@@ -69,7 +69,6 @@ std::int16_t boxNumber(const std::string& digits) {
     for (char c : digits) {
         if (c < '0' || c > '9') break;
         v = v * 10 + std::uint32_t(c - '0');
-        v &= 0xFFFFFFFFu;
     }
     return static_cast<std::int16_t>(v & 0xFFFF);
 }
