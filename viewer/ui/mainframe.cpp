@@ -16,16 +16,18 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
-#include <QInputDialog>
 
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 
+#include "dialogs/filedialog.h"
+#include "dialogs/numberdialogs.h"
 #include "framepalette.h"
 #include "imgview.h"
 #include "pagebar.h"
 #include "printing.h"
+#include "uikit/resdialog.h"
 #include "uikit/resmenu.h"
 #include "ulvimaging/imaging.h"
 #include "viewer/pagebar.h"
@@ -270,19 +272,13 @@ bool CMainFrame::save(CImgviewView* view, bool reopen) {
 
 void CMainFrame::exportDocument(CImgviewView* view) {
     for (;;) {
-        QString selected;
-        QString file = QFileDialog::getSaveFileName(this, text(50), text(49),
-                                                    QStringLiteral("Fax TIFF (*.fax);;TIFF (*.tif);;TIFF uncompressed (*.tif);;"
-                                                                   "TIFF Group 4 (*.tif);;TIFF Group 4, a file a page (*.tif);;"
-                                                                   "Annotation file (*.ano);;PCX (*.pcx)"),
-                                                    &selected);
-        if (file.isEmpty()) return;
-        const QStringList filters = {QStringLiteral("Fax TIFF"), QStringLiteral("TIFF ("), QStringLiteral("TIFF uncompressed"),
-                                     QStringLiteral("TIFF Group 4 ("), QStringLiteral("TIFF Group 4,"),
-                                     QStringLiteral("Annotation"), QStringLiteral("PCX")};
-        int index = 1;
-        for (int i = 0; i < filters.size(); ++i)
-            if (selected.startsWith(filters[i])) index = i + 1;
+        CMyFileDialog dialog(false, QStringLiteral("fax"), text(49), text(47), this);
+        dialog.setTemplate(uikit::findDialogTemplate(app_ ? app_->resources() : nullptr, 102).get());
+        dialog.setWindowTitle(text(50));
+        dialog.setFilterIndex(1);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+        const QString file = dialog.selectedFiles().front();
+        const int index = dialog.filterIndex();
         const bool reverse = tifReverseBits();
         if (app_ && index != 3 && index < 4) app_->settings.reverseBitOrder = std::int16_t(reverse ? 1 : 0);
         auto r = view->document().exportTo(file.toStdString(), index, reverse);
