@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <QToolBar>
 
 #include <memory>
@@ -30,6 +32,23 @@ QApplication& app() {
     static char* argv[] = {name, nullptr};
     static QApplication* a = new QApplication(argc, argv);
     return *a;
+}
+
+// Runs `action`, cancelling every modal dialog it opens; how many opened.
+template <class Action>
+int cancellingDialogs(Action action) {
+    int opened = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            if (!dialog->property("cancelled").toBool()) ++opened;
+            dialog->setProperty("cancelled", true);
+            dialog->reject();
+        }
+    });
+    timer.start(5);
+    action();
+    return opened;
 }
 
 struct FramePaletteTest : ::testing::Test {
@@ -92,10 +111,24 @@ TEST_F(FramePaletteTest, ToolsSetTheKitViewsMode) {
     frame->OnCommand(35003);
     EXPECT_EQ(qq_ViewGetMode(handle()), 5);
     EXPECT_EQ(frame->palette()->state().tool, 1);
-    // A cancelled stamp library also ends in the pick mode with the select tool.
-    frame->OnCommand(35005);
-    EXPECT_EQ(qq_ViewGetMode(handle()), 5);
-    EXPECT_EQ(frame->palette()->state().tool, 1);
+    // A cancelled library ends in the pick mode with the select tool.
+    for (int command : {35005, 35009}) {
+        EXPECT_EQ(cancellingDialogs([&] { frame->OnCommand(command); }), 1) << command;
+        EXPECT_EQ(qq_ViewGetMode(handle()), 5) << command;
+        EXPECT_EQ(frame->palette()->state().tool, 1) << command;
+    }
+}
+
+TEST_F(FramePaletteTest, TheStampToolOpensItsLibraryEachTime) {
+    // The palette's tool stays the stamp while its dialog is open.
+    auto* palette = frame->palette();
+    int opened = cancellingDialogs([&] {
+        palette->state().setTool(5);
+        frame->OnCommand(35005);
+        palette->state().setTool(5);
+        frame->OnCommand(35005);
+    });
+    EXPECT_EQ(opened, 2);
 }
 
 TEST_F(FramePaletteTest, ColoursGoToTheDefaultsByTool) {
