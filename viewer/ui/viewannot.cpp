@@ -6,8 +6,12 @@
 #include <QMenu>
 #include <QMimeData>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
+#include "dialogs/rezefield.h"
+#include "dialogs/stampadd.h"
 #include "framepalette.h"
 #include "imgview.h"
 #include "vad32qq.h"
@@ -15,7 +19,9 @@
 #include "vad32qq/viewwindow.h"
 #include "viewer/annotmodes.h"
 #include "viewer/annotrules.h"
+#include "ulvimaging/imaging.h"
 #include "viewer/app.h"
+#include "w32/folders.h"
 
 namespace viewerui {
 
@@ -128,7 +134,7 @@ public:
         case kDisplayNormal: withModes([](auto& m) { m.setDisplayMode(0); }); break;
         case kDisplayHidden: withModes([](auto& m) { m.setDisplayMode(1); }); break;
         case kDisplayMonochrome: withModes([](auto& m) { m.setDisplayMode(2); }); break;
-        case kProperties: break;  // the stamp and field property dialogs are the dialogs module's
+        case kProperties: properties(); break;
         case kBoxZoomIn: postToView(QQ_CMD_ZOOM_IN); break;
         case kBoxZoomOut: postToView(QQ_CMD_ZOOM_OUT); break;
         case kBoxSelectAll: postToView(QQ_CMD_SELECT_ALL); break;
@@ -141,6 +147,88 @@ public:
         }
         palette_.updateStates();
         return true;
+    }
+
+    // The property dialog of the one selected stamp or template field.
+    void properties() {
+        const std::int16_t v = handle();
+        const std::int16_t img = view_.image();
+        int hz = qq_GetHzDPI(img), vert = qq_GetVertDPI(img);
+        _ann_base_record_struct base{};
+        const std::uint32_t object = qq_ViewAnnGetFirstSelectedBase(v, &base);
+        if (!object) return;
+        const int width = viewer::hundredthsOfInch(base.right - base.left, hz, 204);
+        const int height = viewer::hundredthsOfInch(base.bottom - base.top, vert, 196);
+        LibraryContext context;
+        context.module = app_ ? app_->resources() : nullptr;
+        context.programFolder = w32::folders::programFolder();
+        bool changed = false;
+        if (base.type == ANN_TYPE_POSTIT && (base.field.kind == 3 || base.field.kind == 5)) {
+            const bool bitmap = base.field.kind == 5;
+            _ann_post_record_struct post{};
+            if (qq_ViewAnnGetPostObj(v, object, &post) < 0) return;
+            std::vector<char> text(std::size_t(post.textLength) + 1, '\0');
+            qq_ViewAnnGetPostStringProperty(v, object, text.data(), std::int16_t(std::min<std::size_t>(text.size(), 0x7FFF)));
+            text.back() = '\0';
+            _reze_record_struct record{};
+            record.kind = bitmap ? 1 : 0;
+            record.width = std::int16_t(width);
+            record.height = std::int16_t(height);
+            record.number = std::int16_t(base.field.number);
+            std::memcpy(record.name, base.field.name, strnlen(base.field.name, sizeof base.field.name));
+            record.letter = std::uint16_t(viewer::fieldLetter(post.Just));
+            if (bitmap) {
+                std::strncpy(record.bitmapField.path, text.data(), sizeof record.bitmapField.path - 1);
+            } else {
+                std::strncpy(record.textField.text, text.data(), sizeof record.textField.text - 1);
+                std::memcpy(record.textField.faceName, post.font.lfFaceName, sizeof record.textField.faceName);
+                record.textField.faceName[sizeof record.textField.faceName - 1] = '\0';
+                record.textField.pointSize = std::int16_t(post.font.lfHeight);
+            }
+            context.resolvedPath = app_ ? app_->templateLibraryPath : std::string();
+            int result = 0;
+            if (bitmap) {
+                CRezeAddStampDlg dialog(context, &record, &view_);
+                result = dialog.exec();
+            } else {
+                CRezeAddTextDlg dialog(context, &record, &view_);
+                result = dialog.exec();
+            }
+            if (result == 1) {
+                std::memset(base.field.name, 0, sizeof base.field.name);
+                std::memcpy(base.field.name, record.name, strnlen(record.name, sizeof base.field.name - 1));
+                post.Just = std::uint16_t(viewer::fieldCodeOfLetter(char(record.letter), bitmap));
+                qq_ViewAnnSetPostObj(v, object, &base, &post, text.data());
+                changed = true;
+            }
+        } else if (base.type == ANN_TYPE_BITMAP) {
+            _ann_bmp_record_struct bmp{};
+            if (qq_ViewAnnGetBmpObj(v, object, &bmp) < 0) return;
+            PlacedStampBlock block{};
+            std::memcpy(block.reference, bmp.reference, sizeof block.reference);
+            block.reference[sizeof block.reference - 1] = '\0';
+            block.width = std::int16_t(width);
+            block.height = std::int16_t(height);
+            block.rotation = std::uint16_t(bmp.rotation);
+            block.fitMode = bmp.fitMode;
+            std::memcpy(block.description, bmp.extra, sizeof block.description);
+            block.description[sizeof block.description - 1] = '\0';
+            context.resolvedPath = app_ ? app_->stampLibraryPath : std::string();
+            CStampAddDlg dialog(context, &block, &view_);
+            if (dialog.exec() == 1) {
+                std::memcpy(bmp.reference, block.reference, sizeof bmp.reference);
+                bmp.fitMode = block.fitMode;
+                std::memcpy(bmp.extra, block.description, sizeof block.description);
+                // The new size, back in pixels from the top left corner.
+                if (hz <= 0) hz = 204;
+                if (vert <= 0) vert = 196;
+                base.right = base.left + int(static_cast<long long>(block.width) * hz / 100);
+                base.bottom = base.top + int(static_cast<long long>(block.height) * vert / 100);
+                qq_ViewAnnSetBmpObj(v, object, &base, &bmp);
+                changed = true;
+            }
+        }
+        if (changed) palette_.refresh();
     }
 
     void postToView(std::uint32_t kitCommand) {

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -34,16 +35,18 @@ QApplication& app() {
     return *a;
 }
 
-// Runs `action`, cancelling every modal dialog it opens; how many opened.
+// Runs `action`, cancelling (or accepting) every modal dialog it opens; how
+// many opened.
 template <class Action>
-int cancellingDialogs(Action action) {
+int cancellingDialogs(Action action, bool accept = false) {
     int opened = 0;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
         if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
             if (!dialog->property("cancelled").toBool()) ++opened;
             dialog->setProperty("cancelled", true);
-            dialog->reject();
+            if (accept) dialog->accept();
+            else dialog->reject();
         }
     });
     timer.start(5);
@@ -171,6 +174,37 @@ TEST_F(FramePaletteTest, AColourChangesTheSelectedRectangle) {
     _ann_base_record_struct defaults{};
     ASSERT_GE(qq_ViewGetRectDefaultProperties(handle(), &defaults, &rect), 0);
     EXPECT_NE(defaults.colour & 0xFFFFFF, viewer::rgbQuad(255, 0, 0));
+}
+
+TEST_F(FramePaletteTest, FieldPropertiesKeepTheCodeByKind) {
+    // A field code 3 shows as F: a text field keeps 3, a bitmap field gets 7.
+    for (int kind : {3, 5}) {
+        _ann_base_record_struct base{};
+        base.type = ANN_TYPE_POSTIT;
+        base.left = 50, base.top = 50, base.right = 50 + 212, base.bottom = 50 + 98;
+        base.field.kind = std::uint16_t(kind);
+        base.field.number = 4;
+        std::strcpy(base.field.name, "Recipient");
+        _ann_post_record_struct post{};
+        post.size = 108 + 4;
+        post.Just = 3;
+        post.font.lfHeight = 10;
+        post.font.lfWeight = 400;
+        std::strcpy(post.font.lfFaceName, "Arial");
+        post.textLength = 4;
+        ASSERT_NE(qq_ViewAnnAddPostObj(handle(), &base, &post, "Name"), 0u);
+        qq_AnnSelectRegion(handle(), nullptr);
+        ASSERT_EQ(qq_AnnNumSelected(handle()), 1);
+        EXPECT_EQ(cancellingDialogs([&] { frame->OnCommand(35285); }, true), 1) << kind;
+        _ann_base_record_struct after{};
+        const std::uint32_t placed = qq_ViewAnnGetFirstSelectedBase(handle(), &after);
+        ASSERT_NE(placed, 0u);
+        _ann_post_record_struct read{};
+        ASSERT_GE(qq_ViewAnnGetPostObj(handle(), placed, &read), 0);
+        EXPECT_EQ(read.Just, kind == 3 ? 3 : 7) << kind;
+        EXPECT_STREQ(after.field.name, "Recipient");
+        qq_ViewAnnDeleteSelected(handle());
+    }
 }
 
 TEST_F(FramePaletteTest, ZoomBoxInput) {
