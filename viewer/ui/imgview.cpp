@@ -51,6 +51,10 @@ PageInfoDialog& pageInfoDialog() {
     static PageInfoDialog dialog;
     return dialog;
 }
+GoToPageDialog& goToPageDialog() {
+    static GoToPageDialog dialog;
+    return dialog;
+}
 
 int enhancementOfCommand(int command) {
     for (int level = 0; level < 6; ++level)
@@ -111,6 +115,7 @@ bool headless() { return QGuiApplication::platformName() == QLatin1String("offsc
 }  // namespace
 
 void setPageInfoDialog(PageInfoDialog dialog) { pageInfoDialog() = std::move(dialog); }
+void setGoToPageDialog(GoToPageDialog dialog) { goToPageDialog() = std::move(dialog); }
 
 CImgviewView::CImgviewView(std::unique_ptr<CImgviewDoc> doc, viewer::CImgviewApp* app, int screenWidth,
                            QWidget* parent)
@@ -396,9 +401,15 @@ bool CImgviewView::OnCommand(int command) {
 }
 
 void CImgviewView::goToPage() {
-    bool ok = false;
-    const int page = QInputDialog::getInt(this, window()->windowTitle(), QString(), page_, 1, std::max(1, count_), 1, &ok);
-    if (ok && page != page_) showPage(page);
+    int page = 0;
+    if (goToPageDialog()) {
+        page = goToPageDialog()(this, page_, count_);
+    } else {
+        bool ok = false;
+        page = QInputDialog::getInt(this, window()->windowTitle(), QString(), page_, 1, std::max(1, count_), 1, &ok);
+        if (!ok) page = 0;
+    }
+    if (page >= 1 && page <= count_ && page != page_) showPage(page);
 }
 
 void CImgviewView::saveClipboardPicture() {
@@ -426,7 +437,7 @@ bool CImgviewView::event(QEvent* e) {
         const auto* m = static_cast<vad32qq::ViewMessage*>(e);
         if (m->message == QQN_ZOOM) {
             // The kit's scale becomes the zoom; applied before the call returns.
-            setZoom(viewer::zoomFromKitScale(int(m->lparam), widthFactor_), false);
+            setZoom(std::max(1, viewer::zoomFromKitScale(int(m->lparam), widthFactor_)), false);
         } else if (m->message == QQN_THUMBPAGE) {
             setThumbnails(false);
             const int page = int(m->wparam) + 1;

@@ -134,5 +134,9 @@ private:
 // the command does nothing.
 using PageInfoDialog = std::function<void(QWidget* parent, const viewer::PageFacts& facts)>;
 void setPageInfoDialog(PageInfoDialog dialog);
+// The go-to-page dialog (pages 1..count): the chosen page, 0 when cancelled.
+// Without one a plain number entry asks.
+using GoToPageDialog = std::function<int(QWidget* parent, int currentPage, int pageCount)>;
+void setGoToPageDialog(GoToPageDialog dialog);
 
 }  // namespace viewerui

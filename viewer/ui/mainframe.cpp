@@ -1,6 +1,7 @@
 #include "mainframe.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QLabel>
@@ -76,6 +77,9 @@ CMainFrame::CMainFrame()
     connect(clock_, &QTimer::timeout, this, [this] { clockPane_->setText(statusClockText()); });
     clock_->start(1000);
     connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { viewActivated(); });
+    // The clipboard picture's command follows the clipboard.
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        connect(clipboard, &QClipboard::dataChanged, this, [this] { updateCommandStates(); });
     resize(900, 700);
 }
 
@@ -181,7 +185,7 @@ int CMainFrame::openDocument(const std::string& path) {
     documents_[id] = sub;
     connect(sub, &QObject::destroyed, this, [this, id] {
         documents_.erase(id);
-        updateStatus();
+        viewActivated();
     });
     sub->showMaximized();
     mdi_->setActiveSubWindow(sub);
@@ -204,7 +208,7 @@ void CMainFrame::closeDocument(int document) {
             break;
         }
     delete sub;
-    updateStatus();
+    viewActivated();
 }
 
 void CMainFrame::exitViewer() {
@@ -323,8 +327,9 @@ void CMainFrame::OnCommand(int command) {
     case cmd::Exit: close(); return;
     case cmd::Close: closeDocument(0); return;
     case cmd::PageBar:
-        pageBar_->setVisible(!pageBar_->isVisible());
-        if (pageBar_->isVisible()) fillPageBar();
+        if (!pageBar_) return;
+        if (pageBar_->isVisible()) pageBar_->hide();
+        else fillPageBar(true);
         updateCommandStates();
         return;
     default: break;
@@ -384,20 +389,22 @@ void CMainFrame::setThumbnailFlag(bool on) {
     updateCommandStates();
 }
 
-void CMainFrame::fillPageBar() {
+void CMainFrame::fillPageBar(bool show) {
     CImgviewView* view = activeView();
     if (!pageBar_) return;
     if (!view) {
         pageBar_->clearPages();
+        if (show) pageBar_->show();
         return;
     }
     pageBar_->fill(view->pageCount(), view->pageBarFirst(), view->currentPage());
+    if (show) pageBar_->show();
     updateCommandStates();
 }
 
 void CMainFrame::viewActivated() {
     CImgviewView* view = activeView();
-    if (view == activeView_) {
+    if (view && view == activeView_) {
         updateStatus();
         return;
     }
@@ -406,7 +413,7 @@ void CMainFrame::viewActivated() {
     if (view && !isMinimized()) {
         view->activated();  // tells its thumbnail flag
         setThumbnailFlag(view->thumbnails());
-        fillPageBar();
+        fillPageBar(true);
     } else if (!view) {
         if (pageBar_ && pageBar_->isVisible()) pageBar_->hide();
         fillPageBar();

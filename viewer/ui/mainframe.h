@@ -77,8 +77,9 @@ private:
     void buildToolBar();
     void updateStatus();
     void updateCommandStates();
-    // The page bar from the active view (hidden when none is active).
-    void fillPageBar();
+    // The page bar from the active view (emptied when none is active);
+    // `show` shows it too.
+    void fillPageBar(bool show = false);
     // The active view changed: the old one gives its tool defaults back.
     void viewActivated();
     bool saveModified(CImgviewView* view);
