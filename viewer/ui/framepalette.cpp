@@ -593,11 +593,18 @@ void CFramePalette::setThumbnailFlag(bool on) {
     updateStates();
 }
 
+std::optional<viewer::CommandState> CFramePalette::commandState(int command) const {
+    if (auto s = viewer::paletteCommandState(command, state_, thumbnail_, barVisible(CFrameBars::kFurtherBar)))
+        return s;
+    CImgviewView* view = frame_.activeView ? frame_.activeView() : nullptr;
+    if (!view) return std::nullopt;
+    return annotationCommandState(*view, command);
+}
+
 void CFramePalette::updateStates() {
-    const bool bar59406 = barVisible(CFrameBars::kFurtherBar);
     for (auto& [command, action] : bars_->actions()) {
         bool enabled = true, checked = false, checkable = false;
-        if (auto s = viewer::paletteCommandState(command, state_, thumbnail_, bar59406)) {
+        if (auto s = commandState(command)) {
             enabled = s->enabled;
             checked = s->checked;
             checkable = true;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "bars.h"
 #include "viewer/palette.h"
@@ -59,6 +60,9 @@ public:
     void viewCreated(CImgviewView* view);
     void viewActivated(CImgviewView* view);
     void setThumbnailFlag(bool on);
+    // The state of a palette or view annotation command (the active
+    // view's), none for any other.
+    std::optional<viewer::CommandState> commandState(int command) const;
     // The buttons' enabled and checked states.
     void updateStates();
     // Writes the bars' visibility (the frame closes).

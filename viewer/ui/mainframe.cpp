@@ -347,6 +347,7 @@ void CMainFrame::OnCommand(int command) {
 }
 
 bool CMainFrame::isCommandEnabled(int command) const {
+    if (auto s = palette_ ? palette_->commandState(command) : std::nullopt) return s->enabled;
     if (command == cmd::PageBar) return true;
     CImgviewView* view = activeView();
     if (CImgviewView::isViewCommand(command)) {
@@ -357,6 +358,7 @@ bool CMainFrame::isCommandEnabled(int command) const {
 }
 
 bool CMainFrame::isCommandChecked(int command) const {
+    if (auto s = palette_ ? palette_->commandState(command) : std::nullopt) return s->checked;
     if (command == cmd::PageBar) return pageBar_ && pageBar_->isVisible();
     if (command == 32771) return thumbnails_;
     CImgviewView* view = activeView();
