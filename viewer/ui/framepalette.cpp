@@ -1,5 +1,6 @@
 #include "framepalette.h"
 
+#include <QAction>
 #include <QMainWindow>
 
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "vad32qq.h"
 #include "vad32qq/view.h"
 #include "viewer/app.h"
+#include "viewer/coolmenu.h"
 #include "viewer/settings.h"
 
 #if __has_include("librarytools.h")
@@ -242,11 +244,11 @@ bool isDefaults(AttributeTarget t) {
 }  // namespace
 
 CFramePalette::CFramePalette(Frame frame, viewer::CImgviewApp* app) : frame_(std::move(frame)), app_(app) {
-    const auto module = app_ ? ulvhlps::res::find(app_->resources()) : nullptr;
+    module_ = app_ ? ulvhlps::res::find(app_->resources()) : nullptr;
     auto text = [this](int id) {
         return app_ ? QString::fromStdU16String(app_->LoadViewerString(w32::UINT(id))) : QString();
     };
-    bars_ = std::make_unique<CFrameBars>(*frame_.window, module.get(), text, frame_.command);
+    bars_ = std::make_unique<CFrameBars>(*frame_.window, module_.get(), text, frame_.command);
     auto message = [this](int id) {
         if (frame_.message) frame_.message(id);
     };
@@ -621,6 +623,28 @@ void CFramePalette::updateStates() {
     if (bars_->fontNameBox()) bars_->fontNameBox()->setEnabled(notes);
     bars_->fontSizeBox()->setEnabled(notes);
     bars_->lineBox()->setEnabled(!thumbnail_ && state_.counts(Arrow));
+}
+
+void CFramePalette::applyMenuImages(const std::map<int, QAction*>& actions) const {
+    if (!module_) return;
+    viewer::CCoolMenuManager images;
+    for (std::uint16_t bar : {128, 140, 167, 175, 173, 177, 179}) images.AddToolbarImages(*module_, bar);
+    std::map<std::uint16_t, QPixmap> strips;
+    for (auto& [command, action] : actions) {
+        const int image = images.imageOf(std::uint16_t(command));
+        if (image < 0) continue;
+        const auto source = images.sourceOf(image);
+        auto strip = strips.find(source.toolbar);
+        if (strip == strips.end()) {
+            QPixmap pixmap;
+            if (auto bmp = module_->bitmaps.find(source.toolbar); bmp != module_->bitmaps.end())
+                pixmap.load(QString::fromStdString(bmp->second.path));
+            strip = strips.emplace(source.toolbar, pixmap).first;
+        }
+        const int w = images.imageWidth(), h = images.imageHeight();
+        if (strip->second.isNull() || (source.position + 1) * w > strip->second.width()) continue;
+        action->setIcon(QIcon(strip->second.copy(source.position * w, 0, w, h)));
+    }
 }
 
 void CFramePalette::saveBarPositions() {

@@ -65,6 +65,9 @@ public:
     std::optional<viewer::CommandState> commandState(int command) const;
     // The buttons' enabled and checked states.
     void updateStates();
+    // Gives menu commands the image of their tool-bar button (tool bars 128,
+    // 140, 167, 175, 173, 177, 179; the first image of a command wins).
+    void applyMenuImages(const std::map<int, QAction*>& actions) const;
     // Writes the bars' visibility (the frame closes).
     void saveBarPositions();
 
@@ -82,6 +85,7 @@ private:
 
     Frame frame_;
     viewer::CImgviewApp* app_;
+    std::shared_ptr<const ulvhlps::res::resourcemodule> module_;
     viewer::CPaletteBar state_;
     std::unique_ptr<CFrameBars> bars_;
     bool showText_ = false, showColour_ = false, showLine_ = false;

@@ -144,6 +144,7 @@ void CMainFrame::buildToolBar() {
     frame.checked = [this](int command) { return isCommandChecked(command); };
     palette_ = std::make_unique<CFramePalette>(std::move(frame), app_);
     mainBar_ = palette_->bars().mainBar();
+    palette_->applyMenuImages(actions_);
 }
 
 CImgviewView* CMainFrame::activeView() const {

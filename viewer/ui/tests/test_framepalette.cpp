@@ -255,6 +255,18 @@ TEST_F(FramePaletteTest, PaletteBarsFollowTheAnnotationCommandsAndAreWrittenAtCl
     EXPECT_EQ(pos.showColorBar, 0);
 }
 
+TEST_F(FramePaletteTest, MenuCommandsShowTheirButtonsImage) {
+    int withIcon = 0, checked = 0;
+    for (QAction* a : frame->actions()) {
+        if (a->text() == QStringLiteral("Annotation &Palette") || a->text() == QStringLiteral("&Hand Tool")) {
+            ++checked;
+            if (!a->icon().isNull()) ++withIcon;
+        }
+    }
+    EXPECT_EQ(checked, 2);
+    EXPECT_EQ(withIcon, 2);
+}
+
 TEST_F(FramePaletteTest, ThumbnailsDisableThePalette) {
     frame->setThumbnailFlag(true);
     frame->OnCommand(35010);
