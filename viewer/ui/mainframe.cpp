@@ -1,6 +1,7 @@
 #include "mainframe.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QLabel>
@@ -18,15 +19,20 @@
 #include <QToolBar>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 
 #include "dialogs/filedialog.h"
 #include "dialogs/numberdialogs.h"
+#include "dialogs/pageinfo.h"
 #include "imgview.h"
+#include "pagebar.h"
 #include "printing.h"
 #include "uikit/resdialog.h"
 #include "uikit/resmenu.h"
 #include "ulvimaging/imaging.h"
+#include "viewer/pagebar.h"
+#include "viewer/statuspanes.h"
 #include "viewer/wire.h"
 #include "viewer/zoom.h"
 #include "ulvhlps/registry.h"
@@ -37,10 +43,8 @@ namespace viewerui {
 namespace cmd {
 enum : int {
     Open = 57601, Close = 57602, Save = 57603, SaveAs = 57604, Print = 57607, Exit = 57665, Export = 35267,
-    PrintView = 35000, NextPage = 32779, PrevPage = 32780, GoToPage = 32781, ZoomIn = 34001, ZoomOut = 34000,
-    FitPage = 32774, FitWidth = 32775, ActualSize = 32776, FitWidth2 = 32796, FitPage2 = 32797,
-    Zoom25 = 32785, Zoom400 = 32792, ActualSize2 = 32793, Scale50 = 35236, Scale30 = 35237, Scale25 = 35238,
-    RotateRight = 32782, RotateLeft = 32783, Rotate180 = 32784,
+    PrintView = 35000, NextPage = 32779, PrevPage = 32780, ZoomIn = 34001, ZoomOut = 34000, RotateRight = 32782,
+    PageBar = viewer::pagebar::kBarId,
 };
 }  // namespace cmd
 
@@ -56,19 +60,26 @@ bool tifReverseBits() {
         key.getdword(reinterpret_cast<const w32::WCHAR*>(u"TIFReverseBits"), &value);
     return value != 0;
 }
-constexpr int kZoomCommands[] = {25, 50, 75, 100, 125, 150, 200, 400};
-// The enhancement commands by level 0..5.
-constexpr int kEnhancementCommands[] = {35219, 35220, 35221, 35222, 35224, 35223};
 }  // namespace
 
-CMainFrame::CMainFrame() : mdi_(new QMdiArea(this)), pagePane_(new QLabel), zoomPane_(new QLabel) {
+CMainFrame::CMainFrame()
+    : mdi_(new QMdiArea(this)), pagePane_(new QLabel), zoomPane_(new QLabel), clockPane_(new QLabel),
+      clock_(new QTimer(this)) {
     setObjectName(QStringLiteral("BrevonixViewer"));
     mdi_->setViewMode(QMdiArea::TabbedView);
     mdi_->setDocumentMode(true);
     setCentralWidget(mdi_);
     statusBar()->addPermanentWidget(pagePane_);
     statusBar()->addPermanentWidget(zoomPane_);
-    connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { updateStatus(); });
+    statusBar()->addPermanentWidget(clockPane_);
+    clockPane_->setText(statusClockText());
+    // The clock pane: a coarse timer stands in for the idle time.
+    connect(clock_, &QTimer::timeout, this, [this] { clockPane_->setText(statusClockText()); });
+    clock_->start(1000);
+    connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { viewActivated(); });
+    // The clipboard picture's command follows the clipboard.
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        connect(clipboard, &QClipboard::dataChanged, this, [this] { updateCommandStates(); });
     resize(900, 700);
 }
 
@@ -84,9 +95,18 @@ CMainFrame::~CMainFrame() {
 
 void CMainFrame::attach(viewer::CImgviewApp* app) {
     app_ = app;
+    // The views' page information and go-to-page dialogs, from the resource module.
+    const w32::HMODULE module = app_->resources();
+    setPageInfoDialog([module](QWidget* parent, const viewer::PageFacts& facts) { showPageInfo(parent, module, facts); });
+    setGoToPageDialog(
+        [module](QWidget* parent, int current, int count) { return askGotoPage(parent, module, count, current); });
     setWindowTitle(text(0xE000).isEmpty() ? QStringLiteral("Brevonix Viewer") : text(0xE000));
     buildMenus();
     buildToolBar();
+    pageBar_ = new CPageBar(text(201).isEmpty() ? QStringLiteral("Page") : text(201), this);
+    pageBar_->setCommandHandler([this](int command) { OnCommand(command); });
+    addToolBar(pageBar_);
+    pageBar_->hide();
     if (auto* endpoint = app_->endpoint()) {
         notifier_ = new QSocketNotifier(endpoint->fd(), QSocketNotifier::Read, this);
         connect(notifier_, &QSocketNotifier::activated, this, [this] {
@@ -120,6 +140,7 @@ void CMainFrame::buildMenus() {
 
 void CMainFrame::buildToolBar() {
     QToolBar* bar = addToolBar(text(200).isEmpty() ? QStringLiteral("Main") : text(200));
+    mainBar_ = bar;
     bar->setObjectName(QStringLiteral("bar59392"));
     const std::pair<int, QStyle::StandardPixmap> buttons[] = {
         {cmd::Open, QStyle::SP_DialogOpenButton}, {cmd::Save, QStyle::SP_DialogSaveButton},
@@ -156,9 +177,16 @@ int CMainFrame::openDocument(const std::string& path) {
         return 0;
     }
     const int screenWidth = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size().width() : 1728;
-    int startZoom = viewer::zoom::kFitPage, startEnhancement = 1;
-    auto* view = new CImgviewView(std::move(doc), startZoom, startEnhancement, screenWidth);
-    connect(view, &CImgviewView::statusChanged, this, [this] { updateStatus(); });
+    auto* view = new CImgviewView(std::move(doc), app_, screenWidth);
+    connect(view, &CImgviewView::statusChanged, this, [this, view] {
+        if (view == activeView()) updateStatus();
+    });
+    connect(view, &CImgviewView::pageBarChanged, this, [this, view] {
+        if (view == activeView()) fillPageBar();
+    });
+    connect(view, &CImgviewView::thumbnailsChanged, this, [this, view](bool on) {
+        if (view == activeView()) setThumbnailFlag(on);
+    });
     QMdiSubWindow* sub = mdi_->addSubWindow(view);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(QString::fromStdString(std::filesystem::path(path).filename().string()));
@@ -166,7 +194,7 @@ int CMainFrame::openDocument(const std::string& path) {
     documents_[id] = sub;
     connect(sub, &QObject::destroyed, this, [this, id] {
         documents_.erase(id);
-        updateStatus();
+        viewActivated();
     });
     sub->showMaximized();
     mdi_->setActiveSubWindow(sub);
@@ -189,7 +217,7 @@ void CMainFrame::closeDocument(int document) {
             break;
         }
     delete sub;
-    updateStatus();
+    viewActivated();
 }
 
 void CMainFrame::exitViewer() {
@@ -306,53 +334,113 @@ void CMainFrame::OnCommand(int command) {
     case cmd::Open: showOpenDialog(); return;
     case cmd::Exit: close(); return;
     case cmd::Close: closeDocument(0); return;
+    case cmd::PageBar:
+        if (!pageBar_) return;
+        if (pageBar_->isVisible()) pageBar_->hide();
+        else fillPageBar(true);
+        updateCommandStates();
+        return;
     default: break;
     }
     if (!view) return;
+    if (view->OnCommand(command)) return;
     switch (command) {
     case cmd::Save: save(view, true); return;
     case cmd::SaveAs:
     case cmd::Export: exportDocument(view); return;
     case cmd::Print:
     case cmd::PrintView: print(view); return;
-    case cmd::NextPage: view->nextPage(); return;
-    case cmd::PrevPage: view->previousPage(); return;
-    case cmd::GoToPage: {
-        const int page = askGotoPage(this, app_ ? app_->resources() : nullptr, view->pageCount(), view->currentPage());
-        if (page > 0 && page != view->currentPage()) view->showPage(page);
-        return;
-    }
-    case cmd::ZoomIn: view->zoomIn(); return;
-    case cmd::ZoomOut: view->zoomOut(); return;
-    case cmd::FitPage:
-    case cmd::FitPage2: view->setZoom(viewer::zoom::kFitPage); return;
-    case cmd::FitWidth:
-    case cmd::FitWidth2: view->setZoom(viewer::zoom::kFitWidth); return;
-    case cmd::ActualSize:
-    case cmd::ActualSize2: view->setZoom(viewer::zoom::kActualSize); return;
-    case cmd::Scale50: view->setZoom(viewer::zoom::kScale50); return;
-    case cmd::Scale30: view->setZoom(viewer::zoom::kScale30); return;
-    case cmd::Scale25: view->setZoom(viewer::zoom::kScale25); return;
-    case cmd::RotateRight: view->rotate(90); return;
-    case cmd::RotateLeft: view->rotate(270); return;
-    case cmd::Rotate180: view->rotate(180); return;
     default: break;
     }
-    if (command >= cmd::Zoom25 && command <= cmd::Zoom400) {
-        view->setZoom(kZoomCommands[command - cmd::Zoom25]);
+}
+
+bool CMainFrame::isCommandEnabled(int command) const {
+    if (command == cmd::PageBar) return true;
+    CImgviewView* view = activeView();
+    if (CImgviewView::isViewCommand(command)) {
+        auto state = view ? view->commandState(command) : std::nullopt;
+        return state && state->enabled;
+    }
+    return true;
+}
+
+bool CMainFrame::isCommandChecked(int command) const {
+    if (command == cmd::PageBar) return pageBar_ && pageBar_->isVisible();
+    if (command == 32771) return thumbnails_;
+    CImgviewView* view = activeView();
+    auto state = view ? view->commandState(command) : std::nullopt;
+    return state && state->checked;
+}
+
+void CMainFrame::updateCommandStates() {
+    for (auto& [command, action] : actions_) {
+        action->setEnabled(isCommandEnabled(command));
+        const bool checked = isCommandChecked(command);
+        if (checked || action->isCheckable()) {
+            action->setCheckable(true);
+            action->setChecked(checked);
+        }
+    }
+    if (pageBar_)
+        pageBar_->updateStates([this](int command) { return std::pair{isCommandEnabled(command), isCommandChecked(command)}; });
+}
+
+void CMainFrame::setThumbnailFlag(bool on) {
+    thumbnails_ = on;
+    if (mainBar_) mainBar_->setEnabled(!on);
+    if (on) {
+        if (CImgviewView* view = activeView(); view && app_ && (app_->settings.toolBarMode == 1 || app_->settings.toolBarMode == 2))
+            view->setFocus();
+    }
+    updateCommandStates();
+}
+
+void CMainFrame::fillPageBar(bool show) {
+    CImgviewView* view = activeView();
+    if (!pageBar_) return;
+    if (!view) {
+        pageBar_->clearPages();
+        if (show) pageBar_->show();
         return;
     }
-    for (int level = 0; level < 6; ++level)
-        if (kEnhancementCommands[level] == command) view->setEnhancement(level);
+    pageBar_->fill(view->pageCount(), view->pageBarFirst(), view->currentPage());
+    if (show) pageBar_->show();
+    updateCommandStates();
+}
+
+void CMainFrame::viewActivated() {
+    CImgviewView* view = activeView();
+    if (view && view == activeView_) {
+        updateStatus();
+        return;
+    }
+    if (activeView_) activeView_->deactivated();
+    activeView_ = view;
+    if (view && !isMinimized()) {
+        view->activated();  // tells its thumbnail flag
+        setThumbnailFlag(view->thumbnails());
+        fillPageBar(true);
+    } else if (!view) {
+        if (pageBar_ && pageBar_->isVisible()) pageBar_->hide();
+        fillPageBar();
+        setThumbnailFlag(false);
+    }
+    updateStatus();
 }
 
 QString CMainFrame::statusPageText() const {
     CImgviewView* view = activeView();
     if (!view) return {};
-    QString t = text(19);
-    if (t.isEmpty()) t = QStringLiteral("Page %d of %d");
-    return t.replace(t.indexOf(QStringLiteral("%d")), 2, QString::number(view->currentPage()))
-        .replace(QStringLiteral("%d"), QString::number(view->pageCount()));
+    std::u16string format = app_ ? app_->LoadViewerString(19) : std::u16string();
+    if (format.empty()) format = u"Page %d of %d";
+    return q(viewer::pageText(format, view->currentPage(), view->pageCount()));
+}
+
+QString CMainFrame::statusClockText() const {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return QString::fromStdString(viewer::clockText(local));
 }
 
 QString CMainFrame::statusZoomText() const {
@@ -365,6 +453,7 @@ QString CMainFrame::statusZoomText() const {
 void CMainFrame::updateStatus() {
     pagePane_->setText(statusPageText());
     zoomPane_->setText(statusZoomText());
+    updateCommandStates();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <map>
 #include <memory>
@@ -18,10 +19,13 @@ class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QSocketNotifier;
+class QTimer;
+class QToolBar;
 
 namespace viewerui {
 
 class CImgviewView;
+class CPageBar;
 
 class CMainFrame : public QMainWindow, public viewer::IViewerActions {
     Q_OBJECT
@@ -41,7 +45,8 @@ public:
     void bringToFront() override;
     void messageBox(const std::u16string& text, const std::u16string& caption, bool error) override;
 
-    // A command by its number (menus, tool bar, tests).
+    // A command by its number (menus, tool bar, tests): the active view
+    // first, then the frame.
     void OnCommand(int command);
     CImgviewView* activeView() const;
     int documentCount() const;
@@ -50,6 +55,15 @@ public:
     bool printFailed() const { return printFailed_; }
     QString statusPageText() const;
     QString statusZoomText() const;
+    QString statusClockText() const;
+    // The page bar (tool bar 32772) and the thumbnail flag (the active view
+    // shows thumbnails: the main tool bar is disabled).
+    CPageBar* pageBar() const { return pageBar_; }
+    bool thumbnailFlag() const { return thumbnails_; }
+    void setThumbnailFlag(bool on);
+    // The enabled and checked state of a menu command as the frame shows it.
+    bool isCommandEnabled(int command) const;
+    bool isCommandChecked(int command) const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -59,6 +73,12 @@ private:
     void buildMenus();
     void buildToolBar();
     void updateStatus();
+    void updateCommandStates();
+    // The page bar from the active view (emptied when none is active);
+    // `show` shows it too.
+    void fillPageBar(bool show = false);
+    // The active view changed: the old one gives its tool defaults back.
+    void viewActivated();
     bool saveModified(CImgviewView* view);
     // false when the annotations are still unsaved.
     bool save(CImgviewView* view, bool reopen);
@@ -70,6 +90,12 @@ private:
     QMdiArea* mdi_;
     QLabel* pagePane_;
     QLabel* zoomPane_;
+    QLabel* clockPane_;
+    QTimer* clock_;
+    QToolBar* mainBar_ = nullptr;
+    CPageBar* pageBar_ = nullptr;
+    QPointer<CImgviewView> activeView_;
+    bool thumbnails_ = false;
     QSocketNotifier* notifier_ = nullptr;
     std::map<int, QAction*> actions_;
     std::map<int, QMdiSubWindow*> documents_;

@@ -46,9 +46,12 @@ struct view {
     std::vector<std::uint8_t> dropbox;  // drop_box_props copy, empty none
     bool outline = false;               // item outline drawn
     bool placing = false;
-    // Thumbnails.
+    // Thumbnails (viewthumbs.h): the grid shows the pages of thumbimage.
     bool thumbnails = false;
     std::int16_t thumbimage = -1;
+    std::vector<QImage> thumbs;    // one per page, null until first shown
+    std::int16_t thumbpress = -1;  // the picture a left press was on
+    bool afterpick = false;        // a click picked a page: its double click is dropped
     std::uint16_t annviewmode = 0;  // annotation display mode
     ViewWidget* widget = nullptr;
     QImage page;  // the image's current page as displayed (scaled, turned)

@@ -6,6 +6,7 @@
 #include "ulvimaging/imaging.h"
 #include "vad32an.h"
 #include "vad32qq/view.h"
+#include "viewthumbs.h"
 #include "viewwidget.h"
 
 namespace vad32qq {
@@ -28,6 +29,11 @@ int scrollmax(const view& v, bool vertical) {
 void fitbars(view& v) {
     // The stored client size includes the bars: decide on the full size,
     // then once more when the other bar took its strip.
+    if (v.thumbnails) {
+        const thumbgrid g = thumbgridof(v);
+        v.scaledwidth = static_cast<std::int16_t>(std::min(g.width, 32767));
+        v.scaledheight = static_cast<std::int16_t>(std::min(g.height, 32767));
+    }
     v.vshown = v.hshown = false;
     for (int pass = 0; pass < 2; ++pass) {
         v.vshown = v.vbar && v.scaledheight > clienth(v);
@@ -122,9 +128,10 @@ void onthumbpick(view& v, int page) {
 void ontoggleoutline(view& v) { qq_DrawSelectionBox(number(v)); }
 
 std::intptr_t onmouse(view& v, std::uint32_t message, std::uint32_t wparam, std::uint32_t lparam) {
-    if (mousehook hook = currentmousehook()) return hook(v, message, wparam, lparam);
-    // Without the tools: the engine gets every mouse message and the owner
-    // hears of it.
+    if (afterthumbpick(v, message)) return 0;
+    if (mousehook hook = currentmousehook(); hook && !v.thumbnails) return hook(v, message, wparam, lparam);
+    // Without the tools, and over the thumbnails, the owner hears of every
+    // mouse message; the engine gets them unless the thumbnails show.
     const auto n = static_cast<std::uintptr_t>(number(v));
     const auto lp = static_cast<std::intptr_t>(lparam);
     switch (message) {
@@ -133,7 +140,10 @@ std::intptr_t onmouse(view& v, std::uint32_t message, std::uint32_t wparam, std:
         case WM_RBUTTONUP_: notify(v, QQN_RBUTTONUP, n, lp); break;
         default: break;
     }
-    toEngine(v, message, wparam, lparam);
+    if (v.thumbnails)
+        thumbmouse(v, message, lparam);
+    else
+        toEngine(v, message, wparam, lparam);
     switch (message) {
         case WM_MOUSEMOVE_: notify(v, QQN_MOUSEMOVE, n, lp); break;
         case WM_LBUTTONDOWN_:

@@ -17,6 +17,8 @@
 #include "vad32qq/viewwindow.h"
 #include "viewcursors.h"
 #include "viewproc.h"
+#include "viewthumbs.h"
+#include "viewtools.h"
 #include "viewwidget.h"
 
 using namespace vad32qq;
@@ -104,6 +106,16 @@ void repaintall(view& v) {
     if (v.widget) v.widget->syncbars();
 }
 
+// Shows or leaves the thumbnail grid of the view's image; the engine's
+// session of that image takes the flag too (it then drops clicks).
+void showthumbnails(view& v, bool on) {
+    if (v.thumbnails != on) v.hscroll = v.vscroll = 0;
+    v.thumbnails = on;
+    if (on) v.thumbimage = v.image;
+    if (const std::int16_t s = sessionOf(v); s >= 0) an_SetThumbnailMode(s, on ? 1 : 0);
+    if (!on) v.thumbs.clear();
+}
+
 }  // namespace
 
 VAD32QQ_API std::int16_t qq_ViewOpen(std::uint32_t parent, std::uint32_t, std::int32_t x, std::int32_t y,
@@ -152,10 +164,7 @@ VAD32QQ_API std::int16_t qq_ViewSetIdx(std::int16_t index, std::int16_t img, std
     v->image = img;
     v->option = option;
     v->hscroll = v->vscroll = 0;
-    if (option == 4) {
-        v->thumbnails = true;
-        v->thumbimage = img;
-    }
+    if (option == 4) showthumbnails(*v, true);
     if ((option == 1 || option == 2) && img >= 0) {
         // Fit the page: to the width (1) or wholly (2) into the client area.
         const int tw = std::max<int>(1, qq_GetTrueImgWidth(img)), th = std::max<int>(1, qq_GetTrueImgHeight(img));
@@ -175,6 +184,16 @@ VAD32QQ_API std::int16_t qq_ViewSetIdx(std::int16_t index, std::int16_t img, std
 VAD32QQ_API std::int16_t qq_ViewReload(std::int16_t index) {
     view* v = checked(index);
     if (!v) return -1;
+    if (v->thumbnails) {
+        // The grid afresh: the pictures follow the image's rotation and
+        // enhancement; its scale is the grid's own.
+        v->page = QImage();
+        resetthumbs(*v);
+        fitbars(*v);
+        qqAnnUpdateEnv(index);
+        repaintall(*v);
+        return 0;
+    }
     if (v->image < 0) {
         v->page = QImage();
         v->scaledwidth = v->scaledheight = 0;
@@ -329,9 +348,7 @@ VAD32QQ_API std::int16_t qq_ViewCopyToClipboard(std::int16_t index, const std::i
 VAD32QQ_API std::int16_t qq_ViewSetThumbnailMode(std::int16_t index, std::int16_t flag) {
     view* v = checked(index);
     if (!v) return -1;
-    v->thumbnails = flag != 0;
-    if (v->thumbnails) v->thumbimage = v->image;
-    if (const std::int16_t s = sessionOf(*v); s >= 0) an_SetThumbnailMode(s, v->thumbnails ? 1 : 0);
+    showthumbnails(*v, flag != 0);
     qq_ViewReload(index);
     return 0;
 }
@@ -352,8 +369,8 @@ VAD32QQ_API std::int16_t qq_ViewDoBackground(void) {
         view* v = viewAt(static_cast<std::int16_t>(i));
         if (!v) continue;
         // A stamp outline left behind by a pointer that went elsewhere.
-        if (v->mode == QQ_MODE_STAMP && v->outline && !v->dropbox.empty() && v->widget &&
-            QWidget::mouseGrabber() != v->widget && !v->widget->rect().contains(v->widget->mapFromGlobal(QCursor::pos())))
+        if (v->widget && tools::idletoggle(tools::load(*v), QWidget::mouseGrabber() == v->widget,
+                                           v->widget->rect().contains(v->widget->mapFromGlobal(QCursor::pos()))))
             ontoggleoutline(*v);
         if (const std::int16_t s = sessionOf(*v); s >= 0 && an_AnnotationBackground(s) > 0) more = 1;
     }

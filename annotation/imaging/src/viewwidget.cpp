@@ -14,6 +14,7 @@
 #include "vad32qq/view.h"
 #include "vad32qq/viewwindow.h"
 #include "viewproc.h"
+#include "viewthumbs.h"
 
 namespace vad32qq {
 
@@ -172,6 +173,10 @@ void ViewWidget::compose(const QRect& area) {
     if (!v || back_.isNull()) return;
     const QRect r = area.intersected(back_.rect());
     if (r.isEmpty()) return;
+    if (v->thumbnails) {
+        composethumbs(*v, r);
+        return;
+    }
     {
         QPainter p(&back_);
         p.fillRect(r, Qt::white);
@@ -186,6 +191,27 @@ void ViewWidget::compose(const QRect& area) {
         const std::int32_t rc[4] = {r.left(), r.top(), r.right() + 1, r.bottom() + 1};
         an_AnnotationInvalidate(s, dc, rc, 0);
         engine::deletesurfacedc(dc);
+    }
+}
+
+void ViewWidget::composethumbs(view& v, const QRect& r) {
+    QPainter p(&back_);
+    p.setClipRect(r);
+    p.fillRect(r, QColor(0xC0, 0xC0, 0xC0));
+    const thumbgrid g = thumbgridof(v);
+    const QRect shown = r.translated(v.hscroll, v.vscroll);  // window coordinates
+    p.translate(-v.hscroll, -v.vscroll);
+    for (int page = 0; page < g.pages; ++page) {
+        const rect32 c = thumbcell(g, page);
+        const QRect cell(QPoint(c.left, c.top), QPoint(c.right - 1, c.bottom - 1 + thumb_label));
+        if (!cell.intersects(shown)) continue;
+        const QImage& picture = thumbpicture(v, page);
+        // The picture centred in its box, framed; its number below.
+        const QPoint at(c.left + (thumb_width - picture.width()) / 2, c.top + (thumb_height - picture.height()) / 2);
+        if (!picture.isNull()) p.drawImage(at, picture);
+        p.setPen(Qt::black);
+        p.drawRect(QRect(at - QPoint(1, 1), picture.size() + QSize(1, 1)));
+        p.drawText(QRect(c.left, c.bottom, thumb_width, thumb_label), Qt::AlignCenter, QString::number(page + 1));
     }
 }
 

@@ -52,6 +52,7 @@ protected:
 
 private:
     view* model();
+    void composethumbs(view& v, const QRect& area);
     void mouse(std::uint32_t message, QMouseEvent* e);
     void bar(bool vertical, int action);
 

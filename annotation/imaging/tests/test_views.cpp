@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "faxfiles.h"
+#include "finepages.h"
 #include "sandbox.h"
 #include "ulvimaging/imaging.h"
 #include "vad32an.h"
@@ -303,6 +304,55 @@ TEST(Views, ModesSwitchEveryViewAndKeepDefaultsPerImage) {
     qq_AnnCloseFile(b, 0);
 }
 
+// The click mode leaves the other views' sessions as they were: a press on
+// an object still selects it in a view whose session stayed in select mode,
+// and selects nothing in the named view, whose session has no tool.
+TEST(Views, ClickModeChangesOnlyTheNamedViewsSession) {
+    ulvtest::Sandbox box;
+    const std::int16_t a = openfax(writefax(box, "a.tif"));
+    const std::int16_t b = openfax(writefax(box, "b.tif"));
+    {
+        viewfixture fa(a), fb(b);
+        const std::int16_t sa = qq_AnnGetHandle(a), sb = qq_AnnGetHandle(b);
+        for (std::int16_t s : {sa, sb}) {
+            _ann_base_record_struct base{};
+            base.type = ANN_TYPE_RECT;
+            base.opaque = 1;
+            base.left = 40, base.top = 40, base.right = 200, base.bottom = 160;
+            _ann_rect_record_struct r{};
+            r.size = sizeof r;
+            r.width = 3;
+            r.filled = 1;
+            r.dwRop = ANN_SRCAND;
+            ASSERT_NE(an_AddRectObj(s, 0, &base, &r), 0u);
+        }
+        const auto press = [](viewfixture& f) {
+            mouse(f.widget, QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton, Qt::LeftButton);
+            mouse(f.widget, QEvent::MouseButtonRelease, {100, 100}, Qt::LeftButton, Qt::NoButton);
+        };
+
+        qq_ViewSetMode(fa.view, QQ_MODE_PICK);  // both sessions in select mode
+        EXPECT_EQ(qq_ViewSetMode(fa.view, QQ_MODE_CLICK), QQ_MODE_PICK);
+        EXPECT_EQ(qq_ViewGetMode(fa.view), QQ_MODE_CLICK);
+        EXPECT_EQ(qq_ViewGetMode(fb.view), QQ_MODE_CLICK) << "every view takes the mode";
+        press(fb);
+        EXPECT_EQ(an_NumSelected(sb), 1) << "the other session still selects";
+        press(fa);
+        EXPECT_EQ(an_NumSelected(sa), 0) << "the named session has no tool";
+
+        // Named from the other view, the click mode takes that session's tool away instead.
+        an_UnselectAll(sb, 0, 0);
+        qq_ViewSetMode(fa.view, QQ_MODE_PICK);
+        qq_ViewSetMode(fb.view, QQ_MODE_CLICK);
+        press(fa);
+        EXPECT_EQ(an_NumSelected(sa), 1);
+        press(fb);
+        EXPECT_EQ(an_NumSelected(sb), 0);
+    }
+    qq_AnnCloseFile(a, 0);
+    qq_AnnCloseFile(b, 0);
+}
+
 TEST(Views, KeysReachTheEngineAndTheOwnerInOrder) {
     ulvtest::Sandbox box;
     const std::int16_t img = openfax(writefax(box, "fax.tif"));
@@ -401,6 +451,33 @@ TEST(Views, ThumbnailPickOnlyWhileThumbnailsShow) {
         QApplication::postEvent(f.widget, new vad32qq::ViewMessage(QQM_THUMBPICK, 0, 0));
         EXPECT_EQ(f.owner.take({QQN_THUMBPAGE}), (std::vector<message>{{QQN_THUMBPAGE, 0, 0}}));
         EXPECT_EQ(qq_ViewGetThumbnailMode(f.view), 0) << "the pick leaves the thumbnails";
+    }
+    qq_AnnCloseFile(img, 0);
+}
+
+// The grid on screen: the pictures painted in their boxes over the grey
+// ground, and a click on the third picking its page for the owner.
+TEST(Views, ThumbnailGridPaintsPagesAndAClickPicksOne) {
+    ulvtest::Sandbox box;
+    const std::string path = box.path("three.tif");
+    ASSERT_TRUE(faxtest::writewithlibtiff(path, viewtest::finepages(3, 1)));
+    const std::int16_t img = openfax(path);
+    {
+        viewfixture f(img);
+        ASSERT_EQ(qq_ViewSetThumbnailMode(f.view, 1), 0);
+        f.widget->repaint();
+        const QImage shot = f.widget->grab().toImage();
+        // Boxes of 128 x 164 from (12, 12), 140 apart; pictures centred in them.
+        EXPECT_EQ(shot.pixelColor(12 + 64, 12 + 82).lightness(), 255) << "page 1 white";
+        EXPECT_EQ(shot.pixelColor(152 + 64, 12 + 82).lightness(), 0) << "page 2 black";
+        EXPECT_EQ(shot.pixelColor(146, 100), QColor(0xC0, 0xC0, 0xC0)) << "the ground between";
+        EXPECT_EQ(shot.pixelColor(12 + 560 + 10, 100), QColor(0xC0, 0xC0, 0xC0)) << "no fourth page";
+
+        f.owner.take();
+        QTest::mouseClick(f.widget, Qt::LeftButton, Qt::NoModifier, QPoint(292 + 64, 100));
+        EXPECT_EQ(f.owner.take({QQN_THUMBPAGE}), (std::vector<message>{{QQN_THUMBPAGE, 2, 0}}));
+        EXPECT_EQ(qq_ViewGetThumbnailMode(f.view), 0);
+        EXPECT_EQ(qq_SetPage(img, 0), 2) << "the picked page is the image's";
     }
     qq_AnnCloseFile(img, 0);
 }

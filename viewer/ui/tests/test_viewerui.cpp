@@ -16,6 +16,7 @@
 #include <string>
 
 #include "childprogram.h"
+#include "viewerwindows.h"
 #include "document.h"
 #include "imgview.h"
 #include "mainframe.h"
@@ -25,36 +26,13 @@
 #include "ulvhlps/registry.h"
 #include "ulvimaging/imaging.h"
 #include "vad32qq.h"
+#include "vad32qq/view.h"
 #include "viewer/wire.h"
 #include "w32/folders.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "viewer_ui";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
-}
-
-// A fax of `pages` blank fine pages written by the kit's writer.
-bool writeFax(const std::string& path, int pages) {
-    std::int16_t blank = qq_OpenFile(viewerui::kBlankPage);
-    if (blank < 0) return false;
-    std::uint32_t bitmap = qq_LoadBitmap(blank, nullptr);
-    bool ok = bitmap && qq_FaxOpenFile(path.c_str(), 0, 1, 1) == 0;
-    for (int p = 0; ok && p < pages; ++p) {
-        if (p) ok = qq_FaxBeginNextPage() == 0;
-        ok = ok && qq_FaxDumpBitmap(bitmap, std::int16_t(p), 0, 0, 0, 0, 0, 0) == 0 && qq_FaxEndPage() == 0;
-    }
-    ok = qq_FaxCloseFile() == 0 && ok;
-    qq_DeleteBitmap(bitmap);
-    qq_CloseFile(blank);
-    return ok;
-}
 
 // A one-page 24-bit colour TIFF (which cannot be burnt into a fax).
 bool writeColourTiff(const std::string& path) {
@@ -74,14 +52,6 @@ bool writeColourTiff(const std::string& path) {
     for (int y = 0; y < h; ++y) ok = ok && TIFFWriteScanline(t, row.data(), y, 0) >= 0;
     TIFFClose(t);
     return ok;
-}
-
-int pagesOf(const std::string& path) {
-    std::int16_t h = qq_OpenFile(path.c_str());
-    if (h < 0) return -1;
-    int n = qq_GetNumberOfPages(h);
-    qq_CloseFile(h);
-    return n;
 }
 
 std::string bytesOf(const std::string& path) {
@@ -109,38 +79,6 @@ int anoCopies() {
         if (e.path().filename().string().rfind("ANO", 0) == 0) ++n;
     return n;
 }
-
-void setLanguage() {
-    ulvhlps::registry_c k(ulvhlps::registry_c::localmachine);
-    ASSERT_TRUE(k.open(viewer::kClientConfigKey, ulvhlps::registry_c::readwriteaccess));
-    ASSERT_TRUE(k.setstring(u"language", u"english", 0));
-}
-
-struct ViewerTest : ::testing::Test {
-    ulvtest::Sandbox box;
-    std::string fax3 = box.path("3page.tif");
-    std::unique_ptr<viewerui::CMainFrame> frame;
-    std::unique_ptr<viewer::CImgviewApp> core;
-
-    void SetUp() override {
-        app();
-        setLanguage();
-        ASSERT_TRUE(writeFax(fax3, 3));
-        ASSERT_EQ(pagesOf(fax3), 3);
-    }
-    void TearDown() override {
-        frame.reset();  // documents close before the core goes
-        core.reset();
-    }
-    // A started viewer (core and frame) in this process.
-    void start() {
-        frame = std::make_unique<viewerui::CMainFrame>();
-        core = std::make_unique<viewer::CImgviewApp>(*frame, VIEWER_BIN_DIR);
-        auto r = core->InitInstance("");
-        ASSERT_TRUE(r.run);
-        frame->attach(core.get());
-    }
-};
 
 TEST_F(ViewerTest, PagesStopAtTheEndsAndTheStatusFollows) {
     start();
@@ -175,12 +113,22 @@ TEST_F(ViewerTest, ZoomStepsAndRotationReachTheKit) {
     frame->OnCommand(34000);
     frame->OnCommand(34000);
     EXPECT_EQ(view->zoom(), 90);
-    // 1:1: the raster is the page's pixels; a quarter turn swaps its sides.
+    // 1:1 in the kit view: the page's pixels (1728 x 2200) scroll; a
+    // quarter turn swaps the sides, so the difference between the vertical
+    // and horizontal scroll ranges changes by twice the sides' difference.
     frame->OnCommand(32776);
-    auto& display = static_cast<viewerui::KitPageWidget&>(view->display());
-    EXPECT_EQ(display.rasterSize(), QSize(1728, 2200));
+    ASSERT_GE(view->viewHandle(), 0);
+    EXPECT_EQ(qq_ViewGetIdx(view->viewHandle()), view->image());
+    EXPECT_EQ(qq_GetScale(view->image()), 100);
+    const auto scrollRange = [&] {
+        qq_ViewSetScrollPos(view->viewHandle(), 100000, 100000);
+        std::int32_t x = 0, y = 0;
+        qq_ViewGetScrollPos(view->viewHandle(), &x, &y);
+        return y - x;
+    };
+    const int upright = scrollRange();
     frame->OnCommand(32782);
-    EXPECT_EQ(display.rasterSize(), QSize(2200, 1728));
+    EXPECT_EQ(upright - scrollRange(), 2 * (2200 - 1728));
     EXPECT_EQ(qq_GetRotation(view->document().image()), 1);
     for (int i = 0; i < 3; ++i) frame->OnCommand(32782);
     EXPECT_EQ(view->rotation(), 0);

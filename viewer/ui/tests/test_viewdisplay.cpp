@@ -1,0 +1,270 @@
+// The view's display through the kit view offscreen: the kit view's life,
+// keys, the wheel, the kit's notifications, thumbnails and the disabled
+// commands, the zoom through a selection box, the page bar, the panes, the
+// page information and the tool defaults on activation.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QRegularExpression>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <tiffio.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "imgview.h"
+#include "pagebar.h"
+#include "vad32qq/view.h"
+#include "vad32qq/viewwindow.h"
+#include "viewer/settings.h"
+#include "viewer/zoom.h"
+#include "viewerwindows.h"
+
+namespace {
+
+struct Tapped {
+    std::uint32_t message, wparam, lparam;
+};
+std::vector<Tapped>& tapped() {
+    static std::vector<Tapped> t;
+    return t;
+}
+void tap(std::uint32_t, std::uint32_t message, std::uint32_t wparam, std::uint32_t lparam) {
+    if (message == 0x0100 || message == 0x0102) tapped().push_back({message, wparam, lparam});
+}
+
+// A one-page bilevel TIFF without resolution tags.
+bool writeTiffWithoutResolution(const std::string& path, int w, int h) {
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    if (!t) return false;
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, h);
+    std::vector<unsigned char> row((w + 7) / 8, 0);
+    bool ok = true;
+    for (int y = 0; y < h; ++y) ok = ok && TIFFWriteScanline(t, row.data(), y, 0) >= 0;
+    TIFFClose(t);
+    return ok;
+}
+
+struct DisplayTest : ViewerTest {
+    viewerui::CImgviewView* open(const std::string& path) {
+        if (!frame) {
+            start();
+            frame->show();  // activation and resizing need a shown window
+        }
+        EXPECT_GT(frame->openDocument(path), 0);
+        return frame->activeView();
+    }
+};
+
+TEST_F(DisplayTest, TheKitViewCoversTheViewAndClosesWithIt) {
+    auto* view = open(fax3);
+    ASSERT_NE(view, nullptr);
+    const std::int16_t handle = view->viewHandle();
+    ASSERT_GE(handle, 0);
+    EXPECT_EQ(qq_ViewGetIdx(handle), view->image());
+    QWidget* kit = vad32qq::windowwidget(qq_ViewGetWindow(handle));
+    ASSERT_NE(kit, nullptr);
+    EXPECT_EQ(kit->parentWidget(), view);
+    view->resize(500, 420);
+    QApplication::processEvents();
+    EXPECT_EQ(kit->size(), view->size());
+    // The fit zoom follows the size.
+    EXPECT_EQ(view->zoom(), -3);
+    const int narrow = qq_GetScale(view->image());
+    view->resize(900, 420);
+    QApplication::processEvents();
+    EXPECT_GT(qq_GetScale(view->image()), narrow);
+    frame->closeDocument(0);
+    EXPECT_EQ(qq_ViewGetWindow(handle), 0u);
+}
+
+TEST_F(DisplayTest, KeysGoToTheKitViewWithOnlyTheExtendedBit) {
+    auto* view = open(fax3);
+    tapped().clear();
+    vad32qq::setenginetap(tap);
+    QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+    QApplication::sendEvent(view, &left);
+    QKeyEvent a(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QApplication::sendEvent(view, &a);
+    QApplication::processEvents();
+    vad32qq::setenginetap(nullptr);
+    ASSERT_EQ(tapped().size(), 2u);
+    EXPECT_EQ(tapped()[0].message, 0x0100u);
+    EXPECT_EQ(tapped()[0].wparam & 0xFFFF, 0x25u);
+    EXPECT_EQ(tapped()[0].lparam, 1u << 24);
+    EXPECT_EQ(tapped()[1].message, 0x0102u);
+    EXPECT_EQ(tapped()[1].wparam, std::uint32_t('a'));
+    EXPECT_EQ(tapped()[1].lparam, 0u);
+}
+
+TEST_F(DisplayTest, AWheelNotchScrollsBy120) {
+    auto* view = open(fax3);
+    frame->OnCommand(32776);  // 1:1, so the page scrolls
+    const auto wheel = [&](int delta) {
+        QWheelEvent e(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view, &e);
+        std::int32_t x = 0, y = 0;
+        qq_ViewGetScrollPos(view->viewHandle(), &x, &y);
+        return y;
+    };
+    EXPECT_EQ(wheel(-120), 120);  // towards the user: down
+    EXPECT_EQ(wheel(-120), 240);
+    EXPECT_EQ(wheel(120), 120);
+}
+
+TEST_F(DisplayTest, TheKitsZoomAndThumbnailPickReachTheView) {
+    auto* view = open(fax3);
+    const std::uint32_t self = vad32qq::windowid(view);
+    vad32qq::sendmessage(self, QQN_ZOOM, std::uintptr_t(view->viewHandle()), 150);
+    EXPECT_EQ(view->zoom(), viewer::zoomFromKitScale(150, view->widthFactor()));
+    EXPECT_EQ(qq_GetScale(view->image()), viewer::kitZoom(view->zoom(), view->widthFactor()).scale);
+
+    frame->OnCommand(32771);
+    EXPECT_TRUE(view->thumbnails());
+    EXPECT_TRUE(frame->thumbnailFlag());
+    EXPECT_EQ(qq_ViewGetThumbnailMode(view->viewHandle()), 1);
+    // The view commands are disabled while the thumbnails show.
+    const int disabled[] = {32779, 34001, 32782, 35219, 32788, 32803};
+    for (int command : disabled) EXPECT_FALSE(frame->isCommandEnabled(command)) << command;
+    EXPECT_TRUE(frame->isCommandEnabled(32771));
+    EXPECT_TRUE(frame->isCommandChecked(32771));
+    frame->OnCommand(32779);
+    EXPECT_EQ(view->currentPage(), 1);
+
+    vad32qq::postmessage(self, QQN_THUMBPAGE, 2, 0);
+    QApplication::processEvents();
+    EXPECT_FALSE(view->thumbnails());
+    EXPECT_FALSE(frame->thumbnailFlag());
+    EXPECT_EQ(qq_ViewGetThumbnailMode(view->viewHandle()), 0);
+    EXPECT_EQ(view->currentPage(), 3);
+    EXPECT_TRUE(frame->isCommandEnabled(32780));
+}
+
+TEST_F(DisplayTest, ZoomInWithASelectionBoxZoomsToTheBox) {
+    auto* view = open(fax3);
+    frame->OnCommand(32788);  // 100 %
+    const int before = qq_GetScale(view->image());
+    const std::int32_t box[4] = {100, 100, 300, 250};
+    qq_ViewSetSelection(view->viewHandle(), box);
+    ASSERT_NE(qq_ViewAnythingSelected(view->viewHandle(), nullptr), -1);
+    frame->OnCommand(34001);
+    QApplication::processEvents();
+    // Not the next step: the kit zoomed into the box and told the view.
+    EXPECT_NE(view->zoom(), 110);
+    EXPECT_GT(qq_GetScale(view->image()), before);
+    EXPECT_EQ(view->zoom(), viewer::zoomFromKitScale(qq_GetScale(view->image()), view->widthFactor()));
+}
+
+TEST_F(DisplayTest, PageBarShowsThePagesAndChecksTheCurrentOne) {
+    auto* view = open(fax3);
+    // A view that becomes active fills and shows the bar.
+    EXPECT_TRUE(frame->pageBar()->isVisible());
+    EXPECT_TRUE(frame->isCommandChecked(32772));
+    EXPECT_EQ(frame->pageBar()->commands(), (QList<int>{32803, 32804, 32805}));
+    frame->OnCommand(32805);
+    EXPECT_EQ(view->currentPage(), 3);
+    EXPECT_TRUE(frame->isCommandChecked(32805));
+    EXPECT_FALSE(frame->isCommandChecked(32803));
+    // Three pages: no shifting.
+    EXPECT_FALSE(frame->isCommandEnabled(32801));
+    EXPECT_FALSE(frame->isCommandEnabled(32802));
+    frame->OnCommand(32772);
+    EXPECT_FALSE(frame->pageBar()->isVisible());
+    EXPECT_FALSE(frame->isCommandChecked(32772));
+    // Paging keeps a hidden bar hidden; showing it again fills it.
+    frame->OnCommand(32780);
+    EXPECT_FALSE(frame->pageBar()->isVisible());
+    frame->OnCommand(32772);
+    EXPECT_TRUE(frame->pageBar()->isVisible());
+    EXPECT_TRUE(frame->isCommandChecked(32804));
+    // No document: the bar goes.
+    frame->closeDocument(0);
+    EXPECT_FALSE(frame->pageBar()->isVisible());
+    EXPECT_TRUE(frame->pageBar()->commands().isEmpty());
+}
+
+TEST_F(DisplayTest, PanesShowPageZoomAndClock) {
+    auto* view = open(fax3);
+    frame->OnCommand(32779);
+    EXPECT_EQ(frame->statusPageText(), QStringLiteral("Page 2 of 3"));
+    frame->OnCommand(32787);
+    EXPECT_EQ(frame->statusZoomText(), QStringLiteral("75%"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d(am|pm)$"))
+                    .match(frame->statusClockText())
+                    .hasMatch())
+        << frame->statusClockText().toStdString();
+    EXPECT_EQ(view->currentPage(), 2);
+}
+
+TEST_F(DisplayTest, BackgroundTogglesAndTheClipboardSaveNeedsAPicture) {
+    auto* view = open(fax3);
+    EXPECT_FALSE(view->background());
+    frame->OnCommand(32777);
+    EXPECT_TRUE(view->background());
+    frame->OnCommand(32777);
+    EXPECT_FALSE(view->background());
+    QGuiApplication::clipboard()->clear();
+    EXPECT_FALSE(frame->isCommandEnabled(32254));
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QGuiApplication::clipboard()->setImage(picture);
+    EXPECT_TRUE(frame->isCommandEnabled(32254));
+    QGuiApplication::clipboard()->clear();
+}
+
+TEST_F(DisplayTest, PageFactsOfAFineFaxAndOfAPageWithoutResolution) {
+    auto* view = open(fax3);
+    viewer::PageFacts f = view->pageFacts();
+    EXPECT_EQ(f.fileName, fax3);
+    EXPECT_EQ(f.pageCount, 3u);
+    EXPECT_EQ(f.page, 1u);
+    EXPECT_EQ(f.fileSize, std::filesystem::file_size(fax3));
+    EXPECT_NEAR(double(f.fileTime), double(std::time(nullptr)), 120.0);
+    EXPECT_EQ(f.widthPixels, 1728u);
+    EXPECT_EQ(f.heightPixels, 2200u);
+    EXPECT_EQ(f.xResolution, 204u);
+    EXPECT_EQ(f.yResolution, 196u);
+    EXPECT_NEAR(f.widthInches, 1728.0 / 204, 1e-4);
+    EXPECT_EQ(f.bitsPerPixel, 1u);
+
+    const std::string bare = box.path("bare.tif");
+    ASSERT_TRUE(writeTiffWithoutResolution(bare, 400, 100));
+    auto* other = open(bare);
+    ASSERT_NE(other, view);
+    f = other->pageFacts();
+    EXPECT_EQ(f.xResolution, 200u);
+    EXPECT_EQ(f.yResolution, 200u);
+    EXPECT_NEAR(f.widthInches, 2.0, 1e-4);
+    EXPECT_NEAR(f.heightInches, 0.5, 1e-4);
+}
+
+TEST_F(DisplayTest, ToolDefaultsTravelFromTheViewLeftToTheViewActivated) {
+    auto* first = open(fax3);
+    const std::string second = box.path("second.tif");
+    ASSERT_TRUE(writeFax(second, 1));
+    _ann_base_record_struct base{};
+    _ann_arow_record_struct arrow{};
+    ASSERT_GE(qq_ViewGetArowDefaultProperties(first->viewHandle(), &base, &arrow), 0);
+    arrow.width = 17;
+    ASSERT_GE(qq_ViewSetArowDefaultProperties(first->viewHandle(), &base, &arrow), 0);
+    auto* next = open(second);
+    ASSERT_NE(next, first);
+    EXPECT_EQ(core->settings.tools.arrow.width, 17);
+    _ann_arow_record_struct got{};
+    ASSERT_GE(qq_ViewGetArowDefaultProperties(next->viewHandle(), &base, &got), 0);
+    EXPECT_EQ(got.width, 17);
+}
+
+}  // namespace
