@@ -31,6 +31,7 @@
 #include "uikit/resdialog.h"
 #include "uikit/resmenu.h"
 #include "ulvimaging/imaging.h"
+#include "vad32qq/view.h"
 #include "viewer/pagebar.h"
 #include "viewer/statuspanes.h"
 #include "viewer/wire.h"
@@ -294,7 +295,14 @@ void CMainFrame::exportDocument(CImgviewView* view) {
         const int index = dialog.filterIndex();
         const bool reverse = tifReverseBits();
         if (app_ && index != 3 && index < 4) app_->settings.reverseBitOrder = std::int16_t(reverse ? 1 : 0);
+        // The option box: the annotations' display mode 0 while exporting when set, else 1.
+        const std::int16_t kitView = view->viewHandle();
+        const std::int16_t shownMode = kitView >= 0 ? qq_ViewGetAnnotationViewMode(kitView) : -1;
+        const std::uint16_t exportMode = dialog.flag ? 0 : 1;
+        if (kitView >= 0) qq_ViewAnnChangeAnnotationViewMode(kitView, exportMode, 0);
         auto r = view->document().exportTo(file.toStdString(), index, reverse);
+        if (shownMode >= 0 && shownMode != exportMode)
+            qq_ViewAnnChangeAnnotationViewMode(kitView, static_cast<std::uint16_t>(shownMode), 0);
         if (r == CImgviewDoc::ExportResult::AnnotationName) { messageBox(app_->LoadViewerString(51), u"", true); continue; }
         if (r == CImgviewDoc::ExportResult::OwnPath) { messageBox(app_->LoadViewerString(73), u"", true); continue; }
         if (r == CImgviewDoc::ExportResult::Failed) messageBox(app_->LoadViewerString(23), u"", true);

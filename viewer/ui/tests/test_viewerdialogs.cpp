@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "dialogs/filedialog.h"
 #include "dialogs/numberdialogs.h"
 #include "dialogs/pageinfo.h"
 #include "dialogs/rezefield.h"
@@ -468,6 +469,32 @@ TEST_F(DialogsTest, SaveChoiceButtonsAndPageInformation) {
     EXPECT_EQ(labelText(info, 2021), "80");
     EXPECT_EQ(labelText(info, 2022), "77");
     EXPECT_EQ(labelText(info, 2023), text(37));
+}
+
+TEST_F(DialogsTest, TheSaveFileDialogKeepsItsCheckBoxAndFilterIndex) {
+    EXPECT_EQ(qtFilters("Fax TIFF (*.fax)|*.fax|TIFF (*.tif)|*.tif;*.tiff|All files (*.*)|*.*||"),
+              QStringList({"Fax TIFF (*.fax)", "TIFF (*.tif *.tiff)", "All files (*)"}));
+
+    const struct {
+        bool checked;
+        int filter;
+    } cases[] = {{false, 2}, {true, 6}};
+    for (const auto& c : cases) {
+        CMyFileDialog d(false, "fax", text(49), text(47), nullptr);
+        d.setTemplate(uikit::findDialogTemplate(module, 102).get());
+        EXPECT_FALSE(d.checkBox()->text().isEmpty());
+        d.flag = !c.checked;
+        d.setFilterIndex(c.filter);
+        whenModal([&](QWidget*) {
+            EXPECT_EQ(d.checkBox()->isChecked(), !c.checked);  // the flag shows when it opens
+            d.checkBox()->setChecked(c.checked);
+            d.selectFile(QString::fromStdString(box.path("out.fax")));
+            d.accept();
+        });
+        ASSERT_EQ(d.exec(), QDialog::Accepted);
+        EXPECT_EQ(d.flag, c.checked);
+        EXPECT_EQ(d.filterIndex(), c.filter);
+    }
 }
 
 TEST_F(DialogsTest, AChosenStampIsPlacedByTheViewsNextClick) {
