@@ -85,30 +85,29 @@ int heightForWidth(const StampSize& s, int width) {
 
 int widthForHeight(const StampSize& s, int height) { return static_cast<int>(height * s.aspect() + 0.5); }
 
-void leaveWidth(StampSize& s) {
-    if (s.width < 1 || s.width > s.widthLimit) {
-        s.width = s.naturalWidth;
+namespace {
+// The leave rule for one side: `own` was left, `other` is the other side.
+void leaveSide(const StampSize& s, int& own, int ownLimit, int ownNatural, int& other, int otherLimit,
+               int otherNatural, int (*otherFor)(const StampSize&, int)) {
+    if (own < 1 || own > ownLimit) {
+        own = ownNatural;
         if (s.keepAspect) {
-            s.height = heightForWidth(s, s.width);
-            if (s.height < 1 || s.height > s.heightLimit) s.height = 100;
+            other = otherFor(s, own);
+            if (other < 1 || other > otherLimit) other = 100;
         }
         return;
     }
-    if (s.height < 1) s.height = 1;
-    else if (s.height > s.heightLimit) s.height = s.naturalHeight;
+    if (other < 1) other = 1;
+    else if (other > otherLimit) other = otherNatural;
+}
+}  // namespace
+
+void leaveWidth(StampSize& s) {
+    leaveSide(s, s.width, s.widthLimit, s.naturalWidth, s.height, s.heightLimit, s.naturalHeight, heightForWidth);
 }
 
 void leaveHeight(StampSize& s) {
-    if (s.height < 1 || s.height > s.heightLimit) {
-        s.height = s.naturalHeight;
-        if (s.keepAspect) {
-            s.width = widthForHeight(s, s.height);
-            if (s.width < 1 || s.width > s.widthLimit) s.width = 100;
-        }
-        return;
-    }
-    if (s.width < 1) s.width = 1;
-    else if (s.width > s.widthLimit) s.width = s.naturalWidth;
+    leaveSide(s, s.height, s.heightLimit, s.naturalHeight, s.width, s.widthLimit, s.naturalWidth, widthForHeight);
 }
 
 std::string findStampImage(const std::string& stored, const std::string& programFolder) {

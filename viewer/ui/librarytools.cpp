@@ -47,14 +47,18 @@ int chooseAndPlace(QWidget* parent, viewer::CImgviewApp* app, std::int16_t view,
     LibraryContext context;
     context.module = app ? app->resources() : nullptr;
     context.programFolder = w32::folders::programFolder();
+    if (app) context.resolvedPath = kind == LibraryKind::Stamp ? app->stampLibraryPath : app->templateLibraryPath;
+    return chooseAndPlace(parent, context, view, kind, pageWidthHundredths, pageHeightHundredths);
+}
+
+int chooseAndPlace(QWidget* parent, const LibraryContext& context, std::int16_t view, LibraryKind kind,
+                   int pageWidthHundredths, int pageHeightHundredths) {
     std::optional<std::int16_t> choice;
     if (kind == LibraryKind::Stamp) {
-        context.resolvedPath = app ? app->stampLibraryPath : std::string();
         CStampDlg dialog(context, pageWidthHundredths, pageHeightHundredths, parent);
         dialog.exec();
         choice = dialog.choice();
     } else {
-        context.resolvedPath = app ? app->templateLibraryPath : std::string();
         CRezeDlg dialog(context, parent);
         dialog.exec();
         choice = dialog.choice();
@@ -68,6 +72,7 @@ int chooseAndPlace(QWidget* parent, viewer::CImgviewApp* app, std::int16_t view,
             qq_StampGetIndex, qq_StampCloseLibrary, [&](const _stamp_record_struct& stamp) {
                 const std::string image = viewer::findStampImage(
                     std::string(stamp.path, strnlen(stamp.path, sizeof stamp.path)), context.programFolder);
+                // The block's layout is its byte image on this platform (little-endian).
                 const drop_box_props box = viewer::stampDropBox(stamp, image);
                 return qq_ViewSetDropBoxProps(view, &box) >= 0;
             });

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "dialogs/dialogsupport.h"
+
 class QWidget;
 
 namespace viewer {
@@ -20,6 +22,9 @@ enum class LibraryKind { Stamp, Field };
 // click places it.
 // The page size (hundredths of an inch) limits a stamp's size; a field takes none.
 int chooseAndPlace(QWidget* parent, viewer::CImgviewApp* app, std::int16_t view, LibraryKind kind,
+                   int pageWidthHundredths, int pageHeightHundredths);
+// The same with the texts, the start-up's library path and the program folder given.
+int chooseAndPlace(QWidget* parent, const LibraryContext& context, std::int16_t view, LibraryKind kind,
                    int pageWidthHundredths, int pageHeightHundredths);
 
 }  // namespace viewerui

@@ -24,6 +24,7 @@
 
 #include "dialogs/filedialog.h"
 #include "dialogs/numberdialogs.h"
+#include "dialogs/pageinfo.h"
 #include "framepalette.h"
 #include "imgview.h"
 #include "pagebar.h"
@@ -31,6 +32,7 @@
 #include "uikit/resdialog.h"
 #include "uikit/resmenu.h"
 #include "ulvimaging/imaging.h"
+#include "vad32qq/view.h"
 #include "viewer/pagebar.h"
 #include "viewer/statuspanes.h"
 #include "viewer/wire.h"
@@ -95,6 +97,11 @@ CMainFrame::~CMainFrame() {
 
 void CMainFrame::attach(viewer::CImgviewApp* app) {
     app_ = app;
+    // The views' page information and go-to-page dialogs, from the resource module.
+    const w32::HMODULE module = app_->resources();
+    setPageInfoDialog([module](QWidget* parent, const viewer::PageFacts& facts) { showPageInfo(parent, module, facts); });
+    setGoToPageDialog(
+        [module](QWidget* parent, int current, int count) { return askGotoPage(parent, module, count, current); });
     setWindowTitle(text(0xE000).isEmpty() ? QStringLiteral("Brevonix Viewer") : text(0xE000));
     buildMenus();
     buildToolBar();
@@ -286,7 +293,14 @@ void CMainFrame::exportDocument(CImgviewView* view) {
         const int index = dialog.filterIndex();
         const bool reverse = tifReverseBits();
         if (app_ && index != 3 && index < 4) app_->settings.reverseBitOrder = std::int16_t(reverse ? 1 : 0);
+        // The option box: the annotations' display mode 0 while exporting when set, else 1.
+        const std::int16_t kitView = view->viewHandle();
+        const std::int16_t shownMode = kitView >= 0 ? qq_ViewGetAnnotationViewMode(kitView) : -1;
+        const std::uint16_t exportMode = dialog.flag ? 0 : 1;
+        if (kitView >= 0) qq_ViewAnnChangeAnnotationViewMode(kitView, exportMode, 0);
         auto r = view->document().exportTo(file.toStdString(), index, reverse);
+        if (shownMode >= 0 && shownMode != exportMode)
+            qq_ViewAnnChangeAnnotationViewMode(kitView, static_cast<std::uint16_t>(shownMode), 0);
         if (r == CImgviewDoc::ExportResult::AnnotationName) { messageBox(app_->LoadViewerString(51), u"", true); continue; }
         if (r == CImgviewDoc::ExportResult::OwnPath) { messageBox(app_->LoadViewerString(73), u"", true); continue; }
         if (r == CImgviewDoc::ExportResult::Failed) messageBox(app_->LoadViewerString(23), u"", true);
