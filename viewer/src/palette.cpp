@@ -216,79 +216,62 @@ PaletteBoxes refreshPalette(CPaletteBar& bar, IPaletteSource& source) {
     const std::vector<PaletteObject> selection = source.selected();
     textStep(bar, source, selection, boxes);
 
+    // One step of the line family: the tool's defaults with its own tool,
+    // else the selected objects of its type.
+    auto step = [&](int tool, int type, auto defaults, auto read, bool highlightTable) {
+        bar.colourIndex = 0;
+        LineFacts f;
+        if (bar.tool == tool) {
+            PaletteObject d;
+            defaults(d);
+            read(d, f);
+        } else {
+            f = lineFacts(selection, type, read);
+        }
+        if (f.colour.value()) bar.colourIndex = colourPosition(*f.colour.value(), highlightTable);
+        return f;
+    };
+    auto setWidth = [&boxes](const LineFacts& f) {
+        boxes.setWidth = true;
+        boxes.width = f.width.value();
+    };
+
+    bar.arrowStyle = 0;
     if (bar.counts(palette::Arrow)) {
-        bar.colourIndex = 0;
-        LineFacts f;
-        auto read = [](const PaletteObject& o, LineFacts& facts) {
-            facts.colour.add(o.base.colour & 0xFFFFFF);
-            facts.width.add(o.arrow.width);
-            facts.style.add(o.arrow.type);
-        };
-        if (bar.tool == palette::Arrow) {
-            PaletteObject d;
-            source.arrowDefaults(d.base, d.arrow);
-            read(d, f);
-        } else {
-            f = lineFacts(selection, ANN_TYPE_ARROW, read);
-        }
-        if (f.colour.value()) bar.colourIndex = colourPosition(*f.colour.value(), false);
-        boxes.setWidth = true;
-        boxes.width = f.width.value();
-        bar.arrowStyle = f.style.value() && *f.style.value() >= 1 && *f.style.value() <= 5 ? *f.style.value() : 0;
-    } else {
-        bar.arrowStyle = 0;
+        LineFacts f = step(
+            palette::Arrow, ANN_TYPE_ARROW, [&source](PaletteObject& d) { source.arrowDefaults(d.base, d.arrow); },
+            [](const PaletteObject& o, LineFacts& facts) {
+                facts.colour.add(o.base.colour & 0xFFFFFF);
+                facts.width.add(o.arrow.width);
+                facts.style.add(o.arrow.type);
+            },
+            false);
+        setWidth(f);
+        const int style = f.style.value().value_or(0);
+        bar.arrowStyle = style >= 1 && style <= 5 ? style : 0;
     }
-
     if (bar.counts(palette::Highlight)) {
-        bar.colourIndex = 0;
-        LineFacts f;
-        auto read = [](const PaletteObject& o, LineFacts& facts) { facts.colour.add(o.rect.fillColour & 0xFFFFFF); };
-        if (bar.tool == palette::Highlight) {
-            PaletteObject d;
-            source.hiliteDefaults(d.base, d.rect);
-            read(d, f);
-        } else {
-            f = lineFacts(selection, ANN_TYPE_HILITE, read);
-        }
-        if (f.colour.value()) bar.colourIndex = colourPosition(*f.colour.value(), true);
+        step(
+            palette::Highlight, ANN_TYPE_HILITE, [&source](PaletteObject& d) { source.hiliteDefaults(d.base, d.rect); },
+            [](const PaletteObject& o, LineFacts& facts) { facts.colour.add(o.rect.fillColour & 0xFFFFFF); }, true);
     }
-
     if (bar.counts(palette::Rectangle)) {
-        bar.colourIndex = 0;
-        LineFacts f;
-        auto read = [](const PaletteObject& o, LineFacts& facts) {
-            facts.colour.add(o.base.colour & 0xFFFFFF);
-            facts.width.add(o.rect.width);
-        };
-        if (bar.tool == palette::Rectangle) {
-            PaletteObject d;
-            source.rectDefaults(d.base, d.rect);
-            read(d, f);
-        } else {
-            f = lineFacts(selection, ANN_TYPE_RECT, read);
-        }
-        if (f.colour.value()) bar.colourIndex = colourPosition(*f.colour.value(), false);
-        boxes.setWidth = true;
-        boxes.width = f.width.value();
+        setWidth(step(
+            palette::Rectangle, ANN_TYPE_RECT, [&source](PaletteObject& d) { source.rectDefaults(d.base, d.rect); },
+            [](const PaletteObject& o, LineFacts& facts) {
+                facts.colour.add(o.base.colour & 0xFFFFFF);
+                facts.width.add(o.rect.width);
+            },
+            false));
     }
-
     if (bar.counts(palette::Circle)) {
-        bar.colourIndex = 0;
-        LineFacts f;
-        auto read = [](const PaletteObject& o, LineFacts& facts) {
-            facts.colour.add(o.base.colour & 0xFFFFFF);
-            facts.width.add(o.circle.width);
-        };
-        if (bar.tool == palette::Circle) {
-            PaletteObject d;
-            source.circleDefaults(d.base, d.circle);
-            read(d, f);
-        } else {
-            f = lineFacts(selection, ANN_TYPE_CIRCLE, read);
-        }
-        if (f.colour.value()) bar.colourIndex = colourPosition(*f.colour.value(), false);
-        boxes.setWidth = true;
-        boxes.width = f.width.value();
+        setWidth(step(
+            palette::Circle, ANN_TYPE_CIRCLE, [&source](PaletteObject& d) { source.circleDefaults(d.base, d.circle); },
+            [](const PaletteObject& o, LineFacts& facts) {
+                facts.colour.add(o.base.colour & 0xFFFFFF);
+                facts.width.add(o.circle.width);
+            },
+            false));
     }
 
     if (bar.counts(palette::Stamp) || (bar.tool == palette::Select && bar.selectedKind == 0)) bar.colourIndex = 0;
