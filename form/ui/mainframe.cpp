@@ -30,7 +30,7 @@
 #include "bxform/framelayout.h"
 #include "bxform/recipientdialog.h"
 #include "recipientdialog.h"
-#include "resdialog.h"
+#include "editfont.h"
 #include "bxform/startup.h"
 #include "optionsheet.h"
 #include "uikit/resmenu.h"

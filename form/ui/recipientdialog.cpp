@@ -25,7 +25,7 @@ constexpr Field kFields[] = {
 
 CRecipInfo::CRecipInfo(bxform::CRecipientDialogRules& rules, bxform::CSharedFuncs& shared, w32::HMODULE module,
                        QWidget* parent)
-    : CResourceDialog(findDialogTemplate(module, 108).get(), parent), rules_(rules), shared_(shared) {
+    : uikit::CResourceDialog(uikit::findDialogTemplate(module, 108).get(), parent), rules_(rules), shared_(shared) {
     setWindowTitle(q(rules_.caption()));
     const bxform::CRecipData start = rules_.initialFields();
     for (const auto& f : kFields) {

@@ -4,11 +4,11 @@
 
 #include "bxform/recipientdialog.h"
 #include "bxform/sharedfuncs.h"
-#include "resdialog.h"
+#include "uikit/resdialog.h"
 
 namespace bxformui {
 
-class CRecipInfo : public CResourceDialog {
+class CRecipInfo : public uikit::CResourceDialog {
     Q_OBJECT
 public:
     CRecipInfo(bxform::CRecipientDialogRules& rules, bxform::CSharedFuncs& shared, w32::HMODULE module,

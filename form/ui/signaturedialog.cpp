@@ -4,11 +4,12 @@
 #include <QPushButton>
 
 #include "bxform/formtext.h"
+#include "editfont.h"
 
 namespace bxformui {
 
 CSignature::CSignature(std::u16string& pageSignature, w32::HMODULE module, QWidget* parent)
-    : CResourceDialog(findDialogTemplate(module, 154).get(), parent), page_(pageSignature) {
+    : uikit::CResourceDialog(uikit::findDialogTemplate(module, 154).get(), parent), page_(pageSignature) {
     if (auto* edit = get<QPlainTextEdit>(1052)) {
         edit->setFont(applicationEditFont());
         edit->setPlainText(QString::fromStdU16String(page_).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));

@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "resdialog.h"
+#include "uikit/resdialog.h"
 
 namespace bxformui {
 
-class CSignature : public CResourceDialog {
+class CSignature : public uikit::CResourceDialog {
     Q_OBJECT
 public:
     // pageSignature: the page's signature, shown and updated on Save.

@@ -390,4 +390,22 @@ int CViewerSettings::SetToolBarMode(int mode) {
     return previous;
 }
 
+PaletteBarPos readPaletteBarPos() {
+    PaletteBarPos p;
+    p.showTextBar = readInt(u"PALETTEBARPOS", u"ShowTextBar").value_or(p.showTextBar);
+    p.showColorBar = readInt(u"PALETTEBARPOS", u"ShowColorBar").value_or(p.showColorBar);
+    p.showLineStyleBar = readInt(u"PALETTEBARPOS", u"ShowLineStyleBar").value_or(p.showLineStyleBar);
+    p.visible = readInt(u"PALETTEBARPOS", u"Visible").value_or(p.visible);
+    return p;
+}
+
+void writePaletteBarPos(const PaletteBarPos& pos) {
+    registry_c k(registry_c::currentuser);
+    if (!k.open(sectionKey(u"PALETTEBARPOS").c_str(), registry_c::readwriteaccess)) return;
+    k.setdword(u"ShowTextBar", static_cast<w32::DWORD>(pos.showTextBar));
+    k.setdword(u"ShowColorBar", static_cast<w32::DWORD>(pos.showColorBar));
+    k.setdword(u"ShowLineStyleBar", static_cast<w32::DWORD>(pos.showLineStyleBar));
+    k.setdword(u"Visible", static_cast<w32::DWORD>(pos.visible));
+}
+
 }  // namespace viewer

@@ -1,4 +1,5 @@
 #include "imgview.h"
+#include "viewannot.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -356,6 +357,7 @@ std::optional<CommandState> CImgviewView::commandState(int command) const {
 }
 
 bool CImgviewView::OnCommand(int command) {
+    if (annotationCommand(*this, command)) return true;
     const auto state = commandState(command);
     if (!state) return false;
     if (!state->enabled) return true;

@@ -17,7 +17,6 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
-#include <QInputDialog>
 
 #include <cstdlib>
 #include <ctime>
@@ -26,11 +25,17 @@
 
 #include "busyguard.h"
 #include "help.h"
+#include "dialogs/filedialog.h"
+#include "dialogs/numberdialogs.h"
+#include "dialogs/pageinfo.h"
+#include "framepalette.h"
 #include "imgview.h"
 #include "pagebar.h"
 #include "printing.h"
+#include "uikit/resdialog.h"
 #include "uikit/resmenu.h"
 #include "ulvimaging/imaging.h"
+#include "vad32qq/view.h"
 #include "viewer/pagebar.h"
 #include "viewer/statuspanes.h"
 #include "viewer/wire.h"
@@ -97,6 +102,11 @@ void CMainFrame::attach(viewer::CImgviewApp* app) {
     app_ = app;
     qq_SetLanguage(std::int16_t(app_->languageNumber()));
     applyPlacement(app_->settings.placement);
+    // The views' page information and go-to-page dialogs, from the resource module.
+    const w32::HMODULE module = app_->resources();
+    setPageInfoDialog([module](QWidget* parent, const viewer::PageFacts& facts) { showPageInfo(parent, module, facts); });
+    setGoToPageDialog(
+        [module](QWidget* parent, int current, int count) { return askGotoPage(parent, module, count, current); });
     setWindowTitle(text(0xE000).isEmpty() ? QStringLiteral("Brevonix Viewer") : text(0xE000));
     buildMenus();
     buildToolBar();
@@ -136,21 +146,17 @@ void CMainFrame::buildMenus() {
 }
 
 void CMainFrame::buildToolBar() {
-    QToolBar* bar = addToolBar(text(200).isEmpty() ? QStringLiteral("Main") : text(200));
-    mainBar_ = bar;
-    bar->setObjectName(QStringLiteral("bar59392"));
-    const std::pair<int, QStyle::StandardPixmap> buttons[] = {
-        {cmd::Open, QStyle::SP_DialogOpenButton}, {cmd::Save, QStyle::SP_DialogSaveButton},
-        {cmd::Print, QStyle::SP_FileIcon},        {cmd::PrevPage, QStyle::SP_ArrowBack},
-        {cmd::NextPage, QStyle::SP_ArrowForward}, {cmd::ZoomIn, QStyle::SP_ArrowUp},
-        {cmd::ZoomOut, QStyle::SP_ArrowDown},     {cmd::RotateRight, QStyle::SP_BrowserReload},
-    };
-    for (auto [command, icon] : buttons) {
-        auto it = actions_.find(command);
-        if (it == actions_.end()) continue;
-        it->second->setIcon(style()->standardIcon(icon));
-        bar->addAction(it->second);
-    }
+    // The main bar with the zoom box and the palette bars.
+    CFramePalette::Frame frame;
+    frame.window = this;
+    frame.command = [this](int command) { OnCommand(command); };
+    frame.activeView = [this] { return activeView(); };
+    frame.message = [this](int id) { messageBox(app_->LoadViewerString(w32::UINT(id)), u"", false); };
+    frame.enabled = [this](int command) { return isCommandEnabled(command); };
+    frame.checked = [this](int command) { return isCommandChecked(command); };
+    palette_ = std::make_unique<CFramePalette>(std::move(frame), app_);
+    mainBar_ = palette_->bars().mainBar();
+    palette_->applyMenuImages(actions_);
 }
 
 CImgviewView* CMainFrame::activeView() const {
@@ -175,6 +181,7 @@ int CMainFrame::openDocument(const std::string& path) {
     }
     const int screenWidth = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size().width() : 1728;
     auto* view = new CImgviewView(std::move(doc), app_, screenWidth);
+    if (palette_) palette_->viewCreated(view);
     connect(view, &CImgviewView::statusChanged, this, [this, view] {
         if (view == activeView()) updateStatus();
     });
@@ -282,27 +289,28 @@ bool CMainFrame::save(CImgviewView* view, bool reopen) {
 
 void CMainFrame::exportDocument(CImgviewView* view) {
     for (;;) {
-        QString selected;
-        QString file = QFileDialog::getSaveFileName(this, text(50), text(49),
-                                                    QStringLiteral("Fax TIFF (*.fax);;TIFF (*.tif);;TIFF uncompressed (*.tif);;"
-                                                                   "TIFF Group 4 (*.tif);;TIFF Group 4, a file a page (*.tif);;"
-                                                                   "Annotation file (*.ano);;PCX (*.pcx)"),
-                                                    &selected);
-        if (file.isEmpty()) return;
-        const QStringList filters = {QStringLiteral("Fax TIFF"), QStringLiteral("TIFF ("), QStringLiteral("TIFF uncompressed"),
-                                     QStringLiteral("TIFF Group 4 ("), QStringLiteral("TIFF Group 4,"),
-                                     QStringLiteral("Annotation"), QStringLiteral("PCX")};
-        int index = 1;
-        for (int i = 0; i < filters.size(); ++i)
-            if (selected.startsWith(filters[i])) index = i + 1;
+        CMyFileDialog dialog(false, QStringLiteral("fax"), text(49), text(47), this);
+        dialog.setTemplate(uikit::findDialogTemplate(app_ ? app_->resources() : nullptr, 102).get());
+        dialog.setWindowTitle(text(50));
+        dialog.setFilterIndex(1);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+        const QString file = dialog.selectedFiles().front();
+        const int index = dialog.filterIndex();
         const bool reverse = tifReverseBits();
         if (app_ && index != 3 && index < 4) app_->settings.reverseBitOrder = std::int16_t(reverse ? 1 : 0);
+        // The option box: the annotations' display mode 0 while exporting when set, else 1.
+        const std::int16_t kitView = view->viewHandle();
+        const std::int16_t shownMode = kitView >= 0 ? qq_ViewGetAnnotationViewMode(kitView) : -1;
+        const std::uint16_t exportMode = dialog.flag ? 0 : 1;
+        if (kitView >= 0) qq_ViewAnnChangeAnnotationViewMode(kitView, exportMode, 0);
         CImgviewDoc::ExportResult r;
         {
             std::optional<BusyGuard> busy;
             if (index != 6) busy.emplace(*this);  // a burn-in
             r = view->document().exportTo(file.toStdString(), index, reverse);
         }
+        if (shownMode >= 0 && shownMode != exportMode)
+            qq_ViewAnnChangeAnnotationViewMode(kitView, static_cast<std::uint16_t>(shownMode), 0);
         if (r == CImgviewDoc::ExportResult::AnnotationName) { messageBox(app_->LoadViewerString(51), u"", true); continue; }
         if (r == CImgviewDoc::ExportResult::OwnPath) { messageBox(app_->LoadViewerString(73), u"", true); continue; }
         if (r == CImgviewDoc::ExportResult::Failed) messageBox(app_->LoadViewerString(23), u"", true);
@@ -344,6 +352,7 @@ w32::LRESULT CMainFrame::saveRequest(w32::ULONG_PTR request, const std::string& 
 }
 
 void CMainFrame::OnCommand(int command) {
+    if (paletteCommand(command)) return;
     CImgviewView* view = activeView();
     switch (command) {
     case cmd::Open: showOpenDialog(); return;
@@ -373,6 +382,7 @@ void CMainFrame::OnCommand(int command) {
 }
 
 bool CMainFrame::isCommandEnabled(int command) const {
+    if (auto s = palette_ ? palette_->commandState(command) : std::nullopt) return s->enabled;
     if (command == cmd::PageBar) return true;
     CImgviewView* view = activeView();
     if (CImgviewView::isViewCommand(command)) {
@@ -383,6 +393,7 @@ bool CMainFrame::isCommandEnabled(int command) const {
 }
 
 bool CMainFrame::isCommandChecked(int command) const {
+    if (auto s = palette_ ? palette_->commandState(command) : std::nullopt) return s->checked;
     if (command == cmd::PageBar) return pageBar_ && pageBar_->isVisible();
     if (command == 32771) return thumbnails_;
     CImgviewView* view = activeView();
@@ -399,12 +410,14 @@ void CMainFrame::updateCommandStates() {
             action->setChecked(checked);
         }
     }
+    if (palette_) palette_->updateStates();
     if (pageBar_)
         pageBar_->updateStates([this](int command) { return std::pair{isCommandEnabled(command), isCommandChecked(command)}; });
 }
 
 void CMainFrame::setThumbnailFlag(bool on) {
     thumbnails_ = on;
+    if (palette_) palette_->setThumbnailFlag(on);
     if (mainBar_) mainBar_->setEnabled(!on);
     if (on) {
         if (CImgviewView* view = activeView(); view && app_ && (app_->settings.toolBarMode == 1 || app_->settings.toolBarMode == 2))
@@ -443,6 +456,7 @@ void CMainFrame::viewActivated() {
         fillPageBar();
         setThumbnailFlag(false);
     }
+    if (palette_) palette_->viewActivated(view);
     updateStatus();
 }
 
@@ -514,6 +528,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         }
     }
     if (app_) app_->settings.savePlacement(currentPlacement());
+    if (palette_) palette_->saveBarPositions();
     event->accept();
     QTimer::singleShot(0, qApp, [] { qApp->quit(); });
 }

@@ -26,6 +26,7 @@ namespace viewerui {
 
 class CImgviewView;
 class CPageBar;
+class CFramePalette;
 
 class CMainFrame : public QMainWindow, public viewer::IViewerActions {
     Q_OBJECT
@@ -65,6 +66,8 @@ public:
     // The enabled and checked state of a menu command as the frame shows it.
     bool isCommandEnabled(int command) const;
     bool isCommandChecked(int command) const;
+    // The annotation palette and its bars (after attach).
+    CFramePalette* palette() const { return palette_.get(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -89,6 +92,8 @@ private:
     // MAINWNDPOS: the placement start-up gives the window, and the one its close writes.
     void applyPlacement(const viewer::WindowPlacement& p);
     viewer::WindowPlacement currentPlacement() const;
+    // The palette's commands (framepalette.cpp); false for any other.
+    bool paletteCommand(int command);
 
     viewer::CImgviewApp* app_ = nullptr;
     QMdiArea* mdi_;
@@ -98,6 +103,7 @@ private:
     QTimer* clock_;
     QToolBar* mainBar_ = nullptr;
     CPageBar* pageBar_ = nullptr;
+    std::unique_ptr<CFramePalette> palette_;
     QPointer<CImgviewView> activeView_;
     bool thumbnails_ = false;
     QSocketNotifier* notifier_ = nullptr;

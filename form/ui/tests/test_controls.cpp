@@ -22,7 +22,7 @@
 #include "bxform/framelayout.h"
 #include "mainframe.h"
 #include "recipientdialog.h"
-#include "resdialog.h"
+#include "uikit/resdialog.h"
 #include "signaturedialog.h"
 #include "ulvhlps/resource.h"
 #include "w32/text.h"
@@ -266,7 +266,7 @@ TEST_F(WindowTest, DialogLabelsShowNoLiteralAmpersand) {
     ASSERT_NE(module, nullptr);
     ASSERT_FALSE(module->dialogs.empty());
     for (const auto& [id, tpl] : module->dialogs) {
-        bxformui::CResourceDialog dialog(&tpl, nullptr);
+        uikit::CResourceDialog dialog(&tpl, nullptr);
         for (auto* label : dialog.findChildren<QLabel*>()) {
             // A mark is shown as a mnemonic only with a buddy to lead to.
             if (hasMnemonicMark(label->text())) {
@@ -276,7 +276,7 @@ TEST_F(WindowTest, DialogLabelsShowNoLiteralAmpersand) {
     }
 
     // The recipient dialog: Alt and the marked letter go to the field after the label.
-    bxformui::CResourceDialog recipient(&module->dialogs.at(108), nullptr);
+    uikit::CResourceDialog recipient(&module->dialogs.at(108), nullptr);
     recipient.show();
     recipient.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&recipient));
@@ -297,7 +297,7 @@ TEST_F(WindowTest, DialogLabelsShowNoLiteralAmpersand) {
     last.id = 3;
     last.text = u"Fish && &chips";
     tpl.controls = {alone, box, last};
-    bxformui::CResourceDialog plain(&tpl, nullptr);
+    uikit::CResourceDialog plain(&tpl, nullptr);
     EXPECT_EQ(plain.get<QLabel>(1)->text(), "Notes & more:");
     EXPECT_EQ(plain.get<QLabel>(3)->text(), "Fish & chips");
 }

@@ -168,4 +168,15 @@ private:
     std::array<std::optional<int>, 7> placementHeld_;
 };
 
+// Section PALETTEBARPOS: the palette bars' visibility, read when the main
+// frame is made and written when it closes.
+struct PaletteBarPos {
+    int showTextBar = 0;
+    int showColorBar = 0;
+    int showLineStyleBar = 0;
+    int visible = 1;  // the palette bar
+};
+PaletteBarPos readPaletteBarPos();
+void writePaletteBarPos(const PaletteBarPos& pos);
+
 }  // namespace viewer

@@ -1,6 +1,7 @@
 // A dialog laid out from a dialog template of the resource module: each
 // control at its place (dialog units of the template's font), its kind,
-// text and flags, in the template's order (which is the tab order).
+// text and flags, in the template's order (which is the tab order). The
+// programs' dialogs derive from it and find their controls by id.
 #pragma once
 
 #include <QDialog>
@@ -9,7 +10,7 @@
 
 #include "ulvhlps/resource.h"
 
-namespace bxformui {
+namespace uikit {
 
 class CResourceDialog : public QDialog {
     Q_OBJECT
@@ -31,8 +32,4 @@ private:
 // It shares the module's lifetime.
 std::shared_ptr<const ulvhlps::res::dialog> findDialogTemplate(w32::HMODULE module, int id);
 
-// The application's edit font: 10-point "Courier New", else "Verdana",
-// else the default fixed font (the body and the signature use it).
-QFont applicationEditFont();
-
-}  // namespace bxformui
+}  // namespace uikit

@@ -1,8 +1,7 @@
-#include "resdialog.h"
+#include "uikit/resdialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,10 +12,10 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 
-namespace bxformui {
+namespace uikit {
 
 namespace {
-QString q(const std::u16string& s) { return QString::fromStdU16String(s); }
+QString templateText(const std::u16string& s) { return QString::fromStdU16String(s); }
 
 // A text without its mnemonic marks: "&&" is one '&', a lone '&' goes.
 QString withoutMnemonic(const QString& text) {
@@ -48,7 +47,7 @@ bool takesFocus(ulvhlps::res::controlkind kind) {
 QWidget* makeControl(const ulvhlps::res::control& c, QWidget* parent) {
     using K = ulvhlps::res::controlkind;
     namespace r = ulvhlps::res;
-    const QString text = q(c.text);
+    const QString text = templateText(c.text);
     switch (c.kind) {
     case K::label: return new QLabel(text, parent);
     case K::button:
@@ -89,8 +88,8 @@ QWidget* makeControl(const ulvhlps::res::control& c, QWidget* parent) {
 
 CResourceDialog::CResourceDialog(const ulvhlps::res::dialog* tpl, QWidget* parent) : QDialog(parent) {
     if (!tpl) return;
-    setWindowTitle(q(tpl->caption));
-    if (tpl->fontpoints) setFont(QFont(q(tpl->fontface), tpl->fontpoints));
+    setWindowTitle(templateText(tpl->caption));
+    if (tpl->fontpoints) setFont(QFont(templateText(tpl->fontface), tpl->fontpoints));
     // Dialog units: a quarter of the average character width, an eighth of the height.
     const QFontMetrics fm(font());
     const double baseX = fm.horizontalAdvance(QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ")) / 52.0;
@@ -138,13 +137,4 @@ std::shared_ptr<const ulvhlps::res::dialog> findDialogTemplate(w32::HMODULE modu
     return std::shared_ptr<const ulvhlps::res::dialog>(m, &it->second);
 }
 
-QFont applicationEditFont() {
-    const QStringList families = QFontDatabase::families();
-    for (const char* name : {"Courier New", "Verdana"})
-        if (families.contains(QString::fromLatin1(name), Qt::CaseInsensitive)) return QFont(QString::fromLatin1(name), 10);
-    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    f.setPointSize(10);
-    return f;
-}
-
-}  // namespace bxformui
+}  // namespace uikit
