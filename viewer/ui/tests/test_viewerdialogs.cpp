@@ -526,6 +526,15 @@ TEST_F(DialogsTest, AChosenStampIsPlacedByTheViewsNextClick) {
         bitmaps += base.type == ANN_TYPE_BITMAP;
     EXPECT_EQ(bitmaps, 1);
 
+    // A template field goes to the view the same way (its component loaded again first).
+    ASSERT_EQ(qq_RezeRegisterDll(ULV_PROGRAM_DIR "/reze32.so"), 0);
+    const std::int16_t fieldIndex = addField(field(0, "To", 300, 40, 1, 'C'));
+    context.resolvedPath = fields;
+    qq_ViewSetMode(view, QQ_MODE_COVERPG);
+    whenModal([](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
+    EXPECT_EQ(chooseAndPlace(&owner, context, view, LibraryKind::Field, 0, 0), fieldIndex);
+    context.resolvedPath = stamps;
+
     // Cancelled: nothing to place.
     ASSERT_EQ(qq_StampRegisterDll(ULV_PROGRAM_DIR "/rizi32.so"), 0);
     whenModal([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
