@@ -79,6 +79,9 @@ _reze_record_struct field(std::uint16_t kind, const char* name, int width, int h
     return r;
 }
 
+}  // namespace
+
+// Outside the file's anonymous namespace: the test classes derive from it.
 struct DialogsTest : ::testing::Test {
     ulvtest::Sandbox box;
     w32::HMODULE module = nullptr;
@@ -145,6 +148,8 @@ struct DialogsTest : ::testing::Test {
         return n;
     }
 };
+
+namespace {
 
 QString labelText(const uikit::CResourceDialog& d, int id) { return d.get<QLabel>(id)->text(); }
 
