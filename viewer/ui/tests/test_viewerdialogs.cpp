@@ -442,7 +442,9 @@ TEST_F(DialogsTest, NumberEntriesAreRangeChecked) {
         d.accept();
         EXPECT_EQ(d.result() == QDialog::Accepted, c.taken) << c.typed;
         EXPECT_EQ(told, !c.taken) << c.typed;
-        if (c.taken) EXPECT_EQ(d.step, QString(c.typed).toInt());
+        if (c.taken) {
+            EXPECT_EQ(d.step, QString(c.typed).toInt());
+        }
     }
 }
 
