@@ -102,9 +102,11 @@ std::string basepage(std::int16_t session, std::int16_t page, std::uint16_t& pag
     return engine::blocktext(an_GetBasePage(session, page, &pageinfile));
 }
 
+// The session's page count; -1 (the base image's) when it has none.
 int sessionpages(std::int16_t h) {
     const image* im = find(h);
-    return im && im->session >= 0 ? an_NumberOfPages(im->session) : -1;
+    const int n = im && im->session >= 0 ? an_NumberOfPages(im->session) : 0;
+    return n > 0 ? n : -1;
 }
 
 // A page of the session selected through the handle (the kit's qq_SetPage):
