@@ -80,17 +80,66 @@ void handgeometry(const image& im, std::int16_t h, std::uint32_t window) {
     an_UpdateAnnotationEnv(im.session, 0, &env);
 }
 
+extern const ulvimaging::pager_s pager;
+
 // Opens a base image reference (with its page inside the file) as the
-// handle's format image and shows that page.
+// handle's format image and shows that page; from then on the handle pages
+// through its session.
 bool openbase(std::int16_t h, image& im, const std::string& reference, std::uint16_t pageinfile) {
     const std::int16_t format = ViOpenImage(reference.c_str());
     if (format < 0) return false;
     if (im.format >= 0) ViCloseImage(im.format);
     im.format = format;
     ulvimaging::bindslot(h, format);
+    ulvimaging::setpager(h, &pager);
     if (reference[0] != '&') ViSetPage(format, static_cast<std::int16_t>(pageinfile));
     return true;
 }
+
+// The base image reference of a page from the session, "" when none.
+std::string basepage(std::int16_t session, std::int16_t page, std::uint16_t& pageinfile) {
+    pageinfile = 0;
+    return engine::blocktext(an_GetBasePage(session, page, &pageinfile));
+}
+
+// The session's page count; -1 (the base image's) when it has none.
+int sessionpages(std::int16_t h) {
+    const image* im = find(h);
+    const int n = im && im->session >= 0 ? an_NumberOfPages(im->session) : 0;
+    return n > 0 ? n : -1;
+}
+
+// A page of the session selected through the handle (the kit's qq_SetPage):
+// its base image is shown, from the file open already or from another one,
+// and the record's page follows, so that the annotations the views show and
+// take, a save's reopen and a paste are that page's. The session hears of
+// the page when a view shows it (qqAnnUpdateEnv).
+std::int16_t selectpage(std::int16_t h, std::int16_t page) {
+    image* im = annotated(h);
+    if (!im) return -1;
+    if (page < 0 || page >= an_NumberOfPages(im->session)) {
+        setlasterror(err_page);
+        return -1;
+    }
+    std::uint16_t pageinfile = 0;
+    const std::string reference = basepage(im->session, page, pageinfile);
+    if (reference.empty()) {
+        setlasterror(err_basepage);
+        return -1;
+    }
+    if (im->format >= 0 && reference == im->reference) {
+        if (reference[0] != '&' && ViSetPage(im->format, static_cast<std::int16_t>(pageinfile)) < 0) return -1;
+    } else if (!openbase(h, *im, reference, pageinfile)) {
+        setlasterror(err_open);
+        return -1;
+    }
+    const auto previous = static_cast<std::int16_t>(im->page);
+    im->page = static_cast<std::uint16_t>(page);
+    im->reference = reference;
+    return previous;
+}
+
+const ulvimaging::pager_s pager{sessionpages, selectpage};
 
 void tooldefaults(image& im) {
     im.rectbase = _ann_base_record_struct{};
@@ -101,12 +150,6 @@ void tooldefaults(image& im) {
     im.rect.width = 1;
     im.rect.dwRop = ANN_SRCAND;
     an_GetRectDefaultObj(im.session, &im.hilitebase, &im.hilite);
-}
-
-// The base image reference of a page from the session, "" when none.
-std::string basepage(std::int16_t session, std::int16_t page, std::uint16_t& pageinfile) {
-    pageinfile = 0;
-    return engine::blocktext(an_GetBasePage(session, page, &pageinfile));
 }
 
 std::int16_t opencover(std::uint32_t parent, const std::string& name, std::int16_t consent, std::int16_t mode,

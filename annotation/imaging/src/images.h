@@ -17,6 +17,7 @@ inline constexpr std::int16_t highest_handle = 29;
 // Last-error codes of this layer.
 inline constexpr std::int32_t err_coverbase = -1;
 inline constexpr std::int32_t err_open = -6;
+inline constexpr std::int32_t err_page = -7;  // the kit's: no such page
 inline constexpr std::int32_t err_basepage = -20;
 inline constexpr std::int32_t err_session = -30;
 inline constexpr std::int32_t err_handle = -50;

@@ -108,7 +108,7 @@ TEST_F(AnnotView, DrawsOnTheSecondPageSavesAndBurns) {
         EXPECT_EQ(drawn[0].type, ANN_TYPE_RECT);
         EXPECT_EQ(drawn[0].page, 1) << "drawn on the page shown";
         // The view fits the page's width: window pixels are image pixels x scale.
-        const double scale = qq_GetScale(w.shown()) / 100.0;
+        const double scale = qq_GetScale(w.document()) / 100.0;
         EXPECT_NEAR(drawn[0].left, 60 / scale, 4 / scale);
         EXPECT_NEAR(drawn[0].bottom, 140 / scale, 4 / scale);
 
@@ -161,20 +161,20 @@ TEST_F(AnnotView, ZoomStepsAndFits) {
     Window w(fax);
     ASSERT_TRUE(w.opened());
     w.show();
-    const std::int16_t fitted = qq_GetScale(w.shown());
+    const std::int16_t fitted = qq_GetScale(w.document());
     EXPECT_LT(fitted, 100) << "opens fitted to the width";
     w.run(cmd_zoom_in);
-    EXPECT_EQ(qq_GetScale(w.shown()), zoomstep(fitted, true));
+    EXPECT_EQ(qq_GetScale(w.document()), zoomstep(fitted, true));
     w.run(cmd_zoom_in);
     w.run(cmd_zoom_out);
-    EXPECT_EQ(qq_GetScale(w.shown()), zoomstep(fitted, true));
+    EXPECT_EQ(qq_GetScale(w.document()), zoomstep(fitted, true));
     // The zoom stays when the page changes.
     w.run(cmd_next_page);
-    EXPECT_EQ(qq_GetScale(w.shown()), zoomstep(fitted, true));
+    EXPECT_EQ(qq_GetScale(w.document()), zoomstep(fitted, true));
     w.run(cmd_fit_page);
-    EXPECT_LE(qq_GetScale(w.shown()), fitted);
+    EXPECT_LE(qq_GetScale(w.document()), fitted);
     w.run(cmd_fit_width);
-    EXPECT_EQ(qq_GetScale(w.shown()), fitted);
+    EXPECT_EQ(qq_GetScale(w.document()), fitted);
 }
 
 TEST_F(AnnotView, PlacesItemsOfTheUserLibraries) {

@@ -326,3 +326,48 @@ TEST(AnnotatedFiles, SharedOpensCloseWithSaveAndAGivenBaseImage) {
     EXPECT_EQ(qq_AnnOpenFile(0, pcl, 1, 1), -1);
     EXPECT_EQ(std::string(pcl), box.path("print.DCX"));
 }
+
+// A document whose second page lies in another file: selecting pages
+// through the handle opens each page's own base image, counts the session's
+// pages, refuses one past the last, keeps a shared handle's page apart, and
+// burns every page from its own file.
+TEST(AnnotatedFiles, PagesSelectedThroughTheHandleComeFromTheirOwnBaseImages) {
+    ulvtest::Sandbox box;
+    writefax(box.path("fax.tif"), 2);
+    faxtest::Page tall;
+    tall.width = 1728;
+    tall.height = 800;
+    tall.yres = 196;
+    tall.lines.assign(800, faxtest::whiteline());
+    ASSERT_TRUE(faxtest::writewithlibtiff(box.path("tall.tif"), {tall}));
+    const std::int16_t h = open(box.path("fax.tif"));
+    ASSERT_GE(h, 0);
+    ASSERT_EQ(an_SetBasePage((box.path("tall.tif") + ";0").c_str(), qq_AnnGetHandle(h), 1), 0);
+
+    EXPECT_EQ(qq_GetNumberOfPages(h), 2);
+    EXPECT_EQ(qq_SetPage(h, 1), 0);
+    EXPECT_EQ(qq_GetTrueImgHeight(h), 800);
+    char ref[300] = {};
+    std::int16_t inside = -1;
+    ASSERT_EQ(qq_AnnGetBasePage(h, ref, sizeof ref, &inside), 0);
+    EXPECT_EQ(std::string(ref), box.path("tall.tif"));
+    EXPECT_EQ(qq_SetPage(h, 2), -1);
+    EXPECT_EQ(qq_GetLastError(), -7);
+    EXPECT_EQ(qq_GetTrueImgHeight(h), 800) << "a refused page leaves the page shown";
+
+    const std::int16_t shared = qq_AnnOpenSharedFile(0, h, 0);
+    ASSERT_GE(shared, 0);
+    EXPECT_EQ(qq_GetTrueImgHeight(shared), 400);
+    EXPECT_EQ(qq_GetTrueImgHeight(h), 800) << "each handle its own page";
+    EXPECT_EQ(qq_AnnCloseFile(shared, 0), 0);
+
+    EXPECT_EQ(qq_SetPage(h, 0), 1);
+    EXPECT_EQ(qq_GetTrueImgHeight(h), 400);
+    ASSERT_EQ(qq_AnnMergeFile(h, box.path("out.tif").c_str(), 0, 0, 1, 0, 0, 0, 0, 0, 0), 0);
+    const auto pages = faxtest::readwithlibtiff(box.path("out.tif"));
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0].height, 400);
+    EXPECT_EQ(pages[1].height, 800);
+    EXPECT_EQ(qq_SetPage(h, 0), 0) << "the burn puts the page back";
+    EXPECT_EQ(qq_AnnCloseFile(h, 0), 0);
+}

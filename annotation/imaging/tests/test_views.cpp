@@ -9,12 +9,14 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <QWidget>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "faxfiles.h"
 #include "finepages.h"
+#include "objects.h"
 #include "sandbox.h"
 #include "ulvimaging/imaging.h"
 #include "vad32an.h"
@@ -480,6 +482,79 @@ TEST(Views, ThumbnailGridPaintsPagesAndAClickPicksOne) {
         EXPECT_EQ(qq_SetPage(img, 0), 2) << "the picked page is the image's";
     }
     qq_AnnCloseFile(img, 0);
+}
+
+// The pages of one annotated handle: a two-page fax with an .ANO holding a
+// frame on each page; selecting page 2 through the handle, directly or by a
+// thumbnail pick, shows page 2's frame, and a frame drawn then is saved on
+// page 2.
+TEST(Views, PageSelectedThroughTheHandleBringsItsAnnotations) {
+    const QRect first(300, 30, 200, 120), second(40, 30, 160, 120), drawn(60, 180, 200, 80);
+    enum class how { setpage, thumbpick };
+    for (const how way : {how::setpage, how::thumbpick}) {
+        SCOPED_TRACE(way == how::setpage ? "qq_SetPage and reload" : "thumbnail pick");
+        ulvtest::Sandbox box;
+        const std::string fax = box.path("fax.tif"), ano = box.path("fax.ANO");
+        ASSERT_TRUE(faxtest::writewithlibtiff(fax, {viewtest::finepages(1, 9)[0], viewtest::finepages(1, 9)[0]}));
+        {
+            const std::int16_t h = openfax(fax);
+            const std::int16_t s = qq_AnnGetHandle(h);
+            ASSERT_TRUE(qqtest::addrect(s, ANN_TYPE_RECT, second.left(), second.top(), second.right(), second.bottom(), 1));
+            ASSERT_TRUE(qqtest::addrect(s, ANN_TYPE_RECT, first.left(), first.top(), first.right(), first.bottom(), 0));
+            ASSERT_EQ(qq_AnnSaveImage(h, ano.c_str(), 0), 0) << qq_GetLastError();
+            qq_AnnCloseFile(h, 0);
+        }
+        char name[QQ_NAME_BUFFER] = {};
+        std::strncpy(name, fax.c_str(), sizeof name - 1);
+        std::int16_t h = qq_AnnOpenFile(0, name, 0, 2);
+        ASSERT_GE(h, 0) << qq_GetLastError();
+        {
+            viewfixture f(h);
+            auto topedge = [&](const QRect& r) {
+                f.widget->repaint();
+                return f.widget->grab().toImage().pixelColor(r.center().x(), r.top()).lightness() == 0;
+            };
+            EXPECT_TRUE(topedge(first));
+            EXPECT_FALSE(topedge(second));
+
+            if (way == how::setpage) {
+                EXPECT_EQ(qq_SetPage(h, 1), 0);
+                EXPECT_EQ(qq_ViewReload(f.view), 0);
+            } else {
+                ASSERT_EQ(qq_ViewSetThumbnailMode(f.view, 1), 0);
+                QApplication::postEvent(f.widget, new vad32qq::ViewMessage(QQM_THUMBPICK, 1, 0));
+                EXPECT_EQ(f.owner.take({QQN_THUMBPAGE}), (std::vector<message>{{QQN_THUMBPAGE, 1, 0}}));
+                ASSERT_EQ(qq_ViewGetThumbnailMode(f.view), 0);
+            }
+            EXPECT_TRUE(topedge(second)) << "page 2's frame shows";
+            EXPECT_FALSE(topedge(first)) << "page 1's frame does not";
+
+            qq_ViewSetMode(f.view, QQ_MODE_RECT);
+            mouse(f.widget, QEvent::MouseButtonPress, drawn.topLeft(), Qt::LeftButton, Qt::LeftButton);
+            mouse(f.widget, QEvent::MouseMove, drawn.center(), Qt::NoButton, Qt::LeftButton);
+            mouse(f.widget, QEvent::MouseMove, drawn.bottomRight(), Qt::NoButton, Qt::LeftButton);
+            mouse(f.widget, QEvent::MouseButtonRelease, drawn.bottomRight(), Qt::LeftButton, Qt::NoButton);
+            EXPECT_TRUE(topedge(drawn));
+            ASSERT_EQ(qq_AnnSaveImage(h, ano.c_str(), 0), 0) << qq_GetLastError();
+            EXPECT_EQ(qq_SetPage(h, 1), 1) << "the save keeps the page shown";
+        }
+        qq_AnnCloseFile(h, 0);
+
+        std::strncpy(name, fax.c_str(), sizeof name - 1);
+        h = qq_AnnOpenFile(0, name, 0, 2);
+        ASSERT_GE(h, 0) << qq_GetLastError();
+        std::vector<std::pair<int, int>> saved;  // (page, left) in the file's order
+        _ann_base_record_struct b{};
+        for (std::uint32_t o = an_GetFirstBase(qq_AnnGetHandle(h), &b); o; o = an_GetNextBase(qq_AnnGetHandle(h), &b))
+            saved.emplace_back(b.page, b.left);
+        std::sort(saved.begin(), saved.end());
+        ASSERT_EQ(saved.size(), 3u);
+        EXPECT_EQ(saved[0], std::make_pair(0, first.left()));
+        EXPECT_EQ(saved[1].first, 1);
+        EXPECT_EQ(saved[2].first, 1) << "the drawn frame is on page 2";
+        EXPECT_NEAR(saved[2].second, drawn.left(), 2);
+        qq_AnnCloseFile(h, 0);
+    }
 }
 
 TEST(Views, SelectionBand) {

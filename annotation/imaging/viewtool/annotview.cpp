@@ -156,9 +156,8 @@ Window::Window(const std::string& file, QWidget* parent) : QMainWindow(parent) {
         annotation_ = opened_;
     else if (!opened_.empty() && opened_[0] != '&' && QFileInfo::exists(name))
         annotation_ = (QFileInfo(name).path() + "/" + QFileInfo(name).completeBaseName()).toStdString() + ".ANO";
-    const int count = std::max<int>(1, an_NumberOfPages(qq_AnnGetHandle(image)));
-    handles_.assign(static_cast<std::size_t>(count), -1);
-    handles_[0] = image;
+    image_ = image;
+    pages_ = std::max<int>(1, an_NumberOfPages(qq_AnnGetHandle(image)));
 
     host_->resize(size());
     view_ = qq_ViewOpen(vad32qq::windowid(host_), 0, 0, 0, std::max(1, host_->width()),
@@ -198,13 +197,10 @@ Window::Window(const std::string& file, QWidget* parent) : QMainWindow(parent) {
 Window::~Window() {
     endpoint_.reset();
     if (view_ >= 0) qq_ViewClose(view_);
-    for (std::size_t p = handles_.size(); p-- > 0;)
-        if (handles_[p] >= 0) qq_AnnCloseFile(handles_[p], 0);
+    if (image_ >= 0) qq_AnnCloseFile(image_, 0);
 }
 
 bool Window::editingnote() const { return qq_ViewAnnIsNoteTextSelected(view_) >= 0; }
-
-std::int16_t Window::shown() const { return handles_.empty() ? -1 : handles_[static_cast<std::size_t>(page_)]; }
 
 QWidget* Window::viewwidget() const { return vad32qq::windowwidget(qq_ViewGetWindow(view_)); }
 
@@ -326,7 +322,7 @@ bool Window::place(bool stamp, int position) {
 std::intptr_t Window::run(int command) {
     if (view_ < 0) return -1;
     std::intptr_t result = 1;
-    const std::int16_t h = shown();
+    const std::int16_t h = image_;
     if (command >= cmd_mode && command < cmd_mode + QQ_MODE_COUNT) {
         result = qq_ViewSetMode(view_, static_cast<std::int16_t>(command - cmd_mode)) >= 0;
     } else if (command >= cmd_stamp && command < cmd_field) {
@@ -382,18 +378,15 @@ std::intptr_t Window::run(int command) {
 
 bool Window::showpage(int page) {
     if (page < 0 || page >= pages()) return false;
-    std::int16_t& h = handles_[static_cast<std::size_t>(page)];
-    // Each further page is a handle of its own on the document's session,
-    // so that the view's annotations are the page's.
-    if (h < 0) h = qq_AnnOpenSharedFile(0, handles_[0], static_cast<std::int16_t>(page));
-    if (h < 0) return false;
+    // The handle's page brings its annotations along when the view reloads.
+    if (page != page_ && qq_SetPage(image_, static_cast<std::int16_t>(page)) < 0) return false;
     page_ = page;
     applyzoom();
     return true;
 }
 
 void Window::applyzoom() {
-    const std::int16_t h = shown();
+    const std::int16_t h = image_;
     if (fit_ == 0) qq_SetScalingOptions(h, static_cast<std::int16_t>(scale_), qq_GetStretch(h));
     qq_ViewSetIdx(view_, h, static_cast<std::int16_t>(fit_));
     scale_ = qq_GetScale(h);
@@ -407,7 +400,7 @@ void Window::zoomto(int scale) {
 
 bool Window::save() {
     if (annotation_.empty()) return false;
-    const std::int16_t r = qq_AnnSaveImageEx(handles_[0], annotation_.c_str(), ano_link_base_embed_stamps, 1);
+    const std::int16_t r = qq_AnnSaveImageEx(image_, annotation_.c_str(), ano_link_base_embed_stamps, 1);
     statusBar()->showMessage(r == 0 ? QStringLiteral("Saved %1").arg(QString::fromStdString(annotation_))
                                     : QStringLiteral("Cannot save %1 (%2)").arg(QString::fromStdString(annotation_)).arg(r),
                              5000);
@@ -417,8 +410,8 @@ bool Window::save() {
 }
 
 bool Window::burn(const std::string& output) {
-    if (handles_.empty()) return false;
-    const std::int16_t r = qq_AnnMergeFile(handles_[0], output.c_str(), 0, 0, static_cast<std::int16_t>(pages() - 1),
+    if (image_ < 0) return false;
+    const std::int16_t r = qq_AnnMergeFile(image_, output.c_str(), 0, 0, static_cast<std::int16_t>(pages() - 1),
                                            0, 0, 0, 0, 0, 0);
     statusBar()->showMessage(r == 0 ? QStringLiteral("Burnt into %1").arg(QString::fromStdString(output))
                                     : QStringLiteral("Cannot burn into %1 (%2)").arg(QString::fromStdString(output)).arg(r),
@@ -430,7 +423,7 @@ bool Window::burn(const std::string& output) {
 void Window::viewmessage(std::uint32_t message, std::uintptr_t, std::intptr_t lparam) {
     if (message == QQN_ZOOM) {
         // The band's zoom: the view asks for the scale and scrolls after.
-        const std::int16_t h = shown();
+        const std::int16_t h = image_;
         fit_ = 0;
         scale_ = static_cast<int>(lparam);
         qq_SetScalingOptions(h, static_cast<std::int16_t>(scale_), qq_GetStretch(h));
@@ -445,13 +438,13 @@ void Window::status() {
     state_->setText(QStringLiteral("Page %1 of %2   %3 %   %4   %5 selected")
                         .arg(page_ + 1)
                         .arg(pages())
-                        .arg(qq_GetScale(shown()))
+                        .arg(qq_GetScale(image_))
                         .arg(mode >= 0 && mode < QQ_MODE_COUNT ? QString::fromLatin1(kModeNames[mode]) : QString())
                         .arg(qq_AnnNumSelected(view_)));
 }
 
 void Window::closeEvent(QCloseEvent* event) {
-    if (!handles_.empty() && (qq_AnnIsViewDirty(handles_[0]) & 0xFFFF) && !annotation_.empty()) {
+    if (image_ >= 0 && (qq_AnnIsViewDirty(image_) & 0xFFFF) && !annotation_.empty()) {
         const auto answer = QMessageBox::question(
             this, windowTitle(), QStringLiteral("Save the annotations in %1?").arg(QString::fromStdString(annotation_)),
             QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);

@@ -72,12 +72,11 @@ public:
     const QString& failure() const { return failure_; }
 
     std::int16_t view() const { return view_; }
-    // The image handle shown (the page's), the document's first.
-    std::int16_t shown() const;
-    std::int16_t document() const { return handles_.empty() ? -1 : handles_[0]; }
+    // The document's image handle, also the one shown: its page is the page shown.
+    std::int16_t document() const { return image_; }
     QWidget* viewwidget() const;
     int page() const { return page_; }  // zero-based
-    int pages() const { return static_cast<int>(handles_.size()); }
+    int pages() const { return pages_; }
     // The file Save writes: the opened annotation file, else FILE.ANO beside
     // the image; empty for a document with no file.
     const std::string& annotationfile() const { return annotation_; }
@@ -112,7 +111,8 @@ private:
     Host* host_ = nullptr;
     QLabel* state_ = nullptr;
     std::vector<QAction*> modes_;
-    std::vector<std::int16_t> handles_;  // one per page, the first the opened one
+    std::int16_t image_ = -1;
+    int pages_ = 0;
     std::int16_t view_ = -1;
     int page_ = 0;
     int fit_ = 1;  // 0 the scale below, 1 fit width, 2 fit page

@@ -92,6 +92,10 @@ void releaseslot(std::int16_t slot) {
     imagetable.reset();
 }
 
+void setpager(std::int16_t slot, const pager_s* pager) {
+    if (slot_s* s = slotof(slot, false)) s->pager = pager;
+}
+
 bool slotinuse(std::int16_t slot) {
     return slot >= 0 && slot < kSlots && imagetable && (*imagetable)[slot].inuse;
 }
@@ -117,12 +121,17 @@ ULVIMAGING_API std::int16_t qq_CloseFile(std::int16_t image) {
 
 ULVIMAGING_API std::int16_t qq_GetNumberOfPages(std::int16_t image) {
     slot_s* s = slotof(image);
-    return s ? static_cast<std::int16_t>(s->doc->pages()) : -1;
+    if (!s) return -1;
+    if (s->pager) {
+        if (const int n = s->pager->pages(image); n >= 0) return static_cast<std::int16_t>(n);
+    }
+    return static_cast<std::int16_t>(s->doc->pages());
 }
 
 ULVIMAGING_API std::int16_t qq_SetPage(std::int16_t image, std::int16_t page) {
     slot_s* s = slotof(image);
     if (!s) return -1;
+    if (s->pager) return s->pager->select(image, page);
     const int previous = s->doc->current();
     if (!s->doc->select(page)) {
         setlasterror(kErrPage);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "document.h"
+#include "ulvimaging/handles.h"
 
 namespace ulvimaging {
 
@@ -15,6 +16,7 @@ struct slot_s {
     bool inuse = false;
     std::shared_ptr<Document> doc;  // may be empty while a slot is reserved
     int scale = 100, stretch = 100, level = 1, rotation = 0, background = 0;
+    const pager_s* pager = nullptr;  // pages of a layer above (handles.h)
 };
 
 // The thread's slot, or nullptr (last error -50) for a bad handle or one

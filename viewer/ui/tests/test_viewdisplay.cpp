@@ -9,21 +9,26 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMdiArea>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QTest>
 #include <QWheelEvent>
 
 #include <tiffio.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
 #include "imgview.h"
+#include "objects.h"
 #include "pagebar.h"
 #include "vad32qq/view.h"
 #include "vad32qq/viewwindow.h"
 #include "viewer/settings.h"
 #include "viewer/zoom.h"
+#include "viewer/wire.h"
 #include "viewerwindows.h"
 
 namespace {
@@ -265,6 +270,74 @@ TEST_F(DisplayTest, ToolDefaultsTravelFromTheViewLeftToTheViewActivated) {
     _ann_arow_record_struct got{};
     ASSERT_GE(qq_ViewGetArowDefaultProperties(next->viewHandle(), &base, &got), 0);
     EXPECT_EQ(got.width, 17);
+}
+
+// A fax with its annotation file beside it, a frame on page 2: paging
+// shows each page with its own annotations, and a frame drawn on page 2
+// is saved on page 2.
+TEST_F(DisplayTest, EachPageShowsItsAnnotationsAndDrawingLandsOnThePageShown) {
+    const std::string fax = box.path("2page.tif"), ano = box.path("2page.ANO");
+    ASSERT_TRUE(writeFax(fax, 2));
+    const QRect onsecond(20, 20, 280, 120), drawn(40, 200, 200, 60);  // on the page
+    {
+        char name[QQ_NAME_BUFFER] = {};
+        std::strncpy(name, fax.c_str(), sizeof name - 1);
+        const std::int16_t h = qq_AnnOpenFile(0, name, 0, 1);
+        ASSERT_GE(h, 0);
+        ASSERT_TRUE(qqtest::addrect(qq_AnnGetHandle(h), ANN_TYPE_RECT, onsecond.left(), onsecond.top(),
+                                    onsecond.right(), onsecond.bottom(), 1, 4));
+        ASSERT_EQ(qq_AnnSaveImage(h, ano.c_str(), 0), 0);
+        qq_AnnCloseFile(h, 0);
+    }
+    auto* view = open(fax);
+    ASSERT_NE(view, nullptr);
+    view->resize(600, 400);
+    frame->OnCommand(32788);  // 100 %: window pixels are page pixels
+    QWidget* kit = vad32qq::windowwidget(qq_ViewGetWindow(view->viewHandle()));
+    ASSERT_NE(kit, nullptr);
+    // Page pixels to the window's at the kit's scale.
+    const double scale = qq_GetScale(view->image()) / 100.0;
+    auto black = [&](QPoint onpage) {
+        kit->repaint();
+        return kit->grab().toImage().pixelColor(int(onpage.x() * scale), int(onpage.y() * scale)).lightness() == 0;
+    };
+    const QPoint secondsedge(onsecond.center().x(), onsecond.top() + 1), drawnsedge(drawn.center().x(), drawn.top());
+    EXPECT_FALSE(black(secondsedge)) << "page 1 has no frame";
+
+    frame->OnCommand(32779);
+    ASSERT_EQ(view->currentPage(), 2);
+    EXPECT_TRUE(black(secondsedge)) << "page 2 shows its frame";
+
+    // A frame drawn with the rectangle tool on page 2.
+    qq_ViewSetMode(view->viewHandle(), QQ_MODE_RECT);
+    auto mouse = [&](QEvent::Type type, QPoint onpage, Qt::MouseButton button, Qt::MouseButtons held) {
+        const QPointF at(onpage.x() * scale, onpage.y() * scale);
+        QMouseEvent e(type, at, kit->mapToGlobal(at), button, held, Qt::NoModifier);
+        QApplication::sendEvent(kit, &e);
+    };
+    mouse(QEvent::MouseButtonPress, drawn.topLeft(), Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, drawn.center(), Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, drawn.bottomRight(), Qt::LeftButton, Qt::NoButton);
+    EXPECT_TRUE(black(drawnsedge));
+    frame->OnCommand(32780);
+    ASSERT_EQ(view->currentPage(), 1);
+    EXPECT_FALSE(black(drawnsedge)) << "the drawn frame is not on page 1";
+
+    ASSERT_TRUE(view->document().writeForRequest(viewer::kSaveAnnotations34, ano));
+    frame->closeDocument(0);
+
+    view = open(fax);
+    ASSERT_NE(view, nullptr);
+    std::vector<std::pair<int, int>> saved;  // (page, left)
+    const std::int16_t session = qq_AnnGetHandle(view->image());
+    _ann_base_record_struct b{};
+    for (std::uint32_t o = an_GetFirstBase(session, &b); o; o = an_GetNextBase(session, &b))
+        saved.emplace_back(b.page, b.left);
+    std::sort(saved.begin(), saved.end());
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[0], std::make_pair(1, onsecond.left()));
+    EXPECT_EQ(saved[1].first, 1) << "the drawn frame is on page 2";
+    EXPECT_NEAR(saved[1].second, drawn.left(), 3);
 }
 
 }  // namespace

@@ -36,4 +36,16 @@ ULVIMAGING_CLASS int bindslot(std::int16_t slot, std::int16_t formatimage);
 ULVIMAGING_CLASS void releaseslot(std::int16_t slot);
 ULVIMAGING_CLASS bool slotinuse(std::int16_t slot);
 
+// A layer whose documents keep pages of their own behind a slot (the
+// annotated image layer: a document's pages, each with its base image) pages
+// such a slot itself: qq_GetNumberOfPages and qq_SetPage of the slot ask the
+// pager once the slot has a document. pages < 0 leaves the count to the
+// slot's document; select answers as qq_SetPage does. The pager stays until
+// the slot is freed; null takes it away.
+struct pager_s {
+    int (*pages)(std::int16_t slot);
+    std::int16_t (*select)(std::int16_t slot, std::int16_t page);
+};
+ULVIMAGING_CLASS void setpager(std::int16_t slot, const pager_s* pager);
+
 }  // namespace ulvimaging
