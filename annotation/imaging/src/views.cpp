@@ -243,6 +243,12 @@ VAD32QQ_API std::int16_t qq_ViewSetPosition(std::int16_t index, std::uint32_t, s
     h = std::max(0, h);
     if (v->widget) {
         v->widget->setGeometry(x, y, w, h);  // the resize event does the rest
+        // A hidden widget gets its resize event only when it is shown; a fit
+        // asked for before then needs the new size now.
+        if (!v->widget->isVisible()) {
+            v->vshown = v->hshown = false;
+            onsize(*v, w, h);
+        }
     } else {
         v->vshown = v->hshown = false;
         onsize(*v, w, h);

@@ -191,6 +191,25 @@ TEST(Views, ShowsAFaxPageAndScrollsWithinIt) {
     qq_AnnCloseFile(img, 0);
 }
 
+TEST(Views, AFitAfterMovingAHiddenViewUsesItsNewSize) {
+    // A window builds its view before it is shown; the fit that follows the
+    // first placement must take the placed size, not the opening one.
+    ulvtest::Sandbox box;
+    const std::int16_t img = openfax(writefax(box, "fax.tif"));
+    app();
+    {
+        Owner owner;  // never shown
+        const std::int16_t view = qq_ViewOpen(vad32qq::windowid(&owner), 0, 0, 0, 100, 100, 0);
+        ASSERT_GE(view, 0);
+        EXPECT_EQ(qq_ViewSetIdx(view, img, 0), 0);
+        EXPECT_EQ(qq_ViewSetPosition(view, 0, 0, 0, 1200, 900, 28), 0);
+        EXPECT_EQ(qq_ViewSetIdx(view, img, 1), 0);
+        EXPECT_GE(qq_GetScale(img), (1200 - 15) * 100 / 1728 - 1) << "fitted to the width placed";
+        qq_ViewClose(view);
+    }
+    qq_AnnCloseFile(img, 0);
+}
+
 TEST(Views, RectangleDrawnWithTheMouseReachesTheSession) {
     ulvtest::Sandbox box;
     const std::int16_t img = openfax(writefax(box, "fax.tif"));

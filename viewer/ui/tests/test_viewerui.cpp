@@ -104,7 +104,7 @@ TEST_F(ViewerTest, ZoomStepsAndRotationReachTheKit) {
     start();
     ASSERT_GT(frame->openDocument(fax3), 0);
     auto* view = frame->activeView();
-    EXPECT_EQ(frame->statusZoomText(), QStringLiteral("Fit page"));
+    EXPECT_EQ(frame->statusZoomText(), QStringLiteral("Fit width"));
     frame->OnCommand(32788);  // 100 %
     EXPECT_EQ(view->zoom(), 100);
     frame->OnCommand(34001);
