@@ -71,7 +71,15 @@ shot() { # document output
   "$bin/viewer" "$1" &
   pid=$!
   waitwindow
-  sleep 2  # let it paint
+  # Let it paint: an empty screen (one colour) is taken again, up to 20 s.
+  i=0
+  while :; do
+    sleep 1
+    import -window root "$2"
+    [ "$(convert "$2" -format %k info:)" -gt 1 ] && break
+    i=$((i+1)); [ $i -lt 20 ] || { echo "the viewer painted nothing" >&2; exit 1; }
+  done
+  sleep 1
   import -window root "$2"
   kill "$pid"; wait "$pid" 2>/dev/null || true
   pid=""
