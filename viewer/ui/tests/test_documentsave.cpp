@@ -160,6 +160,23 @@ TEST_F(DocumentSaveTest, WithoutATwinTheFaxStaysATiff) {
     EXPECT_EQ(workFilesIn(box.dir()), 0);
 }
 
+// When the annotation file cannot take the place of its name (here a folder
+// is in the way), nothing changes: the fax is byte for byte as it was, no
+// work file is left and the annotations stay unsaved.
+TEST_F(DocumentSaveTest, AFailedSaveChangesNoFile) {
+    fs::create_directory(twin);
+    ulvtest::writeFile(twin + "/keep", "x");
+    const std::string image = bytesOf(fax);
+    viewerui::CImgviewDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(fax));
+    ASSERT_TRUE(qqtest::addrect(qq_AnnGetHandle(doc.image()), ANN_TYPE_RECT, kNew, 100, kNew + 300, 400, 1, 8));
+    EXPECT_EQ(doc.save([] { return false; }), viewerui::CImgviewDoc::SaveResult::Failed);
+    EXPECT_TRUE(doc.isDirty());
+    EXPECT_TRUE(bytesOf(fax) == image) << "the image changed";
+    EXPECT_TRUE(fs::is_directory(twin));
+    EXPECT_EQ(workFilesIn(box.dir()), 0);
+}
+
 // A document that is an annotation file itself is saved in place; nothing
 // appears beside it.
 TEST_F(DocumentSaveTest, AnAnnotationFileIsSavedInPlace) {
