@@ -27,6 +27,16 @@ std::string lower(std::string s) {
 
 std::string extensionOf(const std::string& path) { return fs::path(path).extension().string(); }
 
+// The name the layer looks for beside an image when it opens it: the
+// extension (after the last "." of the last component) replaced by ".ANO",
+// appended when there is none.
+std::string annotationTwin(const std::string& path) {
+    const auto separator = path.find_last_of("/\\:");
+    const auto dot = path.rfind('.');
+    const bool extension = dot != std::string::npos && (separator == std::string::npos || dot > separator);
+    return (extension ? path.substr(0, dot) : path) + ".ANO";
+}
+
 }  // namespace
 
 std::string makeWorkFile(const std::string& folder, const std::string& prefix, const std::string& extension) {
@@ -56,6 +66,7 @@ bool CImgviewDoc::OnNewDocument() {
     OnCloseDocument();
     image_ = h;
     path_.clear();
+    opened_.clear();
     return true;
 }
 
@@ -69,6 +80,7 @@ bool CImgviewDoc::OnOpenDocument(const std::string& path) {
     OnCloseDocument();
     image_ = h;
     path_ = path;
+    opened_ = name;
     return true;
 }
 
@@ -90,17 +102,29 @@ void CImgviewDoc::discardChanges() {
     if (image_ >= 0) qq_AnnClearFileDirtyFlag(image_);
 }
 
+std::string CImgviewDoc::annotationTarget() const {
+    if (image_ < 0 || path_.empty()) return {};
+    if (lower(extensionOf(opened_)) == ".ano") return opened_;
+    if (qq_WasCoverpageOpened(image_)) return path_;  // opening looks for no twin beside a template
+    return annotationTwin(path_);
+}
+
 CImgviewDoc::SaveResult CImgviewDoc::save(const std::function<bool()>& burnIn, bool reopen) {
     std::error_code ec;
     if (path_.empty() || !fs::exists(path_, ec)) return SaveResult::NoFile;
     if (!isDirty()) return SaveResult::NothingToSave;
-    const std::string ext = extensionOf(path_);
-    const std::string folder = fs::path(path_).parent_path().string();
-    std::string work = makeWorkFile(folder.empty() ? "." : folder, "bxv", ext);
+    // The burn-in question is asked only of an image opened on its own: a
+    // document the layer read from an annotation file saves into that file.
+    const std::string e = lower(extensionOf(path_));
+    const bool image = lower(extensionOf(opened_)) != ".ano";
+    const bool burn = image && (e == ".fax" || e == ".tif" || e == ".tiff") && burnIn && burnIn();
+    const std::string target = burn ? path_ : annotationTarget();
+    if (target.empty()) return SaveResult::Failed;
+    const std::string folder = fs::path(target).parent_path().string();
+    std::string work = makeWorkFile(folder.empty() ? "." : folder, "bxv", extensionOf(target));
     if (work.empty()) return SaveResult::Failed;
-    const std::string e = lower(ext);
     int result;
-    if ((e == ".fax" || e == ".tif" || e == ".tiff") && burnIn && burnIn())
+    if (burn)
         result = qq_AnnMergeFile(image_, work.c_str(), 0, 0, std::int16_t(pageCount() - 1), 0, 0, 0, 0, 0, 0);
     else
         result = qq_AnnSaveImageEx(image_, work.c_str(), 34, 0);
@@ -109,11 +133,12 @@ CImgviewDoc::SaveResult CImgviewDoc::save(const std::function<bool()>& burnIn, b
         fs::remove(work, ec);
         return SaveResult::Failed;
     }
-    // The work file replaces the document in one step (it keeps the
-    // document's mode); until then the document stays open and dirty.
-    fs::perms mode = fs::status(path_, ec).permissions();
+    // The work file replaces the target in one step, keeping the target's
+    // mode (a new annotation file takes the image's); until then the
+    // document stays open and dirty.
+    fs::perms mode = fs::status(fs::exists(target, ec) ? target : path_, ec).permissions();
     if (!ec) fs::permissions(work, mode, ec);
-    fs::rename(work, path_, ec);
+    fs::rename(work, target, ec);
     if (ec) {
         fs::remove(work, size);
         return SaveResult::Failed;

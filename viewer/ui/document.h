@@ -34,14 +34,24 @@ public:
     // Forgets the unsaved annotations (the user answered No).
     void discardChanges();
 
+    // Where Save keeps the annotations apart from the image: the annotation
+    // file the layer opened (the document itself when it is one, or the
+    // "fax.ANO" beside "fax.tif" that opening took), else the one beside
+    // the image that the next opening takes; "" for the blank page. A
+    // cover-page document keeps its annotations in its own file.
+    std::string annotationTarget() const;
+
     enum class SaveResult { Saved, NothingToSave, NoFile, Failed };
-    // Writes the annotations back into the document's own file: a work file
-    // "bxv" + 8 hex digits + the extension in the document's folder, renamed
-    // over the document when written, so a failure leaves the original as
-    // it was. burnIn answers text 62 for fax and TIFF files (true: the
-    // annotations are burnt into the pages). On success with reopen the
-    // image is closed and the file opened again, so the caller refreshes its
-    // view; without (the document is closing) the closed image is left alone.
+    // Writes the annotations out: a work file "bxv" + 8 hex digits + the
+    // target's extension in the target's folder, renamed over the target
+    // when written, so a failure leaves every file as it was. burnIn
+    // answers text 62 for fax and TIFF images opened without an annotation
+    // file (true: the annotations are burnt into the pages, which replace
+    // the image); otherwise they go to annotationTarget() and the image is
+    // not touched, so it stays a file other programs read. On success with
+    // reopen the image is closed and the file opened again, so the caller
+    // refreshes its view; without (the document is closing) the closed
+    // image is left alone.
     SaveResult save(const std::function<bool()>& burnIn, bool reopen = true);
 
     // Export filter index (1-based, the save dialog's) to the output type of
@@ -67,6 +77,7 @@ public:
 private:
     std::int16_t image_ = -1;
     std::string path_;
+    std::string opened_;  // the name the layer opened (its rewritten buffer)
 };
 
 // A fresh file name "prefix" + 8 hex digits + extension in folder, created
