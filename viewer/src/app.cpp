@@ -1,6 +1,7 @@
 #include "viewer/app.h"
 
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "faxtiff/bxpages.h"
@@ -84,6 +85,12 @@ CImgviewApp::CImgviewApp(IViewerActions& ui, std::string programFolder)
 
 CImgviewApp::~CImgviewApp() {
     endpoint_.reset();
+    // A document shown from a temporary copy saves its annotations beside
+    // the copy; that file goes with the copy.
+    for (const std::string& name : tempNames_) {
+        std::error_code ec;
+        std::filesystem::remove(std::filesystem::path(name).replace_extension(".ANO"), ec);
+    }
     if (resources_) ulvhlps::res::freemodule(resources_);
     if (stringModule_) ulvhlps::res::freemodule(stringModule_);
 }
@@ -180,6 +187,7 @@ std::string CImgviewApp::newTempName(const std::string& extension) {
     char path[4096] = {};
     std::string source = "x" + extension;
     if (!temps_.newfile(source.c_str(), path, sizeof path)) return {};
+    tempNames_.emplace_back(path);
     return path;
 }
 

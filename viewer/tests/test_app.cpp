@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "ulvhlps/registry.h"
 #include "viewer/app.h"
@@ -215,12 +216,15 @@ TEST(ViewerOpen, FileInUseOrReadOnlyOpensFromATemporaryCopy) {
             EXPECT_EQ(p.filename().string().substr(0, 3), "nvt");
             EXPECT_EQ(p.extension(), ".tif");
             EXPECT_EQ(viewertest::pageCount(opened), 2);
+            // Annotations saved while the copy is shown land beside it.
+            std::ofstream(std::filesystem::path(opened).replace_extension(".ANO").string()) << "x";
         }
         if (held != w32::INVALID_HANDLE_VALUE) w32::CloseHandle(held);
         struct stat st {};
         ASSERT_EQ(stat(fax.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, readOnly ? 0444u : 0644u);
         EXPECT_FALSE(std::filesystem::exists(opened));
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(opened).replace_extension(".ANO")));
     }
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ulvhlps/critsec.h"
 #include "ulvhlps/mutex.h"
@@ -127,6 +128,7 @@ private:
     ulvhlps::mutexobj lock_;
     ulvhlps::mutexlock lockGuard_;
     ulvhlps::tempfilelist_c temps_;
+    std::vector<std::string> tempNames_;  // what temps_ named, for their annotation files
     ulvhlps::critsecobj handoverSection_;
     std::unique_ptr<w32::WindowEndpoint> endpoint_;
     w32::UINT commandLineMessage_ = 0;
