@@ -20,6 +20,8 @@ CStartupWarmup::CStartupWarmup()
           machine.open(bxform::keys::kClientConfig, ulvhlps::registry_c::readaccess);
           ulvhlps::registry_c user(ulvhlps::registry_c::currentuser);
           user.open(bxform::keys::kClient, ulvhlps::registry_c::readaccess);
+      }),
+      fonts_([] {
           FcInit();
       }) {}
 
@@ -29,8 +31,10 @@ void CStartupWarmup::applicationReady() {
     if (qt_.joinable()) return;
     qt_ = std::thread([this] {
         // The font database reads what fontconfig has prepared.
-        if (system_.joinable()) system_.join();
+        if (fonts_.joinable()) fonts_.join();
         QFontDatabase::families();
+    });
+    images_ = std::thread([] {
         // A reader that must find the format itself asks every image plug-in.
         QByteArray png;
         {
@@ -45,7 +49,9 @@ void CStartupWarmup::applicationReady() {
 }
 
 void CStartupWarmup::join() {
+    if (images_.joinable()) images_.join();
     if (qt_.joinable()) qt_.join();
+    if (fonts_.joinable()) fonts_.join();
     if (system_.joinable()) system_.join();
 }
 

@@ -27,8 +27,10 @@ public:
     void join();
 
 private:
-    std::thread system_;
-    std::thread qt_;
+    std::thread system_;  // the registry hives
+    std::thread fonts_;   // fontconfig
+    std::thread qt_;      // Qt's font database, after fonts_
+    std::thread images_;  // the image readers
 };
 
 }  // namespace bxformui
