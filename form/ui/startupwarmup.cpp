@@ -21,8 +21,10 @@ CStartupWarmup::CStartupWarmup()
           ulvhlps::registry_c user(ulvhlps::registry_c::currentuser);
           user.open(bxform::keys::kClient, ulvhlps::registry_c::readaccess);
       }),
-      fonts_([] {
+      fontconfigDone_(fontconfigReady_.get_future().share()),
+      fonts_([this] {
           FcInit();
+          fontconfigReady_.set_value();
       }) {}
 
 CStartupWarmup::~CStartupWarmup() { join(); }
@@ -31,7 +33,7 @@ void CStartupWarmup::applicationReady() {
     if (qt_.joinable()) return;
     qt_ = std::thread([this] {
         // The font database reads what fontconfig has prepared.
-        if (fonts_.joinable()) fonts_.join();
+        fontconfigDone_.wait();
         QFontDatabase::families();
     });
     images_ = std::thread([] {
@@ -47,6 +49,8 @@ void CStartupWarmup::applicationReady() {
         QImageReader(&in).format();
     });
 }
+
+void CStartupWarmup::waitForFontconfig() { fontconfigDone_.wait(); }
 
 void CStartupWarmup::join() {
     if (images_.joinable()) images_.join();
