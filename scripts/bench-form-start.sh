@@ -2,10 +2,10 @@
 # Start-up time of the message form, run by hand on a built tree: from the
 # moment the process is started to the end of the window's first paint,
 # under the offscreen platform, with the SMTP gateway bound in a throw-away
-# sandbox. Runs the fax form and the SMS form RUNS times each (default 20)
-# and prints the median, the fastest and the slowest, beside an empty Qt
-# main window measured the same way (the floor of any Qt program) and the
-# ratio of the medians. Target: 300 ms, within 1.25 x the empty window.
+# sandbox. Runs the fax form and the SMS form RUNS times each (default 20),
+# in turn with an empty Qt main window measured the same way (the floor of
+# any Qt program), and prints the median, the fastest and the slowest and
+# the ratio of the medians. Target: 300 ms, within 1.25 x the empty window.
 #   scripts/bench-form-start.sh [<program folder>]   (default build/bin)
 set -eu
 bin=""
@@ -30,19 +30,22 @@ printf '[Options]\r\nClientGateway=%s\r\n' "$bin/bxsmtpgw.cgw" > "$ULV_ROOT/etc/
 /usr/bin/python3 - "$bin/bxform_firstpaint" "$runs" <<'PY'
 import statistics, subprocess, sys, time
 program, runs = sys.argv[1], int(sys.argv[2])
-medians = {}
-for label, args in (("empty Qt window", ["--baseline"]), ("fax form", []), ("SMS form", ["-sms"])):
-    times = []
-    for _ in range(runs + 1):
+kinds = (("empty Qt window", ["--baseline"]), ("fax form", []), ("SMS form", ["-sms"]))
+times = {label: [] for label, _ in kinds}
+# Round by round, so that a change in the machine's load meets all three alike.
+for round in range(runs + 1):
+    for label, args in kinds:
         start = time.time_ns()
         out = subprocess.run([program] + args, capture_output=True, text=True, timeout=60).stdout
         line = [l for l in out.splitlines() if l.startswith("firstpaint_ns=")]
         if not line:
             sys.exit(f"{label}: no first paint reported")
-        times.append((int(line[0].split("=")[1]) - start) / 1e6)
-    times = times[1:]  # the first run fills the caches
-    medians[label] = statistics.median(times)
-    print(f"{label}: start to first paint median {statistics.median(times):.0f} ms, "
-          f"fastest {min(times):.0f} ms, slowest {max(times):.0f} ms ({runs} runs)"
-          + (f", {medians[label] / medians['empty Qt window']:.2f} x the empty window" if label != "empty Qt window" else ""))
+        if round:  # the first round fills the caches
+            times[label].append((int(line[0].split("=")[1]) - start) / 1e6)
+base = statistics.median(times["empty Qt window"])
+for label, _ in kinds:
+    t = times[label]
+    print(f"{label}: start to first paint median {statistics.median(t):.0f} ms, "
+          f"fastest {min(t):.0f} ms, slowest {max(t):.0f} ms ({runs} runs)"
+          + (f", {statistics.median(t) / base:.2f} x the empty window" if label != "empty Qt window" else ""))
 PY

@@ -27,7 +27,6 @@ PACKAGES="
   libfreetype-dev
   fonts-liberation2
   fonts-dejavu-core
-  libboost-regex-dev
   libcurl4-openssl-dev
   python3-aiosmtpd
   libxml2-utils

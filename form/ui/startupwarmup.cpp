@@ -20,7 +20,11 @@ CStartupWarmup::CStartupWarmup()
           machine.open(bxform::keys::kClientConfig, ulvhlps::registry_c::readaccess);
           ulvhlps::registry_c user(ulvhlps::registry_c::currentuser);
           user.open(bxform::keys::kClient, ulvhlps::registry_c::readaccess);
+      }),
+      fontconfigDone_(fontconfigReady_.get_future().share()),
+      fonts_([this] {
           FcInit();
+          fontconfigReady_.set_value();
       }) {}
 
 CStartupWarmup::~CStartupWarmup() { join(); }
@@ -29,8 +33,10 @@ void CStartupWarmup::applicationReady() {
     if (qt_.joinable()) return;
     qt_ = std::thread([this] {
         // The font database reads what fontconfig has prepared.
-        if (system_.joinable()) system_.join();
+        fontconfigDone_.wait();
         QFontDatabase::families();
+    });
+    images_ = std::thread([] {
         // A reader that must find the format itself asks every image plug-in.
         QByteArray png;
         {
@@ -44,8 +50,12 @@ void CStartupWarmup::applicationReady() {
     });
 }
 
+void CStartupWarmup::waitForFontconfig() { fontconfigDone_.wait(); }
+
 void CStartupWarmup::join() {
+    if (images_.joinable()) images_.join();
     if (qt_.joinable()) qt_.join();
+    if (fonts_.joinable()) fonts_.join();
     if (system_.joinable()) system_.join();
 }
 

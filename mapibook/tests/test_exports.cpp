@@ -114,6 +114,22 @@ TEST_F(Module, WithoutAnApplicationTheModuleMakesItsOwn) {
     EXPECT_EQ(QCoreApplication::instance(), nullptr);  // gone with the call
 }
 
+// Runs `act` once the picker shows. The contacts are read off the GUI
+// thread while its events go on, so the first turn of the event loop may
+// come before the picker exists.
+void whenPickerShows(std::function<void(QWidget*, QTableView*)> act) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        auto* view = dialog ? dialog->findChild<QTableView*>() : nullptr;
+        if (!view) return;
+        poll->stop();
+        poll->deleteLater();
+        act(dialog, view);
+    });
+    poll->start(10);
+}
+
 TEST_F(Module, PickerOverAVCardFolderDeliversTheChosenContacts) {
     static int argc = 1;
     static char name[] = "mapibook_exports";
@@ -123,12 +139,8 @@ TEST_F(Module, PickerOverAVCardFolderDeliversTheChosenContacts) {
 
     std::string caption;
     int rows = 0;
-    QTimer::singleShot(0, [&] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        ASSERT_NE(dialog, nullptr);
+    whenPickerShows([&](QWidget* dialog, QTableView* view) {
         caption = dialog->windowTitle().toStdString();
-        auto* view = dialog->findChild<QTableView*>();
-        ASSERT_NE(view, nullptr);
         rows = view->model()->rowCount();
         // Alice (row 0) and the team (Alice, Bob and an unknown member).
         for (int r = 0; r < rows; ++r) {
@@ -145,7 +157,7 @@ TEST_F(Module, PickerOverAVCardFolderDeliversTheChosenContacts) {
     // The mobile switch was on: Alice's mobile, Bob has none.
     EXPECT_EQ(g_calls, (std::vector<std::string>{"Ärger/+49 170 3333", "Ärger/+49 170 3333", "Builder/-"}));
 
-    QTimer::singleShot(0, [] { QMetaObject::invokeMethod(QApplication::activeModalWidget(), "reject"); });
+    whenPickerShows([](QWidget* dialog, QTableView*) { QMetaObject::invokeMethod(dialog, "reject"); });
     EXPECT_EQ(select(0, "Again", collect, nullptr, 0), BXAB_OK);
     EXPECT_EQ(g_calls.size(), 3u);  // cancelled: no callback
 }

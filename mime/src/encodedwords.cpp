@@ -2,9 +2,7 @@
 // reading words of any charset the platform codec knows.
 #include <strings.h>
 
-#include <boost/regex.hpp>
 #include <cstring>
-#include <stdexcept>
 
 #include "mime/codecs.h"
 #include "mime/headerfield.h"
@@ -15,10 +13,37 @@ namespace mime {
 
 namespace {
 
-// Compiled once and shared read-only by every context.
-const boost::regex& encodedWord() {
-    static const boost::regex re(R"(=\?(.+?)\?(.)\?(.+?)\?=)", boost::regex::perl);
-    return re;
+// One encoded word "=?charset?letter?text?=" found in a value: the
+// pointers bound the whole word and its three fields.
+struct WordMatch {
+    const char* begin;
+    const char* end;
+    std::string_view charset;
+    char letter;
+    std::string_view text;
+};
+
+// The leftmost encoded word in [at, end), fields as short as they can be:
+// the charset runs to the first "?x?" (any x, the letter) at least one
+// character in, the text to the first "?=" at least one character after
+// it. Any character may stand in a field, '?' too. Only the first "=?" can
+// start a word: a later start would need a "?x?" and a "?=" at least as far
+// on, and the first start would have taken them.
+bool findEncodedWord(const char* at, const char* end, WordMatch& m) {
+    std::string_view v(at, static_cast<std::size_t>(end - at));
+    std::size_t s = v.find("=?");
+    if (s == std::string_view::npos) return false;
+    std::size_t q = s + 3;  // the '?' after the charset
+    while (q + 2 < v.size() && !(v[q] == '?' && v[q + 2] == '?')) ++q;
+    if (q + 2 >= v.size()) return false;
+    std::size_t close = v.find("?=", q + 4);
+    if (close == std::string_view::npos) return false;
+    m.begin = at + s;
+    m.end = at + close + 2;
+    m.charset = v.substr(s + 2, q - (s + 2));
+    m.letter = v[q + 1];
+    m.text = v.substr(q + 3, close - (q + 3));
+    return true;
 }
 
 std::string encodeWord(std::string_view utf8) { return "=?utf-8?B?" + Base64EncodeString(utf8) + "?="; }
@@ -96,44 +121,36 @@ std::u16string CUtils::DecodeHeaderValue(const char* value) {
     const char* end = value + std::strlen(value);
     const char* at = begin;  // end of the previous match
     bool first = true;
-    try {
-        boost::cmatch m;
-        boost::match_flag_type flags = boost::match_default;
-        while (at < end && boost::regex_search(at, end, m, encodedWord(), flags)) {
-            const char* mb = m[0].first;
-            if (first ? mb > at : !onlyBlanks(at, mb)) out += A2U(at, static_cast<int>(mb - at));
-            std::string charset(m[1].first, m[1].second);
-            char letter = *m[2].first;
-            std::string_view enc(m[3].first, static_cast<std::size_t>(m[3].second - m[3].first));
-            if (letter == 'q' || letter == 'Q') {
-                std::string bytes;
-                bytes.reserve(enc.size());
-                for (std::size_t i = 0; i < enc.size(); ++i) {
-                    char c = enc[i];
-                    if (c == '_') {
-                        bytes.push_back(' ');
-                    } else if (c == '=' && i + 2 < enc.size()) {
-                        int b = HexPairToByte(enc[i + 1], enc[i + 2]);
-                        bytes.push_back(static_cast<char>(b < 0 ? 0xFF : b));
-                        i += 2;
-                    } else {
-                        bytes.push_back(c);
-                    }
+    WordMatch m;
+    while (at < end && findEncodedWord(at, end, m)) {
+        const char* mb = m.begin;
+        if (first ? mb > at : !onlyBlanks(at, mb)) out += A2U(at, static_cast<int>(mb - at));
+        std::string charset(m.charset);
+        std::string_view enc = m.text;
+        if (m.letter == 'q' || m.letter == 'Q') {
+            std::string bytes;
+            bytes.reserve(enc.size());
+            for (std::size_t i = 0; i < enc.size(); ++i) {
+                char c = enc[i];
+                if (c == '_') {
+                    bytes.push_back(' ');
+                } else if (c == '=' && i + 2 < enc.size()) {
+                    int b = HexPairToByte(enc[i + 1], enc[i + 2]);
+                    bytes.push_back(static_cast<char>(b < 0 ? 0xFF : b));
+                    i += 2;
+                } else {
+                    bytes.push_back(c);
                 }
-                out += A2UWithCharset(bytes.data(), static_cast<int>(bytes.size()), charset.c_str());
-            } else if (letter == 'b' || letter == 'B') {
-                std::string bytes = Base64DecodeString(enc);
-                out += A2UWithCharset(bytes.c_str(), -1, charset.c_str());
-            } else {
-                out += A2U(mb, static_cast<int>(m[0].second - mb));
             }
-            at = m[0].second;
-            first = false;
-            flags = boost::match_prev_avail;
+            out += A2UWithCharset(bytes.data(), static_cast<int>(bytes.size()), charset.c_str());
+        } else if (m.letter == 'b' || m.letter == 'B') {
+            std::string bytes = Base64DecodeString(enc);
+            out += A2UWithCharset(bytes.c_str(), -1, charset.c_str());
+        } else {
+            out += A2U(mb, static_cast<int>(m.end - mb));
         }
-    } catch (const std::runtime_error&) {
-        // The pattern's complexity limit on hostile input: the rest of the
-        // value stays plain text.
+        at = m.end;
+        first = false;
     }
     if (at < end) out += A2U(at, static_cast<int>(end - at));
     return out;

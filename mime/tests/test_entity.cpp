@@ -5,7 +5,7 @@
 
 #include <dirent.h>
 
-#include <boost/regex.hpp>
+#include <regex>
 
 #include "mimetest.h"
 
@@ -136,8 +136,8 @@ TEST(MimeEntity, FirstAttachmentTurnsMessageIntoMultipartMixed) {
     CMimeEntity* a = m->AddAttachment("application/octet-stream", u"job.bxd", 0);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(names(m.m), (std::vector<std::string>{"To", "Content-Type"}));
-    boost::regex mixed("multipart/mixed; boundary=\"part__[0-9A-F_]{37}\"");
-    EXPECT_TRUE(boost::regex_match(m->FindHeader("Content-Type")->Value(), mixed)) << m->FindHeader("Content-Type")->Value();
+    std::regex mixed("multipart/mixed; boundary=\"part__[0-9A-F_]{37}\"");
+    EXPECT_TRUE(std::regex_match(m->FindHeader("Content-Type")->Value(), mixed)) << m->FindHeader("Content-Type")->Value();
     EXPECT_STREQ(m->GetContentType(), "multipart/mixed");
     EXPECT_EQ(m->GetBoundary().size(), 43u);
     CMimeEntityCollection kids;

@@ -66,6 +66,19 @@ TEST(MimeHeaderField, DecodeHeaderValueTable) {
         {"plain text", "plain text"},
         {"=?utf-8?B?YQ==?=\t =?utf-8?B?Yg==?= x =?utf-8?B?Yw==?=", "ab x c"},
         {"", ""},
+        // Fields as short as they can be; '?' and "?=" may stand inside.
+        {"=?utf-8?Q?a?= =?utf-8?B?Yg==?=", "ab"},
+        {"=?utf-8?B?YQ==?==?utf-8?B?Yg==?=", "ab"},
+        {"=?utf-8?Q?a?=b?=", "ab?="},
+        {"=?utf-8?Q?a?b?=", "a?b"},
+        {"=?utf-8?Q?=3F?=?=", "?" "?="},
+        {"=?a?=b?Q?c?=", "c"},  // charset "a?=b": the ANSI code page
+        // Unterminated words and empty fields stay text.
+        {"x =?utf-8?B?YQ==?= =?utf-8?Q?open", "x a =?utf-8?Q?open"},
+        {"=?utf-8?B?YQ==", "=?utf-8?B?YQ=="},
+        {"=??Q?a?=", "=??Q?a?="},
+        {"=?utf-8?Q?" "?=", "=?utf-8?Q?" "?="},
+        {"=?utf-8??a?=", "=?utf-8??a?="},
     };
     for (const Case& c : cases) EXPECT_EQ(mimetest::u8(lib.ctx()->DecodeHeaderValue(c.in)), c.out) << c.in;
 }

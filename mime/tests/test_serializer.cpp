@@ -3,7 +3,7 @@
 // the plain form, the date text, failures, and saving to a file.
 #include <gtest/gtest.h>
 
-#include <boost/regex.hpp>
+#include <regex>
 
 #include "mimetest.h"
 #include "w32/text.h"
@@ -23,11 +23,11 @@ std::string save(CMimeMessage* m, int dots = 0) {
 
 // Replaces the generated boundaries and the date by fixed names.
 std::string normalised(std::string s) {
-    static const boost::regex boundary("part__[0-9A-F]{8}_[0-9A-F]{4}_[0-9A-F]{4}_[0-9A-F]{4}_[0-9A-F]{12}_");
+    static const std::regex boundary("part__[0-9A-F]{8}_[0-9A-F]{4}_[0-9A-F]{4}_[0-9A-F]{4}_[0-9A-F]{12}_");
     std::map<std::string, std::string> names;
     std::string out;
     auto it = s.cbegin();
-    for (boost::sregex_iterator m(s.begin(), s.end(), boundary), end; m != end; ++m) {
+    for (std::sregex_iterator m(s.begin(), s.end(), boundary), end; m != end; ++m) {
         out.append(it, (*m)[0].first);
         auto& n = names[m->str()];
         if (n.empty()) n = std::string(1, static_cast<char>('A' + names.size() - 1));
@@ -35,8 +35,8 @@ std::string normalised(std::string s) {
         it = (*m)[0].second;
     }
     out.append(it, s.cend());
-    static const boost::regex date("Date: [A-Z][a-z]{2}, \\d\\d [A-Z][a-z]{2} \\d{4} \\d\\d:\\d\\d:\\d\\d [+-]\\d{4}");
-    return boost::regex_replace(out, date, "Date: D");
+    static const std::regex date("Date: [A-Z][a-z]{2}, \\d\\d [A-Z][a-z]{2} \\d{4} \\d\\d:\\d\\d:\\d\\d [+-]\\d{4}");
+    return std::regex_replace(out, date, "Date: D");
 }
 
 TEST(MimeSerializer, GatewayMailLayout) {

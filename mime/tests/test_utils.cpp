@@ -2,7 +2,7 @@
 // writers' buffering and failures, and the line reader's two line modes.
 #include <gtest/gtest.h>
 
-#include <boost/regex.hpp>
+#include <regex>
 
 #include "mimetest.h"
 #include "w32/file.h"
@@ -31,10 +31,10 @@ TEST(MimeUtils, UnfoldModeFromEnvironment) {
 }
 
 TEST(MimeUtils, BoundariesAreNewAndShapedLikeGuids) {
-    boost::regex shape("part__[0-9A-F]{8}_[0-9A-F]{4}_4[0-9A-F]{3}_[89AB][0-9A-F]{3}_[0-9A-F]{12}_");
+    std::regex shape("part__[0-9A-F]{8}_[0-9A-F]{4}_4[0-9A-F]{3}_[89AB][0-9A-F]{3}_[0-9A-F]{12}_");
     std::string a = NewBoundary(), b = NewBoundary();
     EXPECT_EQ(a.size(), 43u);
-    EXPECT_TRUE(boost::regex_match(a, shape)) << a;
+    EXPECT_TRUE(std::regex_match(a, shape)) << a;
     EXPECT_NE(a, b);
     EXPECT_EQ(NewGuidString().size(), 38u);
 }

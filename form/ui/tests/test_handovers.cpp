@@ -142,13 +142,16 @@ TEST_F(WindowTest, GatewayAddressBookFillsTheListsThroughTheContactsModule) {
     EXPECT_TRUE(commandState(cmd::kGatewayAddressBook, frame.frameState(), core->data).enabled);
 
     // The picker opens inside the gateway; two of the three are chosen.
+    // The contacts are read off the GUI thread while its events go on, so
+    // the picker is looked for until it shows rather than at the first turn.
     auto choose = [&](std::vector<QString> names, int command) {
         bool ran = false;
-        QTimer::singleShot(0, [&] {
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
             QWidget* dialog = QApplication::activeModalWidget();
-            ASSERT_NE(dialog, nullptr);
-            auto* view = dialog->findChild<QTableView*>();
-            ASSERT_NE(view, nullptr);
+            auto* view = dialog ? dialog->findChild<QTableView*>() : nullptr;
+            if (!view) return;
+            poll.stop();
             for (int r = 0; r < view->model()->rowCount(); ++r)
                 for (const auto& n : names)
                     if (view->model()->index(r, 0).data().toString() == n)
@@ -157,6 +160,7 @@ TEST_F(WindowTest, GatewayAddressBookFillsTheListsThroughTheContactsModule) {
             ran = true;
             QMetaObject::invokeMethod(dialog, "accept");
         });
+        poll.start(10);
         QTimer guard;
         guard.setSingleShot(true);
         QObject::connect(&guard, &QTimer::timeout, [] {
@@ -167,7 +171,7 @@ TEST_F(WindowTest, GatewayAddressBookFillsTheListsThroughTheContactsModule) {
         return ran;
     };
     EXPECT_TRUE(choose({"Ann Lee", "Cy Mo"}, cmd::kGatewayAddressBook));
-    EXPECT_EQ(numbers(frame.message().recipients.to), (std::vector<std::u16string>{u"0123", u"0789"}));
+    ASSERT_EQ(numbers(frame.message().recipients.to), (std::vector<std::u16string>{u"0123", u"0789"}));
     EXPECT_EQ(frame.message().recipients.to[0].company, u"Acme");
     EXPECT_EQ(frame.toBox()->items(), (QStringList{"'Lee, Ann' 0123;", "'Mo, Cy' 0789;"}));
 

@@ -111,8 +111,16 @@ int ulv_log_file::initwide(const std::u16string& source, const std::u16string& c
 
 int ulv_log_file::finishinit() {
     pathUtf8_ = w32::text::utf16ToUtf8(path_);
-    if (generation_ == ulvlog::Generation::v203) createsharedobjects();
+    sharedReady_.store(false, std::memory_order_release);
     return 1;
+}
+
+void ulv_log_file::ensuresharedobjects() {
+    if (sharedReady_.load(std::memory_order_acquire)) return;
+    std::lock_guard<std::mutex> guard(sharedLock_);
+    if (sharedReady_.load(std::memory_order_relaxed)) return;
+    if (generation_ == ulvlog::Generation::v203) createsharedobjects();
+    sharedReady_.store(true, std::memory_order_release);
 }
 
 void ulv_log_file::createsharedobjects() {
@@ -204,6 +212,7 @@ bool ulv_log_file::openlog() {
 }
 
 int ulv_log_file::write(int type, int level, const void* data, DWORD size, const std::u16string& text) {
+    ensuresharedobjects();
     if (!useFile_) {
         writeviaservice(type, text);
         return 1;

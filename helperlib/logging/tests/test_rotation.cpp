@@ -50,6 +50,21 @@ TEST_F(Rotation, FirstRowRotatesAnOversizedFileAndTheNextCheckComes1024RowsLater
     EXPECT_NE(readFile(path("x.ulv_log.bak")), old);
 }
 
+// A process that starts a log and never writes makes none of the shared
+// objects; the first event makes them.
+TEST_F(Rotation, SharedFlagIsMadeAtTheFirstEvent) {
+    std::string file = path("lazy.ulv_log.txt");
+    std::u16string name = ulv_log_file::flagname(w32::text::utf8ToUtf16(file));
+    ulv_log_c* log = start(file, 1000);
+    EXPECT_EQ(w32::OpenFileMappingW(w32::FILE_MAP_READ, w32::FALSE, name.c_str()), nullptr);
+    ulvlog_log(log, ULVLOG_ERROR, 1, nullptr, 0, "first");
+    w32::HANDLE flag = w32::OpenFileMappingW(w32::FILE_MAP_READ, w32::FALSE, name.c_str());
+    EXPECT_NE(flag, nullptr);
+    if (flag) w32::CloseHandle(flag);
+    ulvlog_stop(log);
+    EXPECT_EQ(readFile(file), kHeader + expectedRow("error  ", "rot", "first"));
+}
+
 TEST_F(Rotation, FlagOfAProcessThatDiedIsTakenBack) {
     std::string file = path("stale.ulv_log.txt");
     ulvtest::writeFile(file, kHeader + std::string(3000, 's'));

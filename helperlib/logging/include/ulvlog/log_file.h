@@ -22,6 +22,9 @@
 // rotation runs. Every wait is bounded; a flag left by a process that died
 // is taken back.
 //
+// The shared objects are made at the first event, not when the log starts,
+// so a process that never writes does not pay for them.
+//
 // Logs started with "%usefile" 0 hand each event to the logging service
 // (see service.h); while no service takes the log, error rows are appended
 // to the file directly and the other events are dropped.
@@ -74,6 +77,7 @@ public:
 private:
     int finishinit();
     void createsharedobjects();
+    void ensuresharedobjects();
     bool openlog();
     void writerow(int type, int level, const void* data, w32::DWORD size, const std::u16string& text);
     void checksize();
@@ -107,6 +111,8 @@ private:
     w32::HANDLE flagMapping_ = nullptr;
     std::uint32_t* flagView_ = nullptr;
     w32::HANDLE event_ = nullptr;
+    std::atomic<bool> sharedReady_{false};
+    std::mutex sharedLock_;
 
     std::shared_mutex rowsLocal_;
     std::mutex rowsCount_;
