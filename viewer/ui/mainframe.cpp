@@ -221,6 +221,11 @@ void CMainFrame::closeDocument(int document) {
             break;
         }
     delete sub;
+    // The area shows the next document restored, not over the whole area:
+    // it is maximised again, as every document is.
+    QMdiSubWindow* next = mdi_->activeSubWindow();
+    if (!next && !mdi_->subWindowList().isEmpty()) next = mdi_->subWindowList().last();
+    if (next) next->showMaximized();
     viewActivated();
 }
 

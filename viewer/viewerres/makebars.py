@@ -157,7 +157,7 @@ COLOURS = [(0, 0, 0), (127, 127, 127), (0, 0, 255), (255, 0, 0), (255, 0, 255), 
 
 if __name__ == '__main__':
     png(os.path.join(HERE, 'annotbar128.png'), make(d_open, d_save, d_print, d_prev, d_next, d_goto, d_zin, d_zout,
-                                                     d_fitpage, d_fitwidth, d_rotr, d_rotl, d_palette, d_hand,
+                                                     d_fitwidth, d_fitpage, d_rotr, d_rotl, d_palette, d_hand,
                                                      d_selbox, d_pagebar, d_thumbs))
     png(os.path.join(HERE, 'annotbar167.png'), make(d_select, d_note, d_unavail, d_arrow, d_stamp, d_hilite, d_hand,
                                                      d_selbox, d_field, d_rect, d_circle, d_whiteout))
