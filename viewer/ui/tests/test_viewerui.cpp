@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -25,6 +26,7 @@
 #include "bars.h"
 #include "childprogram.h"
 #include "viewerwindows.h"
+#include "dialogs/numberdialogs.h"
 #include "document.h"
 #include "framepalette.h"
 #include "imgview.h"
@@ -414,4 +416,56 @@ TEST_F(ViewerTest, ClosingADocumentLeavesTheOtherMaximised) {
     EXPECT_TRUE(sub->isMaximized());
     EXPECT_TRUE(first->isVisible());
     EXPECT_GT(first->height(), 400);
+}
+
+// The application's menu commands: a new blank page, the grid step that
+// snapping takes, the start-up zoom and enhancement of new views, and the
+// tool-bar mode a new view starts in.
+TEST_F(ViewerTest, NewPageGridStepStartupValuesAndToolBarMode) {
+    start();
+    frame->OnCommand(57600);
+    ASSERT_EQ(frame->documentCount(), 1);
+    EXPECT_EQ(frame->activeView()->pageCount(), 1);
+    EXPECT_EQ(qq_GetTrueImgWidth(frame->activeView()->image()), 1728);
+
+    // The grid step from its dialog, then snapping switched on with it.
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer] {
+        if (auto* d = qobject_cast<viewerui::CInitSnapValDlg*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            d->get<QLineEdit>(157)->setText(QStringLiteral("40"));
+            d->accept();
+        }
+    });
+    timer->start();
+    frame->OnCommand(34003);
+    EXPECT_EQ(core->settings.snapValue, 40);
+    frame->OnCommand(34002);
+    EXPECT_EQ(qq_ViewAnnGetSnapToGrid(frame->activeView()->viewHandle()), 40);
+
+    // Start-up values reach the views opened after them, checked in the menu.
+    frame->OnCommand(35239);  // zoom 25
+    frame->OnCommand(35257);  // enhancement 2
+    EXPECT_TRUE(frame->isCommandChecked(35239));
+    EXPECT_FALSE(frame->isCommandChecked(35240));
+    EXPECT_EQ(frame->activeView()->zoom(), -3);  // the open view keeps its own
+    ASSERT_GT(frame->openDocument(fax3), 0);
+    EXPECT_EQ(frame->activeView()->zoom(), 25);
+    EXPECT_EQ(qq_GetCompressionOptions(frame->activeView()->image()), 2);
+
+    // The tool-bar mode a view opens in: the hand tool without the palette,
+    // else the palette in the pick mode (0 becomes 1).
+    struct Case {
+        int mode, viewMode, after;
+        bool palette;
+    } cases[] = {{3, 3, 3, false}, {0, 5, 1, true}, {1, 5, 1, true}};
+    for (const Case& c : cases) {
+        core->settings.toolBarMode = std::int16_t(c.mode);
+        ASSERT_GT(frame->openDocument(fax3), 0);
+        EXPECT_EQ(qq_ViewGetMode(frame->activeView()->viewHandle()), c.viewMode) << c.mode;
+        EXPECT_EQ(core->settings.toolBarMode, c.after) << c.mode;
+        EXPECT_EQ(frame->isCommandChecked(32794), c.palette) << c.mode;
+    }
 }
