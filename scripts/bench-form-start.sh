@@ -14,11 +14,8 @@ cd "$(dirname "$0")/.."
 src="$(pwd)"; [ -n "$bin" ] || bin="$src/build/bin"
 runs="${RUNS:-20}"
 [ -x "$bin/bxform_firstpaint" ] || { echo "build the tree with its tests first (bxform_firstpaint)"; exit 1; }
-box="$(mktemp -d "${TMPDIR:-/tmp}/ulvbench-XXXXXX")"
-trap 'rm -rf "$box"' EXIT
-mkdir -p "$box/root/etc/ulv" "$box/home" "$box/run"; chmod 700 "$box/run"
-export ULV_ROOT="$box/root" HOME="$box/home" XDG_CONFIG_HOME="$box/home/.config" \
-       XDG_DATA_HOME="$box/home/.local/share" XDG_RUNTIME_DIR="$box/run" QT_QPA_PLATFORM=offscreen
+. "$src/scripts/bench-firstpaint.sh"
+bench_sandbox
 cfg='HKLM\SOFTWARE\Ulv FAX & VOICE\Brevonix Client\Config'; net='HKCU\SOFTWARE\Ulv FAX & VOICE\Intranet'
 "$bin/ulvreg" add "$cfg" /v language /d english /f >/dev/null
 "$bin/ulvreg" add "$cfg" /v InstallMode /t REG_DWORD /d 2 /f >/dev/null
@@ -27,22 +24,4 @@ cfg='HKLM\SOFTWARE\Ulv FAX & VOICE\Brevonix Client\Config'; net='HKCU\SOFTWARE\U
 "$bin/ulvreg" add 'HKCU\SOFTWARE\Ulv FAX & VOICE\bxform Options\CPHistory' /v CPEnabled /t REG_DWORD /d 0 /f >/dev/null
 printf '[Options]\r\nClientGateway=%s\r\n' "$bin/bxsmtpgw.cgw" > "$ULV_ROOT/etc/ulv/bxclient.ini"
 
-/usr/bin/python3 - "$bin/bxform_firstpaint" "$runs" <<'PY'
-import statistics, subprocess, sys, time
-program, runs = sys.argv[1], int(sys.argv[2])
-medians = {}
-for label, args in (("empty Qt window", ["--baseline"]), ("fax form", []), ("SMS form", ["-sms"])):
-    times = []
-    for _ in range(runs + 1):
-        start = time.time_ns()
-        out = subprocess.run([program] + args, capture_output=True, text=True, timeout=60).stdout
-        line = [l for l in out.splitlines() if l.startswith("firstpaint_ns=")]
-        if not line:
-            sys.exit(f"{label}: no first paint reported")
-        times.append((int(line[0].split("=")[1]) - start) / 1e6)
-    times = times[1:]  # the first run fills the caches
-    medians[label] = statistics.median(times)
-    print(f"{label}: start to first paint median {statistics.median(times):.0f} ms, "
-          f"fastest {min(times):.0f} ms, slowest {max(times):.0f} ms ({runs} runs)"
-          + (f", {medians[label] / medians['empty Qt window']:.2f} x the empty window" if label != "empty Qt window" else ""))
-PY
+bench_firstpaint "$bin/bxform_firstpaint" "$runs" "fax form" "" "SMS form" -sms

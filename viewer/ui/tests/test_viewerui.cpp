@@ -71,18 +71,7 @@ std::string bytesOf(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Pages of a PDF as pdfinfo reports them; -1 when it cannot tell.
-int pdfPages(const std::string& path) {
-    std::string command = "pdfinfo '" + path + "' 2>/dev/null";
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return -1;
-    char line[512];
-    int pages = -1;
-    while (std::fgets(line, sizeof line, p))
-        if (std::sscanf(line, "Pages: %d", &pages) == 1) break;
-    pclose(p);
-    return pages;
-}
+using viewertest::pdfPages;
 
 int anoCopies() {
     int n = 0;

@@ -1,0 +1,43 @@
+# Shared by the start-up benchmarks (sourced): a throw-away sandbox for the
+# program's profile and folders, and the timing of start to first paint.
+# The measured program prints "firstpaint_ns=<CLOCK_REALTIME in ns>" once its
+# first paint is done and ends; `--baseline` makes it an empty Qt main window.
+
+# bench_sandbox: makes $box (removed at exit) and points the profile, the
+# user folders and the temporary folder into it, offscreen.
+bench_sandbox() {
+  box="$(mktemp -d "${TMPDIR:-/tmp}/ulvbench-XXXXXX")"
+  trap 'rm -rf "$box"' EXIT
+  mkdir -p "$box/root/etc/ulv" "$box/home" "$box/run"; chmod 700 "$box/run"
+  export ULV_ROOT="$box/root" HOME="$box/home" XDG_CONFIG_HOME="$box/home/.config" \
+         XDG_DATA_HOME="$box/home/.local/share" XDG_RUNTIME_DIR="$box/run" TMPDIR="$box" QT_QPA_PLATFORM=offscreen
+}
+
+# bench_firstpaint PROGRAM RUNS LABEL ARG [LABEL ARG ...]: starts PROGRAM
+# RUNS times (after one run that fills the caches) as the empty window and
+# then with each ARG (one argument, none when empty), and prints the median,
+# the fastest and the slowest start to first paint and the ratio of each
+# median to the empty window's.
+bench_firstpaint() {
+  /usr/bin/python3 - "$@" <<'PY'
+import statistics, subprocess, sys, time
+program, runs, pairs = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
+cases = [("empty Qt window", ["--baseline"])]
+cases += [(pairs[i], [pairs[i + 1]] if pairs[i + 1] else []) for i in range(0, len(pairs) - 1, 2)]
+medians = {}
+for label, args in cases:
+    times = []
+    for _ in range(runs + 1):
+        start = time.time_ns()
+        res = subprocess.run([program] + args, capture_output=True, text=True, timeout=60)
+        line = [l for l in res.stdout.splitlines() if l.startswith("firstpaint_ns=")]
+        if not line:
+            sys.exit(f"{label}: no first paint reported\n{res.stderr}")
+        times.append((int(line[0].split("=")[1]) - start) / 1e6)
+    times = times[1:]  # the first run fills the caches
+    medians[label] = statistics.median(times)
+    print(f"{label}: start to first paint median {statistics.median(times):.0f} ms, "
+          f"fastest {min(times):.0f} ms, slowest {max(times):.0f} ms ({runs} runs)"
+          + (f", {medians[label] / medians['empty Qt window']:.2f} x the empty window" if label != "empty Qt window" else ""))
+PY
+}
