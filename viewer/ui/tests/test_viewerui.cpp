@@ -458,3 +458,21 @@ TEST_F(ViewerTest, NewPageGridStepStartupValuesAndToolBarMode) {
         EXPECT_EQ(frame->isCommandChecked(32794), c.palette) << c.mode;
     }
 }
+
+// The menus' shortcuts work while the page has the keyboard focus.
+TEST_F(ViewerTest, ShortcutsReachTheMenusFromThePage) {
+    start();
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    ASSERT_GT(frame->openDocument(fax3), 0);
+    auto* view = frame->activeView();
+    QApplication::setActiveWindow(frame.get());
+    view->setFocus();
+    QApplication::processEvents();
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, Qt::Key_PageDown);
+    EXPECT_EQ(view->currentPage(), 2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(view->rotation(), 90);
+}
