@@ -476,3 +476,26 @@ TEST_F(ViewerTest, ShortcutsReachTheMenusFromThePage) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::ControlModifier);
     EXPECT_EQ(view->rotation(), 90);
 }
+
+// A thumbnail picked with the mouse shows its page and ends the thumbnails
+// in the frame too (panes, bars and commands back).
+TEST_F(ViewerTest, AThumbnailPickedWithTheMouseShowsItsPage) {
+    start();
+    frame->resize(1000, 800);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    ASSERT_GT(frame->openDocument(fax3), 0);
+    auto* view = frame->activeView();
+    QWidget* kit = vad32qq::windowwidget(qq_ViewGetWindow(view->viewHandle()));
+    ASSERT_NE(kit, nullptr);
+    frame->OnCommand(32771);
+    ASSERT_TRUE(frame->thumbnailFlag());
+    QApplication::processEvents();
+    // The second thumbnail of the grid's first row.
+    QTest::mouseClick(kit, Qt::LeftButton, {}, QPoint(215, 90));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->thumbnails(); }, 5000));
+    EXPECT_EQ(view->currentPage(), 2);
+    EXPECT_FALSE(frame->thumbnailFlag());
+    EXPECT_EQ(frame->statusPageText(), QStringLiteral("Page 2 of 3"));
+    EXPECT_TRUE(frame->isCommandEnabled(32779));
+}
