@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QStatusBar>
@@ -47,7 +48,7 @@ namespace viewerui {
 
 namespace cmd {
 enum : int {
-    New = 57600, Open = 57601, SnapStep = 34003, Close = 57602, Save = 57603, SaveAs = 57604, Print = 57607, Exit = 57665, Export = 35267,
+    New = 57600, Open = 57601, SnapStep = 34003, About = 57664, Close = 57602, Save = 57603, SaveAs = 57604, Print = 57607, Exit = 57665, Export = 35267,
     PrintView = 35000, NextPage = 32779, PrevPage = 32780, ZoomIn = 34001, ZoomOut = 34000, RotateRight = 32782,
     PageBar = viewer::pagebar::kBarId,
 };
@@ -384,6 +385,13 @@ void CMainFrame::OnCommand(int command) {
     switch (command) {
     case cmd::New: openDocument(kBlankPage); return;
     case cmd::Open: showOpenDialog(); return;
+    case cmd::About:
+        if (app_) {
+            uikit::CResourceDialog dialog(uikit::findDialogTemplate(app_->resources(), 100).get(), this);
+            if (auto* ok = dialog.get<QPushButton>(1)) connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+            dialog.exec();
+        }
+        return;
     case cmd::SnapStep:
         if (app_) {
             // The step new snapping takes; the views keep what they snap to.

@@ -407,15 +407,31 @@ TEST_F(ViewerTest, ClosingADocumentLeavesTheOtherMaximised) {
     EXPECT_GT(first->height(), 400);
 }
 
-// The application's menu commands: a new blank page, the grid step that
+// The application's menu commands: a new blank page, About, the grid step that
 // snapping takes, the start-up zoom and enhancement of new views, and the
 // tool-bar mode a new view starts in.
-TEST_F(ViewerTest, NewPageGridStepStartupValuesAndToolBarMode) {
+TEST_F(ViewerTest, NewPageAboutGridStepStartupValuesAndToolBarMode) {
     start();
     frame->OnCommand(57600);
     ASSERT_EQ(frame->documentCount(), 1);
     EXPECT_EQ(frame->activeView()->pageCount(), 1);
     EXPECT_EQ(qq_GetTrueImgWidth(frame->activeView()->image()), 1728);
+
+    // About: shown, and its OK closes it.
+    QString about;
+    auto* closer = new QTimer;
+    closer->setInterval(10);
+    QObject::connect(closer, &QTimer::timeout, [closer, &about] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            closer->stop();
+            closer->deleteLater();
+            about = d->windowTitle();
+            if (auto* ok = d->findChild<QPushButton*>()) ok->click();
+        }
+    });
+    closer->start();
+    frame->OnCommand(57664);
+    EXPECT_EQ(about, QStringLiteral("About Brevonix Viewer"));
 
     // The grid step from its dialog, then snapping switched on with it.
     auto* timer = new QTimer;
