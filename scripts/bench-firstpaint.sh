@@ -3,6 +3,20 @@
 # The measured program prints "firstpaint_ns=<CLOCK_REALTIME in ns>" once its
 # first paint is done and ends; `--baseline` makes it an empty Qt main window.
 
+# bench_setup HELPER HINT [PROGRAM_FOLDER]: $bin the program folder (default
+# build/bin of the tree), $src the tree (also the working folder), $runs
+# (RUNS, default 20) and the sandbox; ends with HINT when HELPER is not built.
+bench_setup() {
+  helper="$1"; hint="$2"; shift 2
+  bin=""
+  [ $# -gt 0 ] && bin="$(cd "$1" && pwd)"
+  src="$(cd "$(dirname "$0")/.." && pwd)"; cd "$src"
+  [ -n "$bin" ] || bin="$src/build/bin"
+  runs="${RUNS:-20}"
+  [ -x "$bin/$helper" ] || { echo "$hint"; exit 1; }
+  bench_sandbox
+}
+
 # bench_sandbox: makes $box (removed at exit) and points the profile, the
 # user folders and the temporary folder into it, offscreen.
 bench_sandbox() {

@@ -8,14 +8,8 @@
 # ratio of the medians. Target: 300 ms, within 1.25 x the empty window.
 #   scripts/bench-form-start.sh [<program folder>]   (default build/bin)
 set -eu
-bin=""
-[ $# -gt 0 ] && bin="$(cd "$1" && pwd)"
-cd "$(dirname "$0")/.."
-src="$(pwd)"; [ -n "$bin" ] || bin="$src/build/bin"
-runs="${RUNS:-20}"
-[ -x "$bin/bxform_firstpaint" ] || { echo "build the tree with its tests first (bxform_firstpaint)"; exit 1; }
-. "$src/scripts/bench-firstpaint.sh"
-bench_sandbox
+. "$(dirname "$0")/bench-firstpaint.sh"
+bench_setup bxform_firstpaint "build the tree with its tests first (bxform_firstpaint)" "$@"
 cfg='HKLM\SOFTWARE\Ulv FAX & VOICE\Brevonix Client\Config'; net='HKCU\SOFTWARE\Ulv FAX & VOICE\Intranet'
 "$bin/ulvreg" add "$cfg" /v language /d english /f >/dev/null
 "$bin/ulvreg" add "$cfg" /v InstallMode /t REG_DWORD /d 2 /f >/dev/null

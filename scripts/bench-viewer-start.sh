@@ -8,14 +8,8 @@
 # Target: 1 s.
 #   scripts/bench-viewer-start.sh [<program folder>]   (default build/bin)
 set -eu
-bin=""
-[ $# -gt 0 ] && bin="$(cd "$1" && pwd)"
-cd "$(dirname "$0")/.."
-src="$(pwd)"; [ -n "$bin" ] || bin="$src/build/bin"
-runs="${RUNS:-20}"
-[ -x "$bin/viewer_firstpaint" ] || { echo "build viewer_firstpaint first (-DULV_BUILD_BENCHMARKS=ON)"; exit 1; }
-. "$src/scripts/bench-firstpaint.sh"
-bench_sandbox
+. "$(dirname "$0")/bench-firstpaint.sh"
+bench_setup viewer_firstpaint "build viewer_firstpaint first (-DULV_BUILD_BENCHMARKS=ON)" "$@"
 "$bin/ulvreg" add 'HKLM\SOFTWARE\Ulv FAX & VOICE\Brevonix Client\Config' /v language /d english /f >/dev/null
 
 /usr/bin/python3 - "$box/fine.tif" <<'PY'
