@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QResizeEvent>
+#include <QShowEvent>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -454,6 +455,14 @@ void CImgviewView::resizeEvent(QResizeEvent* e) {
     if (!initialized_ || view_ < 0) return;
     qq_ViewSetPosition(view_, 0, 0, 0, width(), std::max(0, height()), 28);
     applyZoom();
+}
+
+// A hidden view's size reaches the kit view only when it is shown (Qt
+// delivers a hidden child's resize then, after ours), so a fit made before
+// would fit the old size: the zoom is applied again once both are shown.
+void CImgviewView::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (initialized_ && view_ >= 0) applyZoom();
 }
 
 void CImgviewView::wheelEvent(QWheelEvent* e) {

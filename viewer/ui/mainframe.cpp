@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QStatusBar>
@@ -47,7 +48,7 @@ namespace viewerui {
 
 namespace cmd {
 enum : int {
-    Open = 57601, Close = 57602, Save = 57603, SaveAs = 57604, Print = 57607, Exit = 57665, Export = 35267,
+    New = 57600, Open = 57601, SnapStep = 34003, About = 57664, Close = 57602, Save = 57603, SaveAs = 57604, Print = 57607, Exit = 57665, Export = 35267,
     PrintView = 35000, NextPage = 32779, PrevPage = 32780, ZoomIn = 34001, ZoomOut = 34000, RotateRight = 32782,
     PageBar = viewer::pagebar::kBarId,
 };
@@ -143,6 +144,22 @@ void CMainFrame::buildMenus() {
             actions_[command] = action;
         });
     }
+    removeRetiredCommands();
+}
+
+void CMainFrame::removeRetiredCommands() {
+    // Commands a menu resource may still carry that this viewer never runs.
+    static constexpr int kRetired[] = {35271, 35272, 35273, 35277, 35274, 35275, 35276};
+    for (int command : kRetired) {
+        auto it = actions_.find(command);
+        if (it == actions_.end()) continue;
+        QAction* action = it->second;
+        actions_.erase(it);
+        for (QObject* o : action->associatedObjects())
+            if (auto* w = qobject_cast<QWidget*>(o)) w->removeAction(action);
+        removeAction(action);
+        action->deleteLater();
+    }
 }
 
 void CMainFrame::buildToolBar() {
@@ -175,7 +192,8 @@ CImgviewView* CMainFrame::viewOf(int document) const {
 
 int CMainFrame::openDocument(const std::string& path) {
     auto doc = std::make_unique<CImgviewDoc>();
-    if (!doc->OnOpenDocument(path)) {
+    const bool blank = path == kBlankPage;
+    if (!(blank ? doc->OnNewDocument() : doc->OnOpenDocument(path))) {
         messageBox(app_ ? app_->LoadViewerString(14) : u"The file cannot be opened.", u"", true);
         return 0;
     }
@@ -193,7 +211,7 @@ int CMainFrame::openDocument(const std::string& path) {
     });
     QMdiSubWindow* sub = mdi_->addSubWindow(view);
     sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->setWindowTitle(QString::fromStdString(std::filesystem::path(path).filename().string()));
+    sub->setWindowTitle(blank ? text(49) : QString::fromStdString(std::filesystem::path(path).filename().string()));
     const int id = ++lastDocument_;
     documents_[id] = sub;
     connect(sub, &QObject::destroyed, this, [this, id] {
@@ -221,6 +239,11 @@ void CMainFrame::closeDocument(int document) {
             break;
         }
     delete sub;
+    // The area shows the next document restored, not over the whole area:
+    // it is maximised again, as every document is.
+    QMdiSubWindow* next = mdi_->activeSubWindow();
+    if (!next && !mdi_->subWindowList().isEmpty()) next = mdi_->subWindowList().last();
+    if (next) next->showMaximized();
     viewActivated();
 }
 
@@ -353,9 +376,30 @@ w32::LRESULT CMainFrame::saveRequest(w32::ULONG_PTR request, const std::string& 
 
 void CMainFrame::OnCommand(int command) {
     if (paletteCommand(command)) return;
+    // The start-up zoom and enhancement: what new views get.
+    if (app_ && app_->settings.onCommand(command)) {
+        updateCommandStates();
+        return;
+    }
     CImgviewView* view = activeView();
     switch (command) {
+    case cmd::New: openDocument(kBlankPage); return;
     case cmd::Open: showOpenDialog(); return;
+    case cmd::About:
+        if (app_) {
+            uikit::CResourceDialog dialog(uikit::findDialogTemplate(app_->resources(), 100).get(), this);
+            if (auto* ok = dialog.get<QPushButton>(1)) connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+            dialog.exec();
+        }
+        return;
+    case cmd::SnapStep:
+        if (app_) {
+            // The step new snapping takes; the views keep what they snap to.
+            CInitSnapValDlg dialog(app_->resources(), this);
+            dialog.step = app_->settings.snapValue;
+            if (dialog.exec() == QDialog::Accepted) app_->settings.setSnapValue(dialog.step);
+        }
+        return;
     case viewer::kCmdHelpIndex:
         if (app_) openHelp(app_->programFolder());
         return;
@@ -396,6 +440,8 @@ bool CMainFrame::isCommandChecked(int command) const {
     if (auto s = palette_ ? palette_->commandState(command) : std::nullopt) return s->checked;
     if (command == cmd::PageBar) return pageBar_ && pageBar_->isVisible();
     if (command == 32771) return thumbnails_;
+    if (viewer::CViewerSettings::enhancementOfCommand(command) || viewer::CViewerSettings::zoomOfCommand(command))
+        return app_ && app_->settings.isChecked(command);
     CImgviewView* view = activeView();
     auto state = view ? view->commandState(command) : std::nullopt;
     return state && state->checked;
@@ -457,6 +503,7 @@ void CMainFrame::viewActivated() {
         setThumbnailFlag(false);
     }
     if (palette_) palette_->viewActivated(view);
+    removeRetiredCommands();
     updateStatus();
 }
 

@@ -75,6 +75,8 @@ protected:
 private:
     QString text(int id) const;
     void buildMenus();
+    // The commands 35271-35277 leave the menus (at build and on every activation).
+    void removeRetiredCommands();
     void buildToolBar();
     void updateStatus();
     void updateCommandStates();

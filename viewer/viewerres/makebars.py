@@ -97,8 +97,8 @@ def make(*draws):
 def d_open(i): i.rect(1, 5, 13, 12, BLACK, YELLOW); i.rect(1, 3, 6, 5, BLACK, YELLOW)
 def d_save(i): i.rect(2, 1, 13, 13, BLACK, BLUE); i.rect(4, 2, 11, 6, BLACK, WHITE); i.rect(5, 9, 10, 13, BLACK, GREY)
 def d_print(i): i.rect(4, 1, 11, 5, BLACK, WHITE); i.rect(1, 5, 14, 10, BLACK, GREY); i.rect(4, 9, 11, 13, BLACK, WHITE)
-def d_prev(i): [i.line(10 - k, 7 - k, 10 - k, 7 + k, BLACK) for k in range(5)]
-def d_next(i): [i.line(5 + k, 7 - k, 5 + k, 7 + k, BLACK) for k in range(5)]
+def d_prev(i): [i.line(5 + k, 7 - k, 5 + k, 7 + k, BLACK) for k in range(5)]  # points left
+def d_next(i): [i.line(10 - k, 7 - k, 10 - k, 7 + k, BLACK) for k in range(5)]  # points right
 def d_goto(i): page(i); i.text(["###", "  #", " ##", "  #", "###"], BLACK, 6, 5)
 def d_zin(i): i.ellipse(6, 6, 4.5, 4.5, BLACK, WHITE); i.line(10, 10, 14, 14, BLACK, 2); i.line(4, 6, 8, 6, BLACK); i.line(6, 4, 6, 8, BLACK)
 def d_zout(i): i.ellipse(6, 6, 4.5, 4.5, BLACK, WHITE); i.line(10, 10, 14, 14, BLACK, 2); i.line(4, 6, 8, 6, BLACK)

@@ -24,6 +24,7 @@
 #include "vad32qq/viewwindow.h"
 #include "viewer/settings.h"
 #include "viewer/wire.h"
+#include "viewerfaxes.h"
 
 namespace {
 
@@ -63,9 +64,7 @@ struct FramePaletteTest : ::testing::Test {
 
     void SetUp() override {
         app();
-        ulvhlps::registry_c k(ulvhlps::registry_c::localmachine);
-        ASSERT_TRUE(k.open(viewer::kClientConfigKey, ulvhlps::registry_c::readwriteaccess));
-        ASSERT_TRUE(k.setstring(u"language", u"english", 0));
+        viewertest::setClientLanguage();
         frame = std::make_unique<viewerui::CMainFrame>();
         core = std::make_unique<viewer::CImgviewApp>(*frame, VIEWER_BIN_DIR);
         ASSERT_TRUE(core->InitInstance("").run);

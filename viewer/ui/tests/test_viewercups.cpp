@@ -7,62 +7,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "childprogram.h"
 #include "pctest.h"
 #include "privatecups.h"
 #include "sandbox.h"
-#include "ulvhlps/registry.h"
-#include "ulvimaging/imaging.h"
-#include "viewer/wire.h"
+#include "viewerfaxes.h"
 
 namespace {
-
-bool writeFax(const std::string& path, int pages) {
-    std::int16_t blank = qq_OpenFile("&1728x2200x204x196x1x1x");
-    if (blank < 0) return false;
-    std::uint32_t bitmap = qq_LoadBitmap(blank, nullptr);
-    bool ok = bitmap && qq_FaxOpenFile(path.c_str(), 0, 1, 1) == 0;
-    for (int p = 0; ok && p < pages; ++p) {
-        if (p) ok = qq_FaxBeginNextPage() == 0;
-        ok = ok && qq_FaxDumpBitmap(bitmap, std::int16_t(p), 0, 0, 0, 0, 0, 0) == 0 && qq_FaxEndPage() == 0;
-    }
-    ok = qq_FaxCloseFile() == 0 && ok;
-    qq_DeleteBitmap(bitmap);
-    qq_CloseFile(blank);
-    return ok;
-}
-
-int pdfPages(const std::string& path) {
-    FILE* p = popen(("pdfinfo '" + path + "' 2>/dev/null").c_str(), "r");
-    if (!p) return -1;
-    char line[512];
-    int pages = -1;
-    while (std::fgets(line, sizeof line, p))
-        if (std::sscanf(line, "Pages: %d", &pages) == 1) break;
-    pclose(p);
-    return pages;
-}
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 TEST(ViewerCups, PrintsEveryPageToAQueue) {
     const std::string why = pctest::PrivateCups::cannotRun();
     if (!why.empty()) GTEST_SKIP() << "no private cupsd here: " << why;
     ulvtest::Sandbox box;
-    {
-        ulvhlps::registry_c k(ulvhlps::registry_c::localmachine);
-        ASSERT_TRUE(k.open(viewer::kClientConfigKey, ulvhlps::registry_c::readwriteaccess));
-        ASSERT_TRUE(k.setstring(u"language", u"english", 0));
-    }
+    viewertest::setClientLanguage();
     const std::string fax = box.path("3page.tif");
-    ASSERT_TRUE(writeFax(fax, 3));
+    ASSERT_TRUE(viewertest::writeFax(fax, 3));
     pctest::openSandbox(box.dir());
     pctest::PrivateCups cups(box.path("cups"), box.path("root"));
     // The queue's device: a backend of this scheduler only that copies the
@@ -93,8 +54,8 @@ TEST(ViewerCups, PrintsEveryPageToAQueue) {
     std::string says;
     EXPECT_EQ(pctest::run({std::string(VIEWER_BIN_DIR) + "/viewer", "-p", fax}, &says, {}), 0) << says;
     // The job reaches the device once the scheduler has run it.
-    EXPECT_TRUE(pctest::waitFor([&] { return pdfPages(device) == 3; }, std::chrono::seconds(30)))
-        << "pages " << pdfPages(device) << ", see " << cups.errorLog();
+    EXPECT_TRUE(pctest::waitFor([&] { return viewertest::pdfPages(device) == 3; }, std::chrono::seconds(30)))
+        << "pages " << viewertest::pdfPages(device) << ", see " << cups.errorLog();
     cups.stop();
 }
 

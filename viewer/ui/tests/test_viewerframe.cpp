@@ -24,6 +24,7 @@
 #include "ulvimaging/imaging.h"
 #include "vad32qq.h"
 #include "viewer/wire.h"
+#include "viewerfaxes.h"
 #include "w32/window.h"
 
 namespace fs = std::filesystem;
@@ -40,13 +41,7 @@ QApplication& app() {
 
 std::string sourceFax(const std::string& name) { return std::string(ULV_SOURCE_DIR) + "/faxtiff/fuzz/directory/" + name; }
 
-int pagesOf(const std::string& path) {
-    std::int16_t h = qq_OpenFile(path.c_str());
-    if (h < 0) return -1;
-    int n = qq_GetNumberOfPages(h);
-    qq_CloseFile(h);
-    return n;
-}
+using viewertest::pagesOf;
 
 std::u16string profileSection(const char16_t* name) { return std::u16string(viewer::kProfileKey) + u"\\" + name; }
 
@@ -77,9 +72,7 @@ struct FrameTest : ::testing::Test {
         fs::create_directories(folder);
         fs::copy_file(std::string(ULV_PROGRAM_DIR) + "/viewerres.res", folder + "/viewerres.res");
         fs::copy_file(sourceFax("two_pages.tif"), fax);
-        ulvhlps::registry_c k(ulvhlps::registry_c::localmachine);
-        ASSERT_TRUE(k.open(viewer::kClientConfigKey, ulvhlps::registry_c::readwriteaccess));
-        ASSERT_TRUE(k.setstring(u"language", u"english", 0));
+        viewertest::setClientLanguage();
     }
     void TearDown() override {
         viewerui::setDesktopOpener({});

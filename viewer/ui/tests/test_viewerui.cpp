@@ -4,20 +4,31 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QMouseEvent>
 #include <QPrinter>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "bars.h"
 #include "childprogram.h"
 #include "viewerwindows.h"
+#include "dialogs/numberdialogs.h"
 #include "document.h"
+#include "framepalette.h"
 #include "imgview.h"
 #include "mainframe.h"
 #include "objects.h"
@@ -27,6 +38,7 @@
 #include "ulvimaging/imaging.h"
 #include "vad32qq.h"
 #include "vad32qq/view.h"
+#include "vad32qq/viewwindow.h"
 #include "viewer/wire.h"
 #include "w32/folders.h"
 
@@ -59,18 +71,7 @@ std::string bytesOf(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Pages of a PDF as pdfinfo reports them; -1 when it cannot tell.
-int pdfPages(const std::string& path) {
-    std::string command = "pdfinfo '" + path + "' 2>/dev/null";
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return -1;
-    char line[512];
-    int pages = -1;
-    while (std::fgets(line, sizeof line, p))
-        if (std::sscanf(line, "Pages: %d", &pages) == 1) break;
-    pclose(p);
-    return pages;
-}
+using viewertest::pdfPages;
 
 int anoCopies() {
     int n = 0;
@@ -255,3 +256,262 @@ TEST_F(ViewerTest, ASecondStartOpensInTheRunningWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// Drags with the left button across the kit view's window, as a user draws.
+void drag(QWidget* kit, QPoint from, QPoint to) {
+    QTest::mousePress(kit, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 4; ++step) {
+        const QPoint at = from + (to - from) * step / 4;
+        QMouseEvent move(QEvent::MouseMove, at, kit->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(kit, &move);
+    }
+    QTest::mouseRelease(kit, Qt::LeftButton, {}, to);
+}
+
+// The annotation kinds of a view, in order, with the first note's text.
+struct Annotations {
+    std::vector<int> types;
+    std::string noteText;
+};
+Annotations annotationsOf(std::int16_t view) {
+    Annotations a;
+    _ann_base_record_struct base{};
+    for (std::uint32_t o = qq_ViewAnnGetFirstBase(view, &base); o; o = qq_ViewAnnGetNextBase(view, &base)) {
+        a.types.push_back(base.type);
+        if (base.type == ANN_TYPE_POSTIT && a.noteText.empty()) {
+            char text[256] = {};
+            qq_ViewAnnGetPostStringProperty(view, o, text, sizeof text);
+            a.noteText = text;
+        }
+    }
+    std::sort(a.types.begin(), a.types.end());
+    return a;
+}
+
+// Answers the next modal question with the button `button`.
+void answerNextQuestion(QMessageBox::StandardButton button) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, button] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            box->button(button)->click();
+        }
+    });
+    timer->start();
+}
+
+}  // namespace
+
+// A user's road through the shown frame: open a fax, page, zoom from the
+// menu, the tool bar and the zoom box, rotate, draw with the palette's
+// tools on the kit view, save, and find the annotations on reopening.
+TEST_F(ViewerTest, TheUsersRoadOpenPageZoomRotateAnnotateSaveReopen) {
+    start();
+    const auto text = [&](int id) { return QString::fromStdU16String(core->LoadViewerString(w32::UINT(id))); };
+    frame->resize(1000, 800);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    ASSERT_GT(frame->openDocument(fax3), 0);
+    auto* view = frame->activeView();
+    ASSERT_NE(view, nullptr);
+    QWidget* kit = vad32qq::windowwidget(qq_ViewGetWindow(view->viewHandle()));
+    ASSERT_NE(kit, nullptr);
+    QApplication::processEvents();
+    // The kit view covers the view, and the fit is made for that size: the
+    // page's width fills the window (no page shown at a stale size).
+    EXPECT_EQ(kit->size(), view->size());
+    EXPECT_GT(qq_GetScale(view->image()) * 1728 / 100, view->width() * 3 / 4);
+
+    // Pages: the menu's next page, then the page bar's first page.
+    frame->OnCommand(32779);
+    EXPECT_EQ(view->currentPage(), 2);
+    frame->OnCommand(32803);
+    EXPECT_EQ(view->currentPage(), 1);
+
+    // Zoom: the menu, the tool bar's zoom in, the zoom box typed.
+    frame->OnCommand(32788);
+    EXPECT_EQ(view->zoom(), 100);
+    auto& bars = frame->palette()->bars();
+    ASSERT_NE(bars.action(34001), nullptr);
+    bars.action(34001)->trigger();
+    EXPECT_EQ(view->zoom(), 110);
+    bars.zoomBox()->enterTyped(text(40));  // the named 1:1 mode, as the user reads it in the list
+    EXPECT_EQ(view->zoom(), -1);
+    EXPECT_EQ(bars.zoomBox()->currentText(), text(40));
+    bars.zoomBox()->enterTyped(QStringLiteral("137"));
+    EXPECT_EQ(view->zoom(), 137);
+    frame->OnCommand(32774);  // back to the fit that the drawing below relies on
+
+    // Rotate a quarter and back.
+    frame->OnCommand(32782);
+    EXPECT_EQ(view->rotation(), 90);
+    frame->OnCommand(32783);
+    EXPECT_EQ(view->rotation(), 0);
+
+    // Annotate with the palette's tools and the mouse.
+    frame->OnCommand(35010);  // rectangle
+    drag(kit, {60, 60}, {200, 140});
+    frame->OnCommand(35002);  // note, then its text typed
+    drag(kit, {260, 60}, {420, 160});
+    QTest::keyClicks(view, QStringLiteral("Call back"));
+    QApplication::processEvents();
+    frame->OnCommand(35004);  // arrow
+    drag(kit, {60, 220}, {300, 300});
+    frame->OnCommand(35006);  // highlight
+    drag(kit, {320, 220}, {500, 260});
+    frame->OnCommand(35001);
+    const std::vector<int> drawn = {ANN_TYPE_RECT, ANN_TYPE_POSTIT, ANN_TYPE_ARROW, ANN_TYPE_HILITE};
+    Annotations made = annotationsOf(view->viewHandle());
+    EXPECT_EQ(made.types, drawn);
+    EXPECT_EQ(made.noteText, "Call back");
+    EXPECT_TRUE(view->document().isDirty());
+
+    // Save, keeping the annotations apart from the pages (No), then reopen.
+    answerNextQuestion(QMessageBox::No);
+    frame->OnCommand(57603);
+    EXPECT_FALSE(view->document().isDirty());
+    frame->OnCommand(57602);
+    EXPECT_EQ(frame->documentCount(), 0);
+    ASSERT_GT(frame->openDocument(fax3), 0);
+    view = frame->activeView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->pageCount(), 3);
+    Annotations reopened = annotationsOf(view->viewHandle());
+    EXPECT_EQ(reopened.types, drawn);
+    EXPECT_EQ(reopened.noteText, "Call back");
+}
+
+// Closing one of two documents leaves the other shown over the whole area.
+TEST_F(ViewerTest, ClosingADocumentLeavesTheOtherMaximised) {
+    start();
+    frame->resize(900, 700);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    const std::string other = box.path("other.tif");
+    ASSERT_TRUE(writeFax(other, 2));
+    ASSERT_GT(frame->openDocument(fax3), 0);
+    auto* first = frame->activeView();
+    const int second = frame->openDocument(other);
+    ASSERT_GT(second, 0);
+    frame->closeDocument(second);
+    QApplication::processEvents();
+    ASSERT_EQ(frame->activeView(), first);
+    auto* sub = qobject_cast<QMdiSubWindow*>(first->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    EXPECT_TRUE(sub->isMaximized());
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_GT(first->height(), 400);
+}
+
+// The application's menu commands: a new blank page, About, the grid step that
+// snapping takes, the start-up zoom and enhancement of new views, and the
+// tool-bar mode a new view starts in.
+TEST_F(ViewerTest, NewPageAboutGridStepStartupValuesAndToolBarMode) {
+    start();
+    frame->OnCommand(57600);
+    ASSERT_EQ(frame->documentCount(), 1);
+    EXPECT_EQ(frame->activeView()->pageCount(), 1);
+    EXPECT_EQ(qq_GetTrueImgWidth(frame->activeView()->image()), 1728);
+
+    // About: shown, and its OK closes it.
+    QString about;
+    auto* closer = new QTimer;
+    closer->setInterval(10);
+    QObject::connect(closer, &QTimer::timeout, [closer, &about] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            closer->stop();
+            closer->deleteLater();
+            about = d->windowTitle();
+            if (auto* ok = d->findChild<QPushButton*>()) ok->click();
+        }
+    });
+    closer->start();
+    frame->OnCommand(57664);
+    EXPECT_EQ(about, QStringLiteral("About Brevonix Viewer"));
+
+    // The grid step from its dialog, then snapping switched on with it.
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer] {
+        if (auto* d = qobject_cast<viewerui::CInitSnapValDlg*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            d->get<QLineEdit>(157)->setText(QStringLiteral("40"));
+            d->accept();
+        }
+    });
+    timer->start();
+    frame->OnCommand(34003);
+    EXPECT_EQ(core->settings.snapValue, 40);
+    frame->OnCommand(34002);
+    EXPECT_EQ(qq_ViewAnnGetSnapToGrid(frame->activeView()->viewHandle()), 40);
+
+    // Start-up values reach the views opened after them, checked in the menu.
+    frame->OnCommand(35239);  // zoom 25
+    frame->OnCommand(35257);  // enhancement 2
+    EXPECT_TRUE(frame->isCommandChecked(35239));
+    EXPECT_FALSE(frame->isCommandChecked(35240));
+    EXPECT_EQ(frame->activeView()->zoom(), -3);  // the open view keeps its own
+    ASSERT_GT(frame->openDocument(fax3), 0);
+    EXPECT_EQ(frame->activeView()->zoom(), 25);
+    EXPECT_EQ(qq_GetCompressionOptions(frame->activeView()->image()), 2);
+
+    // The tool-bar mode a view opens in: the hand tool without the palette,
+    // else the palette in the pick mode (0 becomes 1).
+    struct Case {
+        int mode, viewMode, after;
+        bool palette;
+    } cases[] = {{3, 3, 3, false}, {0, 5, 1, true}, {1, 5, 1, true}};
+    for (const Case& c : cases) {
+        core->settings.toolBarMode = std::int16_t(c.mode);
+        ASSERT_GT(frame->openDocument(fax3), 0);
+        EXPECT_EQ(qq_ViewGetMode(frame->activeView()->viewHandle()), c.viewMode) << c.mode;
+        EXPECT_EQ(core->settings.toolBarMode, c.after) << c.mode;
+        EXPECT_EQ(frame->isCommandChecked(32794), c.palette) << c.mode;
+    }
+}
+
+// The menus' shortcuts work while the page has the keyboard focus.
+TEST_F(ViewerTest, ShortcutsReachTheMenusFromThePage) {
+    start();
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    ASSERT_GT(frame->openDocument(fax3), 0);
+    auto* view = frame->activeView();
+    QApplication::setActiveWindow(frame.get());
+    view->setFocus();
+    QApplication::processEvents();
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, Qt::Key_PageDown);
+    EXPECT_EQ(view->currentPage(), 2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(view->rotation(), 90);
+}
+
+// A thumbnail picked with the mouse shows its page and ends the thumbnails
+// in the frame too (panes, bars and commands back).
+TEST_F(ViewerTest, AThumbnailPickedWithTheMouseShowsItsPage) {
+    start();
+    frame->resize(1000, 800);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    ASSERT_GT(frame->openDocument(fax3), 0);
+    auto* view = frame->activeView();
+    QWidget* kit = vad32qq::windowwidget(qq_ViewGetWindow(view->viewHandle()));
+    ASSERT_NE(kit, nullptr);
+    frame->OnCommand(32771);
+    ASSERT_TRUE(frame->thumbnailFlag());
+    QApplication::processEvents();
+    // The second thumbnail of the grid's first row.
+    QTest::mouseClick(kit, Qt::LeftButton, {}, QPoint(215, 90));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->thumbnails(); }, 5000));
+    EXPECT_EQ(view->currentPage(), 2);
+    EXPECT_FALSE(frame->thumbnailFlag());
+    EXPECT_EQ(frame->statusPageText(), QStringLiteral("Page 2 of 3"));
+    EXPECT_TRUE(frame->isCommandEnabled(32779));
+}

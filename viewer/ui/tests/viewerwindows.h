@@ -1,6 +1,6 @@
-// What the window tests share: the application, faxes written by the
-// kit, the client language, and a started viewer (core and frame) in this
-// process.
+// What the window tests share: the application and a started viewer
+// (core and frame) in this process; the faxes and the client language come
+// from viewerfaxes.h.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,11 +13,9 @@
 #include "document.h"
 #include "mainframe.h"
 #include "sandbox.h"
-#include "ulvhlps/registry.h"
-#include "ulvimaging/imaging.h"
 #include "vad32qq.h"
 #include "viewer/app.h"
-#include "viewer/wire.h"
+#include "viewerfaxes.h"
 
 namespace {
 
@@ -29,35 +27,8 @@ inline QApplication& app() {
     return *a;
 }
 
-// A fax of `pages` blank fine pages written by the kit's writer.
-inline bool writeFax(const std::string& path, int pages) {
-    std::int16_t blank = qq_OpenFile(viewerui::kBlankPage);
-    if (blank < 0) return false;
-    std::uint32_t bitmap = qq_LoadBitmap(blank, nullptr);
-    bool ok = bitmap && qq_FaxOpenFile(path.c_str(), 0, 1, 1) == 0;
-    for (int p = 0; ok && p < pages; ++p) {
-        if (p) ok = qq_FaxBeginNextPage() == 0;
-        ok = ok && qq_FaxDumpBitmap(bitmap, std::int16_t(p), 0, 0, 0, 0, 0, 0) == 0 && qq_FaxEndPage() == 0;
-    }
-    ok = qq_FaxCloseFile() == 0 && ok;
-    qq_DeleteBitmap(bitmap);
-    qq_CloseFile(blank);
-    return ok;
-}
-
-inline int pagesOf(const std::string& path) {
-    std::int16_t h = qq_OpenFile(path.c_str());
-    if (h < 0) return -1;
-    int n = qq_GetNumberOfPages(h);
-    qq_CloseFile(h);
-    return n;
-}
-
-inline void setLanguage() {
-    ulvhlps::registry_c k(ulvhlps::registry_c::localmachine);
-    ASSERT_TRUE(k.open(viewer::kClientConfigKey, ulvhlps::registry_c::readwriteaccess));
-    ASSERT_TRUE(k.setstring(u"language", u"english", 0));
-}
+using viewertest::pagesOf;
+using viewertest::writeFax;
 
 struct ViewerTest : ::testing::Test {
     ulvtest::Sandbox box;
@@ -67,7 +38,7 @@ struct ViewerTest : ::testing::Test {
 
     void SetUp() override {
         app();
-        setLanguage();
+        viewertest::setClientLanguage();
         ASSERT_TRUE(writeFax(fax3, 3));
         ASSERT_EQ(pagesOf(fax3), 3);
     }
