@@ -30,6 +30,11 @@ inline QApplication& app() {
 using viewertest::pagesOf;
 using viewertest::writeFax;
 
+}  // namespace
+
+// Named, not file-local: the test classes derive from it.
+namespace viewerwindows {
+
 struct ViewerTest : ::testing::Test {
     ulvtest::Sandbox box;
     std::string fax3 = box.path("3page.tif");
@@ -56,4 +61,6 @@ struct ViewerTest : ::testing::Test {
     }
 };
 
-}  // namespace
+}  // namespace viewerwindows
+
+using viewerwindows::ViewerTest;
