@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "reference.h"
 
@@ -16,14 +17,26 @@ constexpr QRgb kWhite = 0xFFFFFFFFu, kBlack = 0xFF000000u;
 inline bool white(const std::uint8_t* row, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
 
 // Grey of a covered block with w white pixels out of n, darkened by level.
-struct greytable_c {
-    explicit greytable_c(int level) : power(level <= 2 ? 1.0 : level == 3 ? 1.5 : level == 4 ? 2.0 : 3.0) {}
-    QRgb grey(int w, int n) const {
-        const double f = std::pow(static_cast<double>(w) / n, power);
-        const int g = static_cast<int>(std::lround(f * 255));
-        return qRgb(g, g, g);
+// A page has only a few block sizes, so each size's greys are worked out once.
+class greytable_c {
+public:
+    explicit greytable_c(int level) : power_(level <= 2 ? 1.0 : level == 3 ? 1.5 : level == 4 ? 2.0 : 3.0) {}
+    QRgb grey(int w, int n) {
+        if (static_cast<std::size_t>(n) >= tables_.size()) tables_.resize(static_cast<std::size_t>(n) + 1);
+        std::vector<QRgb>& t = tables_[static_cast<std::size_t>(n)];
+        if (t.empty()) {
+            t.resize(static_cast<std::size_t>(n) + 1);
+            for (int i = 0; i <= n; ++i) {
+                const int g = static_cast<int>(std::lround(std::pow(static_cast<double>(i) / n, power_) * 255));
+                t[static_cast<std::size_t>(i)] = qRgb(g, g, g);
+            }
+        }
+        return t[static_cast<std::size_t>(w)];
     }
-    double power;
+
+private:
+    double power_;
+    std::vector<std::vector<QRgb>> tables_;
 };
 
 // 100 % across and down: each byte becomes eight pixels.
@@ -56,7 +69,7 @@ QImage renderbilevel(const raster_s& page, int tw, int th, int level) {
         x0[x] = static_cast<int>(static_cast<std::int64_t>(x) * page.width / tw);
         x1[x] = std::max(x0[x] + 1, static_cast<int>(static_cast<std::int64_t>(x + 1) * page.width / tw));
     }
-    const greytable_c grey(level);
+    greytable_c grey(level);
     for (int y = 0; y < th; ++y) {
         const int y0 = static_cast<int>(static_cast<std::int64_t>(y) * page.height / th);
         const int y1 = std::max(y0 + 1, static_cast<int>(static_cast<std::int64_t>(y + 1) * page.height / th));
