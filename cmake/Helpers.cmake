@@ -18,6 +18,7 @@ set(ULV_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/ulv)
 file(MAKE_DIRECTORY ${ULV_PROGRAM_DIR})
 
 include(${CMAKE_CURRENT_LIST_DIR}/Linker.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/DebugInfo.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/Precompiled.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/SharedTestSources.cmake)
 
@@ -178,7 +179,7 @@ function(ulv_add_test name)
   _ulv_common(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ULV_TEST_DIR})
   target_link_libraries(${name} PRIVATE ${A_LIBS} ulvtestsupport GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_options(${name} PRIVATE ${ULV_TEST_FLAGS})
+  target_compile_options(${name} PRIVATE ${ULV_TEST_FLAGS} ${ULV_DEBUG_INFO_TEST_FLAGS})
   target_compile_definitions(${name} PRIVATE
     ULV_PROGRAM_DIR="${ULV_PROGRAM_DIR}" ULV_TEST_BINARY_DIR="${ULV_TEST_DIR}"
     ULV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

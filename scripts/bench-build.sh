@@ -46,7 +46,9 @@ timed() {
 load_before="$(cut -d' ' -f1-3 /proc/loadavg)"
 jobs="$($pin nproc)"
 ./scripts/install-deps.sh > "$out/deps.log" 2>&1
-timed configure cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$out/configure.log" 2>&1
+# The debug information scripts/test.sh builds with.
+timed configure cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DULV_DEBUG_INFO="${ULV_DEBUG_INFO:-none}" > "$out/configure.log" 2>&1
 timed build cmake --build build --parallel "$jobs" > "$out/build.log" 2>&1
 set +e
 (cd build && timed tests ctest --output-on-failure --parallel "$jobs" --timeout 300) > "$out/ctest.log" 2>&1

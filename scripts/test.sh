@@ -2,10 +2,13 @@
 # Builds the suite and runs every test, as many at a time as there are cores,
 # each stopped after 300 s unless it sets a longer TIMEOUT of its own. The
 # ctest summary is printed, then the ten slowest tests.
+# No test reads debug information (no debugger, no symbolised backtraces), so
+# the suite is built without it unless ULV_DEBUG_INFO says otherwise
+# (ULV_DEBUG_INFO=full ./scripts/test.sh keeps a developer's full -g).
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
-./scripts/build.sh
+ULV_DEBUG_INFO="${ULV_DEBUG_INFO:-none}" ./scripts/build.sh
 cd build
 log=Testing/ctest-output.log
 mkdir -p Testing

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "note.h"
+#include "objdraw.h"
 #include "raster.h"
 #include "rectdraw.h"
 #include "surface.h"
@@ -109,31 +110,12 @@ int16_t an_DrawPostIt(int16_t idx, uint32_t dc, uint32_t object, uint16_t mask, 
   else if ((mask & 8) && (!o.cacheValid || !o.winRectValid)) mask |= 4;
   const bool moving = o.selected & (OBJ_CREATING | OBJ_MOVING);
   QImage* dst = surfaceOf(dc);
-  auto blit = [&](QImage& to, bool toDc, const QImage* from, uint32_t rop) {
-    const int w = clip.right - clip.left + 1, h = clip.bottom - clip.top + 1;
-    const int dx = clip.left - s.hScroll, dy = clip.top - s.vScroll;
-    const int bx = clip.left - o.winRect.left, by = clip.top - o.winRect.top;
-    if (toDc)
-      bitBlt(to, dx, dy, w, h, from, bx, by, rop);
-    else
-      bitBlt(to, bx, by, w, h, from, dx, dy, rop);
-  };
+  const ClipBlit blit{s, o, clip};
   if ((mask & 2) && dst)
     if (QImage* bg = bitmapOf(o.devObjects[3])) blit(*dst, true, bg, SRCCOPY);
   int16_t result = 0;
   if ((mask & 4) && !moving) result = renderNote(s, idx, dc, o);
-  if ((mask & 1) && dst) {
-    const int w = o.winRect.right - o.winRect.left + 1, h = o.winRect.bottom - o.winRect.top + 1;
-    QImage* bg = bitmapOf(o.devObjects[3]);
-    if (!bg || bg->width() != w || bg->height() != h) {
-      deleteBitmap(o.devObjects[3]);
-      o.devObjects[3] = storeBitmap(newImage(w, h));
-      bg = bitmapOf(o.devObjects[3]);
-      bitBlt(*bg, 0, 0, w, h, dst, o.winRect.left - s.hScroll, o.winRect.top - s.vScroll, SRCCOPY);
-    } else {
-      blit(*bg, false, dst, SRCCOPY);
-    }
-  }
+  if ((mask & 1) && dst) saveBackground(s, o, *dst, clip);
   if ((mask & 8) && dst) {
     if (moving) {
       xorDottedRect(*dst, o.rect.left, o.rect.top, o.rect.right, o.rect.bottom);

@@ -22,6 +22,38 @@ void paintImages(QImage& target, int x, int y, const ObjectImages& images, uint3
   bitBlt(target, x, y, w, h, &images.object, 0, 0, rop);
 }
 
+void ClipBlit::operator()(QImage& to, bool toDc, const QImage* from, uint32_t rop) const {
+  const int w = clip.right - clip.left + 1, h = clip.bottom - clip.top + 1;
+  const int dx = clip.left - s.hScroll, dy = clip.top - s.vScroll;
+  const int bx = clip.left - o.winRect.left, by = clip.top - o.winRect.top;
+  if (toDc)
+    bitBlt(to, dx, dy, w, h, from, bx, by, rop);
+  else
+    bitBlt(to, bx, by, w, h, from, dx, dy, rop);
+}
+
+bool saveBackground(const Session& s, AnnObject& o, const QImage& dc, const WinRect& clip, const QRegion* region) {
+  const int w = o.winRect.right - o.winRect.left + 1, h = o.winRect.bottom - o.winRect.top + 1;
+  QImage* bg = bitmapOf(o.devObjects[3]);
+  if (!bg || bg->width() != w || bg->height() != h) {
+    deleteBitmap(o.devObjects[3]);
+    o.devObjects[3] = storeBitmap(newImage(w, h));
+    bg = bitmapOf(o.devObjects[3]);
+    if (!bg) return false;
+    bitBlt(*bg, 0, 0, w, h, &dc, o.winRect.left - s.hScroll, o.winRect.top - s.vScroll, SRCCOPY);
+  } else if (region) {
+    const QRect area(clip.left - s.hScroll, clip.top - s.vScroll, clip.right - clip.left + 1,
+                     clip.bottom - clip.top + 1);
+    for (const QRect& r : region->intersected(area)) {
+      const int bx = r.left() + s.hScroll - o.winRect.left, by = r.top() + s.vScroll - o.winRect.top;
+      bitBlt(*bg, bx, by, r.width(), r.height(), &dc, r.left(), r.top(), SRCCOPY);
+    }
+  } else {
+    ClipBlit{s, o, clip}(*bg, false, &dc, SRCCOPY);
+  }
+  return true;
+}
+
 int16_t drawShape(Session& s, AnnObject& o, uint32_t dc, uint16_t mask, const WinRect& clip, uint32_t extra,
                   const ShapeDrawer& d) {
   QImage* dst = surfaceOf(dc);
@@ -41,16 +73,7 @@ int16_t drawShape(Session& s, AnnObject& o, uint32_t dc, uint16_t mask, const Wi
     }
     rec = &orig->rec;
   }
-  // One placement for every copy between the DC and an object bitmap.
-  auto blit = [&](QImage& to, bool toDc, const QImage* from, uint32_t rop) {
-    const int w = clip.right - clip.left + 1, h = clip.bottom - clip.top + 1;
-    const int dx = clip.left - s.hScroll, dy = clip.top - s.vScroll;
-    const int bx = clip.left - o.winRect.left, by = clip.top - o.winRect.top;
-    if (toDc)
-      bitBlt(to, dx, dy, w, h, from, bx, by, rop);
-    else
-      bitBlt(to, bx, by, w, h, from, dx, dy, rop);
-  };
+  const ClipBlit blit{s, o, clip};
   if (mask & 2) {
     if (QImage* bg = bitmapOf(o.devObjects[3])) blit(*dst, true, bg, SRCCOPY);
   }
@@ -74,28 +97,9 @@ int16_t drawShape(Session& s, AnnObject& o, uint32_t dc, uint16_t mask, const Wi
     o.cacheValid = o.winRectValid = 1;
   }
   if ((mask & 1) && !(o.selected & d.saveSkip)) {
-    const int w = o.winRect.right - o.winRect.left + 1, h = o.winRect.bottom - o.winRect.top + 1;
-    QImage* bg = bitmapOf(o.devObjects[3]);
-    if (!bg || bg->width() != w || bg->height() != h) {
-      deleteBitmap(o.devObjects[3]);
-      o.devObjects[3] = storeBitmap(newImage(w, h));
-      bg = bitmapOf(o.devObjects[3]);
-      if (!bg) {
-        trace(d.routine, "background not created");
-        return kFail;
-      }
-      const int dx = o.winRect.left - s.hScroll, dy = o.winRect.top - s.vScroll;
-      bitBlt(*bg, 0, 0, w, h, dst, dx, dy, SRCCOPY);
-    } else if (const QRegion* region = extra > 1 ? regionOf(extra) : nullptr) {
-      // Only the pixels inside the clip region are taken.
-      const QRect area(clip.left - s.hScroll, clip.top - s.vScroll, clip.right - clip.left + 1,
-                       clip.bottom - clip.top + 1);
-      for (const QRect& r : region->intersected(area)) {
-        const int bx = r.left() + s.hScroll - o.winRect.left, by = r.top() + s.vScroll - o.winRect.top;
-        bitBlt(*bg, bx, by, r.width(), r.height(), dst, r.left(), r.top(), SRCCOPY);
-      }
-    } else {
-      blit(*bg, false, dst, SRCCOPY);
+    if (!saveBackground(s, o, *dst, clip, extra > 1 ? regionOf(extra) : nullptr)) {
+      trace(d.routine, "background not created");
+      return kFail;
     }
   }
   if ((mask & 8) && !moving) {

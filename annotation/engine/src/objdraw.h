@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRegion>
 
 #include "model.h"
 
@@ -28,6 +29,25 @@ struct ShapeDrawer {
 
 int16_t drawShape(Session& s, AnnObject& o, uint32_t dc, uint16_t mask, const WinRect& clip, uint32_t extra,
                   const ShapeDrawer& drawer);
+
+// The copies of the clip rectangle between the DC and one of the object's
+// bitmaps (each the size of its window rectangle, placed there): toDc from
+// the bitmap onto the DC, else from the DC into the bitmap. It reads the
+// window rectangle at each call, so it follows a render that moves it.
+struct ClipBlit {
+  const Session& s;
+  const AnnObject& o;
+  const WinRect& clip;
+  void operator()(QImage& to, bool toDc, const QImage* from, uint32_t rop) const;
+};
+
+// Flag 1: what the DC shows under the object, saved into its background
+// bitmap (devObjects[3]). A new bitmap, or one whose size no longer matches
+// the window rectangle, takes the whole rectangle; otherwise the clip
+// rectangle is taken, or with a region only its pixels inside the clip.
+// False when the bitmap could not be made.
+bool saveBackground(const Session& s, AnnObject& o, const QImage& dc, const WinRect& clip,
+                    const QRegion* region = nullptr);
 
 // Flag 8: the mask ORed first (opaque objects), then the image with its raster operation.
 void paintImages(QImage& target, int x, int y, const ObjectImages& images, uint32_t rop);

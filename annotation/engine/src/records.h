@@ -7,15 +7,13 @@
 #include <vector>
 
 #include "model.h"
+#include "vad32an_records.h"
 
 namespace vad32an {
 
-constexpr size_t kBaseSize = 76;
 constexpr size_t kEnvSize = 38;
 constexpr size_t kTypeRecordSize = 32;
 
-void writeBase(const _ann_base_record_struct& b, uint8_t* out);
-_ann_base_record_struct readBase(const uint8_t* in);
 void writeEnv(const _ann_env_struct& e, uint8_t* out);
 _ann_env_struct readEnv(const uint8_t* in);
 // Rectangle and circle share one layout; the arrow has its own.

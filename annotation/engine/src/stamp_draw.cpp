@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "objdraw.h"
 #include "raster.h"
 #include "stamp.h"
 #include "surface.h"
@@ -154,15 +155,7 @@ int16_t drawBitmapObject(Session& s, AnnObject& o, uint32_t dc, uint16_t mask, c
     return kFail;
   }
   const BitmapRecord& r = *orig->bmp;
-  auto blit = [&](QImage& to, bool toDc, const QImage* from, uint32_t rop) {
-    const int w = clip.right - clip.left + 1, h = clip.bottom - clip.top + 1;
-    const int dx = clip.left - s.hScroll, dy = clip.top - s.vScroll;
-    const int bx = clip.left - o.winRect.left, by = clip.top - o.winRect.top;
-    if (toDc)
-      bitBlt(to, dx, dy, w, h, from, bx, by, rop);
-    else
-      bitBlt(to, bx, by, w, h, from, dx, dy, rop);
-  };
+  const ClipBlit blit{s, o, clip};
   if (mask & 2) {
     if (QImage* bg = bitmapOf(o.devObjects[3])) blit(*dst, true, bg, SRCCOPY);
   }
@@ -199,19 +192,8 @@ int16_t drawBitmapObject(Session& s, AnnObject& o, uint32_t dc, uint16_t mask, c
     o.winRectValid = 1;
     if (copy) o.cacheValid = 1;
   }
-  if (mask & 1) {
-    // The background is saved whatever the object's state.
-    const int w = o.winRect.right - o.winRect.left + 1, h = o.winRect.bottom - o.winRect.top + 1;
-    QImage* bg = bitmapOf(o.devObjects[3]);
-    if (!bg || bg->width() != w || bg->height() != h) {
-      deleteBitmap(o.devObjects[3]);
-      o.devObjects[3] = storeBitmap(newImage(w, h));
-      bg = bitmapOf(o.devObjects[3]);
-      bitBlt(*bg, 0, 0, w, h, dst, o.winRect.left - s.hScroll, o.winRect.top - s.vScroll, SRCCOPY);
-    } else {
-      blit(*bg, false, dst, SRCCOPY);
-    }
-  }
+  // The background is saved whatever the object's state.
+  if (mask & 1) saveBackground(s, o, *dst, clip);
   if ((mask & 8) && !moving) {
     if (QImage* object = bitmapOf(o.devObjects[1])) {
       QImage* m = bitmapOf(o.devObjects[2]);

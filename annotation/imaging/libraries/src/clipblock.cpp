@@ -5,50 +5,14 @@
 #include <cstring>
 
 #include "bytes.h"
+#include "vad32an_records.h"
 
 namespace qqlibs::clip {
 namespace {
 
 using namespace bytes;
 
-void writeBase(const _ann_base_record_struct& b, uint8_t* out) {
-    put32(out + 0, b.hObject);
-    put16(out + 4, b.type);
-    put16(out + 6, b.page);
-    put32(out + 8, uint32_t(b.left));
-    put32(out + 12, uint32_t(b.top));
-    put32(out + 16, uint32_t(b.right));
-    put32(out + 20, uint32_t(b.bottom));
-    put32(out + 24, b.colour);
-    put16(out + 28, b.opaque);
-    put16(out + 30, b.viewMode);
-    std::memcpy(out + 32, b.field.name, sizeof b.field.name);
-    put16(out + 64, b.field.number);
-    put16(out + 66, b.field.kind);
-    put32(out + 68, b.reserved[0]);
-    put32(out + 72, b.reserved[1]);
-}
-
-_ann_base_record_struct readBase(const uint8_t* in) {
-    _ann_base_record_struct b{};
-    b.hObject = get32(in + 0);
-    b.type = get16(in + 4);
-    b.page = get16(in + 6);
-    b.left = int32_t(get32(in + 8));
-    b.top = int32_t(get32(in + 12));
-    b.right = int32_t(get32(in + 16));
-    b.bottom = int32_t(get32(in + 20));
-    b.colour = get32(in + 24);
-    b.opaque = get16(in + 28);
-    b.viewMode = get16(in + 30);
-    std::memcpy(b.field.name, in + 32, sizeof b.field.name);
-    b.field.name[sizeof b.field.name - 1] = 0;
-    b.field.number = get16(in + 64);
-    b.field.kind = get16(in + 66);
-    b.reserved[0] = get32(in + 68);
-    b.reserved[1] = get32(in + 72);
-    return b;
-}
+static_assert(kBaseRecordSize == vad32an::kBaseSize);
 
 // The type record size of a type the block carries, 0 for any other type.
 std::size_t typeRecordSize(uint16_t type) {
@@ -95,7 +59,7 @@ std::vector<uint8_t> encode(const std::vector<ClipObject>& objects) {
         put32(p, length);
         _ann_base_record_struct base = o.base;
         base.viewMode = 0;
-        writeBase(base, p + 4);
+        vad32an::writeBase(base, p + 4);
         uint8_t* type = p + 4 + kBaseRecordSize;
         std::memcpy(type, o.typeRecord.data(), o.typeRecord.size());
         if (o.base.type == ANN_TYPE_POSTIT) {
@@ -146,7 +110,8 @@ Decoded decode(const uint8_t* data, std::size_t size) {
         }
         if (recordSize != 0) {
             ClipObject o;
-            o.base = readBase(base);
+            o.base = vad32an::readBase(base);
+            o.base.field.name[sizeof o.base.field.name - 1] = 0;  // a name from outside ends in its field
             o.typeRecord.assign(type, type + recordSize);
             if (kind == ANN_TYPE_POSTIT) {
                 const uint16_t t = get16(type + kNoteTextLengthOffset);
