@@ -133,19 +133,6 @@ bool CGatewayBinding::readInstallMode() {
     return true;
 }
 
-std::u16string CGatewayBinding::configuredGatewayPath() {
-    std::u16string path;
-    registry_c user(registry_c::currentuser);
-    if (user.open(keys::kClient, registry_c::readaccess)) {
-        std::vector<w32::WCHAR> buffer(1024, 0);
-        if (user.getstring(u"clientgateway", buffer.data(), static_cast<int>(buffer.size())))
-            path.assign(w32::text::view(buffer.data()));
-        user.close();
-    }
-    if (path.empty()) path = iniOption(u"ClientGateway", kGatewayPathChars);
-    return path;
-}
-
 void CGatewayBinding::readCredentials(std::u16string* path, std::string& name, std::string& password) {
     registry_c user(registry_c::currentuser);
     if (!user.open(keys::kClient, registry_c::readaccess)) return;

@@ -45,9 +45,7 @@ int runForm(int argc, char** argv, const std::function<void(CMainFrame&)>& shown
     applyStartupLayout(start);
     core.shared->SetSmsMode(sms);
     core.onlineFlag = start.clientMode == bxform::ClientMode::Online ? 1 : 0;
-    const int bound = core.bind();
-    warmup.releaseGateway();
-    if (bound != 1) return 0;
+    if (core.bind() != 1) return 0;
     warmup.waitForFontconfig();
     CMainFrame frame(core);
     frame.show();

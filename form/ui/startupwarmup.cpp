@@ -8,27 +8,18 @@
 #include <QImage>
 #include <QImageReader>
 
-#include "bxform/binding.h"
 #include "bxform/settings.h"
 #include "ulvhlps/registry.h"
-#include "w32/module.h"
-#include "w32/text.h"
 
 namespace bxformui {
 
 CStartupWarmup::CStartupWarmup()
-    : system_([this] {
+    : system_([] {
           // The two registry hives stay open for the process once opened.
           ulvhlps::registry_c machine(ulvhlps::registry_c::localmachine);
           machine.open(bxform::keys::kClientConfig, ulvhlps::registry_c::readaccess);
           ulvhlps::registry_c user(ulvhlps::registry_c::currentuser);
           user.open(bxform::keys::kClient, ulvhlps::registry_c::readaccess);
-          // Mapping the gateway and its libraries is most of its binding; the
-          // form's own load then only counts one more. A path the form would
-          // refuse is not loaded.
-          const std::u16string path = bxform::CGatewayBinding::configuredGatewayPath();
-          if (!path.empty() && path.size() <= bxform::kGatewayPathChars)
-              gateway_ = w32::LoadLibraryA(w32::text::fromWide(path, w32::CP_ACP).c_str());
       }),
       fontconfigDone_(fontconfigReady_.get_future().share()),
       fonts_([this] {
@@ -61,17 +52,11 @@ void CStartupWarmup::applicationReady() {
 
 void CStartupWarmup::waitForFontconfig() { fontconfigDone_.wait(); }
 
-void CStartupWarmup::releaseGateway() {
-    if (system_.joinable()) system_.join();
-    if (gateway_) w32::FreeLibrary(gateway_);
-    gateway_ = nullptr;
-}
-
 void CStartupWarmup::join() {
     if (images_.joinable()) images_.join();
     if (qt_.joinable()) qt_.join();
     if (fonts_.joinable()) fonts_.join();
-    releaseGateway();
+    if (system_.joinable()) system_.join();
 }
 
 }  // namespace bxformui

@@ -1,8 +1,7 @@
 // What the form's first paint needs from Qt and the system without touching
 // the form itself, prepared on threads of their own while the main thread
 // starts Qt, reads the settings and binds the gateway: the two registry
-// hives and then the configured gateway's module (loaded ahead and
-// released once the form has bound it), fontconfig's configuration and caches (both begun before the
+// hives, fontconfig's configuration and caches (both begun before the
 // application object exists, each on its own thread), the font database
 // once fontconfig is ready, and the image readers (their plug-ins are
 // loaded when the style reads its first icon). It goes on while the window
@@ -13,8 +12,6 @@
 
 #include <future>
 #include <thread>
-
-#include "w32/types.h"
 
 namespace bxformui {
 
@@ -32,16 +29,11 @@ public:
     // first waits here rather than building fontconfig's configuration a
     // second time beside the thread that is building it.
     void waitForFontconfig();
-    // Drops the warm-up's load of the gateway's module; call once the form
-    // has bound the gateway (or given up on it), so that the module goes
-    // when the form frees it.
-    void releaseGateway();
     // Waits for every part.
     void join();
 
 private:
-    std::thread system_;  // the registry hives, then the gateway's module
-    w32::HMODULE gateway_ = nullptr;
+    std::thread system_;  // the registry hives
     std::promise<void> fontconfigReady_;
     std::shared_future<void> fontconfigDone_;
     std::thread fonts_;   // fontconfig

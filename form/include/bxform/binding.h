@@ -72,11 +72,6 @@ public:
     // and no options sheet in SMTP mode.
     int InitObjectInterface(int rerun);
 
-    // The path InitObjectInterface binds: HKCU "clientgateway", else
-    // bxclient.ini [Options] ClientGateway; empty when neither names one.
-    // Reads only, so a start-up thread may load the module ahead.
-    static std::u16string configuredGatewayPath();
-
     // Switches to the gateway at path (an options page's choice): binds and
     // checks it, logs on and runs its sender steps first, and only then
     // stores it as "clientgateway" and frees the old one. 1 switched; 0 when
