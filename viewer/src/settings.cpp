@@ -89,6 +89,17 @@ void addFill(std::vector<Field>& t, const char16_t* sec, Access fill) {
     t.push_back(colourField(sec, u"fillcolorBlue", 0, fill));
 }
 
+// A shape tool's section (highlight, rectangle, circle): base record, width,
+// filled, fill colour, raster operation.
+template <class Base, class Shape>
+void addShape(std::vector<Field>& t, const char16_t* sec, Base base, Shape shape) {
+    addBase(t, sec, base, false);
+    t.push_back(intField(sec, u"width", [shape](CViewerSettings& s) -> auto& { return shape(s).width; }));
+    t.push_back(intField(sec, u"filled", [shape](CViewerSettings& s) -> auto& { return shape(s).filled; }));
+    addFill(t, sec, [shape](CViewerSettings& s) -> auto& { return shape(s).fillColour; });
+    t.push_back(intField(sec, u"dwRop", [shape](CViewerSettings& s) -> auto& { return shape(s).dwRop; }));
+}
+
 // Every profile value in the order the exit writes them.
 const std::vector<Field>& table() {
     static const std::vector<Field> t = [] {
@@ -116,26 +127,11 @@ const std::vector<Field>& table() {
         t.push_back(intField(sec, u"page", ACCESS(tools.bmpBase.page)));
         t.push_back(intField(sec, u"dwRop", ACCESS(tools.bmp.dwRop)));
 
-        sec = u"HiliteProperties";
-        addBase(t, sec, ACCESS(tools.hiliteBase), false);
-        t.push_back(intField(sec, u"width", ACCESS(tools.hilite.width)));
-        t.push_back(intField(sec, u"filled", ACCESS(tools.hilite.filled)));
-        addFill(t, sec, ACCESS(tools.hilite.fillColour));
-        t.push_back(intField(sec, u"dwRop", ACCESS(tools.hilite.dwRop)));
+        addShape(t, u"HiliteProperties", ACCESS(tools.hiliteBase), ACCESS(tools.hilite));
 
-        sec = u"RectProperties";
-        addBase(t, sec, ACCESS(tools.rectBase), false);
-        t.push_back(intField(sec, u"width", ACCESS(tools.rect.width)));
-        t.push_back(intField(sec, u"filled", ACCESS(tools.rect.filled)));
-        addFill(t, sec, ACCESS(tools.rect.fillColour));
-        t.push_back(intField(sec, u"dwRop", ACCESS(tools.rect.dwRop)));
+        addShape(t, u"RectProperties", ACCESS(tools.rectBase), ACCESS(tools.rect));
 
-        sec = u"CircleProperties";
-        addBase(t, sec, ACCESS(tools.circleBase), false);
-        t.push_back(intField(sec, u"width", ACCESS(tools.circle.width)));
-        t.push_back(intField(sec, u"filled", ACCESS(tools.circle.filled)));
-        addFill(t, sec, ACCESS(tools.circle.fillColour));
-        t.push_back(intField(sec, u"dwRop", ACCESS(tools.circle.dwRop)));
+        addShape(t, u"CircleProperties", ACCESS(tools.circleBase), ACCESS(tools.circle));
 
         sec = u"StickyNoteProperties";
         addBase(t, sec, ACCESS(tools.noteBase), true);
