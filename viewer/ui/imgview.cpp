@@ -460,11 +460,6 @@ void CImgviewView::resizeEvent(QResizeEvent* e) {
 // A hidden view's size reaches the kit view only when it is shown (Qt
 // delivers a hidden child's resize then, after ours), so a fit made before
 // would fit the old size: the zoom is applied again once both are shown.
-void CImgviewView::showEvent(QShowEvent* e) {
-    QWidget::showEvent(e);
-    if (initialized_ && view_ >= 0) applyZoom();
-}
-
 void CImgviewView::wheelEvent(QWheelEvent* e) {
     std::int32_t x = 0, y = 0;
     if (qq_ViewGetScrollPos(view_, &x, &y) == 0) qq_ViewSetScrollPos(view_, x, y - e->angleDelta().y());
