@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ipc_socket.h"
+#include "mailslot_place.h"
 #include "w32/error.h"
 #include "w32/folders.h"
 #include "w32/mailslot.h"
@@ -52,51 +53,69 @@ std::string runtimeOf(uid_t uid) {
 
 }  // namespace
 
-std::string socketPath(const std::string& name) {
+bool placeOf(const std::string& name, SlotPlace& place) {
+    place = SlotPlace{};
     if (name.size() <= kPrefix.size() || ipc::asciiLower(name.substr(0, kPrefix.size())) != kPrefix) {
         SetLastError(ERROR_INVALID_NAME);
-        return {};
+        return false;
     }
     std::string rest = name.substr(kPrefix.size());
     std::string lower = ipc::asciiLower(rest);
-    std::string base;
-    std::string dir;
+    bool own = true;
+    uid_t uid = geteuid();
     if (lower == kServer) {
-        dir = folders::machineMailslots();
+        place.machine = true;
+        place.base = folders::machineMailslots();
     } else if (lower.compare(0, kClientPrefix.size(), kClientPrefix) == 0) {
         std::string user = rest.substr(kClientPrefix.size());
         if (user.empty() || user.find('\\') != std::string::npos) {
             SetLastError(ERROR_FILE_NOT_FOUND);
-            return {};
+            return false;
         }
-        if (ipc::asciiLower(user) == ipc::asciiLower(ownUserName())) {
-            base = folders::userRuntime();
-        } else {
-            uid_t uid;
+        if (ipc::asciiLower(user) != ipc::asciiLower(ownUserName())) {
             if (!lookupUser(user, uid)) {
                 SetLastError(ERROR_FILE_NOT_FOUND);
-                return {};
+                return false;
             }
-            base = uid == geteuid() ? folders::userRuntime() : runtimeOf(uid);
-            if (base.empty()) {
+            own = uid == geteuid();
+            if (!own && runtimeOf(uid).empty()) {
                 SetLastError(ERROR_FILE_NOT_FOUND);
-                return {};
+                return false;
             }
         }
-    } else {
-        base = folders::userRuntime();
     }
-    if (dir.empty()) {
-        if (base.empty()) return {};
-        dir = base + "/mailslots";
+    if (!place.machine) {
+        place.owner = uid;
+        if (own) {
+            place.base = folders::userRuntime();
+            if (place.base.empty()) return false;
+            place.folders = {"mailslots"};
+        } else {
+            place.base = folders::machinePath("run/user");
+            place.folders = {std::to_string(uid), "ulv", "mailslots"};
+        }
     }
+    std::string dir = place.base;
+    for (const auto& f : place.folders) dir += "/" + f;
     sockaddr_un probe;
     const std::size_t room = sizeof probe.sun_path - 1;
     if (dir.size() + 1 + 17 > room) {
         SetLastError(ERROR_FILENAME_EXCED_RANGE);
-        return {};
+        return false;
     }
-    return dir + "/" + ipc::fileNameFor(lower, room - dir.size() - 1);
+    place.file = ipc::fileNameFor(lower, room - dir.size() - 1);
+    return true;
+}
+
+std::string pathOf(const SlotPlace& place) {
+    std::string path = place.base;
+    for (const auto& f : place.folders) path += "/" + f;
+    return path + "/" + place.file;
+}
+
+std::string socketPath(const std::string& name) {
+    SlotPlace place;
+    return placeOf(name, place) ? pathOf(place) : std::string();
 }
 
 }  // namespace w32::mailslot

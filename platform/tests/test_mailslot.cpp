@@ -271,6 +271,80 @@ TEST(Mailslots, SendersOfOtherUsers) {
     }
 }
 
+// The printing user may change their own runtime folder while root writes
+// to their slot: a link in place of the socket or of the slot folder, or a
+// socket of another user put there, gets root's message to nobody.
+TEST(Mailslots, RootFollowsNoLinkOfTheSlotsUserAndWritesOnlyToTheirSocket) {
+    auto other = ulvtest::otherUser();
+    if (!other) GTEST_SKIP() << "needs root and the user nobody to run processes as another user";
+    ulvtest::Sandbox box;
+    chmod(box.dir().c_str(), 0711);
+    const ulvtest::Identity printing = *other;
+    const ulvtest::Identity third{printing.uid - 1, printing.gid - 1};
+    const std::string name = std::string("\\\\.\\mailslot\\ulv\\bxclient\\") + getpwuid(printing.uid)->pw_name;
+    const std::string slots = folders::machinePath("run/user/" + std::to_string(printing.uid) + "/ulv/mailslots");
+    std::filesystem::create_directories(slots);
+    for (std::string d = slots; d != folders::machinePath("run/user"); d = d.substr(0, d.rfind('/')))
+        ASSERT_EQ(chown(d.c_str(), printing.uid, printing.gid), 0) << d;
+    const std::string planted = mailslot::socketPath(name);
+    ASSERT_EQ(planted, slots + "/ulv%5Cbxclient%5C" + getpwuid(printing.uid)->pw_name);
+
+    // The third user's job starter, which takes root's messages.
+    const std::string thirdRun = box.path("run-third");
+    std::filesystem::create_directories(thirdRun);
+    ASSERT_EQ(chown(thirdRun.c_str(), third.uid, third.gid), 0);
+    chmod(thirdRun.c_str(), 0700);
+    const std::map<std::string, std::string> thirdEnv{{"XDG_RUNTIME_DIR", thirdRun}};
+    // Each case plants, in the printing user's own folders, a way to the
+    // third user's socket.
+    struct Places {
+        std::string planted, slots, elsewhere, thirdsSocket;
+    };
+    struct Case {
+        const char* what;
+        void (*plant)(const Places& p);
+    } cases[] = {
+        {"a link in place of the socket", [](const Places& p) { symlink(p.thirdsSocket.c_str(), p.planted.c_str()); }},
+        {"the slot folder a link",
+         [](const Places& p) {
+             std::filesystem::remove_all(p.slots);
+             std::filesystem::create_directories(p.elsewhere);
+             symlink(p.thirdsSocket.c_str(), (p.elsewhere + p.planted.substr(p.planted.rfind('/'))).c_str());
+             symlink(p.elsewhere.c_str(), p.slots.c_str());
+         }},
+        {"a socket of another user in place of the own",
+         [](const Places& p) { link(p.thirdsSocket.c_str(), p.planted.c_str()); }},
+    };
+    Child reader({kPeer, "read", kSlot, "0", std::to_string(std::size(cases)), "root"}, thirdEnv, ulvtest::become, &third);
+    ASSERT_EQ(reader.readLine(), "ready");
+    Places places{planted, slots, box.path("elsewhere"), {}};
+    for (const auto& e : std::filesystem::directory_iterator(thirdRun + "/ulv/mailslots"))
+        if (e.is_socket()) places.thirdsSocket = e.path().string();
+    ASSERT_FALSE(places.thirdsSocket.empty());
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.plant(places);
+        HANDLE writer = mailslot::openWriter(name);
+        EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+        if (writer != INVALID_HANDLE_VALUE) {
+            writeTo(writer, "planted");
+            CloseHandle(writer);
+        }
+        // The third user's own message is the first to arrive.
+        Child own({kPeer, "write", kSlot, "own"}, thirdEnv, ulvtest::become, &third);
+        EXPECT_EQ(own.readLine(), "ok");
+        EXPECT_EQ(reader.readLine(), "msg own " + std::to_string(third.uid));
+        // Undone: the printing user's folder as it was.
+        std::filesystem::remove_all(slots);
+        std::filesystem::remove_all(places.elsewhere);
+        std::filesystem::create_directories(slots);
+        ASSERT_EQ(chown(slots.c_str(), printing.uid, printing.gid), 0);
+    }
+    EXPECT_EQ(reader.wait(), 0);
+}
+
 namespace {
 
 const char* const kServerSlot = "\\\\.\\mailslot\\ulv\\bxserver";
