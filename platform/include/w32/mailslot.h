@@ -33,7 +33,11 @@
 //
 // Writing (CreateFile on the name, then WriteFile): the writer is a datagram
 // socket connected to the slot; CreateFile of a slot without reader fails
-// with ERROR_FILE_NOT_FOUND. A write never blocks: it sends one datagram or
+// with ERROR_FILE_NOT_FOUND. Below the runtime base (the process's own
+// runtime folder, or $ULV_ROOT/run/user for another user's slot) no link is
+// followed, and every folder and the socket must be the slot user's (the
+// machine owner's for a machine slot); otherwise ERROR_ACCESS_DENIED, so that
+// a privileged writer never delivers where the slot's user points it. A write never blocks: it sends one datagram or
 // fails, with ERROR_HANDLE_EOF once the reader has closed its slot (a new
 // reader needs a new CreateFile), ERROR_NOT_ENOUGH_QUOTA when the reader's
 // queue is full (the message is lost, and the writer knows it).
