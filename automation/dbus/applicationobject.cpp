@@ -2,6 +2,7 @@
 
 #include <QDBusConnection>
 
+#include "properties.h"
 #include "service.h"
 
 namespace bxfaxapi {
@@ -14,6 +15,7 @@ CApplicationObject::CApplicationObject(CAutomationService& service, quint64 seri
                                        uint idleSeconds, const ApiEnvironment& env, const ApiTexts& texts,
                                        IApiUi& ui)
     : service_(service), serial_(serial), owner_(owner), idleSeconds_(idleSeconds), core_(env, texts, ui) {
+    new CApplicationProperties(this);
     if (idleSeconds_ > 0) {
         idle_.setSingleShot(true);
         idle_.setTimerType(Qt::PreciseTimer);
@@ -31,46 +33,65 @@ void CApplicationObject::touch() const {
     if (idleSeconds_ > 0 && waits_.empty()) idle_.start();
 }
 
-void CApplicationObject::changed(const char* name, const QVariant& value) {
+bool CApplicationObject::admit() {
+    if (!calledFromDBus()) return true;
+    const QString caller = message().service();
+    if (!service_.isOwnUser(caller)) {
+        refuse(QDBusError::AccessDenied, QString::fromLatin1(kOtherUserRefused));
+        return false;
+    }
+    if (!owner_.isEmpty() && caller != owner_) {
+        refuse(QDBusError::AccessDenied, QString::fromLatin1(kOtherConnectionRefused));
+        return false;
+    }
+    return true;
+}
+
+void CApplicationObject::refuse(QDBusError::ErrorType type, const QString& text) { sendErrorReply(type, text); }
+
+void CApplicationObject::announceChange(const QString& name, const QVariant& value) {
     touch();
-    QDBusMessage signal = QDBusMessage::createSignal(path(), QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                     QStringLiteral("PropertiesChanged"));
-    signal << QString::fromLatin1(kApplicationInterface) << QVariantMap{{QString::fromLatin1(name), value}}
-           << QStringList();
+    if (!calledFromDBus()) return;
+    QDBusMessage signal = QDBusMessage::createTargetedSignal(
+        message().service(), path(), QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"));
+    signal << QString::fromLatin1(kApplicationInterface) << QVariantMap{{name, value}} << QStringList();
     service_.bus().send(signal);
 }
 
-// Properties: plain values; reads count as calls for the idle time.
+// Properties: plain values; reads count as calls for the idle time. The
+// properties interface checks the caller and signals the change.
 QString CApplicationObject::subject() const { return touch(), qt(core_.props.subject); }
-void CApplicationObject::setSubject(const QString& v) { core_.props.subject = wide(v), changed("subject", v); }
+void CApplicationObject::setSubject(const QString& v) { core_.props.subject = wide(v); }
 int CApplicationObject::year() const { return touch(), core_.props.year; }
-void CApplicationObject::setYear(int v) { core_.props.year = v, changed("year", v); }
+void CApplicationObject::setYear(int v) { core_.props.year = v; }
 int CApplicationObject::month() const { return touch(), core_.props.month; }
-void CApplicationObject::setMonth(int v) { core_.props.month = v, changed("month", v); }
+void CApplicationObject::setMonth(int v) { core_.props.month = v; }
 int CApplicationObject::day() const { return touch(), core_.props.day; }
-void CApplicationObject::setDay(int v) { core_.props.day = v, changed("day", v); }
+void CApplicationObject::setDay(int v) { core_.props.day = v; }
 int CApplicationObject::hour() const { return touch(), core_.props.hour; }
-void CApplicationObject::setHour(int v) { core_.props.hour = v, changed("hour", v); }
+void CApplicationObject::setHour(int v) { core_.props.hour = v; }
 int CApplicationObject::minutes() const { return touch(), core_.props.minutes; }
-void CApplicationObject::setMinutes(int v) { core_.props.minutes = v, changed("minutes", v); }
+void CApplicationObject::setMinutes(int v) { core_.props.minutes = v; }
 bool CApplicationObject::schedule() const { return touch(), core_.props.schedule; }
-void CApplicationObject::setSchedule(bool v) { core_.props.schedule = v, changed("schedule", v); }
+void CApplicationObject::setSchedule(bool v) { core_.props.schedule = v; }
 bool CApplicationObject::highres() const { return touch(), core_.props.highres; }
-void CApplicationObject::setHighres(bool v) { core_.props.highres = v, changed("highres", v); }
+void CApplicationObject::setHighres(bool v) { core_.props.highres = v; }
 QString CApplicationObject::coverpage() const { return touch(), qt(core_.props.coverpage); }
-void CApplicationObject::setCoverpage(const QString& v) { core_.props.coverpage = wide(v), changed("coverpage", v); }
+void CApplicationObject::setCoverpage(const QString& v) { core_.props.coverpage = wide(v); }
 bool CApplicationObject::silentmode() const { return touch(), core_.props.silentmode; }
-void CApplicationObject::setSilentmode(bool v) { core_.props.silentmode = v, changed("silentmode", v); }
+void CApplicationObject::setSilentmode(bool v) { core_.props.silentmode = v; }
 
 bool CApplicationObject::addrecipient(const QString& firstName, const QString& lastName, const QString& company,
                                       const QString& department, const QString& faxNumber,
                                       const QString& voiceNumber, const QString& email) {
+    if (!admit()) return false;
     touch();
     return core_.addrecipient(wide(firstName), wide(lastName), wide(company), wide(department), wide(faxNumber),
                               wide(voiceNumber), wide(email));
 }
 
 bool CApplicationObject::addattachment(const QString& pathOrCommand) {
+    if (!admit()) return false;
     touch();
     std::u16string argument = wide(pathOrCommand);
     switch (classifyAttachment(argument)) {
@@ -132,21 +153,30 @@ void CApplicationObject::abandonWaits() {
     if (!waits_.empty()) answerWaits(false);
 }
 
-bool CApplicationObject::setbodytext(const QString& text) { return touch(), core_.setbodytext(wide(text)); }
-bool CApplicationObject::setbodyfile(const QString& path) { return touch(), core_.setbodyfile(wide(path)); }
+bool CApplicationObject::setbodytext(const QString& text) { return admit() && (touch(), core_.setbodytext(wide(text))); }
+bool CApplicationObject::setbodyfile(const QString& path) { return admit() && (touch(), core_.setbodyfile(wide(path))); }
 bool CApplicationObject::sendfax() {
+    if (!admit()) return false;
     touch();
     bool sent = core_.sendfax();
     touch();
     return sent;
 }
-void CApplicationObject::about() { touch(), core_.about(); }
-int CApplicationObject::getattachmentcount() { return touch(), core_.getattachmentcount(); }
-QString CApplicationObject::getattachmentpath(int index) { return touch(), qt(core_.getattachmentpath(index)); }
-bool CApplicationObject::removeattachment(int index) { return touch(), core_.removeattachment(index); }
-void CApplicationObject::reset(bool keepAttachments) { touch(), core_.reset(keepAttachments); }
-QString CApplicationObject::getlasterrorstring() { return touch(), qt(core_.getlasterrorstring()); }
-int CApplicationObject::getlasterror() { return touch(), core_.getlasterror(); }
-void CApplicationObject::Release() { service_.release(this); }
+void CApplicationObject::about() {
+    if (admit()) touch(), core_.about();
+}
+int CApplicationObject::getattachmentcount() { return admit() ? (touch(), core_.getattachmentcount()) : 0; }
+QString CApplicationObject::getattachmentpath(int index) {
+    return admit() ? (touch(), qt(core_.getattachmentpath(index))) : QString();
+}
+bool CApplicationObject::removeattachment(int index) { return admit() && (touch(), core_.removeattachment(index)); }
+void CApplicationObject::reset(bool keepAttachments) {
+    if (admit()) touch(), core_.reset(keepAttachments);
+}
+QString CApplicationObject::getlasterrorstring() { return admit() ? (touch(), qt(core_.getlasterrorstring())) : QString(); }
+int CApplicationObject::getlasterror() { return admit() ? (touch(), core_.getlasterror()) : 0; }
+void CApplicationObject::Release() {
+    if (admit()) service_.release(this);
+}
 
 }  // namespace bxfaxapi

@@ -1,11 +1,15 @@
 // One automation object on the bus: interface org.ulv.Bxfaxapi.Application
-// over a CAutomationObject. Methods and properties keep the object's names;
-// every property set emits org.freedesktop.DBus.Properties.PropertiesChanged.
-// Bus errors come only from the bus itself (unknown object, wrong
+// over a CAutomationObject. Methods and properties keep the object's names.
+// Every call, properties included (properties.h), is first checked: from
+// another user, or for an object made by CreateApplication from another
+// connection than the one that made it, it gets AccessDenied and changes
+// nothing. Each property set sends PropertiesChanged to the caller only.
+// Other bus errors come only from the bus itself (unknown object, wrong
 // signature): every failure of the object is its FALSE, "" or 0.
 #pragma once
 
 #include <QDBusContext>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QObject>
 #include <QTimer>
@@ -46,6 +50,13 @@ public:
     void takePrintedFile(const std::u16string& path);
     // Every pending wait answers FALSE (the object is going).
     void abandonWaits();
+
+    // Inside a bus call: whether its caller may use this object (otherwise
+    // the call is answered with AccessDenied); an error answer; the change
+    // of a property, signalled to the caller alone.
+    bool admit();
+    void refuse(QDBusError::ErrorType type, const QString& text);
+    void announceChange(const QString& name, const QVariant& value);
 
     QString subject() const;
     void setSubject(const QString& v);
@@ -92,7 +103,6 @@ private:
     };
     // A call arrived: a detached object's idle time starts again.
     void touch() const;
-    void changed(const char* name, const QVariant& value);
     void answerWaits(bool result);
     void waitTimedOut(QTimer* timer);
 

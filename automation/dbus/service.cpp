@@ -45,8 +45,11 @@ void CAutomationService::scheduleExit(int ms) { exitTimer_.start(ms); }
 
 CApplicationObject* CAutomationService::create(const QString& owner, uint idleSeconds) {
     auto* object = new CApplicationObject(*this, nextSerial_++, owner, idleSeconds, env_, texts_, ui_);
+    // The adaptor serves the properties interface; the properties are
+    // exported for introspection.
     if (!bus_.registerObject(object->path(), object,
-                             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties)) {
+                             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties |
+                                 QDBusConnection::ExportAdaptors)) {
         delete object;
         return nullptr;
     }
@@ -64,7 +67,25 @@ CApplicationObject* CAutomationService::create(const QString& owner, uint idleSe
     return object;
 }
 
+bool CAutomationService::isOwnUser(const QString& sender) {
+    auto known = ownUser_.find(sender);
+    if (known != ownUser_.end()) return known->second;
+    QDBusReply<uint> uid = bus_.interface()->serviceUid(sender);
+    const bool own = uid.isValid() && uid.value() == getuid();
+    // Callers that are gone leave their answer behind: keep the table small.
+    if (ownUser_.size() >= kMaxKnownCallers) ownUser_.clear();
+    ownUser_.emplace(sender, own);
+    return own;
+}
+
+bool CAutomationService::admitCaller() {
+    if (!calledFromDBus() || isOwnUser(message().service())) return true;
+    sendErrorReply(QDBusError::AccessDenied, QString::fromLatin1(kOtherUserRefused));
+    return false;
+}
+
 QDBusObjectPath CAutomationService::CreateApplication() {
+    if (!admitCaller()) return {};
     CApplicationObject* object = create(calledFromDBus() ? message().service() : QString(), 0);
     if (!object) {
         sendErrorReply(QDBusError::Failed, QStringLiteral("the object could not be exported"));
@@ -74,6 +95,7 @@ QDBusObjectPath CAutomationService::CreateApplication() {
 }
 
 QDBusObjectPath CAutomationService::CreateDetachedApplication(uint idleSeconds) {
+    if (!admitCaller()) return {};
     if (idleSeconds == 0) idleSeconds = 1;
     if (idleSeconds > kMaxIdleSeconds) idleSeconds = kMaxIdleSeconds;
     CApplicationObject* object = create(QString(), idleSeconds);
@@ -127,9 +149,7 @@ void CAutomationService::dropSetup(CApplicationObject* object) {
 }
 
 bool CAutomationService::HandOver(const QString& path) {
-    if (!calledFromDBus()) return false;
-    QDBusReply<uint> uid = bus_.interface()->serviceUid(message().service());
-    if (!uid.isValid() || uid.value() != getuid()) return false;
+    if (!calledFromDBus() || !admitCaller()) return false;
     std::string file = path.toStdString();
     HandedFile kind = classifyHandedFile(file, getuid(), env_.tempFolder, userSpoolFolder());
     if (kind == HandedFile::Refused) return false;

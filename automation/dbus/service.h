@@ -8,9 +8,14 @@
 //   is a new connection (shell scripts): released by Release or after idle
 //   seconds (1 to 3600) without a call. Object paths
 //   /org/ulv/Bxfaxapi/Application/<n> are never reused.
+// - Only this user's connections are served: every call of another uid, on
+//   the factory or an object, gets org.freedesktop.DBus.Error.AccessDenied
+//   (a session bus may admit other users: shared, containerised or TCP
+//   buses). An object made by CreateApplication serves only the connection
+//   that made it; a detached one any connection of this user.
 // - The print hand-over: set-up makes this program the job starter's client
 //   program (printhandover.h) for as long as any object holds a set-up;
-//   HandOver(path), from a caller of this user only, gives an accepted file
+//   HandOver(path) gives an accepted file
 //   to the oldest waiting object and ends its wait; a wait is a delayed
 //   reply that never blocks the event loop.
 // - The process quits 5 s after its last object is gone, 30 s after a start
@@ -40,6 +45,9 @@ inline constexpr int kPrintWaitMs = 120000;
 inline constexpr int kLastObjectExitMs = 5000;
 inline constexpr int kNoObjectExitMs = 30000;
 inline constexpr unsigned kMaxIdleSeconds = 3600;
+inline constexpr std::size_t kMaxKnownCallers = 4096;
+inline constexpr const char* kOtherUserRefused = "the automation service serves only its own user";
+inline constexpr const char* kOtherConnectionRefused = "the object serves only the connection that created it";
 
 class CAutomationService : public QObject, protected QDBusContext {
     Q_OBJECT
@@ -60,6 +68,9 @@ public:
     // Unexports and deletes the object (its temporary files go).
     void release(CApplicationObject* object);
     std::size_t objectCount() const { return objects_.size(); }
+    // Whether the connection with this unique name is of this user (asked
+    // of the bus once per name: unique names are never reused on a bus).
+    bool isOwnUser(const QString& sender);
 
 public Q_SLOTS:
     QDBusObjectPath CreateApplication();
@@ -67,6 +78,8 @@ public Q_SLOTS:
     bool HandOver(const QString& path);
 
 private:
+    // A call from another user gets AccessDenied; false then.
+    bool admitCaller();
     CApplicationObject* create(const QString& owner, uint idleSeconds);
     void ownerGone(const QString& service);
     void dropSetup(CApplicationObject* object);
@@ -80,6 +93,7 @@ private:
     std::map<quint64, CApplicationObject*> objects_;  // by serial: oldest first
     std::set<CApplicationObject*> setupHolders_;
     std::set<QString> watched_;  // callers whose departure releases their objects
+    std::map<QString, bool> ownUser_;  // the bus's answer per unique name
     QDBusServiceWatcher watcher_;
     QTimer exitTimer_;
     QTimer connectionCheck_;

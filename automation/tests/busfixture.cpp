@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -77,7 +78,55 @@ RunResult run(const std::vector<std::string>& argv, const std::map<std::string, 
     return r;
 }
 
-PrivateBus::PrivateBus(ulvtest::Sandbox& box) : box_(box) {
+Background::Background(const std::vector<std::string>& argv, const std::string& outPath) : out_(outPath) {
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int devnull = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (out < 0 || devnull < 0) {
+        if (out >= 0) close(out);
+        if (devnull >= 0) close(devnull);
+        return;
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+        dup2(devnull, 0);
+        dup2(out, 1);
+        dup2(out, 2);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    close(out);
+    close(devnull);
+}
+
+Background::~Background() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+}
+
+std::string Background::output() const { return ulvtest::readFile(out_); }
+
+bool Background::waitForOutput(const std::string& text, int seconds) const {
+    const auto until = Clock::now() + std::chrono::seconds(seconds);
+    while (output().find(text) == std::string::npos) {
+        if (Clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+int Background::wait(int seconds) {
+    if (pid_ <= 0) return -1;
+    int status = 0;
+    waitOrKill(pid_, seconds, &status);
+    pid_ = -1;
+    return status == -1 ? -1 : (WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+}
+
+PrivateBus::PrivateBus(ulvtest::Sandbox& box, bool admitOtherUsers) : box_(box) {
     const std::string dataHome = box.dir() + "/home/.local/share";
     const std::string config = box.path("session.conf");
     ulvtest::writeFile(config,
@@ -88,8 +137,10 @@ PrivateBus::PrivateBus(ulvtest::Sandbox& box) : box_(box) {
                        "  <servicedir>" + dataHome + "/dbus-1/services</servicedir>\n"
                        "  <policy context=\"default\">\n"
                        "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-                       "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n  </policy>\n"
-                       "</busconfig>\n");
+                       "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n" +
+                           std::string(admitOtherUsers ? "    <allow user=\"*\"/>\n" : "") +
+                           "  </policy>\n</busconfig>\n");
+    if (admitOtherUsers) chmod(box.dir().c_str(), 0711);
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) return;
     const std::string configArg = "--config-file=" + config;

@@ -27,7 +27,10 @@ RunResult run(const std::vector<std::string>& argv, const std::map<std::string, 
 
 class PrivateBus {
 public:
-    explicit PrivateBus(ulvtest::Sandbox& box);
+    // admitOtherUsers: the bus takes connections of every uid, as a shared,
+    // containerised or TCP session bus may (the sandbox's folder is opened
+    // for search so that they reach the socket).
+    explicit PrivateBus(ulvtest::Sandbox& box, bool admitOtherUsers = false);
     ~PrivateBus();
     PrivateBus(const PrivateBus&) = delete;
     PrivateBus& operator=(const PrivateBus&) = delete;
@@ -43,6 +46,27 @@ private:
     ulvtest::Sandbox& box_;
     pid_t daemon_ = -1;
     std::string address_;
+};
+
+// A program running beside the test with its output in a file: read while
+// it runs, stopped (SIGKILL) at the latest when the object goes.
+class Background {
+public:
+    Background(const std::vector<std::string>& argv, const std::string& outPath);
+    ~Background();
+    Background(const Background&) = delete;
+    Background& operator=(const Background&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    std::string output() const;
+    // Waits up to `seconds` until the output holds text.
+    bool waitForOutput(const std::string& text, int seconds) const;
+    // Waits up to `seconds` for the end; the exit code, -1 when killed.
+    int wait(int seconds);
+
+private:
+    pid_t pid_ = -1;
+    std::string out_;
 };
 
 // The program folder of the build and the automation tests' folder.

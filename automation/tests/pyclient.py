@@ -6,6 +6,10 @@
                                 prints one JSON line
   pyclient.py hold ATTACHMENT   create a bound object, attach, print the
                                 attached path and wait to be killed
+  pyclient.py listen            print "ready" once subscribed to every
+                                PropertiesChanged, then, at the signal
+                                org.ulv.Test.Done (or after 30 s),
+                                "changes N" with the number received
 """
 import json
 import sys
@@ -19,9 +23,24 @@ NAME, PATH, IFACE = "org.ulv.Bxfaxapi", "/org/ulv/Bxfaxapi", "org.ulv.Bxfaxapi"
 APP = "org.ulv.Bxfaxapi.Application"
 
 
+def listen(bus):
+    seen = []
+    loop = GLib.MainLoop()
+    bus.add_signal_receiver(lambda *args: seen.append(args), signal_name="PropertiesChanged",
+                            dbus_interface="org.freedesktop.DBus.Properties")
+    bus.add_signal_receiver(lambda *args: loop.quit(), signal_name="Done", dbus_interface="org.ulv.Test")
+    print("ready", flush=True)
+    GLib.timeout_add(30000, loop.quit)
+    loop.run()
+    print("changes", len(seen), flush=True)
+
+
 def main():
     dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()
+    if sys.argv[1] == "listen":
+        listen(bus)
+        return
     factory = dbus.Interface(bus.get_object(NAME, PATH), IFACE)
     path = factory.CreateApplication()
     obj = bus.get_object(NAME, path)

@@ -55,6 +55,7 @@ public:
     std::string standInArgs = box.path("standin.args");
     QString connectionName;
     std::optional<QDBusConnection> conn;
+    bool admitOtherUsers = false;  // set before SetUp
 
     void SetUp() override {
         if (!QCoreApplication::instance()) {
@@ -67,7 +68,7 @@ public:
         ulvtest::writeFile(standIn, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + standInArgs + "'\n");
         chmod(standIn.c_str(), 0755);
         setValue(ulvhlps::registry_c::localmachine, kGeneralKey, u"ClientName", standIn);
-        bus = std::make_unique<PrivateBus>(box);
+        bus = std::make_unique<PrivateBus>(box, admitOtherUsers);
         ASSERT_TRUE(bus->up());
         RunResult first = run({programPath("bxfaxapi")});
         ASSERT_EQ(first.exitCode, 0) << first.err;

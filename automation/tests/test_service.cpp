@@ -266,4 +266,143 @@ TEST_F(ServiceTest, StartModes) {
     }
 }
 
+
+// A bus that admits other users (shared, containerised or TCP buses): the
+// service serves its own user only, an object made by CreateApplication only
+// the connection that made it, and a change is signalled to its caller.
+class SharedBusTest : public ServiceTest {
+public:
+    SharedBusTest() { admitOtherUsers = true; }
+    void SetUp() override {
+        if (geteuid() != 0 || access(kSetpriv, X_OK) != 0)
+            GTEST_SKIP() << "needs root and setpriv to call the bus as the user nobody";
+        ServiceTest::SetUp();
+    }
+    static constexpr const char* kSetpriv = "/usr/bin/setpriv";
+    // The prefix that runs a program as nobody.
+    static std::vector<std::string> asNobody() {
+        return {kSetpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+    }
+    QString createDetached() {
+        QDBusMessage r = call(QStringLiteral("/org/ulv/Bxfaxapi"), QStringLiteral("org.ulv.Bxfaxapi"),
+                              QStringLiteral("CreateDetachedApplication"), {QVariant::fromValue(120u)});
+        EXPECT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
+        return r.arguments().isEmpty() ? QString() : r.arguments().first().value<QDBusObjectPath>().path();
+    }
+};
+
+TEST_F(SharedBusTest, EveryCallOfAnotherUserOrConnectionIsRefused) {
+    const QString attached = create(), detached = createDetached();
+    const std::string doc = box.path("mine.pdf");
+    ulvtest::writeFile(doc, "%PDF");
+    chmod(doc.c_str(), 0600);
+    for (const QString& o : {attached, detached}) {
+        ASSERT_TRUE(app(o, QStringLiteral("addattachment"), {QString::fromStdString(doc)}).toBool());
+        ASSERT_TRUE(app(o, QStringLiteral("addrecipient"), {"Bo", "", "", "", "0123", "", ""}).toBool());
+    }
+    const std::string fax = printedFile("fax0000CCCC.fax");
+
+    const std::string a = "org.ulv.Bxfaxapi.Application", p = "org.freedesktop.DBus.Properties";
+    const std::vector<std::vector<std::string>> factoryCalls = {
+        {"org.ulv.Bxfaxapi.CreateApplication"},
+        {"org.ulv.Bxfaxapi.CreateDetachedApplication", "60"},
+        {"org.ulv.Bxfaxapi.HandOver", fax},
+    };
+    const std::vector<std::vector<std::string>> objectCalls = {
+        {a + ".addrecipient", "Eve", "", "", "", "0999", "", ""},
+        {a + ".addattachment", doc},
+        {a + ".setbodytext", "from Eve"},
+        {a + ".setbodyfile", doc},
+        {a + ".sendfax"},
+        {a + ".about"},
+        {a + ".getattachmentcount"},
+        {a + ".getattachmentpath", "0"},
+        {a + ".removeattachment", "0"},
+        {a + ".reset", "false"},
+        {a + ".getlasterrorstring"},
+        {a + ".getlasterror"},
+        {p + ".Get", a, "subject"},
+        {p + ".Set", a, "subject", "<'from Eve'>"},
+        {p + ".GetAll", a},
+        {a + ".Release"},
+    };
+    // Each caller: the factory, the object bound to this test's connection,
+    // the detached object (whose calls run last: the served ones change it).
+    struct Caller {
+        const char* who;
+        bool otherUser;
+        bool factory, attachedObject, detachedObject;  // served
+    } callers[] = {
+        {"another user", true, false, false, false},
+        {"another connection of this user", false, true, false, true},
+    };
+    for (const Caller& c : callers) {
+        SCOPED_TRACE(c.who);
+        const auto callAs = [&](const std::string& object, const std::vector<std::string>& method, bool served) {
+            std::vector<std::string> argv = c.otherUser ? asNobody() : std::vector<std::string>{};
+            for (const std::string& w : {"/usr/bin/gdbus", "call", "-e", "-d", "org.ulv.Bxfaxapi", "-o"}) argv.push_back(w);
+            argv.push_back(object);
+            argv.push_back("-m");
+            argv.insert(argv.end(), method.begin(), method.end());
+            RunResult r = run(argv, {}, 30);
+            const bool refused = r.err.find("org.freedesktop.DBus.Error.AccessDenied") != std::string::npos;
+            EXPECT_EQ(refused, !served) << method[0] << " on " << object << ": " << r.out << r.err;
+            if (!served) {
+                EXPECT_NE(r.exitCode, 0) << method[0] << " on " << object;
+            }
+        };
+        for (const auto& m : factoryCalls) callAs("/org/ulv/Bxfaxapi", m, c.factory);
+        for (const auto& m : objectCalls) callAs(attached.toStdString(), m, c.attachedObject);
+        if (!c.detachedObject)
+            for (const auto& m : objectCalls) callAs(detached.toStdString(), m, false);
+
+        // Nothing of the owner's objects changed, nothing was sent.
+        for (const QString& o : {attached, detached}) {
+            EXPECT_EQ(app(o, QStringLiteral("getattachmentcount")).toInt(), 1);
+            EXPECT_EQ(app(o, QStringLiteral("getattachmentpath"), {0}).toString().toStdString(), doc);
+            QDBusMessage subject = call(o, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                                        {kApp, QStringLiteral("subject")});
+            ASSERT_EQ(subject.type(), QDBusMessage::ReplyMessage);
+            EXPECT_EQ(subject.arguments().first().value<QDBusVariant>().variant().toString(), QString());
+        }
+        EXPECT_TRUE(gw.calls("cgwSendMessageEx").empty());
+        EXPECT_TRUE(gw.calls("cgwSendMessage").empty());
+        EXPECT_TRUE(fs::exists(fax));
+
+        if (c.detachedObject)
+            for (const auto& m : objectCalls) callAs(detached.toStdString(), m, true);
+    }
+    // The detached object served this user's second connection up to its Release.
+    EXPECT_EQ(call(detached, kApp, QStringLiteral("getlasterror")).type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(app(attached, QStringLiteral("getattachmentcount")).toInt(), 1);
+}
+
+TEST_F(SharedBusTest, PropertyChangesGoToTheirCallerOnly) {
+    // Listeners: another user, and another connection of this user.
+    const std::string script = box.path("pyclient.py");
+    ulvtest::writeFile(script, ulvtest::readFile(std::string(ULV_AUTOMATION_TESTS) + "/pyclient.py"));
+    chmod(script.c_str(), 0644);
+    std::vector<std::string> nobodyArgv = asNobody();
+    for (const std::string& w : {kPython, script, std::string("listen")}) nobodyArgv.push_back(w);
+    Background other(nobodyArgv, box.path("other.out"));
+    Background second({kPython, script, "listen"}, box.path("second.out"));
+    ASSERT_TRUE(other.waitForOutput("ready\n", 20)) << other.output();
+    ASSERT_TRUE(second.waitForOutput("ready\n", 20)) << second.output();
+
+    // The owner sets every property and receives each change.
+    std::string job = box.path("print.bxk");
+    ASSERT_TRUE(writePrintedJob(job));
+    RunResult r = run({kPython, script, "send", job});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(nlohmann::json::parse(r.out)["changed"].size(), 10u);
+
+    // The bus has passed on everything of the owner's before this signal.
+    ASSERT_TRUE(conn->send(QDBusMessage::createSignal(QStringLiteral("/org/ulv/Test"), QStringLiteral("org.ulv.Test"),
+                                                      QStringLiteral("Done"))));
+    EXPECT_EQ(other.wait(20), 0);
+    EXPECT_EQ(second.wait(20), 0);
+    EXPECT_EQ(other.output(), "ready\nchanges 0\n");
+    EXPECT_EQ(second.output(), "ready\nchanges 0\n");
+}
+
 }  // namespace
