@@ -79,20 +79,29 @@ void pause(int ms) {
     }
 }
 
-// A new "fax" + 8 hex digits + ".fax" in folder, created exclusively so
-// that nobody else's file can stand in for it.
-std::string newFaxName(const std::string& folder) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char path[4096];
-        if (!ulvhlps::hlp_files::getuniquefilename(folder.c_str(), "fax", nullptr, 0, path, sizeof path, "fax"))
-            return {};
-        const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            close(fd);
-            return path;
-        }
-        if (errno != EEXIST) return {};
+// The printed job converted into folder: under a hidden work name first,
+// then, complete and mode 0600, renamed to "fax" + 8 hex digits + ".fax"
+// without replacing any file. A conversion cut short (the starter killed)
+// leaves only names that begin with kUnfinishedPrefix. The new path, or
+// empty when the job could not be converted.
+std::string convertInto(const std::string& job, const std::string& folder) {
+    static unsigned counter = 0;
+    const std::string work = folder + "/" + kUnfinishedPrefix + std::to_string(getpid()) + "-" +
+                             std::to_string(++counter) + ".fax";
+    if (tiffConvertBxkW(w32::text::utf8ToUtf16(job).c_str(), w32::text::utf8ToUtf16(work).c_str()) != 0) {
+        unlink(work.c_str());
+        return {};
     }
+    if (chmod(work.c_str(), 0600) == 0) {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            char path[4096];
+            if (!ulvhlps::hlp_files::getuniquefilename(folder.c_str(), "fax", nullptr, 0, path, sizeof path, "fax"))
+                break;
+            if (renameat2(AT_FDCWD, work.c_str(), AT_FDCWD, path, RENAME_NOREPLACE) == 0) return path;
+            if (errno != EEXIST) break;
+        }
+    }
+    unlink(work.c_str());
     return {};
 }
 
@@ -238,12 +247,11 @@ bool JobStarter::runJob(const std::string& announced) {
     if (!found) return false;
     trace("BXSTART: Checking if exists...ok");
     if (hasExtension(path, "bxk")) {
-        const std::string fax = newFaxName(temp_);
-        if (!fax.empty() && tiffConvertBxkW(w32::text::utf8ToUtf16(path).c_str(), w32::text::utf8ToUtf16(fax).c_str()) == 0) {
+        const std::string fax = convertInto(path, temp_);
+        if (!fax.empty()) {
             unlink(path.c_str());
             path = fax;
         } else {
-            if (!fax.empty()) unlink(fax.c_str());
             // Kept out of the spool folder, so it is not taken again.
             const std::string moved = moveInto(path, temp_);
             trace("BXSTART: conversion failed, handing on[%s]", moved.empty() ? path.c_str() : moved.c_str());
@@ -252,6 +260,23 @@ bool JobStarter::runJob(const std::string& announced) {
         trace("BXSTART: Conversion done");
     }
     return startClient(client, path);
+}
+
+int JobStarter::removeUnfinished() {
+    DIR* d = opendir(temp_.c_str());
+    if (!d) return 0;
+    int n = 0;
+    const std::size_t prefix = std::strlen(kUnfinishedPrefix);
+    while (dirent* e = readdir(d)) {
+        if (std::strncmp(e->d_name, kUnfinishedPrefix, prefix) != 0) continue;
+        struct stat st;
+        if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            st.st_uid == geteuid() && unlinkat(dirfd(d), e->d_name, 0) == 0)
+            ++n;
+    }
+    closedir(d);
+    if (n) trace("BXSTART: removed %d unfinished conversion file(s)", n);
+    return n;
 }
 
 int JobStarter::takeLeftovers() {
@@ -298,6 +323,8 @@ int runProgram(int argc, char** argv) {
     w32::mailslot::acceptAllSenders(ms, true);
     const std::string temp = w32::folders::userTemp();
     JobStarter starter(spoolFolder(user), temp);
+    // This instance holds the mailslot: no other conversion of the user runs.
+    starter.removeUnfinished();
     starter.takeLeftovers();
     std::vector<char> buf(kMaxMessage + 2);
     for (;;) {

@@ -3,10 +3,15 @@
 // the backend is, with a stand-in client that records its argv.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -247,4 +252,68 @@ TEST_F(StarterProcess, StopOnTheCommandLineInCapitals) {
     ASSERT_TRUE(pctest::waitExit(pid_, 10s, &status));
     pid_ = -1;
     EXPECT_EQ(status, 0);
+}
+
+// bxstart killed while it converts a job: no fax file is left half made,
+// the next start clears what the conversion left and delivers the job,
+// and the fax is the user's alone (0600).
+TEST(StarterConversion, KilledMidwayLeavesNoFaxAndTheNextStartDeliversTheJob) {
+    ulvtest::Sandbox box;
+    const std::string spool = box.path("spool/"), temp = box.path("temp");
+    ASSERT_TRUE(w32::folders::makePrivateDir(box.path("spool")));
+    ASSERT_TRUE(w32::folders::makePrivateDir(temp));
+    ASSERT_TRUE(pctest::setString(true, bxstart::kGeneralKey, u"ClientName", "/bin/true"));
+    // Pages enough that the conversion takes a while.
+    std::string bytes = "<sf><op><a4><fr><sp>";
+    for (int page = 0; page < 12; ++page) {
+        if (page) bytes += "<ep><sp>";
+        for (int line = 0; line < 2287; ++line) {
+            bytes += "<sl216>";
+            for (int i = 0; i < 216; ++i) bytes += static_cast<char>((line * 7 + i * 13 + page) % 251);
+        }
+    }
+    bytes += "<ep><ef>";
+    const std::string job = spool + "{KILLED}.bxk";
+    ASSERT_TRUE(ulvtest::writeFile(job, bytes));
+
+    // Killed at the first file it makes in the temp folder.
+    const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, temp.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        bxstart::JobStarter(spool, temp).runJob(job);
+        _exit(0);
+    }
+    ASSERT_GT(child, 0);
+    pollfd p{watch, POLLIN, 0};
+    const bool made = poll(&p, 1, 20000) == 1;
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    close(watch);
+    ASSERT_TRUE(made) << "the starter made no file";
+    const auto faxFiles = [&] {
+        std::vector<std::string> out;
+        for (const auto& n : pctest::listDir(temp))
+            if (n.rfind("fax", 0) == 0) out.push_back(temp + "/" + n);
+        return out;
+    };
+    for (const auto& f : faxFiles())  // only a conversion complete before the kill may stand
+        EXPECT_EQ(ulvtest::readFile(f).substr(0, 4), std::string("II*\0", 4)) << f << " is left half made";
+
+    // The next start.
+    bxstart::JobStarter next(spool, temp);
+    next.removeUnfinished();
+    for (const auto& n : pctest::listDir(temp)) EXPECT_NE(n[0], '.') << n << " is left";
+    if (access(job.c_str(), F_OK) == 0) {
+        ASSERT_TRUE(next.runJob(job));
+        EXPECT_NE(access(job.c_str(), F_OK), 0);
+    }
+    const auto faxes = faxFiles();
+    ASSERT_EQ(faxes.size(), 1u);
+    EXPECT_EQ(pctest::listDir(temp).size(), 1u);
+    struct stat st;
+    ASSERT_EQ(stat(faxes[0].c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(ulvtest::readFile(faxes[0]).substr(0, 4), std::string("II*\0", 4));
 }

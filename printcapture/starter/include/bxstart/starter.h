@@ -11,9 +11,11 @@
 // - The client program is "ClientName" of bxprog.ini [General]: the user's
 //   value when it exists, else the machine's. It is started as argv
 //   [ClientName, path], without a shell; children are reaped.
-// - A .bxk (any case) is converted to "fax" + 8 hex digits + ".fax" in the
-//   private temp folder (the form's print-job folder); it is deleted only
-//   after a successful conversion. One that cannot be converted is moved
+// - A .bxk (any case) is converted to "fax" + 8 hex digits + ".fax" (mode
+//   0600) in the private temp folder (the form's print-job folder): under a
+//   hidden name until it is complete, so that a starter killed meanwhile
+//   leaves no fax file behind, only hidden ones that the next start removes.
+//   The job file is deleted only after a successful conversion. One that cannot be converted is moved
 //   into the private temp folder and handed on itself, so it never comes
 //   back. Other files are handed on unchanged.
 #pragma once
@@ -31,6 +33,8 @@ inline constexpr const char16_t* kClientNameValue = u"ClientName";
 inline constexpr unsigned kMaxMessage = 2048;
 inline constexpr int kTries = 20;
 inline constexpr int kTryPauseMs = 50;
+// The names of conversions not yet complete, in the private temp folder.
+inline constexpr const char* kUnfinishedPrefix = ".bxstart-";
 
 // Writes "BXSTART: ..." lines to stderr.
 void trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -57,6 +61,9 @@ public:
     bool runJob(const std::string& path);
     // The .bxk files left in the spool folder, oldest first.
     int takeLeftovers();
+    // Removes what conversions cut short left in the temp folder (only while
+    // no other conversion of the user can run); the number removed.
+    int removeUnfinished();
 
 private:
     std::string spool_, temp_;
