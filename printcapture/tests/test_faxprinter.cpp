@@ -87,6 +87,7 @@ bool hasLineColumn(const FaxPage& p, int x0, int x1, int y0, int y1) {
 class FaxPrinter : public ::testing::Test {
 protected:
     void SetUp() override {
+        systemPrintcap_ = printcapState(kSystemPrintcap);
         std::string why;
         bool failed = false;
         cups_ = pctest::startForTest(box_, why, &failed);
@@ -169,10 +170,18 @@ protected:
         return true;
     }
 
+    // What a file is now: missing, or its modification time and bytes.
+    static std::string printcapState(const std::string& path) {
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0) return "missing";
+        return std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + " " + ulvtest::readFile(path);
+    }
+    static constexpr const char* kSystemPrintcap = "/run/cups/printcap";
+
     ulvtest::Sandbox box_;
     std::unique_ptr<pctest::PrivateCups> cups_;
     pctest::User user_;
-    std::string spool_, docs_;
+    std::string spool_, docs_, systemPrintcap_;
 };
 
 }  // namespace
@@ -202,6 +211,25 @@ TEST_F(FaxPrinter, A4FinePageKeepsFrameBoxesAndGray) {
     const double gray = p.blackShare(g0, y0, g1, y1);
     EXPECT_GT(gray, 0.4);
     EXPECT_LT(gray, 0.6);
+}
+
+// The private scheduler writes only inside its folder: it has a printcap of
+// its own, the machine's stays as it was (a system CUPS may run beside).
+TEST_F(FaxPrinter, SchedulerWritesOnlyInsideItsFolder) {
+    const std::string dir = box_.path("cups") + "/";
+    const std::string conf = ulvtest::readFile(cups_->filesConf());
+    for (const char* directive : {"ServerRoot", "ServerBin", "StateDir", "CacheDir", "RequestRoot", "TempDir", "AccessLog",
+                                  "ErrorLog", "PageLog", "Printcap", "ServerKeychain"}) {
+        const std::string key = std::string("\n") + directive + " ";
+        const std::size_t at = ("\n" + conf).find(key);
+        ASSERT_NE(at, std::string::npos) << directive << " is not set:\n" << conf;
+        const std::size_t start = at + key.size() - 1;
+        const std::string value = conf.substr(start, conf.find('\n', start) - start);
+        EXPECT_EQ(value.rfind(dir, 0), 0u) << directive << " " << value;
+    }
+    // Written at start (and again, later, when the queues change).
+    EXPECT_TRUE(pctest::waitFor([&] { return access(cups_->printcap().c_str(), F_OK) == 0; }, 10s)) << cups_->printcap();
+    EXPECT_EQ(printcapState(kSystemPrintcap), systemPrintcap_);
 }
 
 TEST_F(FaxPrinter, PaperResolutionAndOrientationFollowTheJob) {

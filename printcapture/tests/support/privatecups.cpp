@@ -129,6 +129,9 @@ PrivateCups::PrivateCups(const std::string& dir, const std::string& ulvRoot) : d
           << "AccessLog " << dir_ << "/log/access_log\n"
           << "ErrorLog " << dir_ << "/log/error_log\n"
           << "PageLog " << dir_ << "/log/page_log\n"
+          // Without it a root cupsd rewrites the machine's printcap.
+          << "Printcap " << dir_ << "/state/printcap\n"
+          << "ServerKeychain " << dir_ << "/etc/ssl\n"
           << "User lp\nGroup lp\nSystemGroup root\nFileDevice No\n"
           << "SetEnv ULV_ROOT " << ulvRoot_ << "\n";
     files.close();

@@ -1,7 +1,9 @@
 // A private CUPS scheduler for tests and the demo: its own ServerRoot,
-// ServerBin, spool and logs under a folder (mode 0755 all the way up, as
-// cupsd wants), listening only on a socket file, with ULV_ROOT passed to
-// its filters and backends. Started as root, stopped by its pid.
+// ServerBin, spool, state, cache, logs, printcap and keychain under a folder
+// (mode 0755 all the way up, as cupsd wants), so that beside a system CUPS
+// it writes nothing of the machine's; listening only on a socket file, with
+// ULV_ROOT passed to its filters and backends. Started as root, stopped by
+// its pid.
 #pragma once
 
 #include <sys/types.h>
@@ -34,6 +36,7 @@ public:
     std::string serverBin() const { return dir_ + "/serverbin"; }
     std::string errorLog() const { return dir_ + "/log/error_log"; }
     std::string filesConf() const { return dir_ + "/etc/cups-files.conf"; }
+    std::string printcap() const { return dir_ + "/state/printcap"; }
 
     // Why cupsd cannot run here (not root, AppArmor confinement), or empty.
     static std::string cannotRun();
