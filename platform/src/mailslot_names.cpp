@@ -51,6 +51,13 @@ std::string runtimeOf(uid_t uid) {
     return dir;
 }
 
+// base/folders...
+std::string folderOf(const SlotPlace& place) {
+    std::string dir = place.base;
+    for (const auto& f : place.folders) dir += "/" + f;
+    return dir;
+}
+
 }  // namespace
 
 bool placeOf(const std::string& name, SlotPlace& place) {
@@ -95,8 +102,7 @@ bool placeOf(const std::string& name, SlotPlace& place) {
             place.folders = {std::to_string(uid), "ulv", "mailslots"};
         }
     }
-    std::string dir = place.base;
-    for (const auto& f : place.folders) dir += "/" + f;
+    const std::string dir = folderOf(place);
     sockaddr_un probe;
     const std::size_t room = sizeof probe.sun_path - 1;
     if (dir.size() + 1 + 17 > room) {
@@ -107,11 +113,7 @@ bool placeOf(const std::string& name, SlotPlace& place) {
     return true;
 }
 
-std::string pathOf(const SlotPlace& place) {
-    std::string path = place.base;
-    for (const auto& f : place.folders) path += "/" + f;
-    return path + "/" + place.file;
-}
+std::string pathOf(const SlotPlace& place) { return folderOf(place) + "/" + place.file; }
 
 std::string socketPath(const std::string& name) {
     SlotPlace place;
