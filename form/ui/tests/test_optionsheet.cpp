@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -317,6 +318,54 @@ TEST_F(SheetTest, ConnectionTestRunsOffTheWindowAndCancelKeepsThePage) {
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].text, text(3));
     EXPECT_EQ(ui.boxes[0].style, MB_OK);
+    box.setEnv("ULV_TESTWSAPI_STALL", std::nullopt);
+}
+
+// Escape while the call's box shows cancels the call only, whether the
+// keyboard focus is in the box or still in the sheet (as without a window
+// manager): the sheet stays with what the user typed.
+TEST_F(SheetTest, EscapeCancelsTheCallOnlyWhereverTheFocusIs) {
+    open("bxsmtpgw.cgw", "Brevonix SMTP Gateway");
+    CFaxOptPropSheet sheet(*core);
+    sheet.SetupPages(false);
+    sheet.show();
+    auto* page = sheet.page(OptionPage::ServerConnection);
+    sheet.tabs()->setCurrentWidget(page);
+    control<QRadioButton>(page, 1099)->click();
+    control<QLineEdit>(page, 1093)->setText("fax.example.com");
+    prog.addTestConnection();
+    const std::string stall = box.path("stall");
+    box.setEnv("ULV_TESTWSAPI_STALL", stall);
+    box.setEnv("ULV_TESTWSAPI_ANSWER", "1");
+    for (bool inSheet : {true, false}) {
+        SCOPED_TRACE(inSheet ? "focus in the sheet" : "focus in the box");
+        ui.boxes.clear();
+        ulvtest::writeFile(stall, "");
+        bool shown = false, cancelled = false;
+        QTimer::singleShot(0, [&] {
+            shown = QTest::qWaitFor([] {
+                auto* b = bxformui::CBackgroundCall::current();
+                return b && b->isVisible();
+            }, 10000);
+            if (shown) {
+                QProgressDialog* callBox = bxformui::CBackgroundCall::current();
+                QWidget* target = inSheet ? static_cast<QWidget*>(control<QLineEdit>(page, 1093)) : callBox;
+                QTest::keyClick(target, Qt::Key_Escape);
+                cancelled = callBox->wasCanceled();
+            }
+            // Not cancelled, the call would wait on: let the worker end.
+            if (!cancelled) std::filesystem::remove(stall);
+        });
+        control<QPushButton>(page, 1094)->click();
+        std::filesystem::remove(stall);
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(cancelled);
+        EXPECT_TRUE(sheet.isVisible());
+        EXPECT_EQ(control<QLineEdit>(page, 1093)->text(), "fax.example.com");
+        ASSERT_TRUE(windowtest::workersEnded());
+        QApplication::processEvents();
+        EXPECT_TRUE(ui.boxes.empty()) << (ui.boxes.empty() ? std::string() : w32::text::utf16ToUtf8(ui.boxes[0].text));
+    }
     box.setEnv("ULV_TESTWSAPI_STALL", std::nullopt);
 }
 
