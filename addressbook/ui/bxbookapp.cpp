@@ -27,12 +27,21 @@ int CBxformApp::InitInstance(const std::u16string& commandLine, const std::u16st
     sheetShown_ = false;
     handedOver_ = 0;
     auto language = bxbook::settings::readLanguage();
-    if (!language) return kEnded;
+    if (!language) {
+        std::fputs("bxbook: the machine setting \"language\" (HKLM\\SOFTWARE\\Ulv FAX & VOICE\\Brevonix Client\\Config) "
+                   "is not set\n",
+                   stderr);
+        return kNotConfigured;
+    }
     if (bxbook::isRightToLeft(*language)) QApplication::setLayoutDirection(Qt::RightToLeft);
 
     std::u16string resources = bxbook::resourceModulePath(programPath);
     std::u16string resFile = resources.substr(0, resources.size() - 4) + u".res";
-    if (w32::GetFileAttributesW(resFile.c_str()) == w32::INVALID_FILE_ATTRIBUTES) return kEnded;
+    if (w32::GetFileAttributesW(resFile.c_str()) == w32::INVALID_FILE_ATTRIBUTES) {
+        std::fprintf(stderr, "bxbook: the resource module %s cannot be loaded\n",
+                     w32::text::utf16ToUtf8(resources).c_str());
+        return kNotConfigured;
+    }
     w32::HMODULE module = ulvhlps::res::loadmodulew(resources.c_str());
 
     const std::size_t slash = programPath.find_last_of(u'/');

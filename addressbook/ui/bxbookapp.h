@@ -17,7 +17,8 @@ GatewayBinder& gatewayBinder();
 class CBxformApp {
 public:
     // Exit codes of InitInstance.
-    static constexpr int kEnded = 0;       // ran, or ended silently by a start-up check
+    static constexpr int kEnded = 0;       // ran
+    static constexpr int kNotConfigured = 1;  // no "language" setting or no resource module (told on stderr)
     static constexpr int kBadOption = 2;   // -parenthwnd with a value that is not a window number
 
     // programPath: the program's file (its folder holds the resource

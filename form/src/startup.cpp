@@ -22,6 +22,9 @@ namespace {
 
 using ulvhlps::registry_c;
 
+constexpr const char* kLanguageMissing =
+    "the machine setting \"language\" (HKLM\\SOFTWARE\\Ulv FAX & VOICE\\Brevonix Client\\Config) is not set";
+
 std::u16string lower(std::u16string s) {
     for (auto& c : s)
         if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
@@ -70,9 +73,11 @@ StartupResult CFormStartup::InitInstance(const std::u16string& commandLine, CFor
     StartupResult r;
     {
         registry_c config(registry_c::localmachine);
-        if (!config.open(keys::kClientConfig, registry_c::readaccess)) return r;
         w32::WCHAR language[128] = {};
-        if (!config.getstring(u"language", language, 128)) return r;
+        if (!config.open(keys::kClientConfig, registry_c::readaccess) || !config.getstring(u"language", language, 128)) {
+            r.missing = kLanguageMissing;
+            return r;
+        }
         r.language = language;
         w32::DWORD online = 0, wsapi = 0;
         config.getdword(u"online", &online);
@@ -81,7 +86,10 @@ StartupResult CFormStartup::InitInstance(const std::u16string& commandLine, CFor
         if (wsapi) r.clientMode = ClientMode::WsApi;
     }
     r.rightToLeft = lower(r.language) == u"arabic";
-    if (!resources.load(programFolder_ + "/bxformres.dll")) return r;
+    if (!resources.load(programFolder_ + "/bxformres.dll")) {
+        r.missing = "the resource module " + programFolder_ + "/bxformres.dll cannot be loaded";
+        return r;
+    }
 
     r.sms = isSmsCommandLine(commandLine) ? 1 : 0;
     ulvhlps::mutexlock& own = r.sms ? smsLock_ : faxLock_;

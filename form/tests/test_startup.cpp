@@ -94,15 +94,20 @@ TEST_F(StartupTest, MachineChecksBeforeAnyWindow) {
         CFormResources res;
         CFormStartup startup(*shared);
         startup.setProgramFolder(box.path("empty"));
-        EXPECT_FALSE(startup.InitInstance(u"", res).run);
+        StartupResult r = startup.InitInstance(u"", res);
+        EXPECT_FALSE(r.run);
+        EXPECT_NE(r.missing.find(box.path("empty") + "/bxformres.dll"), std::string::npos) << r.missing;
     }
     ulvhlps::registry_c k(ulvhlps::registry_c::localmachine);
     ASSERT_TRUE(k.open(keys::kClientConfig, ulvhlps::registry_c::readwriteaccess));
     k.deletevalue(u"language");
     k.close();
-    EXPECT_FALSE(start(u"").run);
-    k.deletetree(keys::kClientConfig);
-    EXPECT_FALSE(start(u"").run);
+    for (bool keyGone : {false, true}) {
+        if (keyGone) k.deletetree(keys::kClientConfig);
+        StartupResult r = start(u"");
+        EXPECT_FALSE(r.run);
+        EXPECT_NE(r.missing.find("\"language\""), std::string::npos) << r.missing;
+    }
 }
 
 TEST_F(StartupTest, ClientMode) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QTimer>
@@ -44,6 +45,27 @@ public:
         default: return false;
         }
     }
+};
+
+// While the box shows, Escape cancels the call whichever window holds the
+// keyboard focus (without a window manager it may stay in the owner's
+// window), and reaches no other window: it would close the owner's dialog
+// with what the user typed.
+class EscapeCancels : public QObject {
+public:
+    explicit EscapeCancels(QProgressDialog& box) : box_(box) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress && e->type() != QEvent::ShortcutOverride && e->type() != QEvent::KeyRelease)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(e);
+        if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier) return false;
+        if (e->type() == QEvent::KeyPress) emit box_.canceled();  // as the Cancel button does
+        e->accept();
+        return true;
+    }
+
+private:
+    QProgressDialog& box_;
 };
 
 }  // namespace
@@ -89,10 +111,12 @@ bool CBackgroundCall::run(QWidget* owner, const QString& text, std::function<voi
     });
     InputHold hold;
     qApp->installEventFilter(&hold);
+    EscapeCancels escape(box);
     QTimer showLater;
     showLater.setSingleShot(true);
     QObject::connect(&showLater, &QTimer::timeout, &box, [&] {
         qApp->removeEventFilter(&hold);
+        qApp->installEventFilter(&escape);
         box.adjustSize();
         if (owner) box.move(owner->window()->geometry().center() - box.rect().center());
         box.show();
@@ -107,6 +131,7 @@ bool CBackgroundCall::run(QWidget* owner, const QString& text, std::function<voi
     }
     QApplication::restoreOverrideCursor();
     qApp->removeEventFilter(&hold);
+    qApp->removeEventFilter(&escape);
     g_current = outer;
     // A call that ended before the Cancel was seen counts as finished.
     if (state->done) return true;

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "backgroundcall.h"
+#include "bxform/httpsca.h"
 #include "bxform/passwordreset.h"
 #include "w32/window.h"
 
@@ -290,6 +291,7 @@ void CFaxOptOnlineConnection::OnResetPassword() {
     if (!take(page)) return;
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     bxform::HttpOptions options = core_.resetHttp;
+    if (options.caFile.empty()) options.caFile = bxform::httpsCaFile(core_.programFolder);
     options.cancel = cancel;
     auto result = std::make_shared<int>(0);
     const std::u16string address = page.sender;

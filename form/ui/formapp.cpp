@@ -41,7 +41,11 @@ int runForm(int argc, char** argv, const std::function<void(CMainFrame&)>& shown
     dialogs.attach(&core);
     bxform::CFormStartup startup(*core.shared);
     bxform::StartupResult start = startup.InitInstance(commandLine, core.resources);
-    if (!start.run) return 0;
+    if (!start.run) {
+        if (start.missing.empty()) return 0;  // handed over to the running form
+        std::fprintf(stderr, "bxform: %s\n", start.missing.c_str());
+        return 1;
+    }
     applyStartupLayout(start);
     core.shared->SetSmsMode(sms);
     core.onlineFlag = start.clientMode == bxform::ClientMode::Online ? 1 : 0;

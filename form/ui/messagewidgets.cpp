@@ -15,6 +15,7 @@
 
 #include "backgroundcall.h"
 #include "bxform/coverlist.h"
+#include "bxform/httpsca.h"
 #include "w32/window.h"
 
 namespace bxformui {
@@ -104,7 +105,7 @@ void CFaxOptPropSheet1::FillCoverList(bool checkBoxUpdate) {
 
 void CFaxOptPropSheet1::RefreshOnlineList(bool checkBoxUpdate) {
     // Asked on a worker thread, stored here; a Cancel leaves the history as it was.
-    auto client = std::make_shared<bxform::CCoverListClient>(core_.data, core_.programFolder + "/cacerts.pem");
+    auto client = std::make_shared<bxform::CCoverListClient>(core_.data, bxform::httpsCaFile(core_.programFolder));
     auto names = std::make_shared<std::optional<std::vector<std::string>>>();
     const std::u16string user = core_.data.onlineUserId, password = core_.data.onlinePassword;
     if (!user.empty() &&

@@ -129,9 +129,12 @@ StartupResult CImgviewApp::InitInstance(const std::string& commandLine) {
     r.exitCode = 1;
     {
         registry_c config(registry_c::localmachine);
-        if (!config.open(kClientConfigKey, registry_c::readaccess)) return r;
         w32::WCHAR language[128] = {};
-        if (!config.getstring(u"language", language, 128)) return r;
+        if (!config.open(kClientConfigKey, registry_c::readaccess) || !config.getstring(u"language", language, 128)) {
+            r.missing = "the machine setting \"language\" (HKLM\\SOFTWARE\\Ulv FAX & VOICE\\Brevonix Client\\Config) "
+                        "is not set";
+            return r;
+        }
         r.rightToLeft = equalsNoCase(w32::text::view(language), u"arabic");
     }
 

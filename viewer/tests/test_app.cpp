@@ -102,6 +102,8 @@ TEST(ViewerStartup, ConfigurationLanguageAndResources) {
         auto r = app.InitInstance("");
         EXPECT_FALSE(r.run);
         EXPECT_FALSE(r.handedOver);
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_NE(r.missing.find("\"language\""), std::string::npos) << r.missing;
         EXPECT_TRUE(f.ui.calls.empty());  // no window, no box
         EXPECT_EQ(app.endpoint(), nullptr);
     }

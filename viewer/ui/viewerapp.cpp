@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include <cstdio>
 #include <string>
 
 #include "mainframe.h"
@@ -19,7 +20,10 @@ int runViewer(int argc, char** argv) {
     CMainFrame frame;
     viewer::CImgviewApp app(frame);
     viewer::StartupResult start = app.InitInstance(commandLine);
-    if (!start.run) return start.exitCode;
+    if (!start.run) {
+        if (!start.missing.empty()) std::fprintf(stderr, "viewer: %s\n", start.missing.c_str());
+        return start.exitCode;
+    }
     if (start.rightToLeft) QApplication::setLayoutDirection(Qt::RightToLeft);
     frame.attach(&app);
     frame.show();

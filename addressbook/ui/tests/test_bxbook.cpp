@@ -152,12 +152,12 @@ TEST_F(BxbookTest, StartUpChecksOfTheProgram) {
               0);
     w32::RegDeleteValueW(k, u"language");
     w32::RegCloseKey(k);
-    EXPECT_EQ(bxtest::waitFor(bxtest::spawn({bxbook, "-parenthwnd:12"}), 20000), 0);
-    EXPECT_EQ(program.InitInstance(u"", bxtest::u16(bxbook)), 0);
+    EXPECT_EQ(bxtest::waitFor(bxtest::spawn({bxbook, "-parenthwnd:12"}), 20000), bxbookui::CBxformApp::kNotConfigured);
+    EXPECT_EQ(program.InitInstance(u"", bxtest::u16(bxbook)), bxbookui::CBxformApp::kNotConfigured);
     EXPECT_FALSE(program.sheetShown());
     // An empty language value is enough to start; without the resource module it ends.
     bxtest::setString(w32::HKEY_LOCAL_MACHINE, u"SOFTWARE\\Ulv FAX & VOICE\\Brevonix Client\\Config", u"language", u"");
-    EXPECT_EQ(program.InitInstance(u"", bxtest::u16(box.path("nowhere/bxbook"))), 0);
+    EXPECT_EQ(program.InitInstance(u"", bxtest::u16(box.path("nowhere/bxbook"))), bxbookui::CBxformApp::kNotConfigured);
     EXPECT_FALSE(program.sheetShown());
     EXPECT_EQ(run(u"", [](bxbookui::CSendSheet& sheet) { sheet.cancelButton()->click(); }), 0);
     EXPECT_TRUE(program.sheetShown());

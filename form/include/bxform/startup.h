@@ -51,6 +51,9 @@ struct StartupResult {
     std::u16string file;       // the file to attach (AttachFile)
     int fileTemporary = 0;     // its temporary mark
     w32::LPARAM handedOver = 0;  // the hand-over posted to the running form, 0 none
+    // Set when the start ended for want of the machine's configuration: what
+    // is missing, one line for the user (the program then ends non-zero).
+    std::string missing;
 };
 
 // The folder where the job starter leaves converted print jobs; only files

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -40,6 +41,7 @@
 #include "test_pki.h"
 #include "testgateway_client.h"
 #include "windowfixture.h"
+#include "ulvhlps/registry.h"
 #include "ulvhlps/scrambler.h"
 #include "w32/text.h"
 
@@ -319,6 +321,54 @@ TEST_F(SheetTest, ConnectionTestRunsOffTheWindowAndCancelKeepsThePage) {
     box.setEnv("ULV_TESTWSAPI_STALL", std::nullopt);
 }
 
+// Escape while the call's box shows cancels the call only, whether the
+// keyboard focus is in the box or still in the sheet (as without a window
+// manager): the sheet stays with what the user typed.
+TEST_F(SheetTest, EscapeCancelsTheCallOnlyWhereverTheFocusIs) {
+    open("bxsmtpgw.cgw", "Brevonix SMTP Gateway");
+    CFaxOptPropSheet sheet(*core);
+    sheet.SetupPages(false);
+    sheet.show();
+    auto* page = sheet.page(OptionPage::ServerConnection);
+    sheet.tabs()->setCurrentWidget(page);
+    control<QRadioButton>(page, 1099)->click();
+    control<QLineEdit>(page, 1093)->setText("fax.example.com");
+    prog.addTestConnection();
+    const std::string stall = box.path("stall");
+    box.setEnv("ULV_TESTWSAPI_STALL", stall);
+    box.setEnv("ULV_TESTWSAPI_ANSWER", "1");
+    for (bool inSheet : {true, false}) {
+        SCOPED_TRACE(inSheet ? "focus in the sheet" : "focus in the box");
+        ui.boxes.clear();
+        ulvtest::writeFile(stall, "");
+        bool shown = false, cancelled = false;
+        QTimer::singleShot(0, [&] {
+            shown = QTest::qWaitFor([] {
+                auto* b = bxformui::CBackgroundCall::current();
+                return b && b->isVisible();
+            }, 10000);
+            if (shown) {
+                QProgressDialog* callBox = bxformui::CBackgroundCall::current();
+                QWidget* target = inSheet ? static_cast<QWidget*>(control<QLineEdit>(page, 1093)) : callBox;
+                QTest::keyClick(target, Qt::Key_Escape);
+                cancelled = callBox->wasCanceled();
+            }
+            // Not cancelled, the call would wait on: let the worker end.
+            if (!cancelled) std::filesystem::remove(stall);
+        });
+        control<QPushButton>(page, 1094)->click();
+        std::filesystem::remove(stall);
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(cancelled);
+        EXPECT_TRUE(sheet.isVisible());
+        EXPECT_EQ(control<QLineEdit>(page, 1093)->text(), "fax.example.com");
+        ASSERT_TRUE(windowtest::workersEnded());
+        QApplication::processEvents();
+        EXPECT_TRUE(ui.boxes.empty()) << (ui.boxes.empty() ? std::string() : w32::text::utf16ToUtf8(ui.boxes[0].text));
+    }
+    box.setEnv("ULV_TESTWSAPI_STALL", std::nullopt);
+}
+
 TEST_F(SheetTest, OnlineCallsToASilentServerCanBeCancelled) {
     std::filesystem::create_directories(box.path("pki"));
     const loopback::TestPki pki = loopback::makeTestPki(box.path("pki"));
@@ -460,6 +510,74 @@ TEST_F(SheetTest, OnlineFormFetchesItsCoverPages) {
     EXPECT_EQ(formtest::getString("HKCU", keys::kCpHistory, u"CPLastSel"), u"Legal.3");
     EXPECT_EQ(core->data.coverPage, u"Legal.3");
     EXPECT_EQ(formtest::getString("HKCU", keys::kCpHistory, u"CP1"), u"Legal.3");
+    loopback::clearHandlers();
+}
+
+// Both HTTPS calls of the sheet, the cover list and the password reset, take
+// the form's authorities: the machine value, else "cacerts.pem" beside the
+// form; with neither the cover list is not asked and the reset fails.
+TEST_F(SheetTest, OnlineCallsTrustTheFormsAuthorities) {
+    std::filesystem::create_directories(box.path("pki"));
+    const loopback::TestPki pki = loopback::makeTestPki(box.path("pki"));
+    loopback::LoopbackServer service(loopback::Schema::Fax, pki.serverPem);
+    formtest::ResetPeer site(box.path("site"), pki.serverPem);
+    ASSERT_GT(site.port(), 0);
+    ASSERT_TRUE(loopback::setServiceSetting("ServiceTestHost", service.hostAndPort()));
+    ASSERT_TRUE(loopback::setServiceSetting("WebTestHost", "127.0.0.1:" + std::to_string(site.port())));
+    box.setEnv("BXOSTAGING", "1");
+    loopback::clearHandlers();
+    int coverCalls = 0;
+    loopback::on<FaxWSLoop::_ns1__GetFaxCoverList, FaxWSLoop::_ns1__FaxCoverResponse>(
+        "GetFaxCoverList", [&](struct soap* s, auto&, auto& response) {
+            ++coverCalls;
+            response.return_ = true;
+            response.FaxCoverList = FaxWSLoop::soap_new_ns1__FaxCoverList(s);
+            auto* cover = FaxWSLoop::soap_new_ns1__FaxCover(s);
+            cover->FaxCoverName = "Standard.12";
+            response.FaxCoverList->item.push_back(cover);
+            return SOAP_OK;
+        });
+    formtest::setString("HKCU", keys::kOnx, u"userid", u"ann");
+    site.answer(200, "-2");
+    const std::string beside = prog.dir() + "/cacerts.pem";
+    open("onx.cgw", "Ulv Online Fax Service Gateway", 1);
+
+    struct Case {
+        const char* name;
+        bool machineValue, fileBeside, trusted;
+    } cases[] = {
+        {"machine value", true, false, true},
+        {"file beside the form", false, true, true},
+        {"neither", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(loopback::setServiceSetting("CaFile", c.machineValue ? pki.caFile : ""));
+        std::filesystem::remove(beside);
+        if (c.fileBeside) std::filesystem::copy_file(pki.caFile, beside);
+        {
+            ulvhlps::registry_c history(ulvhlps::registry_c::currentuser);
+            if (history.open(keys::kCpHistory, ulvhlps::registry_c::readwriteaccess)) history.deletevalue(u"CP0");
+        }
+        coverCalls = 0;
+        ui.boxes.clear();
+
+        CFaxOptPropSheet sheet(*core);
+        sheet.SetupPages(false);
+        sheet.show();
+        EXPECT_EQ(coverCalls, c.trusted ? 1 : 0);
+        EXPECT_EQ(control<QComboBox>(sheet.page(OptionPage::Message), 1047)->count(), c.trusted ? 1 : 0);
+
+        auto* online = sheet.page(OptionPage::OnlineConnection);
+        sheet.tabs()->setCurrentWidget(online);
+        control<QLineEdit>(online, 1009)->setText("ann@example.com");
+        control<QPushButton>(online, 1069)->click();
+        ASSERT_FALSE(ui.boxes.empty());
+        EXPECT_EQ(ui.boxes.back().text, c.trusted ? core->resources.format(110, u"ann@example.com") : text(109));
+        sheet.reject();
+    }
+    ASSERT_TRUE(loopback::setServiceSetting("CaFile", ""));
+    box.setEnv("BXOSTAGING", std::nullopt);
     loopback::clearHandlers();
 }
 

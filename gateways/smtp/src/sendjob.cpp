@@ -272,9 +272,10 @@ std::int32_t run(const SendMessageExRecord& job, std::int32_t& stage) {
                          w32::FILE_SHARE_READ | w32::FILE_SHARE_WRITE);
         hasJobPart = true;
     }
-    // The job file is in the mail (or not wanted there): its names and
-    // numbers do not wait on disk for the attachments and the transfer.
-    jobFile.remove();
+    // The job file stays (open, so no later send takes it for a leftover)
+    // until the send ends: its name, which the fax server keys the job by,
+    // is unique only while the file exists, and other senders of the user
+    // draw names from the same clock. It goes with jobFile on every return.
 
     for (std::uint32_t i = 0; job.attachments && i < job.attachmentCount; ++i) {
         const CGWATTACH& a = job.attachments[i];

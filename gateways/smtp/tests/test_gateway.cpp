@@ -3,12 +3,17 @@
 // read back with Python's email package.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <optional>
 #include <regex>
+#include <set>
 
 #include "cgw/clientgateway.h"
 #include "peerprocess.h"
@@ -441,12 +446,14 @@ TEST_F(SmtpGateway, LoginWithoutTlsOnlyWhenAllowed) {
     expectNoTemporaryFile();
 }
 
-// A send that is killed leaves neither the mail nor the job file behind;
-// what a killed send of an older gateway left is removed by the next send,
-// while the files of a live send stay.
-TEST_F(SmtpGateway, KilledSendsLeaveNoMailOrJobFile) {
+// A send that is killed leaves no mail behind; its job file, which holds
+// the job's name while the mail is on its way, and what a killed send of an
+// older gateway left are removed by the next send, while the files of a
+// live send stay.
+TEST_F(SmtpGateway, KilledSendsLeaveNoMailAndTheirJobFilesGo) {
     const std::string temp = w32::folders::userTemp();
     ASSERT_TRUE(w32::folders::makePrivateDir(temp));
+    std::vector<std::string> held;
     {
         std::string holdDir = peerDir + "/hold";
         ASSERT_EQ(::mkdir(holdDir.c_str(), 0700), 0);
@@ -457,9 +464,11 @@ TEST_F(SmtpGateway, KilledSendsLeaveNoMailOrJobFile) {
         // The sender is stopped while the server holds its mail.
         ulvtest::PeerProcess sender({SMTP_LOAD_PROGRAM, BXSMTPGW_MODULE, "1", page}, holdDir + "/holding");
         ASSERT_EQ(sender.port(), 1);
-        EXPECT_EQ(entries(temp), std::vector<std::string>{});
+        held = entries(temp);
     }
-    EXPECT_EQ(entries(temp), std::vector<std::string>{});
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_TRUE(std::regex_match(held[0], std::regex("[0-9A-F]{8}\\.bxd")));
+    EXPECT_EQ(entries(temp), held);
 
     ulvtest::writeFile(temp + "/cgw1A2B.tmp", "a mail of a killed send");
     ulvtest::writeFile(temp + "/0A1B2C3D.bxd", "<brevonixdata/>");
@@ -481,4 +490,51 @@ TEST_F(SmtpGateway, KilledSendsLeaveNoMailOrJobFile) {
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"0A1B2C3E.bxd", "cgw00FF.tmp", "notes.txt"}));
     w32::CloseHandle(live);
+}
+
+// Senders in several processes at once give every job file a name of its
+// own: the fax server keys a job by it while the mail is on its way.
+TEST_F(SmtpGateway, ConcurrentSendersGiveEveryJobFileItsOwnName) {
+    constexpr int kRuns = 4, kProcesses = 4, kJobsEach = 10;
+    std::string page = write("page.bin", std::string(20000, 'p'));
+    const std::regex jobName("filename=\"?([0-9A-F]{8}\\.bxd)");
+    for (int run = 0; run < kRuns; ++run) {
+        std::string folder = peerDir + "/run" + std::to_string(run);
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        SmtpPeer peer(folder, {});
+        ASSERT_GT(peer.port(), 0);
+        usePort(peer.port());
+        std::vector<pid_t> senders;
+        std::string count = std::to_string(kJobsEach);
+        for (int p = 0; p < kProcesses; ++p) {
+            char* argv[] = {const_cast<char*>(SMTP_LOAD_PROGRAM), const_cast<char*>(BXSMTPGW_MODULE),
+                            count.data(), page.data(), nullptr};
+            pid_t pid = -1;
+            ASSERT_EQ(::posix_spawn(&pid, SMTP_LOAD_PROGRAM, nullptr, nullptr, argv, environ), 0);
+            senders.push_back(pid);
+        }
+        // Each sender gets 60 s; one that has not ended by then is killed.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (pid_t pid : senders) {
+            int status = -1;
+            pid_t got = 0;
+            while ((got = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+                ::usleep(10000);
+            if (got == 0) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+            }
+            EXPECT_TRUE(got == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "run " << run;
+        }
+        ASSERT_EQ(peer.mailCount(), kProcesses * kJobsEach);
+        std::set<std::string> names;
+        for (int n = 1; n <= peer.mailCount(); ++n) {
+            std::string raw = ulvtest::readFile(peer.mailPath(n));
+            std::smatch m;
+            ASSERT_TRUE(std::regex_search(raw, m, jobName)) << peer.mailPath(n);
+            names.insert(m[1]);
+        }
+        EXPECT_EQ(names.size(), static_cast<std::size_t>(kProcesses * kJobsEach)) << "run " << run;
+    }
+    expectNoTemporaryFile();
 }

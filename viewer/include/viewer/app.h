@@ -47,6 +47,9 @@ struct StartupResult {
     int exitCode = 0;
     bool rightToLeft = false;
     bool handedOver = false;  // a running viewer took the command line
+    // Set when the start ended for want of the machine's configuration: what
+    // is missing, one line for the user.
+    std::string missing;
 };
 
 class CImgviewApp {
