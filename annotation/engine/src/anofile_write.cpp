@@ -85,10 +85,13 @@ void stampSource(const FileRecord& rec, const BitmapRecord& b, std::string& name
   if (!rec.path.empty() && strcasecmp(name.c_str(), rec.path.c_str()) == 0) name = "*";
 }
 
+// The image list entry of a page's base image. An embedded base matches the
+// file's image record at its offset whatever the save has made of it since
+// (extracted into a side file, the entry then counts as linked).
 Entry* baseEntry(ImageList& list, const BasePage& bp) {
   for (Entry& e : list.entries) {
     if (bp.reference == "*") {
-      if (e.current == STORE_EMBEDDED && e.source == "*" && e.byteOffset == bp.offset) return &e;
+      if (e.source == "*" && e.byteOffset == bp.offset) return &e;
     } else if (e.source == bp.reference) {
       return &e;
     }

@@ -4,9 +4,12 @@
 // the base-page calls.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <ulvimaging/handles.h>
+#include <ulvimaging/imaging.h>
 
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 
 #include "anofile.h"
 #include "anofile_fixture.h"
@@ -208,6 +211,134 @@ TEST_F(AnoFile, SaveAsWritesACompleteFileAndTheSessionStaysOnItsOwn) {
   EXPECT_EQ(readAll(path("a.ano")), l.bytes);
   // The same image section and pages: the fixture had nothing to squeeze out.
   EXPECT_EQ(readAll(path("b.ano")), l.bytes);
+}
+
+// A page of an image reference as the kit shows it; null when it cannot be had.
+QImage kitPage(const std::string& reference, int16_t page = 0) {
+  const int16_t image = qq_OpenFile(reference.c_str());
+  if (image < 0) return {};
+  QImage out;
+  if (qq_SetPage(image, page) >= 0) {
+    const uint32_t bmp = qq_LoadBitmap(image, nullptr);
+    if (const QImage* img = ulvimaging::bitmapimage(bmp)) out = img->convertToFormat(QImage::Format_RGB32);
+    qq_DeleteBitmap(bmp);
+  }
+  qq_CloseFile(image);
+  return out;
+}
+
+// A base image and a stamp, both linked or both embedded, on one page with a
+// rectangle and a note; saved with every flag combination to another name
+// and in place. Each saved file must open again with the same objects over
+// the same page, its images where the flags put them.
+TEST_F(AnoFile, EverySaveOfLinkedAndEmbeddedImagesOpensAgainTheSame) {
+  const std::vector<uint8_t> page = png(60, 40, path("page.png"));
+  const std::vector<uint8_t> seal = png(30, 10, path("seal.png"));
+  const QImage pageImage = kitPage(path("page.png")), sealImage = kitPage(path("seal.png"));
+  ASSERT_FALSE(pageImage.isNull());
+  ASSERT_FALSE(sealImage.isNull());
+  auto build = [&](bool embedded) {
+    Bytes f = header(embedded ? 92 : 0, 0);
+    uint32_t baseAt = 0, sealAt = 0;
+    if (embedded) {
+      baseAt = 92 + 170;
+      sealAt = uint32_t(baseAt + page.size() + 170);
+      imageRecord(f, sealAt - 170, "page.png", page, 1600000000);
+      imageRecord(f, 0, "seal.png", seal, 1600000000);
+    }
+    f.set32(68, uint32_t(f.size()));
+    pageRecord(f, 0, 0, embedded ? "*" : path("page.png"), 0, baseAt, embedded ? uint32_t(page.size()) : 0, 3);
+    objectHeader(f, ANN_TYPE_RECT, 5, 6, 50, 30, kRed, 0, ANN_SRCAND);
+    shapeRecord(f, 2, kRed, 0x00FFC2FF, 0, 1);
+    objectHeader(f, ANN_TYPE_POSTIT, 10, 20, 300, 120, 0, 1, ANN_SRCAND);
+    noteRecord(f, "keep me");
+    objectHeader(f, ANN_TYPE_BITMAP, 100, 100, 160, 120, 0, 0, ANN_SRCAND);
+    stampRecord(f, embedded ? "*" : path("seal.png"), sealAt, uint32_t(seal.size()), 30, 10, 2);
+    return f.b;
+  };
+  // What the session holds, object for object, with the stamp's image.
+  struct Held {
+    std::vector<std::string> objects;
+    std::vector<QImage> stamps;
+    std::vector<std::string> stampFiles;
+  };
+  auto held = [&] {
+    Held h;
+    _ann_base_record_struct b{};
+    for (uint32_t o = an_GetFirstBase(s, &b); o; o = an_GetNextBase(s, &b)) {
+      std::string d = std::to_string(b.type) + " p" + std::to_string(b.page) + " " + std::to_string(b.left) + "," +
+                      std::to_string(b.top) + "," + std::to_string(b.right) + "," + std::to_string(b.bottom) +
+                      " c" + std::to_string(b.colour) + " o" + std::to_string(b.opaque);
+      if (b.type == ANN_TYPE_RECT) {
+        _ann_rect_record_struct r{};
+        an_GetRectObj(s, o, &r);
+        d += " w" + std::to_string(r.width) + " f" + std::to_string(r.filled) + " " + std::to_string(r.fillColour);
+      } else if (b.type == ANN_TYPE_POSTIT) {
+        char text[64] = {};
+        an_GetPostStringProperty(s, o, text, sizeof text);
+        d += std::string(" '") + text + "'";
+      } else if (b.type == ANN_TYPE_BITMAP) {
+        _ann_bmp_record_struct r{};
+        vad32an::stampGetObj(s, o, &r);
+        d += " " + std::to_string(r.srcWidth) + "x" + std::to_string(r.srcHeight) + " fit" + std::to_string(r.fitMode);
+        h.stamps.push_back(kitPage(r.reference));
+        h.stampFiles.push_back(std::string(r.reference).substr(0, std::string(r.reference).find(';')));
+      }
+      h.objects.push_back(d);
+    }
+    return h;
+  };
+  auto restart = [&] {
+    an_AnnotationClose(s);
+    an_AnnotationShutdown(s, 0);
+    _ann_env_struct e = vad32an_test::pageEnv();
+    s = an_AnnotationInit(&e);
+    ASSERT_GE(s, 0);
+  };
+  int n = 0;
+  for (const bool embedded : {false, true})
+    for (const uint16_t flags : {0x10, 0x11, 0x12, 0x20, 0x22})
+      for (const bool inPlace : {false, true}) {
+        const std::string what = std::string(embedded ? "embedded" : "linked") + " base, flags 0x" +
+                                 (std::ostringstream() << std::hex << flags).str() +
+                                 (inPlace ? ", in place" : ", to another name");
+        SCOPED_TRACE(what);
+        const std::string dir = path("case" + std::to_string(n++));
+        fs::create_directory(dir);
+        const std::string doc = dir + "/doc.ano", target = inPlace ? doc : dir + "/saved.ano";
+        const std::vector<uint8_t> original = build(embedded);
+        writeAll(doc, original);
+        restart();
+        ASSERT_EQ(an_AnnotationOpen(s, 0, doc.c_str(), 0, nullptr), 0);
+        const Held before = held();
+        ASSERT_EQ(before.objects.size(), 3u);
+        ASSERT_EQ(an_AnnotationSave(s, 0, target.c_str(), flags), 0);
+        if (!inPlace) {
+          EXPECT_EQ(readAll(doc), original) << "the file saved from is left as it was";
+        }
+        // After an in-place save the session names the images' new places.
+        EXPECT_EQ(kitPage(basePage(0)), pageImage);
+        EXPECT_EQ(held().stamps, before.stamps);
+        for (const auto& e : fs::directory_iterator(dir)) EXPECT_NE(e.path().extension(), ".part");
+
+        restart();
+        ASSERT_EQ(an_AnnotationOpen(s, 0, target.c_str(), 0, nullptr), 0);
+        EXPECT_EQ(an_NumberOfPages(s), 1);
+        const bool baseLinked = flags & ANO_SAVE_LINK_BASE;
+        EXPECT_EQ(an_GetFileLinkType(s), baseLinked ? 1 : 2);
+        const std::string base = basePage(0);
+        EXPECT_EQ(base.rfind(target + ";", 0) == 0, !baseLinked) << base;
+        if (baseLinked && embedded) {
+          EXPECT_EQ(fs::path(base).parent_path(), fs::path(dir)) << "a side file beside the target: " << base;
+        }
+        EXPECT_EQ(kitPage(base), pageImage);
+        const Held after = held();
+        EXPECT_EQ(after.objects, before.objects);
+        ASSERT_EQ(after.stamps.size(), 1u);
+        EXPECT_EQ(after.stamps[0], sealImage);
+        const bool stampEmbedded = (flags & ANO_SAVE_LINK_STAMPS) ? false : (flags & ANO_SAVE_EMBED_STAMPS) ? true : embedded;
+        EXPECT_EQ(after.stampFiles[0] == target, stampEmbedded) << after.stampFiles[0];
+      }
 }
 
 // Crafted and cut files: each is refused with its code in bounded time and
