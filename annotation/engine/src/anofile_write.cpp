@@ -499,7 +499,7 @@ int16_t writePages(Session& s, const FileRecord& rec, ImageList& list, File& out
         offset = length = 0;
       }
     }
-    uint16_t count = 0;
+    size_t count = 0;
     int16_t failure = ANO_OK;
     forEachObject(s, [&](uint32_t h, AnnObject& o) {
       if (failure || o.page != p || (o.selected & OBJ_COPY)) return;
@@ -508,6 +508,7 @@ int16_t writePages(Session& s, const FileRecord& rec, ImageList& list, File& out
       if (rc == ANO_OK) ++count;
     });
     if (failure) return failure;
+    if (count > kMaxPageObjects) return ANO_TOO_MANY;
     uint8_t* r = section.data() + at;
     const bool last = p + 1 == rec.pages.size();
     put32(r, last ? 0 : uint32_t(start + section.size()));
@@ -516,7 +517,7 @@ int16_t writePages(Session& s, const FileRecord& rec, ImageList& list, File& out
     put16(r + 262, bp.basePage);
     put32(r + 264, offset);
     put32(r + 268, length);
-    put16(r + 272, count);
+    put16(r + 272, uint16_t(count));
   }
   if (start + section.size() > 0xFFFFFFFFull) return ANO_IO;
   return out.writeAt(start, section.data(), section.size());
@@ -571,6 +572,20 @@ void updateReferences(Session& s, int16_t idx, uint32_t dc, FileRecord& rec, con
   }
 }
 
+// Whether every page's objects fit the page record's count; a page beyond
+// the file's pages writes no objects, a base image's placeholder is not written.
+bool pagesCountable(const Session& s, const FileRecord& rec) {
+  std::vector<size_t> counts(rec.pages.size(), 0);
+  bool fits = true;
+  forEachObject(s, [&](uint32_t h, AnnObject& o) {
+    const bool placeholder =
+        std::find(rec.basePlaceholders.begin(), rec.basePlaceholders.end(), h) != rec.basePlaceholders.end();
+    if (o.page >= counts.size() || (o.selected & OBJ_COPY) || placeholder) return;
+    if (++counts[o.page] > kMaxPageObjects) fits = false;
+  });
+  return fits;
+}
+
 // A new file beside the target, created exclusively.
 File createBeside(const std::string& target, std::string& name) {
   for (int n = 0; n < 100; ++n) {
@@ -610,6 +625,8 @@ int16_t saveAnnotation(int16_t idx, uint32_t dc, const char* name, uint16_t flag
   if (n == 0 || n >= sizeof full) return ANO_MEMORY;
   const std::string target = full;
   const bool inPlace = !rec.path.empty() && strcasecmp(target.c_str(), rec.path.c_str()) == 0;
+  // Refused before anything is written: no side file, no target.
+  if (!pagesCountable(s, rec)) return ANO_TOO_MANY;
   File targetFile;
   if (inPlace) {
     if (rec.temp) return ANO_TEMP_IN_PLACE;

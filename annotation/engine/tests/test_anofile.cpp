@@ -314,7 +314,7 @@ TEST_F(AnoFile, EverySaveOfLinkedAndEmbeddedImagesOpensAgainTheSame) {
         ASSERT_EQ(before.objects.size(), 3u);
         ASSERT_EQ(an_AnnotationSave(s, 0, target.c_str(), flags), 0);
         if (!inPlace) {
-          EXPECT_EQ(readAll(doc), original) << "the file saved from is left as it was";
+          EXPECT_TRUE(readAll(doc) == original) << "the file saved from is left as it was";
         }
         // After an in-place save the session names the images' new places.
         EXPECT_EQ(kitPage(basePage(0)), pageImage);
@@ -339,6 +339,43 @@ TEST_F(AnoFile, EverySaveOfLinkedAndEmbeddedImagesOpensAgainTheSame) {
         const bool stampEmbedded = (flags & ANO_SAVE_LINK_STAMPS) ? false : (flags & ANO_SAVE_EMBED_STAMPS) ? true : embedded;
         EXPECT_EQ(after.stampFiles[0] == target, stampEmbedded) << after.stampFiles[0];
       }
+}
+
+// The page record counts its objects in 16 bits: 65,535 objects on a page
+// save and come back, one more refuses the save and writes nothing.
+TEST_F(AnoFile, APageOfMoreObjectsThanItsCountHoldsIsNotSaved) {
+  Bytes f = header(0, 92);
+  pageRecord(f, 0, 0, "&1728x2200x204x196x1x1", 0, 0, 0, 0);
+  writeAll(path("many.ano"), f.b);
+  ASSERT_EQ(an_AnnotationOpen(s, 0, path("many.ano").c_str(), 0, nullptr), 0);
+  _ann_rect_record_struct r{};
+  r.size = 32;
+  r.width = 1;
+  r.dwRop = ANN_SRCAND;
+  auto add = [&](int i) {
+    _ann_base_record_struct b{};
+    b.type = ANN_TYPE_RECT;
+    b.left = i % 1700, b.top = i % 2100, b.right = b.left + 20, b.bottom = b.top + 20;
+    return an_AddRectObj(s, 0, &b, &r) != 0;
+  };
+  for (int i = 0; i < 65535; ++i) ASSERT_TRUE(add(i)) << i;
+  ASSERT_EQ(an_AnnotationSave(s, 0, path("many.ano").c_str(), 0), 0);
+  const std::vector<uint8_t> saved = readAll(path("many.ano"));
+  EXPECT_EQ(le16(saved, le32(saved, 68) + 272), 65535);
+  ASSERT_TRUE(add(65535));
+  EXPECT_EQ(an_AnnotationSave(s, 0, path("many.ano").c_str(), 0), -11);
+  EXPECT_EQ(an_AnnotationSave(s, 0, path("other.ano").c_str(), 0), -11);
+  EXPECT_TRUE(readAll(path("many.ano")) == saved) << "the file saved before is left as it was";
+  EXPECT_FALSE(fs::exists(path("other.ano")));
+  for (const auto& e : fs::directory_iterator(box.dir())) EXPECT_NE(e.path().extension(), ".part");
+  // The session keeps every object, and the file saved before reads back whole.
+  EXPECT_EQ(objectsRead().size(), 65536u);
+  an_AnnotationClose(s);
+  an_AnnotationShutdown(s, 0);
+  _ann_env_struct e = vad32an_test::pageEnv();
+  s = an_AnnotationInit(&e);
+  ASSERT_EQ(an_AnnotationOpen(s, 0, path("many.ano").c_str(), 0, nullptr), 0);
+  EXPECT_EQ(objectsRead().size(), 65535u);
 }
 
 // Crafted and cut files: each is refused with its code in bounded time and

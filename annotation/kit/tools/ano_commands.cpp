@@ -107,7 +107,8 @@ int saveAnnotationFile(const std::string& in, const std::string& out, const std:
   }
   if (!script.empty() && !addScript(f.session(), 0, script, 0)) return 1;
   if (const int16_t r = an_AnnotationSave(f.session(), 0, out.c_str(), flags); r != 0) {
-    std::fprintf(stderr, "bxannotate: cannot save %s (%d)\n", out.c_str(), r);
+    std::fprintf(stderr, "bxannotate: cannot save %s%s (%d)\n", out.c_str(),
+                 r == -11 ? ": a page holds more than 65,535 objects" : "", r);
     return 1;
   }
   return 0;
