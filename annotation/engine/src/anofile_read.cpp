@@ -143,9 +143,14 @@ int16_t readStamp(const File& f, uint64_t at, Session& s, int16_t idx, uint32_t 
   uint16_t width = get16(r + 348), height = get16(r + 350);
   std::string name;
   std::string kitRef;
+  const bool blank = !stored.empty() && stored[0] == '&';
   if (stored == "*") {
     name = file.path;
     kitRef = name + ";" + std::to_string(offset) + ";" + std::to_string(length);
+  } else if (blank) {
+    // A blank page is made by the kit from the spec: no file to look for.
+    name = kitRef = stored;
+    offset = length = 0;
   } else {
     name = findReferencedFile(stored, file.path);
     if (name.empty()) {
@@ -166,7 +171,7 @@ int16_t readStamp(const File& f, uint64_t at, Session& s, int16_t idx, uint32_t 
     height = uint16_t(qq_GetTrueImgHeight(image));
   }
   qq_CloseFile(image);
-  if (length == 0 && stored != "*") {
+  if (length == 0 && stored != "*" && !blank) {
     File whole = openShared(name);
     offset = 0;
     length = uint32_t(whole.size());
@@ -177,7 +182,8 @@ int16_t readStamp(const File& f, uint64_t at, Session& s, int16_t idx, uint32_t 
   put16(rec + 4, width);
   put16(rec + 6, get16(r + 354));
   put16(rec + 8, get16(r + 352));
-  const std::string ref = name + ";" + std::to_string(offset) + ";" + std::to_string(length);
+  // A blank page's spec takes no offset and length after it.
+  const std::string ref = blank ? name : name + ";" + std::to_string(offset) + ";" + std::to_string(length);
   if (!putField(rec + 12, kPathField, ref)) return ANO_MEMORY;
   put32(rec + 268, rop);
   std::memcpy(rec + 272, r + 268, 80);

@@ -316,7 +316,9 @@ int16_t writeImageSection(const File& old, File& out, const std::string& targetP
       std::replace(path.begin(), path.end(), '\\', '/');
       File src = openShared(path);
       if (!src.valid()) {
-        e.wanted = STORE_LINKED;  // cannot be read: stays linked
+        // Cannot be read (a blank page has no bytes): stays linked where it is.
+        e.wanted = STORE_LINKED;
+        e.target = e.source;
         continue;
       }
       const uint64_t size = src.size();
@@ -539,9 +541,14 @@ void updateReferences(Session& s, int16_t idx, uint32_t dc, FileRecord& rec, con
     for (const Entry& e : list.entries)
       if (e.source == name && e.byteOffset == offset) found = &e;
     if (!found) continue;
-    const std::string ref = found->current == STORE_EMBEDDED
-                                ? rec.path + ";" + std::to_string(found->newOffset) + ";" + std::to_string(found->length)
-                                : found->target + ";" + std::to_string(found->newOffset) + ";" + std::to_string(length);
+    // A whole file or a blank page named without numbers stays so: the kit
+    // reads no zero length.
+    const std::string ref =
+        found->current == STORE_EMBEDDED
+            ? rec.path + ";" + std::to_string(found->newOffset) + ";" + std::to_string(found->length)
+        : found->newOffset == 0 && length == 0
+            ? found->target
+            : found->target + ";" + std::to_string(found->newOffset) + ";" + std::to_string(length);
     if (ref == o->bmp->reference) continue;
     // Set here rather than through the property update, which takes no
     // reference with an offset and a length; the update then redraws it.

@@ -378,6 +378,69 @@ TEST_F(AnoFile, APageOfMoreObjectsThanItsCountHoldsIsNotSaved) {
   EXPECT_EQ(objectsRead().size(), 65535u);
 }
 
+// A stamp made from a blank page, or from an image file named without an
+// offset and a length, is saved with each stamp flag (a blank page has no
+// bytes to embed) to another name and in place: the session's stamp still
+// shows after an in-place save, and the file reads back the same stamp.
+TEST_F(AnoFile, StampsOfBlankPagesAndWholeFilesSaveAndReadBack) {
+  png(30, 10, path("seal.png"));
+  const std::string blank = "&300x200x204x196x1x1";
+  struct Row {
+    std::string reference;
+    uint16_t width, height;
+  };
+  const Row rows[] = {{blank, 300, 200}, {path("seal.png"), 30, 10}};
+  int n = 0;
+  for (const Row& row : rows)
+    for (const uint16_t flags : {ANO_SAVE_LINK_STAMPS, ANO_SAVE_EMBED_STAMPS})
+      for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(row.reference + (flags == ANO_SAVE_LINK_STAMPS ? ", linked" : ", embedded") +
+                     (inPlace ? ", in place" : ", to another name"));
+        const std::string doc = path("doc" + std::to_string(n) + ".ano"),
+                          target = inPlace ? doc : path("saved" + std::to_string(n) + ".ano");
+        ++n;
+        Bytes f = header(0, 92);
+        pageRecord(f, 0, 0, "&1728x2200x204x196x1x1", 0, 0, 0, 0);
+        writeAll(doc, f.b);
+        an_AnnotationClose(s);
+        an_AnnotationShutdown(s, 0);
+        _ann_env_struct e = vad32an_test::pageEnv();
+        s = an_AnnotationInit(&e);
+        ASSERT_EQ(an_AnnotationOpen(s, 0, doc.c_str(), 0, nullptr), 0);
+        _ann_base_record_struct b{};
+        b.type = ANN_TYPE_BITMAP;
+        b.left = 40, b.top = 50, b.right = 340, b.bottom = 250;
+        _ann_bmp_record_struct r{};
+        r.size = 364;
+        r.fitMode = 1;
+        r.dwRop = ANN_SRCAND;
+        std::strcpy(r.reference, row.reference.c_str());
+        ASSERT_NE(vad32an::stampAddObj(s, 0, &b, &r), 0u);
+        ASSERT_EQ(an_AnnotationSave(s, 0, target.c_str(), flags | ANO_SAVE_LINK_BASE), 0);
+        _ann_base_record_struct got{};
+        uint32_t h = an_GetFirstBase(s, &got);
+        ASSERT_EQ(vad32an::stampGetObj(s, h, &r), 0);
+        EXPECT_FALSE(kitPage(r.reference).isNull()) << "the session's stamp opens: " << r.reference;
+
+        an_AnnotationClose(s);
+        an_AnnotationShutdown(s, 0);
+        s = an_AnnotationInit(&e);
+        ASSERT_EQ(an_AnnotationOpen(s, 0, target.c_str(), 0, nullptr), 0);
+        h = an_GetFirstBase(s, &got);
+        ASSERT_NE(h, 0u);
+        EXPECT_EQ(got.type, ANN_TYPE_BITMAP);
+        EXPECT_EQ(got.left, 40);
+        EXPECT_EQ(got.bottom, 250);
+        ASSERT_EQ(vad32an::stampGetObj(s, h, &r), 0);
+        if (row.reference == blank) {
+          EXPECT_EQ(std::string(r.reference), blank);
+        }
+        EXPECT_EQ(r.srcWidth, row.width);
+        EXPECT_EQ(r.srcHeight, row.height);
+        EXPECT_EQ(kitPage(r.reference).size(), QSize(row.width, row.height)) << r.reference;
+      }
+}
+
 // Crafted and cut files: each is refused with its code in bounded time and
 // leaves the session usable.
 TEST_F(AnoFile, MalformedFilesAreRefusedWithTheirCodes) {
