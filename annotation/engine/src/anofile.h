@@ -105,6 +105,7 @@ struct FileRecord {
   uint16_t linkType = 0;  // 1 linked base images, 2 embedded, 0 no annotation file
   std::string path;       // empty: opened from an image, no annotation file yet
   std::vector<uint32_t> basePlaceholders;  // notes standing in for missing base images
+  uint32_t notesCut = 0;                   // notes read cut to the longest text a note holds
 };
 
 std::list<FileRecord>& fileRecords();

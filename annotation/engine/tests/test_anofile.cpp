@@ -441,6 +441,86 @@ TEST_F(AnoFile, StampsOfBlankPagesAndWholeFilesSaveAndReadBack) {
       }
 }
 
+// Records the message boxes the engine shows.
+class Boxes : public vad32an::ViewHost {
+ public:
+  uint32_t windowDC(uint32_t) override { return 0; }
+  void releaseDC(uint32_t, uint32_t) override {}
+  int logPixelsY(uint32_t) override { return 96; }
+  void invalidate(uint32_t, const vad32an::WinRect&) override {}
+  bool isWindow(uint32_t) override { return false; }
+  void setFocus(uint32_t) override {}
+  void postMessage(uint32_t, uint32_t, uintptr_t, intptr_t) override {}
+  void messageBox(const std::string& text, const std::string& caption) override {
+    shown.push_back(caption + "|" + text);
+  }
+  std::vector<std::string> shown;
+};
+
+// A note longer than a note holds (written by another program) is read cut
+// to its first 30,000 bytes, the user is told once, and the objects around
+// it are read as they are; saving writes the cut note.
+TEST_F(AnoFile, ANoteLongerThanANoteHoldsIsReadCutAndSaid) {
+  Boxes boxes;
+  vad32an::setViewHost(&boxes);
+  struct Row {
+    size_t length;
+    bool cut;
+  };
+  // 65,466 is the longest whose record size still fits 16 bits; 65,534 the
+  // longest the stored length holds, its record size wrapped.
+  const Row rows[] = {{30000, false}, {30001, true}, {40000, true}, {65466, true}, {65534, true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.length);
+    std::string text(row.length, 'a');
+    for (size_t i = 0; i < text.size(); i += 97) text[i] = char('0' + i % 10);
+    Bytes f = header(0, 92);
+    pageRecord(f, 0, 0, "&1728x2200x204x196x1x1", 0, 0, 0, 4);
+    objectHeader(f, ANN_TYPE_RECT, 5, 6, 50, 30, kRed, 0, ANN_SRCAND);
+    shapeRecord(f, 2, kRed, 0x00FFC2FF, 0, 1);
+    objectHeader(f, ANN_TYPE_POSTIT, 10, 20, 300, 120, 0, 1, ANN_SRCAND);
+    noteRecord(f, text);
+    objectHeader(f, ANN_TYPE_POSTIT, 10, 200, 300, 300, 0, 1, ANN_SRCAND);
+    noteRecord(f, "after");
+    objectHeader(f, ANN_TYPE_CIRCLE, 10, 400, 30, 440, 0, 1, ANN_SRCAND);
+    shapeRecord(f, 1, 0, 0x000000FF, 0, 0);
+    writeAll(path("long.ano"), f.b);
+    boxes.shown.clear();
+    an_AnnotationShutdown(s, 0);
+    _ann_env_struct e = vad32an_test::pageEnv();
+    s = an_AnnotationInit(&e);
+    ASSERT_EQ(an_AnnotationOpen(s, 0, path("long.ano").c_str(), 0, nullptr), 0);
+    const auto objs = objectsRead();
+    ASSERT_EQ(objs.size(), 4u);
+    EXPECT_EQ(objs[0].type, ANN_TYPE_RECT);
+    EXPECT_EQ(objs[3].type, ANN_TYPE_CIRCLE);
+    std::vector<char> got(40000);
+    EXPECT_EQ(an_GetPostStringProperty(s, objs[1].hObject, got.data(), int16_t(30001)), 30000);
+    EXPECT_EQ(std::string(got.data()), text.substr(0, 30000));
+    an_GetPostStringProperty(s, objs[2].hObject, got.data(), 100);
+    EXPECT_STREQ(got.data(), "after");
+    if (row.cut) {
+      ASSERT_EQ(boxes.shown.size(), 1u);
+      EXPECT_EQ(boxes.shown[0],
+                "Error|Notes longer than 30000 characters were cut to their first 30000 in " + path("long.ano"));
+    } else {
+      EXPECT_TRUE(boxes.shown.empty());
+    }
+    ASSERT_EQ(an_AnnotationSave(s, 0, path("long.ano").c_str(), 0), 0);
+    an_AnnotationClose(s);
+    an_AnnotationShutdown(s, 0);
+    s = an_AnnotationInit(&e);
+    boxes.shown.clear();
+    ASSERT_EQ(an_AnnotationOpen(s, 0, path("long.ano").c_str(), 0, nullptr), 0);
+    EXPECT_TRUE(boxes.shown.empty()) << "the saved note holds what a note holds";
+    const auto again = objectsRead();
+    ASSERT_EQ(again.size(), 4u);
+    EXPECT_EQ(an_GetPostStringProperty(s, again[1].hObject, got.data(), int16_t(30001)), 30000);
+    an_AnnotationClose(s);
+  }
+  vad32an::setViewHost(nullptr);
+}
+
 // Crafted and cut files: each is refused with its code in bounded time and
 // leaves the session usable.
 TEST_F(AnoFile, MalformedFilesAreRefusedWithTheirCodes) {
@@ -456,7 +536,7 @@ TEST_F(AnoFile, MalformedFilesAreRefusedWithTheirCodes) {
       {"page chain leaves the file", [&](auto& b) { Bytes x{b}; x.set32(68, 0x7FFFFFF0); b = x.b; }, -3},
       {"page inside the header", [&](auto& b) { Bytes x{b}; x.set32(68, 10); b = x.b; }, -3},
       {"object count beyond the file", [&](auto& b) { Bytes x{b}; x.set16(l.page1 + 272, 0xFFFF); b = x.b; }, -3},
-      {"note text longer than the cap",
+      {"note text longer than its record's size says",
        [&](auto& b) { Bytes x{b}; x.set16(l.page0 + 294 + 216 + 90 + 2, 30002); b = x.b; }, -3},
       {"note size disagrees with its text",
        [&](auto& b) { Bytes x{b}; x.set16(l.page0 + 294 + 216 + 90, 60); b = x.b; }, -3},

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "anofile_fixture.h"
 #include "sandbox.h"
 
 namespace {
@@ -73,9 +74,10 @@ TEST(BxannotateRender, ABadLineIsReportedAndNothingIsWritten) {
 }
 
 namespace {
-// The exit status of a bxannotate command line, its standard output in `out`.
-int run(const std::string& args, std::string* out = nullptr) {
-  const std::string cmd = std::string(ULV_PROGRAM_DIR) + "/bxannotate " + args + " 2>/dev/null";
+// The exit status of a bxannotate command line, its standard output in `out`
+// (its standard error into the file `errors` when given).
+int run(const std::string& args, std::string* out = nullptr, const std::string& errors = "/dev/null") {
+  const std::string cmd = std::string(ULV_PROGRAM_DIR) + "/bxannotate " + args + " 2>'" + errors + "'";
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return -1;
   std::string text;
@@ -119,4 +121,33 @@ TEST(BxannotateFile, SavesListsAndRendersNotesStampsAndFields) {
   EXPECT_EQ(run("list '" + box.path("none.ano") + "'"), 1);
   EXPECT_EQ(run("save '" + box.path("none.tif") + "' '" + box.path("x.ano") + "'"), 1);
   EXPECT_EQ(run(std::string("save ") + kPage + " '" + box.path("x.ano") + "' --flags 22"), 2);
+}
+
+// A note of the longest text is listed whole; a longer one, written by
+// another program, is listed cut to that length, the rest of the file with
+// it, and the cut is said on standard error.
+TEST(BxannotateFile, ListsTheLongestNoteWholeAndALongerOneCut) {
+  ulvtest::Sandbox box;
+  const std::string longest(30000, 'x');
+  ASSERT_TRUE(ulvtest::writeFile(box.path("note.txt"), "note 10 10 300 100 text=" + longest + "\n"));
+  ASSERT_EQ(run(std::string("save ") + kPage + " '" + box.path("doc.ano") + "' --objects '" + box.path("note.txt") + "'"),
+            0);
+  std::string listing;
+  ASSERT_EQ(run("list '" + box.path("doc.ano") + "'", &listing), 0);
+  EXPECT_NE(listing.find(" " + longest + "\n"), std::string::npos) << listing.size();
+
+  anotest::Bytes f = anotest::header(0, 92);
+  anotest::pageRecord(f, 0, 0, "&400x300x204x196x1x1", 0, 0, 0, 2);
+  anotest::objectHeader(f, 3, 10, 10, 300, 100, 0, 1, 0x008800C6);
+  anotest::noteRecord(f, std::string(40000, 'y'));
+  anotest::objectHeader(f, 2, 20, 150, 120, 200, 0x00FF0000, 0, 0x008800C6);
+  anotest::shapeRecord(f, 1, 0x00FF0000, 0, 0, 0);
+  anotest::writeAll(box.path("long.ano"), f.b);
+  ASSERT_EQ(run("list '" + box.path("long.ano") + "'", &listing, box.path("errors.txt")), 0);
+  EXPECT_NE(listing.find("1 note 10 10 300 100 " + std::string(30000, 'y') + "\n1 rect 20 150 120 200\n"),
+            std::string::npos)
+      << listing.size();
+  EXPECT_NE(ulvtest::readFile(box.path("errors.txt")).find("cut to their first 30000 in " + box.path("long.ano")),
+            std::string::npos)
+      << ulvtest::readFile(box.path("errors.txt"));
 }

@@ -125,8 +125,8 @@ int listAnnotationFile(const std::string& file) {
   for (uint32_t h = an_GetFirstBase(s, &b); h; h = an_GetNextBase(s, &b)) {
     std::printf("%d %s %d %d %d %d", b.page + 1, typeName(b), b.left, b.top, b.right, b.bottom);
     if (b.type == ANN_TYPE_POSTIT) {
-      std::vector<char> text(30001);
-      const int16_t n = an_GetPostStringProperty(s, h, text.data(), int16_t(text.size() - 1));
+      std::vector<char> text(30001);  // the longest text and its NUL
+      const int16_t n = an_GetPostStringProperty(s, h, text.data(), int16_t(text.size()));
       std::printf(" %s", oneLine(std::string(text.data(), n > 0 ? size_t(n) : 0)).c_str());
     } else if (b.type == ANN_TYPE_BITMAP) {
       _ann_bmp_record_struct r{};
