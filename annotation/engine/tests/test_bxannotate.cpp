@@ -2,6 +2,7 @@
 // in colour and burnt in black and white, and a bad script writing nothing;
 // save, list and render of an annotation file with notes, stamps and fields.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QImage>
 
@@ -150,4 +151,38 @@ TEST(BxannotateFile, ListsTheLongestNoteWholeAndALongerOneCut) {
   EXPECT_NE(ulvtest::readFile(box.path("errors.txt")).find("cut to their first 30000 in " + box.path("long.ano")),
             std::string::npos)
       << ulvtest::readFile(box.path("errors.txt"));
+}
+
+// info and render take an annotation file whether its base image is linked
+// or embedded, and when it can only be read (it is then read from a
+// temporary copy): its pages are the base pages it shows.
+TEST(BxannotateFile, InfoAndRenderTakeLinkedAndEmbeddedFiles) {
+  ulvtest::Sandbox box;
+  QImage base(400, 300, QImage::Format_RGB32);
+  base.fill(qRgb(255, 255, 255));
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 100; ++x) base.setPixel(x, y, qRgb(0, 0, 0));
+  ASSERT_TRUE(base.save(QString::fromStdString(box.path("base.png")), "PNG"));
+  ASSERT_TRUE(ulvtest::writeFile(box.path("marks.txt"), "blackout 200 100 300 200\n"));
+  for (const char* flags : {"0x11", "0x22"})
+    for (const bool readOnly : {false, true}) {
+      const std::string what = std::string("flags ") + flags + (readOnly ? ", read-only" : "");
+      const std::string ano = box.path(std::string("doc") + flags + (readOnly ? "r" : "") + ".ano");
+      ASSERT_EQ(run("save '" + box.path("base.png") + "' '" + ano + "' --objects '" + box.path("marks.txt") +
+                    "' --flags " + flags),
+                0)
+          << what;
+      if (readOnly) ::chmod(ano.c_str(), 0444);
+      std::string out;
+      EXPECT_EQ(run("info '" + ano + "'", &out), 0) << what;
+      EXPECT_EQ(out.rfind("pages: 1\npage 1: 400 x 300 pixels", 0), 0u) << what << "\n" << out;
+      const std::string png = box.path("page.png");
+      std::remove(png.c_str());
+      ASSERT_EQ(run("render '" + ano + "' -o '" + png + "'"), 0) << what;
+      const QImage page(QString::fromStdString(png));
+      ASSERT_EQ(page.size(), QSize(400, 300)) << what;
+      EXPECT_EQ(page.pixel(50, 150), qRgb(0, 0, 0)) << what;        // the base page
+      EXPECT_EQ(page.pixel(150, 150), qRgb(255, 255, 255)) << what;
+      EXPECT_EQ(page.pixel(250, 150), qRgb(0, 0, 0)) << what;       // the black-out over it
+    }
 }
