@@ -36,6 +36,14 @@ class AnoFile : public ::testing::Test {
     an_AnnotationShutdown(s, 0);
   }
   std::string path(const std::string& name) const { return box.path(name); }
+  // A fresh session, its file closed.
+  void restart() {
+    an_AnnotationClose(s);
+    an_AnnotationShutdown(s, 0);
+    _ann_env_struct e = vad32an_test::pageEnv();
+    s = an_AnnotationInit(&e);
+    ASSERT_GE(s, 0);
+  }
 
   struct Layout {
     std::vector<uint8_t> bytes;
@@ -288,13 +296,6 @@ TEST_F(AnoFile, EverySaveOfLinkedAndEmbeddedImagesOpensAgainTheSame) {
     }
     return h;
   };
-  auto restart = [&] {
-    an_AnnotationClose(s);
-    an_AnnotationShutdown(s, 0);
-    _ann_env_struct e = vad32an_test::pageEnv();
-    s = an_AnnotationInit(&e);
-    ASSERT_GE(s, 0);
-  };
   int n = 0;
   for (const bool embedded : {false, true})
     for (const uint16_t flags : {0x10, 0x11, 0x12, 0x20, 0x22})
@@ -370,10 +371,7 @@ TEST_F(AnoFile, APageOfMoreObjectsThanItsCountHoldsIsNotSaved) {
   for (const auto& e : fs::directory_iterator(box.dir())) EXPECT_NE(e.path().extension(), ".part");
   // The session keeps every object, and the file saved before reads back whole.
   EXPECT_EQ(objectsRead().size(), 65536u);
-  an_AnnotationClose(s);
-  an_AnnotationShutdown(s, 0);
-  _ann_env_struct e = vad32an_test::pageEnv();
-  s = an_AnnotationInit(&e);
+  restart();
   ASSERT_EQ(an_AnnotationOpen(s, 0, path("many.ano").c_str(), 0, nullptr), 0);
   EXPECT_EQ(objectsRead().size(), 65535u);
 }
@@ -402,10 +400,7 @@ TEST_F(AnoFile, StampsOfBlankPagesAndWholeFilesSaveAndReadBack) {
         Bytes f = header(0, 92);
         pageRecord(f, 0, 0, "&1728x2200x204x196x1x1", 0, 0, 0, 0);
         writeAll(doc, f.b);
-        an_AnnotationClose(s);
-        an_AnnotationShutdown(s, 0);
-        _ann_env_struct e = vad32an_test::pageEnv();
-        s = an_AnnotationInit(&e);
+        restart();
         ASSERT_EQ(an_AnnotationOpen(s, 0, doc.c_str(), 0, nullptr), 0);
         _ann_base_record_struct b{};
         b.type = ANN_TYPE_BITMAP;
@@ -422,9 +417,7 @@ TEST_F(AnoFile, StampsOfBlankPagesAndWholeFilesSaveAndReadBack) {
         ASSERT_EQ(vad32an::stampGetObj(s, h, &r), 0);
         EXPECT_FALSE(kitPage(r.reference).isNull()) << "the session's stamp opens: " << r.reference;
 
-        an_AnnotationClose(s);
-        an_AnnotationShutdown(s, 0);
-        s = an_AnnotationInit(&e);
+        restart();
         ASSERT_EQ(an_AnnotationOpen(s, 0, target.c_str(), 0, nullptr), 0);
         h = an_GetFirstBase(s, &got);
         ASSERT_NE(h, 0u);
@@ -486,9 +479,7 @@ TEST_F(AnoFile, ANoteLongerThanANoteHoldsIsReadCutAndSaid) {
     shapeRecord(f, 1, 0, 0x000000FF, 0, 0);
     writeAll(path("long.ano"), f.b);
     boxes.shown.clear();
-    an_AnnotationShutdown(s, 0);
-    _ann_env_struct e = vad32an_test::pageEnv();
-    s = an_AnnotationInit(&e);
+    restart();
     ASSERT_EQ(an_AnnotationOpen(s, 0, path("long.ano").c_str(), 0, nullptr), 0);
     const auto objs = objectsRead();
     ASSERT_EQ(objs.size(), 4u);
@@ -507,9 +498,7 @@ TEST_F(AnoFile, ANoteLongerThanANoteHoldsIsReadCutAndSaid) {
       EXPECT_TRUE(boxes.shown.empty());
     }
     ASSERT_EQ(an_AnnotationSave(s, 0, path("long.ano").c_str(), 0), 0);
-    an_AnnotationClose(s);
-    an_AnnotationShutdown(s, 0);
-    s = an_AnnotationInit(&e);
+    restart();
     boxes.shown.clear();
     ASSERT_EQ(an_AnnotationOpen(s, 0, path("long.ano").c_str(), 0, nullptr), 0);
     EXPECT_TRUE(boxes.shown.empty()) << "the saved note holds what a note holds";
