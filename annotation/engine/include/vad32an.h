@@ -325,7 +325,8 @@ enum : uint16_t {
 // The .ano file of a session. Codes: 0, -1 writable only by others / read
 // only, -2 cannot open, -3 short or malformed record, -5 I/O, -7 no image,
 // -8 no temporary copy, -9 unknown object or stamp version, -10 no file
-// record or an object refused, -20 base or stamp image missing, -21 image
+// record or an object refused, -11 a page holds more than 65,535 objects
+// (the save writes nothing), -20 base or stamp image missing, -21 image
 // without pages, -22 temporary copy saved in place, -30 memory, stubs.
 // Blocks returned (file name, base page) are read with an_LockBlock and
 // freed with an_FreePropertyList.

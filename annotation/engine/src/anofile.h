@@ -27,6 +27,7 @@ constexpr size_t kNoteExchangeSize = 104;
 constexpr size_t kPathField = 256;
 constexpr size_t kOriginalNameField = 128;
 constexpr size_t kMaxNoteText = 30000;
+constexpr size_t kMaxPageObjects = 0xFFFF;  // the page record's 16-bit count
 // The 30 characters, 0x1A and NUL of the first 32 bytes.
 inline constexpr char kSignature[] = "Diruze ZID Annotation File 1.0\x1A";
 // The blank page that stands in for a missing base image.
@@ -42,6 +43,7 @@ enum : int16_t {
   ANO_NO_COPY = -8,
   ANO_UNKNOWN = -9,
   ANO_NO_RECORD = -10,
+  ANO_TOO_MANY = -11,  // a page holds more objects than its record counts
   ANO_IMAGE_MISSING = -20,
   ANO_NO_PAGES = -21,
   ANO_TEMP_IN_PLACE = -22,
@@ -103,6 +105,7 @@ struct FileRecord {
   uint16_t linkType = 0;  // 1 linked base images, 2 embedded, 0 no annotation file
   std::string path;       // empty: opened from an image, no annotation file yet
   std::vector<uint32_t> basePlaceholders;  // notes standing in for missing base images
+  uint32_t notesCut = 0;                   // notes read cut to the longest text a note holds
 };
 
 std::list<FileRecord>& fileRecords();

@@ -4,6 +4,7 @@
 // do not fit their records, end the read with -3.
 #include <ulvimaging/imaging.h>
 
+#include <cstdio>
 #include <cstring>
 #include <set>
 
@@ -23,6 +24,12 @@ std::string withName(int textId, const std::string& name) {
   const size_t at = t.find("%s");
   if (at != std::string::npos) t.replace(at, 2, name);
   return t;
+}
+
+// A message for the user: in a box of the view layer, else on standard error.
+void tell(const std::string& text) {
+  if (ViewHost* view = viewHost()) view->messageBox(text, moduleText(101));
+  else std::fprintf(stderr, "vad32an: %s: %s\n", moduleText(101).c_str(), text.c_str());
 }
 
 int16_t addFailure(Session& s) {
@@ -97,15 +104,22 @@ int16_t readShape(const File& f, uint64_t at, Session& s, int16_t idx, uint32_t 
   return h ? ANO_OK : addFailure(s);
 }
 
+// A text longer than a note holds is read cut to its first 30,000 bytes
+// (the file's other objects would be lost otherwise) and counted in `cut`.
 int16_t readNote(const File& f, uint64_t at, Session& s, int16_t idx, uint32_t dc,
-                 const _ann_base_record_struct& base, uint32_t rop) {
+                 const _ann_base_record_struct& base, uint32_t rop, uint32_t& cut) {
   uint8_t r[kNoteRecordSize];
   if (int16_t rc = f.readAt(at, r, sizeof r)) return rc;
   const uint16_t stored = get16(r + 2);  // text length + 1
-  if (stored < 1 || stored > kMaxNoteText + 1 || get16(r) != kNoteRecordSize + stored) return ANO_SHORT;
+  // The record's size is a 16-bit sum as well.
+  if (stored < 1 || get16(r) != uint16_t(kNoteRecordSize + stored)) return ANO_SHORT;
   std::vector<uint8_t> text(stored);
   if (int16_t rc = f.readAt(at + kNoteRecordSize, text.data(), stored)) return rc;
-  const size_t length = strnlen(reinterpret_cast<const char*>(text.data()), stored - 1u);
+  size_t length = strnlen(reinterpret_cast<const char*>(text.data()), stored - 1u);
+  if (length > kMaxNoteText) {
+    length = kMaxNoteText;
+    ++cut;
+  }
   std::vector<uint8_t> rec(kNoteExchangeSize, 0);
   uint8_t* p = rec.data();
   put16(p + 0, uint16_t(108 + length));
@@ -143,9 +157,14 @@ int16_t readStamp(const File& f, uint64_t at, Session& s, int16_t idx, uint32_t 
   uint16_t width = get16(r + 348), height = get16(r + 350);
   std::string name;
   std::string kitRef;
+  const bool blank = !stored.empty() && stored[0] == '&';
   if (stored == "*") {
     name = file.path;
     kitRef = name + ";" + std::to_string(offset) + ";" + std::to_string(length);
+  } else if (blank) {
+    // A blank page is made by the kit from the spec: no file to look for.
+    name = kitRef = stored;
+    offset = length = 0;
   } else {
     name = findReferencedFile(stored, file.path);
     if (name.empty()) {
@@ -166,7 +185,7 @@ int16_t readStamp(const File& f, uint64_t at, Session& s, int16_t idx, uint32_t 
     height = uint16_t(qq_GetTrueImgHeight(image));
   }
   qq_CloseFile(image);
-  if (length == 0 && stored != "*") {
+  if (length == 0 && stored != "*" && !blank) {
     File whole = openShared(name);
     offset = 0;
     length = uint32_t(whole.size());
@@ -177,7 +196,8 @@ int16_t readStamp(const File& f, uint64_t at, Session& s, int16_t idx, uint32_t 
   put16(rec + 4, width);
   put16(rec + 6, get16(r + 354));
   put16(rec + 8, get16(r + 352));
-  const std::string ref = name + ";" + std::to_string(offset) + ";" + std::to_string(length);
+  // A blank page's spec takes no offset and length after it.
+  const std::string ref = blank ? name : name + ";" + std::to_string(offset) + ";" + std::to_string(length);
   if (!putField(rec + 12, kPathField, ref)) return ANO_MEMORY;
   put32(rec + 268, rop);
   std::memcpy(rec + 272, r + 268, 80);
@@ -219,7 +239,7 @@ int16_t readObject(const File& f, uint64_t& at, Session& s, int16_t idx, uint32_
       uint8_t two[4];
       if (int16_t rc = f.readAt(body, two, sizeof two)) return rc;
       at = body + kNoteRecordSize + get16(two + 2);
-      return readNote(f, body, s, idx, dc, base, rop);
+      return readNote(f, body, s, idx, dc, base, rop, file.notesCut);
     }
     case ANN_TYPE_BITMAP:
       at = body + kStampRecordSize;
@@ -417,6 +437,8 @@ int16_t openAnnotation(int16_t idx, uint32_t dc, const char* name, uint16_t* tem
     s.filePages = int32_t(rec.pages.size());
   }
   clearDirty(s);
+  if (rec.notesCut) tell(withName(208, rec.path));
+  rec.notesCut = 0;
   fileRecords().push_back(std::move(rec));
   return ANO_OK;
 }

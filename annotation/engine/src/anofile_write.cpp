@@ -85,10 +85,13 @@ void stampSource(const FileRecord& rec, const BitmapRecord& b, std::string& name
   if (!rec.path.empty() && strcasecmp(name.c_str(), rec.path.c_str()) == 0) name = "*";
 }
 
+// The image list entry of a page's base image. An embedded base matches the
+// file's image record at its offset whatever the save has made of it since
+// (extracted into a side file, the entry then counts as linked).
 Entry* baseEntry(ImageList& list, const BasePage& bp) {
   for (Entry& e : list.entries) {
     if (bp.reference == "*") {
-      if (e.current == STORE_EMBEDDED && e.source == "*" && e.byteOffset == bp.offset) return &e;
+      if (e.source == "*" && e.byteOffset == bp.offset) return &e;
     } else if (e.source == bp.reference) {
       return &e;
     }
@@ -313,7 +316,9 @@ int16_t writeImageSection(const File& old, File& out, const std::string& targetP
       std::replace(path.begin(), path.end(), '\\', '/');
       File src = openShared(path);
       if (!src.valid()) {
-        e.wanted = STORE_LINKED;  // cannot be read: stays linked
+        // Cannot be read (a blank page has no bytes): stays linked where it is.
+        e.wanted = STORE_LINKED;
+        e.target = e.source;
         continue;
       }
       const uint64_t size = src.size();
@@ -496,7 +501,7 @@ int16_t writePages(Session& s, const FileRecord& rec, ImageList& list, File& out
         offset = length = 0;
       }
     }
-    uint16_t count = 0;
+    size_t count = 0;
     int16_t failure = ANO_OK;
     forEachObject(s, [&](uint32_t h, AnnObject& o) {
       if (failure || o.page != p || (o.selected & OBJ_COPY)) return;
@@ -505,6 +510,7 @@ int16_t writePages(Session& s, const FileRecord& rec, ImageList& list, File& out
       if (rc == ANO_OK) ++count;
     });
     if (failure) return failure;
+    if (count > kMaxPageObjects) return ANO_TOO_MANY;
     uint8_t* r = section.data() + at;
     const bool last = p + 1 == rec.pages.size();
     put32(r, last ? 0 : uint32_t(start + section.size()));
@@ -513,7 +519,7 @@ int16_t writePages(Session& s, const FileRecord& rec, ImageList& list, File& out
     put16(r + 262, bp.basePage);
     put32(r + 264, offset);
     put32(r + 268, length);
-    put16(r + 272, count);
+    put16(r + 272, uint16_t(count));
   }
   if (start + section.size() > 0xFFFFFFFFull) return ANO_IO;
   return out.writeAt(start, section.data(), section.size());
@@ -535,9 +541,14 @@ void updateReferences(Session& s, int16_t idx, uint32_t dc, FileRecord& rec, con
     for (const Entry& e : list.entries)
       if (e.source == name && e.byteOffset == offset) found = &e;
     if (!found) continue;
-    const std::string ref = found->current == STORE_EMBEDDED
-                                ? rec.path + ";" + std::to_string(found->newOffset) + ";" + std::to_string(found->length)
-                                : found->target + ";" + std::to_string(found->newOffset) + ";" + std::to_string(length);
+    // A whole file or a blank page named without numbers stays so: the kit
+    // reads no zero length.
+    const std::string ref =
+        found->current == STORE_EMBEDDED
+            ? rec.path + ";" + std::to_string(found->newOffset) + ";" + std::to_string(found->length)
+        : found->newOffset == 0 && length == 0
+            ? found->target
+            : found->target + ";" + std::to_string(found->newOffset) + ";" + std::to_string(length);
     if (ref == o->bmp->reference) continue;
     // Set here rather than through the property update, which takes no
     // reference with an offset and a length; the update then redraws it.
@@ -566,6 +577,20 @@ void updateReferences(Session& s, int16_t idx, uint32_t dc, FileRecord& rec, con
     }
     bp.basePage = e->basePage;
   }
+}
+
+// Whether every page's objects fit the page record's count; a page beyond
+// the file's pages writes no objects, a base image's placeholder is not written.
+bool pagesCountable(const Session& s, const FileRecord& rec) {
+  std::vector<size_t> counts(rec.pages.size(), 0);
+  bool fits = true;
+  forEachObject(s, [&](uint32_t h, AnnObject& o) {
+    const bool placeholder =
+        std::find(rec.basePlaceholders.begin(), rec.basePlaceholders.end(), h) != rec.basePlaceholders.end();
+    if (o.page >= counts.size() || (o.selected & OBJ_COPY) || placeholder) return;
+    if (++counts[o.page] > kMaxPageObjects) fits = false;
+  });
+  return fits;
 }
 
 // A new file beside the target, created exclusively.
@@ -607,6 +632,8 @@ int16_t saveAnnotation(int16_t idx, uint32_t dc, const char* name, uint16_t flag
   if (n == 0 || n >= sizeof full) return ANO_MEMORY;
   const std::string target = full;
   const bool inPlace = !rec.path.empty() && strcasecmp(target.c_str(), rec.path.c_str()) == 0;
+  // Refused before anything is written: no side file, no target.
+  if (!pagesCountable(s, rec)) return ANO_TOO_MANY;
   File targetFile;
   if (inPlace) {
     if (rec.temp) return ANO_TEMP_IN_PLACE;

@@ -20,7 +20,7 @@ namespace vad32an {
 namespace {
 
 constexpr int kTextSize = 256;
-constexpr int kIds[] = {101, 200, 202, 203, 204, 205, 206, 207};
+constexpr int kIds[] = {101, 200, 202, 203, 204, 205, 206, 207, 208};
 constexpr size_t kMaxLanguages = 100;
 
 const char* english(int id) {
@@ -33,6 +33,7 @@ const char* english(int id) {
     case 205: return "File not found:  %s";
     case 206: return "Invalid actualAnnType tag == %c";
     case 207: return "Failed to load base page file:%s";
+    case 208: return "Notes longer than 30000 characters were cut to their first 30000 in %s";
     default: return "";
   }
 }

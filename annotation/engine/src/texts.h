@@ -1,5 +1,5 @@
 // The module's texts: 101 the message box caption, 200 a probe text, 202 to
-// 207 messages (%-formats as written). English is built in; a string module
+// 208 messages (%-formats as written). English is built in; a string module
 // beside the library ("VO32RUD", else "VAD32STR") may give another language.
 #pragma once
 
@@ -7,7 +7,7 @@
 
 namespace vad32an {
 
-// The current text of a number (101, 200, 202..207); "" for another number.
+// The current text of a number (101, 200, 202..208); "" for another number.
 std::string moduleText(int id);
 
 // Where the string modules are looked for; empty (the default) means the

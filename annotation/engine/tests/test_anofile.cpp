@@ -4,9 +4,12 @@
 // the base-page calls.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <ulvimaging/handles.h>
+#include <ulvimaging/imaging.h>
 
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 
 #include "anofile.h"
 #include "anofile_fixture.h"
@@ -33,6 +36,14 @@ class AnoFile : public ::testing::Test {
     an_AnnotationShutdown(s, 0);
   }
   std::string path(const std::string& name) const { return box.path(name); }
+  // A fresh session, its file closed.
+  void restart() {
+    an_AnnotationClose(s);
+    an_AnnotationShutdown(s, 0);
+    _ann_env_struct e = vad32an_test::pageEnv();
+    s = an_AnnotationInit(&e);
+    ASSERT_GE(s, 0);
+  }
 
   struct Layout {
     std::vector<uint8_t> bytes;
@@ -210,6 +221,295 @@ TEST_F(AnoFile, SaveAsWritesACompleteFileAndTheSessionStaysOnItsOwn) {
   EXPECT_EQ(readAll(path("b.ano")), l.bytes);
 }
 
+// A page of an image reference as the kit shows it; null when it cannot be had.
+QImage kitPage(const std::string& reference, int16_t page = 0) {
+  const int16_t image = qq_OpenFile(reference.c_str());
+  if (image < 0) return {};
+  QImage out;
+  if (qq_SetPage(image, page) >= 0) {
+    const uint32_t bmp = qq_LoadBitmap(image, nullptr);
+    if (const QImage* img = ulvimaging::bitmapimage(bmp)) out = img->convertToFormat(QImage::Format_RGB32);
+    qq_DeleteBitmap(bmp);
+  }
+  qq_CloseFile(image);
+  return out;
+}
+
+// A base image and a stamp, both linked or both embedded, on one page with a
+// rectangle and a note; saved with every flag combination to another name
+// and in place. Each saved file must open again with the same objects over
+// the same page, its images where the flags put them.
+TEST_F(AnoFile, EverySaveOfLinkedAndEmbeddedImagesOpensAgainTheSame) {
+  const std::vector<uint8_t> page = png(60, 40, path("page.png"));
+  const std::vector<uint8_t> seal = png(30, 10, path("seal.png"));
+  const QImage pageImage = kitPage(path("page.png")), sealImage = kitPage(path("seal.png"));
+  ASSERT_FALSE(pageImage.isNull());
+  ASSERT_FALSE(sealImage.isNull());
+  auto build = [&](bool embedded) {
+    Bytes f = header(embedded ? 92 : 0, 0);
+    uint32_t baseAt = 0, sealAt = 0;
+    if (embedded) {
+      baseAt = 92 + 170;
+      sealAt = uint32_t(baseAt + page.size() + 170);
+      imageRecord(f, sealAt - 170, "page.png", page, 1600000000);
+      imageRecord(f, 0, "seal.png", seal, 1600000000);
+    }
+    f.set32(68, uint32_t(f.size()));
+    pageRecord(f, 0, 0, embedded ? "*" : path("page.png"), 0, baseAt, embedded ? uint32_t(page.size()) : 0, 3);
+    objectHeader(f, ANN_TYPE_RECT, 5, 6, 50, 30, kRed, 0, ANN_SRCAND);
+    shapeRecord(f, 2, kRed, 0x00FFC2FF, 0, 1);
+    objectHeader(f, ANN_TYPE_POSTIT, 10, 20, 300, 120, 0, 1, ANN_SRCAND);
+    noteRecord(f, "keep me");
+    objectHeader(f, ANN_TYPE_BITMAP, 100, 100, 160, 120, 0, 0, ANN_SRCAND);
+    stampRecord(f, embedded ? "*" : path("seal.png"), sealAt, uint32_t(seal.size()), 30, 10, 2);
+    return f.b;
+  };
+  // What the session holds, object for object, with the stamp's image.
+  struct Held {
+    std::vector<std::string> objects;
+    std::vector<QImage> stamps;
+    std::vector<std::string> stampFiles;
+  };
+  auto held = [&] {
+    Held h;
+    _ann_base_record_struct b{};
+    for (uint32_t o = an_GetFirstBase(s, &b); o; o = an_GetNextBase(s, &b)) {
+      std::string d = std::to_string(b.type) + " p" + std::to_string(b.page) + " " + std::to_string(b.left) + "," +
+                      std::to_string(b.top) + "," + std::to_string(b.right) + "," + std::to_string(b.bottom) +
+                      " c" + std::to_string(b.colour) + " o" + std::to_string(b.opaque);
+      if (b.type == ANN_TYPE_RECT) {
+        _ann_rect_record_struct r{};
+        an_GetRectObj(s, o, &r);
+        d += " w" + std::to_string(r.width) + " f" + std::to_string(r.filled) + " " + std::to_string(r.fillColour);
+      } else if (b.type == ANN_TYPE_POSTIT) {
+        char text[64] = {};
+        an_GetPostStringProperty(s, o, text, sizeof text);
+        d += std::string(" '") + text + "'";
+      } else if (b.type == ANN_TYPE_BITMAP) {
+        _ann_bmp_record_struct r{};
+        vad32an::stampGetObj(s, o, &r);
+        d += " " + std::to_string(r.srcWidth) + "x" + std::to_string(r.srcHeight) + " fit" + std::to_string(r.fitMode);
+        h.stamps.push_back(kitPage(r.reference));
+        h.stampFiles.push_back(std::string(r.reference).substr(0, std::string(r.reference).find(';')));
+      }
+      h.objects.push_back(d);
+    }
+    return h;
+  };
+  int n = 0;
+  for (const bool embedded : {false, true})
+    for (const uint16_t flags : {0x10, 0x11, 0x12, 0x20, 0x22})
+      for (const bool inPlace : {false, true}) {
+        const std::string what = std::string(embedded ? "embedded" : "linked") + " base, flags 0x" +
+                                 (std::ostringstream() << std::hex << flags).str() +
+                                 (inPlace ? ", in place" : ", to another name");
+        SCOPED_TRACE(what);
+        const std::string dir = path("case" + std::to_string(n++));
+        fs::create_directory(dir);
+        const std::string doc = dir + "/doc.ano", target = inPlace ? doc : dir + "/saved.ano";
+        const std::vector<uint8_t> original = build(embedded);
+        writeAll(doc, original);
+        restart();
+        ASSERT_EQ(an_AnnotationOpen(s, 0, doc.c_str(), 0, nullptr), 0);
+        const Held before = held();
+        ASSERT_EQ(before.objects.size(), 3u);
+        ASSERT_EQ(an_AnnotationSave(s, 0, target.c_str(), flags), 0);
+        if (!inPlace) {
+          EXPECT_TRUE(readAll(doc) == original) << "the file saved from is left as it was";
+        }
+        // After an in-place save the session names the images' new places.
+        EXPECT_EQ(kitPage(basePage(0)), pageImage);
+        EXPECT_EQ(held().stamps, before.stamps);
+        for (const auto& e : fs::directory_iterator(dir)) EXPECT_NE(e.path().extension(), ".part");
+
+        restart();
+        ASSERT_EQ(an_AnnotationOpen(s, 0, target.c_str(), 0, nullptr), 0);
+        EXPECT_EQ(an_NumberOfPages(s), 1);
+        const bool baseLinked = flags & ANO_SAVE_LINK_BASE;
+        EXPECT_EQ(an_GetFileLinkType(s), baseLinked ? 1 : 2);
+        const std::string base = basePage(0);
+        EXPECT_EQ(base.rfind(target + ";", 0) == 0, !baseLinked) << base;
+        if (baseLinked && embedded) {
+          EXPECT_EQ(fs::path(base).parent_path(), fs::path(dir)) << "a side file beside the target: " << base;
+        }
+        EXPECT_EQ(kitPage(base), pageImage);
+        const Held after = held();
+        EXPECT_EQ(after.objects, before.objects);
+        ASSERT_EQ(after.stamps.size(), 1u);
+        EXPECT_EQ(after.stamps[0], sealImage);
+        const bool stampEmbedded = (flags & ANO_SAVE_LINK_STAMPS) ? false : (flags & ANO_SAVE_EMBED_STAMPS) ? true : embedded;
+        EXPECT_EQ(after.stampFiles[0] == target, stampEmbedded) << after.stampFiles[0];
+      }
+}
+
+// The page record counts its objects in 16 bits: 65,535 objects on a page
+// save and come back, one more refuses the save and writes nothing.
+TEST_F(AnoFile, APageOfMoreObjectsThanItsCountHoldsIsNotSaved) {
+  Bytes f = header(0, 92);
+  pageRecord(f, 0, 0, "&1728x2200x204x196x1x1", 0, 0, 0, 0);
+  writeAll(path("many.ano"), f.b);
+  ASSERT_EQ(an_AnnotationOpen(s, 0, path("many.ano").c_str(), 0, nullptr), 0);
+  _ann_rect_record_struct r{};
+  r.size = 32;
+  r.width = 1;
+  r.dwRop = ANN_SRCAND;
+  auto add = [&](int i) {
+    _ann_base_record_struct b{};
+    b.type = ANN_TYPE_RECT;
+    b.left = i % 1700, b.top = i % 2100, b.right = b.left + 20, b.bottom = b.top + 20;
+    return an_AddRectObj(s, 0, &b, &r) != 0;
+  };
+  for (int i = 0; i < 65535; ++i) ASSERT_TRUE(add(i)) << i;
+  ASSERT_EQ(an_AnnotationSave(s, 0, path("many.ano").c_str(), 0), 0);
+  const std::vector<uint8_t> saved = readAll(path("many.ano"));
+  EXPECT_EQ(le16(saved, le32(saved, 68) + 272), 65535);
+  ASSERT_TRUE(add(65535));
+  EXPECT_EQ(an_AnnotationSave(s, 0, path("many.ano").c_str(), 0), -11);
+  EXPECT_EQ(an_AnnotationSave(s, 0, path("other.ano").c_str(), 0), -11);
+  EXPECT_TRUE(readAll(path("many.ano")) == saved) << "the file saved before is left as it was";
+  EXPECT_FALSE(fs::exists(path("other.ano")));
+  for (const auto& e : fs::directory_iterator(box.dir())) EXPECT_NE(e.path().extension(), ".part");
+  // The session keeps every object, and the file saved before reads back whole.
+  EXPECT_EQ(objectsRead().size(), 65536u);
+  restart();
+  ASSERT_EQ(an_AnnotationOpen(s, 0, path("many.ano").c_str(), 0, nullptr), 0);
+  EXPECT_EQ(objectsRead().size(), 65535u);
+}
+
+// A stamp made from a blank page, or from an image file named without an
+// offset and a length, is saved with each stamp flag (a blank page has no
+// bytes to embed) to another name and in place: the session's stamp still
+// shows after an in-place save, and the file reads back the same stamp.
+TEST_F(AnoFile, StampsOfBlankPagesAndWholeFilesSaveAndReadBack) {
+  png(30, 10, path("seal.png"));
+  const std::string blank = "&300x200x204x196x1x1";
+  struct Row {
+    std::string reference;
+    uint16_t width, height;
+  };
+  const Row rows[] = {{blank, 300, 200}, {path("seal.png"), 30, 10}};
+  int n = 0;
+  for (const Row& row : rows)
+    for (const uint16_t flags : {ANO_SAVE_LINK_STAMPS, ANO_SAVE_EMBED_STAMPS})
+      for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(row.reference + (flags == ANO_SAVE_LINK_STAMPS ? ", linked" : ", embedded") +
+                     (inPlace ? ", in place" : ", to another name"));
+        const std::string doc = path("doc" + std::to_string(n) + ".ano"),
+                          target = inPlace ? doc : path("saved" + std::to_string(n) + ".ano");
+        ++n;
+        Bytes f = header(0, 92);
+        pageRecord(f, 0, 0, "&1728x2200x204x196x1x1", 0, 0, 0, 0);
+        writeAll(doc, f.b);
+        restart();
+        ASSERT_EQ(an_AnnotationOpen(s, 0, doc.c_str(), 0, nullptr), 0);
+        _ann_base_record_struct b{};
+        b.type = ANN_TYPE_BITMAP;
+        b.left = 40, b.top = 50, b.right = 340, b.bottom = 250;
+        _ann_bmp_record_struct r{};
+        r.size = 364;
+        r.fitMode = 1;
+        r.dwRop = ANN_SRCAND;
+        std::strcpy(r.reference, row.reference.c_str());
+        ASSERT_NE(vad32an::stampAddObj(s, 0, &b, &r), 0u);
+        ASSERT_EQ(an_AnnotationSave(s, 0, target.c_str(), flags | ANO_SAVE_LINK_BASE), 0);
+        _ann_base_record_struct got{};
+        uint32_t h = an_GetFirstBase(s, &got);
+        ASSERT_EQ(vad32an::stampGetObj(s, h, &r), 0);
+        EXPECT_FALSE(kitPage(r.reference).isNull()) << "the session's stamp opens: " << r.reference;
+
+        restart();
+        ASSERT_EQ(an_AnnotationOpen(s, 0, target.c_str(), 0, nullptr), 0);
+        h = an_GetFirstBase(s, &got);
+        ASSERT_NE(h, 0u);
+        EXPECT_EQ(got.type, ANN_TYPE_BITMAP);
+        EXPECT_EQ(got.left, 40);
+        EXPECT_EQ(got.bottom, 250);
+        ASSERT_EQ(vad32an::stampGetObj(s, h, &r), 0);
+        if (row.reference == blank) {
+          EXPECT_EQ(std::string(r.reference), blank);
+        }
+        EXPECT_EQ(r.srcWidth, row.width);
+        EXPECT_EQ(r.srcHeight, row.height);
+        EXPECT_EQ(kitPage(r.reference).size(), QSize(row.width, row.height)) << r.reference;
+      }
+}
+
+// Records the message boxes the engine shows.
+class Boxes : public vad32an::ViewHost {
+ public:
+  uint32_t windowDC(uint32_t) override { return 0; }
+  void releaseDC(uint32_t, uint32_t) override {}
+  int logPixelsY(uint32_t) override { return 96; }
+  void invalidate(uint32_t, const vad32an::WinRect&) override {}
+  bool isWindow(uint32_t) override { return false; }
+  void setFocus(uint32_t) override {}
+  void postMessage(uint32_t, uint32_t, uintptr_t, intptr_t) override {}
+  void messageBox(const std::string& text, const std::string& caption) override {
+    shown.push_back(caption + "|" + text);
+  }
+  std::vector<std::string> shown;
+};
+
+// A note longer than a note holds (written by another program) is read cut
+// to its first 30,000 bytes, the user is told once, and the objects around
+// it are read as they are; saving writes the cut note.
+TEST_F(AnoFile, ANoteLongerThanANoteHoldsIsReadCutAndSaid) {
+  Boxes boxes;
+  vad32an::setViewHost(&boxes);
+  struct Row {
+    size_t length;
+    bool cut;
+  };
+  // 65,466 is the longest whose record size still fits 16 bits; 65,534 the
+  // longest the stored length holds, its record size wrapped.
+  const Row rows[] = {{30000, false}, {30001, true}, {40000, true}, {65466, true}, {65534, true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.length);
+    std::string text(row.length, 'a');
+    for (size_t i = 0; i < text.size(); i += 97) text[i] = char('0' + i % 10);
+    Bytes f = header(0, 92);
+    pageRecord(f, 0, 0, "&1728x2200x204x196x1x1", 0, 0, 0, 4);
+    objectHeader(f, ANN_TYPE_RECT, 5, 6, 50, 30, kRed, 0, ANN_SRCAND);
+    shapeRecord(f, 2, kRed, 0x00FFC2FF, 0, 1);
+    objectHeader(f, ANN_TYPE_POSTIT, 10, 20, 300, 120, 0, 1, ANN_SRCAND);
+    noteRecord(f, text);
+    objectHeader(f, ANN_TYPE_POSTIT, 10, 200, 300, 300, 0, 1, ANN_SRCAND);
+    noteRecord(f, "after");
+    objectHeader(f, ANN_TYPE_CIRCLE, 10, 400, 30, 440, 0, 1, ANN_SRCAND);
+    shapeRecord(f, 1, 0, 0x000000FF, 0, 0);
+    writeAll(path("long.ano"), f.b);
+    boxes.shown.clear();
+    restart();
+    ASSERT_EQ(an_AnnotationOpen(s, 0, path("long.ano").c_str(), 0, nullptr), 0);
+    const auto objs = objectsRead();
+    ASSERT_EQ(objs.size(), 4u);
+    EXPECT_EQ(objs[0].type, ANN_TYPE_RECT);
+    EXPECT_EQ(objs[3].type, ANN_TYPE_CIRCLE);
+    std::vector<char> got(40000);
+    EXPECT_EQ(an_GetPostStringProperty(s, objs[1].hObject, got.data(), int16_t(30001)), 30000);
+    EXPECT_EQ(std::string(got.data()), text.substr(0, 30000));
+    an_GetPostStringProperty(s, objs[2].hObject, got.data(), 100);
+    EXPECT_STREQ(got.data(), "after");
+    if (row.cut) {
+      ASSERT_EQ(boxes.shown.size(), 1u);
+      EXPECT_EQ(boxes.shown[0],
+                "Error|Notes longer than 30000 characters were cut to their first 30000 in " + path("long.ano"));
+    } else {
+      EXPECT_TRUE(boxes.shown.empty());
+    }
+    ASSERT_EQ(an_AnnotationSave(s, 0, path("long.ano").c_str(), 0), 0);
+    restart();
+    boxes.shown.clear();
+    ASSERT_EQ(an_AnnotationOpen(s, 0, path("long.ano").c_str(), 0, nullptr), 0);
+    EXPECT_TRUE(boxes.shown.empty()) << "the saved note holds what a note holds";
+    const auto again = objectsRead();
+    ASSERT_EQ(again.size(), 4u);
+    EXPECT_EQ(an_GetPostStringProperty(s, again[1].hObject, got.data(), int16_t(30001)), 30000);
+    an_AnnotationClose(s);
+  }
+  vad32an::setViewHost(nullptr);
+}
+
 // Crafted and cut files: each is refused with its code in bounded time and
 // leaves the session usable.
 TEST_F(AnoFile, MalformedFilesAreRefusedWithTheirCodes) {
@@ -225,7 +525,7 @@ TEST_F(AnoFile, MalformedFilesAreRefusedWithTheirCodes) {
       {"page chain leaves the file", [&](auto& b) { Bytes x{b}; x.set32(68, 0x7FFFFFF0); b = x.b; }, -3},
       {"page inside the header", [&](auto& b) { Bytes x{b}; x.set32(68, 10); b = x.b; }, -3},
       {"object count beyond the file", [&](auto& b) { Bytes x{b}; x.set16(l.page1 + 272, 0xFFFF); b = x.b; }, -3},
-      {"note text longer than the cap",
+      {"note text longer than its record's size says",
        [&](auto& b) { Bytes x{b}; x.set16(l.page0 + 294 + 216 + 90 + 2, 30002); b = x.b; }, -3},
       {"note size disagrees with its text",
        [&](auto& b) { Bytes x{b}; x.set16(l.page0 + 294 + 216 + 90, 60); b = x.b; }, -3},

@@ -2,6 +2,7 @@
 // in colour and burnt in black and white, and a bad script writing nothing;
 // save, list and render of an annotation file with notes, stamps and fields.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QImage>
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "anofile_fixture.h"
 #include "sandbox.h"
 
 namespace {
@@ -73,9 +75,10 @@ TEST(BxannotateRender, ABadLineIsReportedAndNothingIsWritten) {
 }
 
 namespace {
-// The exit status of a bxannotate command line, its standard output in `out`.
-int run(const std::string& args, std::string* out = nullptr) {
-  const std::string cmd = std::string(ULV_PROGRAM_DIR) + "/bxannotate " + args + " 2>/dev/null";
+// The exit status of a bxannotate command line, its standard output in `out`
+// (its standard error into the file `errors` when given).
+int run(const std::string& args, std::string* out = nullptr, const std::string& errors = "/dev/null") {
+  const std::string cmd = std::string(ULV_PROGRAM_DIR) + "/bxannotate " + args + " 2>'" + errors + "'";
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return -1;
   std::string text;
@@ -119,4 +122,67 @@ TEST(BxannotateFile, SavesListsAndRendersNotesStampsAndFields) {
   EXPECT_EQ(run("list '" + box.path("none.ano") + "'"), 1);
   EXPECT_EQ(run("save '" + box.path("none.tif") + "' '" + box.path("x.ano") + "'"), 1);
   EXPECT_EQ(run(std::string("save ") + kPage + " '" + box.path("x.ano") + "' --flags 22"), 2);
+}
+
+// A note of the longest text is listed whole; a longer one, written by
+// another program, is listed cut to that length, the rest of the file with
+// it, and the cut is said on standard error.
+TEST(BxannotateFile, ListsTheLongestNoteWholeAndALongerOneCut) {
+  ulvtest::Sandbox box;
+  const std::string longest(30000, 'x');
+  ASSERT_TRUE(ulvtest::writeFile(box.path("note.txt"), "note 10 10 300 100 text=" + longest + "\n"));
+  ASSERT_EQ(run(std::string("save ") + kPage + " '" + box.path("doc.ano") + "' --objects '" + box.path("note.txt") + "'"),
+            0);
+  std::string listing;
+  ASSERT_EQ(run("list '" + box.path("doc.ano") + "'", &listing), 0);
+  EXPECT_NE(listing.find(" " + longest + "\n"), std::string::npos) << listing.size();
+
+  anotest::Bytes f = anotest::header(0, 92);
+  anotest::pageRecord(f, 0, 0, "&400x300x204x196x1x1", 0, 0, 0, 2);
+  anotest::objectHeader(f, 3, 10, 10, 300, 100, 0, 1, 0x008800C6);
+  anotest::noteRecord(f, std::string(40000, 'y'));
+  anotest::objectHeader(f, 2, 20, 150, 120, 200, 0x00FF0000, 0, 0x008800C6);
+  anotest::shapeRecord(f, 1, 0x00FF0000, 0, 0, 0);
+  anotest::writeAll(box.path("long.ano"), f.b);
+  ASSERT_EQ(run("list '" + box.path("long.ano") + "'", &listing, box.path("errors.txt")), 0);
+  EXPECT_NE(listing.find("1 note 10 10 300 100 " + std::string(30000, 'y') + "\n1 rect 20 150 120 200\n"),
+            std::string::npos)
+      << listing.size();
+  EXPECT_NE(ulvtest::readFile(box.path("errors.txt")).find("cut to their first 30000 in " + box.path("long.ano")),
+            std::string::npos)
+      << ulvtest::readFile(box.path("errors.txt"));
+}
+
+// info and render take an annotation file whether its base image is linked
+// or embedded, and when it can only be read (it is then read from a
+// temporary copy): its pages are the base pages it shows.
+TEST(BxannotateFile, InfoAndRenderTakeLinkedAndEmbeddedFiles) {
+  ulvtest::Sandbox box;
+  QImage base(400, 300, QImage::Format_RGB32);
+  base.fill(qRgb(255, 255, 255));
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 100; ++x) base.setPixel(x, y, qRgb(0, 0, 0));
+  ASSERT_TRUE(base.save(QString::fromStdString(box.path("base.png")), "PNG"));
+  ASSERT_TRUE(ulvtest::writeFile(box.path("marks.txt"), "blackout 200 100 300 200\n"));
+  for (const char* flags : {"0x11", "0x22"})
+    for (const bool readOnly : {false, true}) {
+      const std::string what = std::string("flags ") + flags + (readOnly ? ", read-only" : "");
+      const std::string ano = box.path(std::string("doc") + flags + (readOnly ? "r" : "") + ".ano");
+      ASSERT_EQ(run("save '" + box.path("base.png") + "' '" + ano + "' --objects '" + box.path("marks.txt") +
+                    "' --flags " + flags),
+                0)
+          << what;
+      if (readOnly) ::chmod(ano.c_str(), 0444);
+      std::string out;
+      EXPECT_EQ(run("info '" + ano + "'", &out), 0) << what;
+      EXPECT_EQ(out.rfind("pages: 1\npage 1: 400 x 300 pixels", 0), 0u) << what << "\n" << out;
+      const std::string png = box.path("page.png");
+      std::remove(png.c_str());
+      ASSERT_EQ(run("render '" + ano + "' -o '" + png + "'"), 0) << what;
+      const QImage page(QString::fromStdString(png));
+      ASSERT_EQ(page.size(), QSize(400, 300)) << what;
+      EXPECT_EQ(page.pixel(50, 150), qRgb(0, 0, 0)) << what;        // the base page
+      EXPECT_EQ(page.pixel(150, 150), qRgb(255, 255, 255)) << what;
+      EXPECT_EQ(page.pixel(250, 150), qRgb(0, 0, 0)) << what;       // the black-out over it
+    }
 }

@@ -15,6 +15,10 @@ namespace vad32qq::engine {
 // The text of a block (a NUL-terminated path) and frees the block; "" for 0.
 std::string blocktext(std::uint32_t block);
 
+// The engine's window services, caret and message boxes through this layer
+// (its views and host), unless others are installed already.
+void bindhosts();
+
 // A device context drawing onto an image.
 std::uint32_t surfacedc(QImage* image);
 void deletesurfacedc(std::uint32_t dc);

@@ -234,6 +234,8 @@ VAD32QQ_API std::int16_t qq_AnnOpenFile(std::uint32_t parent, char* name, std::i
     }
     if (cover) return opencover(parent, nm, consent, mode, h);
 
+    // What the reader tells the user reaches the host before any view is open.
+    engine::bindhosts();
     const std::int16_t r = an_AnnotationOpen(im->session, 0, nm.c_str(), static_cast<std::uint16_t>(consent),
                                              &im->tempcopy);
     if (r < 0) return failopen(h, r);

@@ -88,11 +88,6 @@ private:
 
 EngineCaret g_enginecaret;
 
-void bindengine() {
-    if (!vad32an::viewHost()) vad32an::setViewHost(&g_engineviews);
-    if (!vad32an::caretHost()) vad32an::setCaretHost(&g_enginecaret);
-}
-
 // The layer's image record follows the kit's scale (the session reads it).
 void followscale(const view& v) {
     if (image* im = find(v.image)) {
@@ -123,6 +118,11 @@ void showthumbnails(view& v, bool on) {
 
 }  // namespace
 
+void vad32qq::engine::bindhosts() {
+    if (!vad32an::viewHost()) vad32an::setViewHost(&g_engineviews);
+    if (!vad32an::caretHost()) vad32an::setCaretHost(&g_enginecaret);
+}
+
 VAD32QQ_API std::int16_t qq_ViewOpen(std::uint32_t parent, std::uint32_t, std::int32_t x, std::int32_t y,
                                      std::int32_t w, std::int32_t h, std::int32_t) {
     auto& table = views();
@@ -135,7 +135,7 @@ VAD32QQ_API std::int16_t qq_ViewOpen(std::uint32_t parent, std::uint32_t, std::i
         v.owner = parent;
         v.clientwidth = static_cast<std::int16_t>(std::max(0, w));
         v.clientheight = static_cast<std::int16_t>(std::max(0, h));
-        bindengine();
+        engine::bindhosts();
         if (widgetsavailable()) {
             auto* widget = new ViewWidget(i, windowwidget(parent));
             v.widget = widget;

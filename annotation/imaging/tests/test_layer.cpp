@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "anofile_fixture.h"
 #include "cvrbytes.h"
 #include "objects.h"
 #include "sandbox.h"
@@ -145,6 +146,28 @@ TEST(AnnotatedLayer, TwinQuestionAndRewrittenName) {
         }
         EXPECT_EQ(std::string(name), box.path(r.takes ? "fax.ANO" : "fax.tif")) << "mode " << r.mode;
     }
+}
+
+// A note the reader had to cut is told through the host when the document
+// opens, before any view of it exists.
+TEST(AnnotatedLayer, ANoteCutOnReadingIsToldWhenTheDocumentOpens) {
+    ulvtest::Sandbox box;
+    anotest::Bytes f = anotest::header(0, 92);
+    anotest::pageRecord(f, 0, 0, "&1728x2200x204x196x1x1", 0, 0, 0, 1);
+    anotest::objectHeader(f, ANN_TYPE_POSTIT, 10, 20, 300, 120, 0, 1, 0x008800C6);
+    anotest::noteRecord(f, std::string(30001, 'x'));
+    anotest::writeAll(box.path("long.ano"), f.b);
+    askinghost asking;
+    hostguard guard(&asking);
+    char name[256];
+    std::strcpy(name, box.path("long.ano").c_str());
+    const std::int16_t h = qq_AnnOpenFile(0, name, 1, 1);
+    ASSERT_GE(h, 0) << qq_GetLastError();
+    ASSERT_EQ(asking.asked.size(), 1u);
+    EXPECT_EQ(asking.asked[0].text,
+              "Notes longer than 30000 characters were cut to their first 30000 in " + box.path("long.ano"));
+    EXPECT_EQ(objects(qq_AnnGetHandle(h)).size(), 1u);
+    EXPECT_EQ(qq_AnnCloseFile(h, 0), 0);
 }
 
 TEST(AnnotatedLayer, RewrittenNamesThatWouldNotFitAreRefused) {

@@ -14,59 +14,6 @@ namespace bxannotate {
 
 namespace {
 
-// A session on no window, opened on `file` (an image, a blank page or an
-// annotation file) and given the geometry of its first base page.
-class FileSession {
- public:
-  explicit FileSession(const std::string& file) {
-    _ann_env_struct env{};
-    env.hBitmap = 1;
-    env.clientWidth = env.clientHeight = env.imageWidth = env.imageHeight = 1;
-    env.scaledWidth = env.scaledHeight = 1;
-    env.scale = env.aspect = 100;
-    s_ = an_AnnotationInit(&env);
-    if (s_ < 0) return;
-    uint16_t temp = 0;
-    code_ = an_AnnotationOpen(s_, 0, file.c_str(), 0, &temp);
-    if (code_ != 0) return;
-    opened_ = true;
-    std::string ref;
-    int page = 0;
-    if (!baseOf(0, ref, page)) return;
-    const int16_t image = qq_OpenFile(ref.c_str());
-    if (image < 0) return;
-    qq_SetPage(image, int16_t(page));
-    env.imageWidth = env.clientWidth = env.scaledWidth = int16_t(qq_GetTrueImgWidth(image));
-    env.imageHeight = env.clientHeight = env.scaledHeight = int16_t(qq_GetTrueImgHeight(image));
-    env.resolution = int16_t(qq_GetHzDPI(image));
-    qq_CloseFile(image);
-    an_UpdateAnnotationEnv(s_, 0, &env);
-  }
-  ~FileSession() {
-    if (s_ < 0) return;
-    if (opened_) an_AnnotationClose(s_);
-    an_AnnotationShutdown(s_, 0);
-  }
-  bool ok() const { return s_ >= 0 && opened_; }
-  int code() const { return s_ < 0 ? -1 : code_; }
-  int16_t session() const { return s_; }
-  bool baseOf(int page0, std::string& ref, int& page) const {
-    uint16_t number = 0;
-    const uint32_t block = an_GetBasePage(s_, int16_t(page0), &number);
-    if (!block) return false;
-    const uint8_t* text = an_LockBlock(block);
-    ref = text ? reinterpret_cast<const char*>(text) : "";
-    an_FreePropertyList(block);
-    page = number;
-    return !ref.empty();
-  }
-
- private:
-  int16_t s_ = -1;
-  int code_ = 0;
-  bool opened_ = false;
-};
-
 const char* typeName(const _ann_base_record_struct& b) {
   switch (b.type) {
     case ANN_TYPE_RECT: return "rect";
@@ -94,9 +41,51 @@ std::string oneLine(const std::string& bytes) {
 
 }  // namespace
 
-bool basePageOf(const std::string& anoFile, int page0, std::string& reference, int& basePage) {
-  FileSession f(anoFile);
-  return f.ok() && f.baseOf(page0, reference, basePage);
+FileSession::FileSession(const std::string& file) {
+  _ann_env_struct env{};
+  env.hBitmap = 1;
+  env.clientWidth = env.clientHeight = env.imageWidth = env.imageHeight = 1;
+  env.scaledWidth = env.scaledHeight = 1;
+  env.scale = env.aspect = 100;
+  s_ = an_AnnotationInit(&env);
+  if (s_ < 0) return;
+  uint16_t temp = 0;
+  code_ = an_AnnotationOpen(s_, 0, file.c_str(), 0, &temp);
+  if (code_ != 0) return;
+  opened_ = true;
+  std::string ref;
+  int page = 0;
+  if (!baseOf(0, ref, page)) return;
+  const int16_t image = qq_OpenFile(ref.c_str());
+  if (image < 0) return;
+  qq_SetPage(image, int16_t(page));
+  env.imageWidth = env.clientWidth = env.scaledWidth = int16_t(qq_GetTrueImgWidth(image));
+  env.imageHeight = env.clientHeight = env.scaledHeight = int16_t(qq_GetTrueImgHeight(image));
+  env.resolution = int16_t(qq_GetHzDPI(image));
+  qq_CloseFile(image);
+  an_UpdateAnnotationEnv(s_, 0, &env);
+}
+
+FileSession::~FileSession() {
+  if (s_ < 0) return;
+  if (opened_) an_AnnotationClose(s_);
+  an_AnnotationShutdown(s_, 0);
+}
+
+int FileSession::pages() const {
+  const int16_t n = ok() ? an_NumberOfPages(s_) : 0;
+  return n > 0 ? n : 0;
+}
+
+bool FileSession::baseOf(int page0, std::string& ref, int& page) const {
+  uint16_t number = 0;
+  const uint32_t block = an_GetBasePage(s_, int16_t(page0), &number);
+  if (!block) return false;
+  const uint8_t* text = an_LockBlock(block);
+  ref = text ? reinterpret_cast<const char*>(text) : "";
+  an_FreePropertyList(block);
+  page = number;
+  return !ref.empty();
 }
 
 int saveAnnotationFile(const std::string& in, const std::string& out, const std::string& script, uint16_t flags) {
@@ -107,7 +96,8 @@ int saveAnnotationFile(const std::string& in, const std::string& out, const std:
   }
   if (!script.empty() && !addScript(f.session(), 0, script, 0)) return 1;
   if (const int16_t r = an_AnnotationSave(f.session(), 0, out.c_str(), flags); r != 0) {
-    std::fprintf(stderr, "bxannotate: cannot save %s (%d)\n", out.c_str(), r);
+    std::fprintf(stderr, "bxannotate: cannot save %s%s (%d)\n", out.c_str(),
+                 r == -11 ? ": a page holds more than 65,535 objects" : "", r);
     return 1;
   }
   return 0;
@@ -124,8 +114,8 @@ int listAnnotationFile(const std::string& file) {
   for (uint32_t h = an_GetFirstBase(s, &b); h; h = an_GetNextBase(s, &b)) {
     std::printf("%d %s %d %d %d %d", b.page + 1, typeName(b), b.left, b.top, b.right, b.bottom);
     if (b.type == ANN_TYPE_POSTIT) {
-      std::vector<char> text(30001);
-      const int16_t n = an_GetPostStringProperty(s, h, text.data(), int16_t(text.size() - 1));
+      std::vector<char> text(30001);  // the longest text and its NUL
+      const int16_t n = an_GetPostStringProperty(s, h, text.data(), int16_t(text.size()));
       std::printf(" %s", oneLine(std::string(text.data(), n > 0 ? size_t(n) : 0)).c_str());
     } else if (b.type == ANN_TYPE_BITMAP) {
       _ann_bmp_record_struct r{};

@@ -5,7 +5,8 @@
 //   bxannotate print FILE -o OUT.pdf [--first N] [--last N]
 //   bxannotate save IN OUT.ano [--objects SCRIPT] [--flags 0xNN]
 //   bxannotate list FILE.ano
-// FILE of render may be an annotation file: its objects over its base page.
+// FILE of info and render may be an annotation file (base images linked or
+// embedded): its pages are its base pages, render draws its objects over them.
 // Pages are counted from 1 on the command line. Exit status 0 done, 1
 // failed, 2 wrong command line.
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,15 +52,43 @@ int fail(const char* what, const std::string& file) {
     return 1;
 }
 
+void pageline(int page0, std::int16_t h) {
+    std::printf("page %d: %d x %d pixels, %d x %d dpi, %d bits\n", page0 + 1, qq_GetTrueImgWidth(h),
+                qq_GetTrueImgHeight(h), qq_GetHzDPI(h), qq_GetVertDPI(h), qq_GetBitsPerPel(h));
+}
+
+// An annotation file's pages are the base pages they show.
+int annotationinfo(const std::string& file) {
+    const bxannotate::FileSession ano(file);
+    if (!ano.ok()) {
+        std::fprintf(stderr, "bxannotate: cannot read the annotation file %s (%d)\n", file.c_str(), ano.code());
+        return 1;
+    }
+    const int pages = ano.pages();
+    std::printf("pages: %d\n", pages);
+    for (int p = 0; p < pages; ++p) {
+        std::string reference;
+        int basepage = 0;
+        if (!ano.baseOf(p, reference, basepage)) return fail("no base page", file);
+        const std::int16_t h = qq_OpenFile(reference.c_str());
+        if (h < 0) return fail("cannot open", reference);
+        const bool selected = qq_SetPage(h, static_cast<std::int16_t>(basepage)) >= 0;
+        if (selected) pageline(p, h);
+        qq_CloseFile(h);
+        if (!selected) return fail("no such page", reference);
+    }
+    return 0;
+}
+
 int info(const std::string& file) {
+    if (an_IsAnnotationFile(file.c_str()) == 1) return annotationinfo(file);
     const std::int16_t h = qq_OpenFile(file.c_str());
     if (h < 0) return fail("cannot open", file);
     const int pages = qq_GetNumberOfPages(h);
     std::printf("pages: %d\n", pages);
     for (int p = 0; p < pages; ++p) {
         qq_SetPage(h, static_cast<std::int16_t>(p));
-        std::printf("page %d: %d x %d pixels, %d x %d dpi, %d bits\n", p + 1, qq_GetTrueImgWidth(h),
-                    qq_GetTrueImgHeight(h), qq_GetHzDPI(h), qq_GetVertDPI(h), qq_GetBitsPerPel(h));
+        pageline(p, h);
     }
     qq_CloseFile(h);
     return 0;
@@ -67,12 +97,17 @@ int info(const std::string& file) {
 int render(const std::string& file, const std::string& out, const std::map<std::string, long>& o,
            const std::string& objects, bool mono) {
     const long page = o.count("--page") ? o.at("--page") : 1;
-    // An annotation file is drawn over the base page it shows.
+    // An annotation file is drawn over the base page it shows, opened while
+    // the file is (an embedded page may be in a temporary copy of it).
     const bool ano = an_IsAnnotationFile(file.c_str()) == 1;
     std::string reference = file;
     int basePage = static_cast<int>(page - 1);
-    if (ano && !bxannotate::basePageOf(file, static_cast<int>(page - 1), reference, basePage))
-        return fail("cannot read the annotation file", file);
+    std::optional<bxannotate::FileSession> session;
+    if (ano) {
+        session.emplace(file);
+        if (!session->ok() || !session->baseOf(static_cast<int>(page - 1), reference, basePage))
+            return fail("cannot read the annotation file", file);
+    }
     const std::int16_t h = qq_OpenFile(reference.c_str());
     if (h < 0) return fail("cannot open", reference);
     if (qq_SetPage(h, static_cast<std::int16_t>(basePage)) < 0) {
