@@ -26,6 +26,7 @@
 
 #include "busyguard.h"
 #include "help.h"
+#include "idlework.h"
 #include "dialogs/filedialog.h"
 #include "dialogs/numberdialogs.h"
 #include "dialogs/pageinfo.h"
@@ -82,6 +83,7 @@ CMainFrame::CMainFrame()
     // The clock pane: a coarse timer stands in for the idle time.
     connect(clock_, &QTimer::timeout, this, [this] { clockPane_->setText(statusClockText()); });
     clock_->start(1000);
+    startIdleWork(this);
     connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { viewActivated(); });
     // The clipboard picture's command follows the clipboard.
     if (QClipboard* clipboard = QGuiApplication::clipboard())
