@@ -208,6 +208,9 @@ int CMainFrame::openDocument(const std::string& path) {
     connect(view, &CImgviewView::pageBarChanged, this, [this, view] {
         if (view == activeView()) fillPageBar();
     });
+    connect(view, &CImgviewView::commandsChanged, this, [this, view] {
+        if (view == activeView()) updateCommandStates();
+    });
     connect(view, &CImgviewView::thumbnailsChanged, this, [this, view](bool on) {
         if (view == activeView()) setThumbnailFlag(on);
     });
