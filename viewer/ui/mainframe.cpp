@@ -196,7 +196,9 @@ int CMainFrame::openDocument(const std::string& path) {
     auto doc = std::make_unique<CImgviewDoc>();
     const bool blank = path == kBlankPage;
     if (!(blank ? doc->OnNewDocument() : doc->OnOpenDocument(path))) {
-        messageBox(app_ ? app_->LoadViewerString(14) : u"The file cannot be opened.", u"", true);
+        messageBox(app_ ? app_->cannotOpenText(blank ? text(49).toStdString() : path)
+                        : u"The file " + QString::fromStdString(path).toStdU16String() + u" cannot be opened.",
+                   u"", true);
         return 0;
     }
     const int screenWidth = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size().width() : 1728;

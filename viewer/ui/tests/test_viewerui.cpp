@@ -139,11 +139,15 @@ TEST_F(ViewerTest, ZoomStepsAndRotationReachTheKit) {
     EXPECT_EQ(qq_GetCompressionOptions(view->document().image()), 2);
 }
 
-TEST_F(ViewerTest, AFileTheKitCannotOpenMakesNoWindow) {
+TEST_F(ViewerTest, AFileTheKitCannotOpenMakesNoWindowAndIsNamed) {
     start();
     ulvtest::writeFile(box.path("note.tif"), "not a fax at all");
-    EXPECT_EQ(frame->openDocument(box.path("note.tif")), 0);
-    EXPECT_EQ(frame->openDocument(box.path("missing.tif")), 0);
+    for (const std::string& file : {box.path("note.tif"), box.path("missing.tif")}) {
+        // Offscreen the box's text goes to stderr.
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(frame->openDocument(file), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "viewer: The file " + file + " cannot be opened.\n");
+    }
     EXPECT_EQ(frame->documentCount(), 0);
 }
 
