@@ -242,13 +242,20 @@ std::string CImgviewApp::openPathFor(const std::string& path) {
     std::string copy = newTempName(extensionOf(path));
     if (copy.empty() || !w32::CopyFileW(w.c_str(), wide(copy).c_str(), 0)) return path;
     w32::SetFileAttributesW(wide(copy).c_str(), w32::FILE_ATTRIBUTE_NORMAL);
+    copiedFrom_[copy] = path;
     return copy;
 }
 
-void CImgviewApp::refuseLongPath() {
+std::u16string CImgviewApp::cannotOpenText(const std::string& path) const {
     std::u16string text = LoadViewerString(text::kCannotOpen);
-    ui_.messageBox(text.empty() ? u"The file cannot be opened." : text, kTitle, true);
+    if (text.empty()) text = u"The file %s cannot be opened.";
+    const auto copied = copiedFrom_.find(path);
+    const std::u16string name = w32::text::utf8ToUtf16(copied == copiedFrom_.end() ? path : copied->second);
+    if (const auto at = text.find(u"%s"); at != std::u16string::npos) text.replace(at, 2, name);
+    return text;
 }
+
+void CImgviewApp::refuseLongPath(const std::string& path) { ui_.messageBox(cannotOpenText(path), kTitle, true); }
 
 int CImgviewApp::OpenCommandLine(const std::string* text, bool handedOver) {
     stampLibraryPath = resolveLibraryPath(w32::text::utf16ToUtf8(settings.stampLibrary), "STPLIB.DAT", programFolder_);
@@ -268,7 +275,7 @@ int CImgviewApp::OpenCommandLine(const std::string* text, bool handedOver) {
         }
         printAndExit = section.command == 3;
         if (section.refusedLong) {
-            refuseLongPath();
+            refuseLongPath(section.refusedPath);
             return 1;
         }
         if (section.filecount < 2) {
@@ -316,7 +323,7 @@ int CImgviewApp::ExecuteCommands(std::string_view text) {
             case DdeCommand::Kind::Open:
                 if (w32::text::utf8ToUtf16(c.path).size() > kMaxHandoverPath) {
                     // Never opened cut; what follows would act on another document.
-                    refuseLongPath();
+                    refuseLongPath(c.path);
                     return 0;
                 }
                 ui_.openDocument(c.path);

@@ -61,6 +61,7 @@ HandoverSection takeHandoverSection() {
         std::u16string name = w32::fmt::format(u"file%d", i);
         std::string path = w32::text::utf16ToUtf8(takeValue(name.c_str()).value_or(u""));
         if (w32::text::utf8ToUtf16(path).size() > kMaxHandoverPath) {
+            if (!r.refusedLong) r.refusedPath = path;
             r.refusedLong = true;
             continue;
         }

@@ -213,7 +213,7 @@ ToolDefaults firstRunToolDefaults() {
     ToolDefaults d{};
     d.arrowBase = baseOf(ANN_TYPE_ARROW, rgbQuad(255, 0, 0), 0);
     d.arrow.size = sizeof d.arrow;
-    d.arrow.type = 1;
+    d.arrow.type = 2;  // an open head at the end: a first arrow that looks like one
     d.arrow.width = 4;
     d.arrow.direction = -12;
     d.arrow.dwRop = kSrcAnd;

@@ -116,7 +116,7 @@ TEST(ViewerStartup, ConfigurationLanguageAndResources) {
         EXPECT_TRUE(r.rightToLeft);
         ASSERT_NE(app.endpoint(), nullptr);
         EXPECT_EQ(w32::FindWindowW(viewer::kWindowClass, nullptr), app.endpoint()->hwnd());
-        EXPECT_EQ(app.LoadViewerString(viewer::text::kCannotOpen), u"The file cannot be opened.");
+        EXPECT_EQ(app.LoadViewerString(viewer::text::kCannotOpen), u"The file %s cannot be opened.");
     }
     {
         Fixture f;
@@ -218,6 +218,10 @@ TEST(ViewerOpen, FileInUseOrReadOnlyOpensFromATemporaryCopy) {
             EXPECT_EQ(p.filename().string().substr(0, 3), "nvt");
             EXPECT_EQ(p.extension(), ".tif");
             EXPECT_EQ(viewertest::pageCount(opened), 2);
+            // A copy that cannot be opened is told by the file's own name.
+            EXPECT_EQ(app.cannotOpenText(opened), u"The file " + w32::text::utf8ToUtf16(fax) + u" cannot be opened.");
+            EXPECT_EQ(app.cannotOpenText(f.box.path("other.tif")),
+                      u"The file " + w32::text::utf8ToUtf16(f.box.path("other.tif")) + u" cannot be opened.");
             // Annotations saved while the copy is shown land beside it.
             std::ofstream(std::filesystem::path(opened).replace_extension(".ANO").string()) << "x";
         }
@@ -282,7 +286,7 @@ TEST(ViewerOpen, HandoverSectionFallsBackToTheMachineAndRefusesCutPaths) {
     std::u16string longPath = u"/" + std::u16string(259, u'x');
     viewertest::setString(false, kSection.c_str(), u"file0", longPath);
     app.OpenCommandLine(nullptr);
-    EXPECT_EQ(f.ui.trace(), (std::vector<std::string>{"box:The file cannot be opened."}));
+    EXPECT_EQ(f.ui.trace(), (std::vector<std::string>{"box:The file /" + std::string(259, 'x') + " cannot be opened."}));
 }
 
 TEST(ViewerHandover, CopyDataKindsAndTexts) {
@@ -305,7 +309,8 @@ TEST(ViewerHandover, CopyDataKindsAndTexts) {
         {"[open(\"" + fax + "\")][print()][close()]", 1, {"open", "print", "close"}},
         {"[open(\"" + fax + "\")] [exit()]", 1, {"open", "exit"}},
         {"[Print()]", 0, {}},
-        {"[open(\"/" + std::string(259, 'x') + "\")][print()]", 0, {"box:The file cannot be opened."}},
+        {"[open(\"/" + std::string(259, 'x') + "\")][print()]", 0,
+         {"box:The file /" + std::string(259, 'x') + " cannot be opened."}},
     };
     for (const Case& c : cases) {
         f.ui.calls.clear();

@@ -244,7 +244,7 @@ TEST(PaletteRefresh, ArrowsHighlightsAndShapes) {
     bar.setTool(palette::Arrow);
     PaletteBoxes boxes = refreshPalette(bar, src);
     EXPECT_EQ(bar.colourIndex, 4);  // red defaults
-    EXPECT_EQ(bar.arrowStyle, 1);
+    EXPECT_EQ(bar.arrowStyle, 2);  // an open head, the first run's
     ASSERT_TRUE(boxes.width);
     EXPECT_EQ(*boxes.width, 4);
 

@@ -23,11 +23,12 @@ TEST(ViewerSettings, FirstRunDefaults) {
     EXPECT_EQ(s.snapValue, 20);
     EXPECT_EQ(s.placement.right, 1920);
     EXPECT_EQ(s.placement.maximized, 1);
-    // Arrows red, 4 wide, style 1; the red byte is the third of the colour word.
+    // Arrows red, 4 wide, style 2 (an open head at the end); the red byte is
+    // the third of the colour word.
     EXPECT_EQ(t.arrowBase.colour, 0x00FF0000u);
     EXPECT_EQ(t.arrowBase.type, 6);
     EXPECT_EQ(t.arrow.width, 4);
-    EXPECT_EQ(t.arrow.type, 1);
+    EXPECT_EQ(t.arrow.type, 2);
     EXPECT_EQ(t.arrow.direction, -12);
     EXPECT_EQ(t.hilite.fillColour, viewer::rgbQuad(255, 194, 255));
     EXPECT_EQ(t.hilite.filled, 1);

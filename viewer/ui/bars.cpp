@@ -2,7 +2,6 @@
 
 #include <QAbstractItemView>
 #include <QFontDatabase>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPainter>
@@ -16,12 +15,6 @@ namespace viewerui {
 
 namespace {
 std::u16string u16(const QString& s) { return s.toStdU16String(); }
-
-bool isEnter(QEvent* event) {
-    if (event->type() != QEvent::KeyPress) return false;
-    auto* key = static_cast<QKeyEvent*>(event);
-    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-}
 
 // The bar font: 8.5-point Tahoma, else 8-point Verdana, else the default.
 QFont barFont(const QFont& fallback) {
@@ -46,7 +39,9 @@ CZoomBox::CZoomBox(QWidget* parent) : QComboBox(parent), value_(viewer::kZoomBox
     setObjectName(QStringLiteral("zoombox35200"));
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
-    lineEdit()->installEventFilter(this);
+    // Enter from the edit field itself: a key the box has the focus for
+    // reaches the field past any event filter.
+    connect(lineEdit(), &QLineEdit::returnPressed, this, [this] { enterTyped(lineEdit()->text()); });
     connect(this, qOverload<int>(&QComboBox::activated), this, [this](int index) {
         if (index < 0) return;
         value_ = itemData(index).toInt();
@@ -97,14 +92,6 @@ void CZoomBox::enterTyped(const QString& text) {
     if (onApply) onApply(value_);
 }
 
-bool CZoomBox::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == lineEdit() && isEnter(event)) {
-        if (!static_cast<QKeyEvent*>(event)->isAutoRepeat()) enterTyped(lineEdit()->text());
-        return true;
-    }
-    return QComboBox::eventFilter(watched, event);
-}
-
 // ---- font-size box -------------------------------------------------------------
 
 CFontBox::CFontBox(QWidget* parent) : QComboBox(parent) {
@@ -113,7 +100,7 @@ CFontBox::CFontBox(QWidget* parent) : QComboBox(parent) {
     setInsertPolicy(QComboBox::NoInsert);
     for (int size : viewer::kFontSizes) addItem(QString::number(size));
     setCurrentIndex(0);
-    lineEdit()->installEventFilter(this);
+    connect(lineEdit(), &QLineEdit::returnPressed, this, [this] { enterTyped(lineEdit()->text()); });
     connect(this, qOverload<int>(&QComboBox::activated), this, [this](int) {
         if (onChange) onChange();
     });
@@ -145,14 +132,6 @@ void CFontBox::enterTyped(const QString& text) {
     }
     SetSize(*size);
     if (onChange) onChange();
-}
-
-bool CFontBox::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == lineEdit() && isEnter(event)) {
-        if (!static_cast<QKeyEvent*>(event)->isAutoRepeat()) enterTyped(lineEdit()->text());
-        return true;
-    }
-    return QComboBox::eventFilter(watched, event);
 }
 
 // ---- line-width box ------------------------------------------------------------

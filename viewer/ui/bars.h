@@ -42,9 +42,6 @@ public:
     // A value to apply to the view (a list choice or an accepted entry).
     std::function<void(int value)> onApply;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     int value_;
     std::array<std::u16string, 7> names_;
@@ -62,9 +59,6 @@ public:
 
     MessageHandler onMessage;
     std::function<void()> onChange;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 // The line-width drop-down of the line-style bar: six lines 1 to 6 pixels

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "ulvimaging/imaging.h"
+#include "vad32an.h"
 #include "vad32qq.h"
 #include "viewer/wire.h"
 
@@ -163,17 +166,100 @@ int CImgviewDoc::exportOutputType(int filterIndex, bool reverseBits) {
     }
 }
 
-CImgviewDoc::ExportResult CImgviewDoc::exportTo(const std::string& target, int filterIndex, bool reverseBits) {
-    if (image_ < 0) return ExportResult::Failed;
-    const int type = exportOutputType(filterIndex, reverseBits);
-    if (type == -1)
-        return qq_AnnSaveImage(image_, target.c_str(), 34) == 0 ? ExportResult::Written : ExportResult::Failed;
-    if (lower(extensionOf(target)) == ".ano") return ExportResult::AnnotationName;
+bool CImgviewDoc::isOwnFile(const std::string& target) const {
+    std::vector<std::string> own = {path_, opened_};
+    // Every page's base image (an embedded one names the annotation file).
+    const std::int16_t session = image_ >= 0 ? qq_AnnGetHandle(image_) : -1;
+    const int pages = session >= 0 ? an_NumberOfPages(session) : 0;
+    for (int p = 0; p < pages; ++p) {
+        std::uint16_t inFile = 0;
+        const std::uint32_t block = an_GetBasePage(session, std::int16_t(p), &inFile);
+        if (!block) continue;
+        if (const std::uint8_t* text = an_LockBlock(block)) {
+            const std::string reference(reinterpret_cast<const char*>(text),
+                                        strnlen(reinterpret_cast<const char*>(text), 4096));
+            own.push_back(reference.substr(0, reference.find(';')));
+        }
+        an_FreePropertyList(block);
+    }
     std::error_code ec;
-    if (!path_.empty() && fs::equivalent(target, path_, ec)) return ExportResult::OwnPath;
-    int result = qq_AnnMergeFileEx(image_, target.c_str(), std::int16_t(type), 0, std::int16_t(pageCount() - 1), 0,
-                                   0, 0, 0, 0, 0, 0);
-    return result == 0 ? ExportResult::Written : ExportResult::Failed;
+    for (const std::string& file : own)
+        if (!file.empty() && fs::equivalent(target, file, ec)) return true;
+    return false;
+}
+
+CImgviewDoc::ExportResult CImgviewDoc::exportTo(const std::string& target, int filterIndex, bool reverseBits) {
+    if (image_ < 0 || target.empty()) return ExportResult::Failed;
+    const int type = exportOutputType(filterIndex, reverseBits);
+    if (type != -1 && lower(extensionOf(target)) == ".ano") return ExportResult::AnnotationName;
+    if (isOwnFile(target)) return ExportResult::OwnPath;
+    const fs::path targetPath(target);
+    const std::string folder = targetPath.parent_path().empty() ? std::string(".") : targetPath.parent_path().string();
+    std::error_code ec;
+    // A file that is there keeps its mode when the export replaces it.
+    const auto keepMode = [&ec](const fs::path& written, const fs::path& replaced) {
+        const fs::file_status old = fs::symlink_status(replaced, ec);
+        if (!ec && fs::is_regular_file(old)) fs::permissions(written, old.permissions(), ec);
+    };
+    if (type == -1) {
+        // The annotation file: a work file beside the target (where the
+        // writer also puts the image files it takes out), renamed over it.
+        const std::string work = makeWorkFile(folder, "bxv", extensionOf(target));
+        if (work.empty()) return ExportResult::Failed;
+        std::error_code size;
+        if (qq_AnnSaveImage(image_, work.c_str(), 34) != 0 || fs::file_size(work, size) == 0 || size) {
+            fs::remove(work, ec);
+            return ExportResult::Failed;
+        }
+        keepMode(work, targetPath);
+        fs::rename(work, targetPath, ec);
+        if (ec) {
+            fs::remove(work, size);
+            return ExportResult::Failed;
+        }
+        return ExportResult::Written;
+    }
+    // The burn-in goes to a private folder beside the target under the
+    // target's name (with one file per page, the names after it too); only
+    // when every file is written are they moved beside the target, none of
+    // them onto the document's own files.
+    std::string stage = (fs::path(folder) / "bxvXXXXXX").string();
+    if (!::mkdtemp(stage.data())) return ExportResult::Failed;
+    const auto discard = [&stage] {
+        std::error_code e;
+        fs::remove_all(stage, e);
+    };
+    const fs::path staged = fs::path(stage) / targetPath.filename();
+    const int result = qq_AnnMergeFileEx(image_, staged.string().c_str(), std::int16_t(type), 0,
+                                         std::int16_t(pageCount() - 1), 0, 0, 0, 0, 0, 0, 0);
+    std::vector<fs::path> written;
+    for (const auto& entry : fs::directory_iterator(stage, ec)) written.push_back(entry.path());
+    if (result != 0 || ec || written.empty()) {
+        discard();
+        return ExportResult::Failed;
+    }
+    for (const fs::path& file : written) {
+        std::error_code size;
+        if (fs::file_size(file, size) == 0 || size) {
+            discard();
+            return ExportResult::Failed;
+        }
+        if (isOwnFile((fs::path(folder) / file.filename()).string())) {
+            discard();
+            return ExportResult::OwnPath;
+        }
+    }
+    for (const fs::path& file : written) {
+        const fs::path final = fs::path(folder) / file.filename();
+        keepMode(file, final);
+        fs::rename(file, final, ec);
+        if (ec) {
+            discard();
+            return ExportResult::Failed;
+        }
+    }
+    discard();
+    return ExportResult::Written;
 }
 
 bool CImgviewDoc::writeAnnotatedCopy(const std::string& target) const {

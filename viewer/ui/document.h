@@ -58,9 +58,15 @@ public:
     // the kit's writer; -1 for the annotation file (index 6).
     static int exportOutputType(int filterIndex, bool reverseBits);
     enum class ExportResult { Written, OwnPath, AnnotationName, Failed };
-    // Refuses the document's own path (as the file system sees it) and ".ano"
-    // names for burn-ins; Failed when the layer reported an error.
+    // Refuses the document's own files (isOwnFile) for every filter and
+    // ".ano" names for burn-ins. The export is written apart and replaces
+    // a file of the target's name (keeping its mode) only when it is whole;
+    // Failed (every file as it was) when it could not be written.
     ExportResult exportTo(const std::string& target, int filterIndex, bool reverseBits);
+    // Whether `path` is, as the file system sees it (a link or another
+    // spelling counts), a file this document is read from: the file opened,
+    // its annotation file or a page's base image.
+    bool isOwnFile(const std::string& path) const;
 
     // The annotated pages as a fax file at `target` (burnt in); false when
     // they cannot be written.

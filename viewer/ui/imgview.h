@@ -93,6 +93,9 @@ signals:
     void pageBarChanged();
     // The view entered or left the thumbnails.
     void thumbnailsChanged(bool on);
+    // The annotations' selection changed or an annotation command ran: the
+    // commands' states (and so the menus' shortcuts) follow.
+    void commandsChanged();
 
 protected:
     bool event(QEvent* event) override;

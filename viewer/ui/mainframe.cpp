@@ -26,6 +26,7 @@
 
 #include "busyguard.h"
 #include "help.h"
+#include "idlework.h"
 #include "dialogs/filedialog.h"
 #include "dialogs/numberdialogs.h"
 #include "dialogs/pageinfo.h"
@@ -82,6 +83,7 @@ CMainFrame::CMainFrame()
     // The clock pane: a coarse timer stands in for the idle time.
     connect(clock_, &QTimer::timeout, this, [this] { clockPane_->setText(statusClockText()); });
     clock_->start(1000);
+    startIdleWork(this);
     connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { viewActivated(); });
     // The clipboard picture's command follows the clipboard.
     if (QClipboard* clipboard = QGuiApplication::clipboard())
@@ -194,7 +196,9 @@ int CMainFrame::openDocument(const std::string& path) {
     auto doc = std::make_unique<CImgviewDoc>();
     const bool blank = path == kBlankPage;
     if (!(blank ? doc->OnNewDocument() : doc->OnOpenDocument(path))) {
-        messageBox(app_ ? app_->LoadViewerString(14) : u"The file cannot be opened.", u"", true);
+        messageBox(app_ ? app_->cannotOpenText(blank ? text(49).toStdString() : path)
+                        : u"The file " + QString::fromStdString(path).toStdU16String() + u" cannot be opened.",
+                   u"", true);
         return 0;
     }
     const int screenWidth = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size().width() : 1728;
@@ -205,6 +209,9 @@ int CMainFrame::openDocument(const std::string& path) {
     });
     connect(view, &CImgviewView::pageBarChanged, this, [this, view] {
         if (view == activeView()) fillPageBar();
+    });
+    connect(view, &CImgviewView::commandsChanged, this, [this, view] {
+        if (view == activeView()) updateCommandStates();
     });
     connect(view, &CImgviewView::thumbnailsChanged, this, [this, view](bool on) {
         if (view == activeView()) setThumbnailFlag(on);

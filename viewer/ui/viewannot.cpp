@@ -146,6 +146,7 @@ public:
             break;
         }
         palette_.updateStates();
+        emit view_.commandsChanged();
         return true;
     }
 
@@ -271,6 +272,7 @@ public:
         } else if (palette_.state().selectedKind != 0) {
             palette_.setSelectedKind(0);
         }
+        emit view_.commandsChanged();
         view_.setFocus();
     }
 

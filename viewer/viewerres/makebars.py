@@ -136,12 +136,24 @@ def justify(kind):
             i.line(x0, 3 + 3 * k, x0 + n, 3 + 3 * k, BLACK)
     return d
 def arrowstyle(k):
+    # What the engine draws for styles 1 to 5, the drag running left to
+    # right: a plain line, an open head at the end, open heads at both ends,
+    # a filled head at the end, filled heads at both ends.
+    def head(i, tip, back, filled):
+        for d in range(4):
+            x = tip + back * d
+            if filled:
+                i.line(x, 7 - d, x, 7 + d, BLACK)
+            else:
+                i.px(x, 7 - d, BLACK)
+                i.px(x, 7 + d, BLACK)
+
     def d(i):
         i.line(2, 7, 13, 7, BLACK)
-        if k in (1, 3, 5): i.line(13, 7, 10, 4, BLACK); i.line(13, 7, 10, 10, BLACK)
-        if k in (2, 3): i.line(2, 7, 5, 4, BLACK); i.line(2, 7, 5, 10, BLACK)
-        if k == 4: i.ellipse(12, 7, 2, 2, BLACK, BLACK)
-        if k == 5: i.ellipse(3, 7, 1.6, 1.6, BLACK, BLACK)
+        if k >= 2:
+            head(i, 13, -1, k >= 4)
+        if k in (3, 5):
+            head(i, 2, 1, k >= 4)
     return d
 def swatch(c):
     def d(i): i.rect(2, 2, 13, 12, BLACK, c)

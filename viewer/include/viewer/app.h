@@ -6,6 +6,7 @@
 // documents and the boxes are the window layer's (IViewerActions).
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -92,6 +93,9 @@ public:
     // A text of the string source: the resource module, or, while that
     // did not load, the string module; "" when it has none.
     std::u16string LoadViewerString(w32::UINT id) const;
+    // Text 14 naming the file that cannot be opened: a temporary copy the
+    // viewer opened instead of a file in use is named by that file.
+    std::u16string cannotOpenText(const std::string& path) const;
 
     // The string module's language table and the selected pair (-1: none),
     // set by InitInstance; languageNumber() is what the kit is told
@@ -119,7 +123,7 @@ private:
     std::string convertBxk(const std::string& path);
     std::string merge(const std::vector<std::string>& files);
     std::string newTempName(const std::string& extension);
-    void refuseLongPath();
+    void refuseLongPath(const std::string& path);
     void loadStringModule();
 
     IViewerActions& ui_;
@@ -132,6 +136,7 @@ private:
     ulvhlps::mutexlock lockGuard_;
     ulvhlps::tempfilelist_c temps_;
     std::vector<std::string> tempNames_;  // what temps_ named, for their annotation files
+    std::map<std::string, std::string> copiedFrom_;  // a temporary copy and the file it copies
     ulvhlps::critsecobj handoverSection_;
     std::unique_ptr<w32::WindowEndpoint> endpoint_;
     w32::UINT commandLineMessage_ = 0;

@@ -20,8 +20,9 @@ struct HandoverSection {
     // key that is missing gives "".
     std::vector<std::string> files;
     // A path of more than kMaxHandoverPath characters (the reader would have
-    // cut it) was taken out of the list.
+    // cut it) was taken out of the list; the first such path.
     bool refusedLong = false;
+    std::string refusedPath;
 };
 
 // Reads and empties the section. filecount is bounded by kMaxHandoverFiles.

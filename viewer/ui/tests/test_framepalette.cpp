@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAction>
 #include <QDialog>
+#include <QImage>
 #include <QTimer>
 #include <QToolBar>
 
@@ -277,3 +279,34 @@ TEST_F(FramePaletteTest, ThumbnailsDisableThePalette) {
 }
 
 }  // namespace
+
+// The line-style bar's pictures show what the engine draws for the styles
+// 1 to 5 (the drag from left to right): the heads at the end and the
+// start, open or filled.
+TEST_F(FramePaletteTest, ArrowStylePicturesShowTheHeadsTheEngineDraws) {
+    struct Case {
+        int command;
+        bool atEnd, atStart, filled;
+    } cases[] = {{35151, false, false, false}, {35152, true, false, false}, {35153, true, true, false},
+                 {35154, true, false, true},   {35155, true, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        QAction* button = frame->palette()->bars().action(c.command);
+        ASSERT_NE(button, nullptr);
+        const QImage picture = button->icon().pixmap(QSize(16, 15)).toImage();
+        ASSERT_EQ(picture.size(), QSize(16, 15));
+        const auto inked = [&](int x, int y) { return qAlpha(picture.pixel(x, y)) > 0; };
+        // The shaft runs along row 7 from x 2 to 13; a head leaves it near its end.
+        const auto head = [&](int tip, int back) {
+            bool any = false;
+            for (int x = tip; x != tip + 4 * back; x += back)
+                for (int y = 0; y < 15; ++y) any = any || (y != 7 && inked(x, y));
+            return any;
+        };
+        EXPECT_EQ(head(13, -1), c.atEnd);
+        EXPECT_EQ(head(2, 1), c.atStart);
+        // Filled: the head covers the pixels beside the shaft behind its tip.
+        EXPECT_EQ(inked(11, 6) && inked(11, 8), c.filled);
+        EXPECT_FALSE(button->toolTip().isEmpty());
+    }
+}

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -138,11 +139,15 @@ TEST_F(ViewerTest, ZoomStepsAndRotationReachTheKit) {
     EXPECT_EQ(qq_GetCompressionOptions(view->document().image()), 2);
 }
 
-TEST_F(ViewerTest, AFileTheKitCannotOpenMakesNoWindow) {
+TEST_F(ViewerTest, AFileTheKitCannotOpenMakesNoWindowAndIsNamed) {
     start();
     ulvtest::writeFile(box.path("note.tif"), "not a fax at all");
-    EXPECT_EQ(frame->openDocument(box.path("note.tif")), 0);
-    EXPECT_EQ(frame->openDocument(box.path("missing.tif")), 0);
+    for (const std::string& file : {box.path("note.tif"), box.path("missing.tif")}) {
+        // Offscreen the box's text goes to stderr.
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(frame->openDocument(file), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "viewer: The file " + file + " cannot be opened.\n");
+    }
     EXPECT_EQ(frame->documentCount(), 0);
 }
 
@@ -189,9 +194,7 @@ TEST_F(ViewerTest, AFailedSaveLeavesTheOriginalByteIdenticalAndDirty) {
 TEST_F(ViewerTest, ExportRefusesItsOwnFileAndAnnotationNames) {
     viewerui::CImgviewDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(fax3));
-    fs::create_symlink(fax3, box.path("link.tif"));
     using R = viewerui::CImgviewDoc::ExportResult;
-    EXPECT_EQ(doc.exportTo(box.path("link.tif"), 1, true), R::OwnPath);
     EXPECT_EQ(doc.exportTo(box.path("out.AnO"), 4, true), R::AnnotationName);
     EXPECT_EQ(doc.exportTo(box.path("out.fax"), 1, true), R::Written);
     EXPECT_EQ(pagesOf(box.path("out.fax")), 3);
@@ -203,6 +206,97 @@ TEST_F(ViewerTest, ExportRefusesItsOwnFileAndAnnotationNames) {
                  {7, true, 10}, {9, false, 1}};
     for (const auto& c : cases)
         EXPECT_EQ(viewerui::CImgviewDoc::exportOutputType(c.index, c.reverse), c.type) << c.index;
+}
+
+// Every filter onto the document's own file (by a link too) or its annotation
+// file, and onto another file that is there: the own files are refused and
+// stay byte for byte, another file is replaced by a whole export, and one the
+// export cannot be written for (an output type the kit does not write, a
+// colour page) stays as it was.
+TEST_F(ViewerTest, ExportReplacesOnlyOtherFilesAndOnlyWhole) {
+    using R = viewerui::CImgviewDoc::ExportResult;
+    const std::string colour = box.path("colour.tif");
+    ASSERT_TRUE(writeColourTiff(colour));
+    const std::string annotated = box.path("annotated.tif");
+    ASSERT_TRUE(writeFax(annotated, 3));
+    {
+        // annotated.tif with its annotation file beside it.
+        viewerui::CImgviewDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(annotated));
+        ASSERT_TRUE(qqtest::addrect(qq_AnnGetHandle(doc.image()), ANN_TYPE_RECT, 100, 100, 600, 400, 1, 8));
+        ASSERT_EQ(doc.save([] { return false; }), viewerui::CImgviewDoc::SaveResult::Saved);
+    }
+    fs::create_symlink(fax3, box.path("link.tif"));
+    const std::string twin = box.path("annotated.ANO");
+    ASSERT_TRUE(fs::exists(twin));
+    const auto leftOver = [&] {
+        for (const auto& e : fs::directory_iterator(box.dir()))
+            if (e.path().filename().string().rfind("bxv", 0) == 0) return true;
+        return false;
+    };
+    for (int index : {1, 2, 3, 4, 5, 6, 7, 9}) {
+        SCOPED_TRACE(index);
+        viewerui::CImgviewDoc fax, withTwin, page;
+        ASSERT_TRUE(fax.OnOpenDocument(fax3));
+        ASSERT_TRUE(withTwin.OnOpenDocument(annotated));
+        ASSERT_TRUE(page.OnOpenDocument(colour));
+        ASSERT_TRUE(qqtest::addrect(qq_AnnGetHandle(page.image()), ANN_TYPE_RECT, 2, 2, 20, 20));
+        const std::string faxBytes = bytesOf(fax3), imageBytes = bytesOf(annotated), twinBytes = bytesOf(twin);
+        EXPECT_EQ(fax.exportTo(fax3, index, true), R::OwnPath);
+        EXPECT_EQ(fax.exportTo(box.path("link.tif"), index, true), R::OwnPath);
+        EXPECT_EQ(withTwin.exportTo(annotated, index, true), R::OwnPath);
+        EXPECT_EQ(withTwin.exportTo(twin, index, true), index == 6 ? R::OwnPath : R::AnnotationName);
+        EXPECT_EQ(bytesOf(fax3), faxBytes);
+        EXPECT_EQ(bytesOf(annotated), imageBytes);
+        EXPECT_EQ(bytesOf(twin), twinBytes);
+
+        // Another file: replaced whole, never read on from its old bytes.
+        const std::string other = box.path("other" + std::to_string(index) + ".tif");
+        const std::string old(4096, 'x');
+        ASSERT_TRUE(ulvtest::writeFile(other, old));
+        const bool writable = index != 3 && index != 7;  // the kit writes no output type 6 or 10
+        ASSERT_EQ(fax.exportTo(other, index, true), writable ? R::Written : R::Failed);
+        EXPECT_FALSE(leftOver());
+        if (!writable) {
+            EXPECT_EQ(bytesOf(other), old);
+            continue;
+        }
+        const std::string now = bytesOf(other);
+        EXPECT_NE(now.substr(0, 16), old.substr(0, 16));
+        if (index == 6) {
+            char name[QQ_NAME_BUFFER] = {};
+            std::strcpy(name, other.c_str());
+            const std::int16_t again = qq_AnnOpenFile(0, name, 0, 1);
+            EXPECT_GE(again, 0) << "an annotation file over the fax";
+            if (again >= 0) {
+                EXPECT_EQ(qq_GetNumberOfPages(again), 3);
+                qq_AnnCloseFile(again, 0);
+            }
+        } else {
+            // One file per page: the first page here, the next ones after it.
+            EXPECT_EQ(pagesOf(other), index == 5 ? 1 : 3);
+        }
+
+        // A colour page cannot be burnt in: the other file stays.
+        const std::string kept = box.path("kept" + std::to_string(index) + ".tif");
+        ASSERT_TRUE(ulvtest::writeFile(kept, old));
+        if (index != 6) {
+            EXPECT_EQ(page.exportTo(kept, index, true), R::Failed);
+            EXPECT_EQ(bytesOf(kept), old);
+        }
+        EXPECT_FALSE(leftOver());
+    }
+
+    // One file per page: a later page's name that is the document's own file.
+    const std::string second = box.path("pages01.tif");
+    ASSERT_TRUE(writeFax(second, 3));
+    viewerui::CImgviewDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(second));
+    const std::string before = bytesOf(second);
+    EXPECT_EQ(doc.exportTo(box.path("pages.tif"), 5, true), R::OwnPath);
+    EXPECT_EQ(bytesOf(second), before);
+    EXPECT_FALSE(fs::exists(box.path("pages.tif")));
+    EXPECT_FALSE(leftOver());
 }
 
 TEST_F(ViewerTest, PrintingARangeGivesTheKitThosePagesAndDeletesTheCopy) {
