@@ -22,6 +22,18 @@ endforeach()
 
 install(FILES ${ULV_PACKAGE_DIR}/ulvfax.tmpfiles DESTINATION lib/tmpfiles.d RENAME ulvfax.conf)
 install(FILES ${ULV_PACKAGE_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ulvfax)
+# The suite's documentation as it stands in the tree (README.md links
+# docs/*.md, which show docs/images/*).
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ulvfax)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ulvfax/docs
+        FILES_MATCHING PATTERN "*.md" PATTERN "*.png")
+# Manual pages of the administrator's commands, compressed as Debian wants.
+foreach(page bxsetuphost.8 bxprnsetup.8 ulvreg.1)
+  string(REGEX REPLACE "^.*\\.([0-9])$" "\\1" section ${page})
+  configure_file(${ULV_PACKAGE_DIR}/man/${page} ${ULV_PACKAGE_OUT}/man/${page} COPYONLY)
+  execute_process(COMMAND gzip -9nf ${ULV_PACKAGE_OUT}/man/${page})
+  install(FILES ${ULV_PACKAGE_OUT}/man/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+endforeach()
 install(FILES ${ULV_PACKAGE_DIR}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
         RENAME ulvfax)
 

@@ -2,7 +2,8 @@
 # Tests the Debian package: its control data and contents, lintian, and on
 # a throw-away machine (CI, as root: --on-this-machine) the whole road:
 # dpkg -i with its dependencies, the printer in a CUPS started by hand,
-# programs, desktop entries and the user unit, then dpkg -r and dpkg -P.
+# programs, desktop entries and the user unit, then dpkg -r and dpkg -P,
+# with CUPS up, down or restarted at each of the three steps.
 # Elsewhere the installing steps are skipped, loudly: they change the
 # machine.
 #   scripts/package-test.sh [--on-this-machine] [BUILD_DIR]
@@ -40,6 +41,11 @@ for f in usr/bin/bxform usr/lib/tmpfiles.d/ulv.conf usr/lib/tmpfiles.d/ulvfax.co
          etc/xdg/autostart/bxstart.desktop usr/lib/systemd/user/bxstart.service usr/share/doc/ulvfax/copyright; do
     check "contents: $f" sh -c "printf '%s' \"\$1\" | grep -q '\./$f'" x "$list"
 done
+# The suite's documentation and the administrator's manual pages.
+for f in usr/share/doc/ulvfax/README.md usr/share/doc/ulvfax/docs/SETUP.md usr/share/doc/ulvfax/docs/images/print-demo.png \
+         usr/share/man/man8/bxsetuphost.8.gz usr/share/man/man8/bxprnsetup.8.gz usr/share/man/man1/ulvreg.1.gz; do
+    check "contents: $f" sh -c "printf '%s' \"\$1\" | grep -q '\./$f\$'" x "$list"
+done
 
 if command -v lintian > /dev/null; then
     # Every error left must have an override with its reason.
@@ -63,36 +69,152 @@ if [ "$(id -u)" -ne 0 ]; then
     exit 1
 fi
 
-# CUPS, started by hand (policy-rc.d keeps services down while packages
-# install; cupsd is stopped again by its pid).
+# The road: install, remove and purge, each with CUPS up (running), down
+# (stopped) or restarted (stopped and started again) before it. CUPS is
+# started by hand and stopped by its pid; policy-rc.d keeps services down
+# while packages install (a machine's own policy-rc.d is left as it is).
 export DEBIAN_FRONTEND=noninteractive
-printf '#!/bin/sh\nexit 101\n' > /usr/sbin/policy-rc.d
-chmod 0755 /usr/sbin/policy-rc.d
-trap 'rm -f /usr/sbin/policy-rc.d; [ -n "${cupspid:-}" ] && kill "$cupspid" 2>/dev/null || true' EXIT
+unset CUPS_SERVER
+if lpstat -r 2> /dev/null | grep -q 'scheduler is running'; then
+    echo "FAIL  a CUPS scheduler that this script did not start is running: the road stops and starts its own"
+    exit 1
+fi
+work=$(mktemp -d)
+policy=/usr/sbin/policy-rc.d
+ownpolicy=no
+if [ ! -e "$policy" ]; then
+    printf '#!/bin/sh\nexit 101\n' > "$policy"
+    chmod 0755 "$policy"
+    ownpolicy=yes
+fi
+cupspid=
+cups_up() {
+    [ -z "$cupspid" ] || return 0
+    cupsd -f &
+    cupspid=$!
+    i=0
+    until lpstat -r 2> /dev/null | grep -q 'scheduler is running'; do
+        i=$((i + 1))
+        [ "$i" -lt 100 ] || { echo "FAIL  cupsd did not start"; exit 1; }
+        sleep 0.1
+    done
+}
+cups_down() {
+    [ -n "$cupspid" ] || return 0
+    kill "$cupspid" 2> /dev/null || true
+    i=0
+    while st=$(ps -o stat= -p "$cupspid" 2> /dev/null) && [ "${st#Z}" = "$st" ]; do
+        i=$((i + 1))
+        [ "$i" -lt 100 ] || { kill -KILL "$cupspid" 2> /dev/null || true; }
+        [ "$i" -lt 150 ] || break
+        sleep 0.1
+    done
+    wait "$cupspid" 2> /dev/null || true
+    cupspid=
+}
+cups_state() {
+    case "$1" in
+    up) cups_up ;;
+    down) cups_down ;;
+    restarted) cups_down; cups_up ;;
+    esac
+}
+state=/var/lib/ulvfax
+setuplog=/var/log/ulvfax-setup.log
+prnlog=/var/log/ulvfax-printer_install.ulv_log.txt
+# What a road leaves when it fails goes before the next one and at the end.
+leftovers() {
+    if dpkg -s ulvfax > /dev/null 2>&1; then dpkg -P ulvfax > /dev/null 2>&1 || true; fi
+    if [ -n "$cupspid" ] && lpstat -v Brevonix 2> /dev/null | grep -q ': bxfax:'; then
+        lpadmin -x Brevonix 2> /dev/null || true
+    fi
+    rm -rf "$prog" "$state" "$setuplog" "$prnlog" "${prnlog%.txt}.bak"
+}
+cleanup() {
+    leftovers
+    cups_down
+    [ "$ownpolicy" = no ] || rm -f "$policy"
+    rm -rf "$work"
+}
+trap cleanup EXIT
 apt-get install -y -q cups cups-client > /dev/null
-cupsd -f &
-cupspid=$!
-i=0
-until lpstat -r 2> /dev/null | grep -q 'scheduler is running'; do
-    i=$((i + 1))
-    [ "$i" -lt 100 ] || { echo "FAIL  cupsd did not start"; exit 1; }
-    sleep 0.1
-done
 
-check "dpkg -i with dependencies" sh -c "dpkg -i '$deb' || apt-get install -y -q -f"
-check "installed: dpkg says so" sh -c "dpkg -s ulvfax | grep -q 'Status: install ok installed'"
-check "installed: printer Brevonix in CUPS" sh -c "lpstat -v Brevonix"
-check "installed: bxform on PATH" sh -c "command -v bxform"
-check "installed: bxsetuphost runs" "$prog/bxsetuphost" checkadminprivs
-check "installed: user unit enabled" sh -c "systemctl --global is-enabled bxstart.service | grep -q enabled"
-check "installed: ClientName" sh -c "'$prog/ulvreg' query 'HKLM\\SOFTWARE\\Ulv FAX & VOICE\\Brevonix\\Configuration Mappings\\bxprog.ini\\General' /v ClientName"
-check "installed: language" sh -c "'$prog/ulvreg' query 'HKLM\\SOFTWARE\\Ulv FAX & VOICE\\Brevonix Client\\Config' /v language | grep -q english"
-check "installed: spool folder" sh -c "test -d /var/spool/ulv/print && test \"\$(stat -c %U:%a /var/spool/ulv/print)\" = root:755"
-check "dpkg -r" dpkg -r ulvfax
-check "removed: printer gone" sh -c "! lpstat -v Brevonix"
-check "removed: no filter or backend left in CUPS" sh -c "! ls /usr/lib/cups/filter/rastertobxk /usr/lib/cups/backend/bxfax"
-check "removed: configuration kept" test -d /etc/ulv
-check "dpkg -P" dpkg -P ulvfax
-check "purged: /etc/ulv gone" test ! -e /etc/ulv
-check "purged: spool gone" test ! -e /var/spool/ulv
+# postinst's set-up steps run once each: a stand-in systemd-tmpfiles (its
+# first step) counts its calls.
+mkdir "$work/bin"
+realtmpfiles=$(command -v systemd-tmpfiles || echo false)
+printf '#!/bin/sh\necho "$*" >> %s/tmpfiles-calls\nexec %s "$@"\n' "$work" "$realtmpfiles" > "$work/bin/systemd-tmpfiles"
+chmod 0755 "$work/bin/systemd-tmpfiles"
+
+install_step() {  # install_step CUPS
+    cups_state "$1"
+    : > "$work/tmpfiles-calls"
+    check "$road: dpkg -i with dependencies" sh -c "PATH='$work/bin':\$PATH; export PATH
+        { dpkg -i '$deb' || apt-get install -y -q -f; } > '$work/out' 2>&1"
+    check "$road: installed: dpkg says so" sh -c "dpkg -s ulvfax | grep -q 'Status: install ok installed'"
+    check "$road: installed: postinst ran its steps once" test "$(wc -l < "$work/tmpfiles-calls")" -eq 1
+    check "$road: installed: bxform on PATH" sh -c "command -v bxform"
+    check "$road: installed: bxsetuphost runs" "$prog/bxsetuphost" checkadminprivs
+    check "$road: installed: user unit enabled" sh -c "systemctl --global is-enabled bxstart.service | grep -q enabled"
+    check "$road: installed: ClientName" sh -c "'$prog/ulvreg' query 'HKLM\\SOFTWARE\\Ulv FAX & VOICE\\Brevonix\\Configuration Mappings\\bxprog.ini\\General' /v ClientName"
+    check "$road: installed: language" sh -c "'$prog/ulvreg' query 'HKLM\\SOFTWARE\\Ulv FAX & VOICE\\Brevonix Client\\Config' /v language | grep -q english"
+    check "$road: installed: spool folder" sh -c "test -d /var/spool/ulv/print && test \"\$(stat -c %U:%a /var/spool/ulv/print)\" = root:755"
+    if [ "$1" = down ]; then
+        check "$road: installed: the notice names dpkg-reconfigure" grep -q "run 'dpkg-reconfigure ulvfax'" "$work/out"
+        check "$road: installed: no printer counted" test ! -e "$state/printer-counted"
+    else
+        check "$road: installed: printer Brevonix in CUPS" sh -c "lpstat -v Brevonix | grep -q ': bxfax:'"
+        check "$road: installed: printer counted" test -e "$state/printer-counted"
+    fi
+}
+
+remove_step() {  # remove_step CUPS PRINTER-INSTALLED
+    cups_state "$1"
+    check "$road: dpkg -r" sh -c "dpkg -r ulvfax > '$work/out' 2>&1"
+    check "$road: removed: no filter or backend left in CUPS" sh -c "! ls /usr/lib/cups/filter/rastertobxk /usr/lib/cups/backend/bxfax"
+    check "$road: removed: program folder gone" test ! -e "$prog"
+    check "$road: removed: configuration kept" test -d /etc/ulv
+    if [ "$1" = down ] && [ "$2" = yes ]; then
+        check "$road: removed: says the printer could not be removed" grep -q "printer Brevonix could not be removed" "$work/out"
+        check "$road: removed: remembers the printer left in CUPS" test -e "$state/printer-left"
+    else
+        [ "$1" = down ] || check "$road: removed: printer gone" sh -c "! lpstat -v Brevonix"
+        check "$road: removed: nothing of the printer to remember" test ! -e "$state/printer-left" -a ! -e "$state/printer-counted"
+    fi
+}
+
+purge_step() {  # purge_step CUPS PRINTER-LEFT
+    cups_state "$1"
+    check "$road: dpkg -P" sh -c "dpkg -P ulvfax > '$work/out' 2>&1"
+    check "$road: purged: /etc/ulv gone" test ! -e /etc/ulv
+    check "$road: purged: spool gone" test ! -e /var/spool/ulv
+    if [ "$1" = down ] && [ "$2" = yes ]; then
+        check "$road: purged: tells the one command" grep -q "delete it with 'lpadmin -x Brevonix'" "$work/out"
+        check "$road: purged: keeps the marker and the logs" test -e "$state/printer-left" -a -e "$setuplog" -a -e "$prnlog"
+        cups_up
+        check "$road: CUPS back: the printer left is listed" lpstat -v Brevonix
+        check "$road: CUPS back: the told command deletes it" lpadmin -x Brevonix
+        check "$road: CUPS back: printer gone" sh -c "! lpstat -v Brevonix"
+        rm -rf "$state" "$setuplog" "$prnlog" "${prnlog%.txt}.bak"  # what the administrator deletes then
+    else
+        [ "$1" = down ] || check "$road: purged: printer gone" sh -c "! lpstat -v Brevonix"
+        check "$road: purged: set-up state and logs gone" test ! -e "$state" -a ! -e "$setuplog" -a ! -e "$prnlog"
+    fi
+}
+
+# install remove purge
+for road in up/up/up up/down/down up/down/restarted down/restarted/restarted up/restarted/up; do
+    inst=${road%%/*}
+    rest=${road#*/}
+    rem=${rest%/*}
+    pur=${rest#*/}
+    printer=yes
+    [ "$inst" != down ] || printer=no
+    left=no
+    [ "$printer" = no ] || [ "$rem" != down ] || left=yes
+    install_step "$inst"
+    remove_step "$rem" "$printer"
+    purge_step "$pur" "$left"
+    leftovers
+done
 exit "$fail"

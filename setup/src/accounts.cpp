@@ -19,7 +19,9 @@ std::optional<gid_t> groupid(const char* name) {
     return g->gr_gid;
 }
 
-// The numbers after "S-", all decimal; nothing when malformed.
+// The numbers after "S-", all decimal; nothing when malformed. A
+// sub-authority is 32 bits wide: a larger one is malformed (it must not wrap
+// around to name another account).
 std::optional<std::vector<unsigned long>> parts(const std::string& sid) {
     if (sid.size() < 4 || sid[0] != 'S' || sid[1] != '-') return std::nullopt;
     std::vector<unsigned long> out;
@@ -29,7 +31,9 @@ std::optional<std::vector<unsigned long>> parts(const std::string& sid) {
         std::string part = sid.substr(i, dash == std::string::npos ? std::string::npos : dash - i);
         if (part.empty() || part.size() > 10 || part.find_first_not_of("0123456789") != std::string::npos)
             return std::nullopt;
-        out.push_back(std::strtoul(part.c_str(), nullptr, 10));
+        unsigned long n = std::strtoul(part.c_str(), nullptr, 10);
+        if (out.size() >= 2 && n > 0xFFFFFFFFul) return std::nullopt;
+        out.push_back(n);
         if (dash == std::string::npos) break;
         i = dash + 1;
     }
@@ -55,8 +59,11 @@ std::optional<trustee> trusteefromsid(const std::string& sid) {
         return trustee{trustee::group, *g};
     }
     if (v == std::vector<unsigned long>{1, 1, 0}) return trustee{trustee::other, 0};
-    if (v.size() == 4 && v[1] == 22 && v[2] == 1) return trustee{trustee::user, static_cast<unsigned>(v[3])};
-    if (v.size() == 4 && v[1] == 22 && v[2] == 2) return trustee{trustee::group, static_cast<unsigned>(v[3])};
+    // (uid_t)-1 and (gid_t)-1 name no account: they mean "unchanged" to chown.
+    if (v.size() == 4 && v[1] == 22 && v[3] != static_cast<uid_t>(-1) && v[2] == 1)
+        return trustee{trustee::user, static_cast<unsigned>(v[3])};
+    if (v.size() == 4 && v[1] == 22 && v[3] != static_cast<gid_t>(-1) && v[2] == 2)
+        return trustee{trustee::group, static_cast<unsigned>(v[3])};
     return std::nullopt;
 }
 

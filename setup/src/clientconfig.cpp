@@ -3,7 +3,9 @@
 // mailbox, written to the machine's registry; without a server, the
 // defaults. remclient.ini comes from a share nobody authenticates, so an
 // SMTP server that is no host name or address, or a port outside 1-65535,
-// is not written (the result is then 0).
+// is not written (the result is then 0). A file that is there but cannot be
+// read (over the profile functions' size limit, a folder, no permission)
+// fails like a missing one: read as empty it would configure the defaults.
 #include <arpa/inet.h>
 
 #include <cstdio>
@@ -16,6 +18,8 @@
 #include "ulvhlps/hlp.h"
 #include "ulvhlps/inifile.h"
 #include "ulvhlps/registry.h"
+#include "w32/error.h"
+#include "w32/profile.h"
 
 namespace {
 
@@ -49,9 +53,18 @@ int writedefaults() {
     return 1;
 }
 
+// Whether the profile functions read the file itself rather than answering
+// every key with its default.
+bool readable(const std::string& path) {
+    char names[2];
+    w32::GetPrivateProfileSectionNamesA(names, sizeof names, path.c_str());
+    const w32::DWORD err = w32::GetLastError();
+    return err == w32::ERROR_SUCCESS || err == w32::ERROR_MORE_DATA;
+}
+
 int configure(const std::string& server, const std::string& inipath) {
     ulvhlps::inifile_c ini;
-    if (!ini.setfile(inipath.c_str(), 0, nullptr)) return fail("could not open remclient.ini [2]");
+    if (!readable(inipath) || !ini.setfile(inipath.c_str(), 0, nullptr)) return fail("could not open remclient.ini [2]");
     registry_c reg;
     if (!reg.open(kConfigKey, registry_c::readwriteaccess)) return fail("could not connect to registry [2]");
     if (!ini.setsection("Config")) return fail("could not connect to 'Config' section [2]");

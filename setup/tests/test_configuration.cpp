@@ -1,7 +1,10 @@
 // Client configuration from remclient.ini, the ini-file mapping and the
 // server probes and settings, called in process against a sandbox.
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "bxsetuphlp/exports.h"
 #include "setupfixture.h"
@@ -53,6 +56,42 @@ TEST_F(Configuration, RemclientIniCases) {
         if (r.smtp) EXPECT_EQ(getstring(kOptions, "smtp"), r.smtp) << r.ini;
         EXPECT_EQ(hasvalue(kOptions, "smtpport"), r.port != nullptr) << r.ini;
         if (r.port) EXPECT_EQ(getstring(kOptions, "smtpport"), r.port) << r.ini;
+    }
+}
+
+// A remclient.ini that is there but cannot be read fails like a missing one:
+// nothing is written, not even the defaults.
+TEST_F(Configuration, UnreadableRemclientIniWritesNothing) {
+    const std::string ini = "[Config]\r\nInstallMode=2\r\nDomainFax=f.example\r\n";
+    struct row {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        bool rootreadsit = false;
+    } rows[] = {
+        {"over 16 MiB",
+         [&](const std::string& path) {
+             touch(path, ini);
+             std::filesystem::resize_file(path, w32::profile::kMaxFileBytes + 1);
+         }},
+        {"a folder", [](const std::string& path) { std::filesystem::create_directory(path); }},
+        {"no read permission",
+         [&](const std::string& path) {
+             touch(path, ini);
+             std::filesystem::permissions(path, std::filesystem::perms::none);
+         },
+         true},
+    };
+    for (auto& r : rows) {
+        if (r.rootreadsit && geteuid() == 0) continue;
+        SetUp();
+        logs.clear();
+        r.make(share("faxsrv") + "/remclient.ini");
+        EXPECT_EQ(bxsetuphlp_autoconfigureclientfromfaxserver("faxsrv"), 0) << r.what;
+        EXPECT_TRUE(logged("bxsetuphlp_autoconfigureclientfromfaxserver _ could not open remclient.ini [2]")) << r.what;
+        EXPECT_FALSE(logged("bxsetuphlp_autoconfigureclientfromfaxserver _ success")) << r.what;
+        for (const char* value : {"InstallMode", "DomainFax", "DomainSMS"})
+            EXPECT_FALSE(hasvalue(kConfig, value)) << r.what << " " << value;
+        EXPECT_FALSE(haskey(kOptions)) << r.what;
     }
 }
 

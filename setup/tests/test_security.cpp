@@ -74,6 +74,10 @@ TEST_F(Security, BadAccountTextsChangeNothing) {
         {"S-1-5-32-545:x", "Invalid access rights specified in input string."},
         {"S-1-5-32-545:", "Invalid access rights specified in input string."},
         {"S-1-9-9:f", "ConvertStringSidToSid failed."},
+        {"S-1-22-2-4294967296:f", "ConvertStringSidToSid failed."},
+        {"S-1-22-1-4294967296:f", "ConvertStringSidToSid failed."},
+        {"S-1-22-1-4294967295:f", "ConvertStringSidToSid failed."},
+        {"S-1-22-2-4294967295:r", "ConvertStringSidToSid failed."},
         {"no-such-account-here:f", "LookupAccountName failed."},
     };
     for (auto& r : rows) {
@@ -103,6 +107,10 @@ TEST_F(Security, LocalSystemAndSecurityItems) {
     EXPECT_EQ(bxsetuphlp_setsecurityitem(nullptr, 1, 2, 0, 0, 5, 1, 18, 0, 0, 0, 0, 0, 0, 0), 0);
     EXPECT_EQ(bxsetuphlp_setsecurityitem(folder.c_str(), 2, 2, 0, 0, 5, 1, 18, 0, 0, 0, 0, 0, 0, 0), 0);
     EXPECT_EQ(bxsetuphlp_setsecurityitem(folder.c_str(), 1, 2, 0, 0, 5, 9, 18, 0, 0, 0, 0, 0, 0, 0), 0);
+    // S-1-22-2-4294967295: (gid_t)-1 names no group.
+    logs.clear();
+    EXPECT_EQ(bxsetuphlp_setsecurityitem(folder.c_str(), 1, 2, 0x10000000u, 0, 22, 2, 2, 0xFFFFFFFFu, 0, 0, 0, 0, 0, 0), 0);
+    EXPECT_TRUE(logged("bxsetuphlp_setsecurityitem _ setentriesinacl failed. [1332]"));
 }
 
 TEST_F(Security, AFolderThatAppearsLateIsStillSecured) {
@@ -136,6 +144,15 @@ TEST(Accounts, FromSidTexts) {
         {"S-1-5-", 0, ""},
         {"s-1-5-18", 0, ""},
         {"S-1-5-18x", 0, ""},
+        // Sub-authorities are 32 bits: none wraps around to root, and the
+        // ids (uid_t)-1 and (gid_t)-1 name nobody.
+        {"S-1-22-1-4294967296", 0, ""},
+        {"S-1-22-2-4294967296", 0, ""},
+        {"S-1-22-1-9999999999", 0, ""},
+        {"S-1-22-1-4294967295", 0, ""},
+        {"S-1-22-2-4294967295", 0, ""},
+        {"S-1-5-4294967314", 0, ""},
+        {"S-1-5-32-4294967840", 0, ""},
     };
     for (auto& r : rows) {
         buf[0] = 0;

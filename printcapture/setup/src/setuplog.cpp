@@ -1,5 +1,7 @@
 #include "setuplog.h"
 
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -8,8 +10,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
-#include "paths.h"
 #include "ulvlog/ulvlog.h"
+#include "w32/folders.h"
 
 namespace bxprnsetup {
 
@@ -19,13 +21,26 @@ ulv_log_c* g_log = nullptr;
 bool g_started = false;
 bool g_reported = false;
 
+// The machine's owner (root, who installs the printer) logs into the
+// machine's log folder; anyone else into the user's own log folder. Never
+// into the program folder: that belongs to the package.
+bool start(ulv_log_c** log) {
+    if (w32::folders::isMachineOwner(geteuid())) {
+        const std::string folder = w32::folders::machinePath("var/log");
+        w32::folders::makeDirs(folder, 0755);
+        const std::string path = folder + "/" + kLogFileName;
+        return ulvlog_start_ex(log, "%Source; %CSV Log Path; %Log Level; %CSV Limit; %Locking", "printer_install",
+                               path.c_str(), 3, 6553600, 1) != 0;
+    }
+    return ulvlog_start_ex(log, "%Source; %CSV Log Name; %Log Level; %CSV Limit; %Locking", "printer_install",
+                           "printer_install", 3, 6553600, 1) != 0;
+}
+
 ulv_log_c* logger() {
     if (!g_started) {
         g_started = true;
-        const std::string folder = localFolder();
         ulv_log_c* log = nullptr;
-        if (ulvlog_start_ex(&log, "%Product Directory; %Source; %CSV Log Name; %Log Level; %CSV Limit; %Locking",
-                            folder.c_str(), "printer_install", "printer_install", 3, 6553600, 1))
+        if (start(&log))
             g_log = log;
         else
             std::fprintf(stderr, "bxprnsetup: failed to init debug logging\n");

@@ -5,6 +5,10 @@
 
 namespace bxprnsetup {
 
+// The log's file in the machine's log folder (/var/log, $ULV_ROOT/var/log),
+// where it goes for root; other users' goes to their own log folder.
+inline constexpr const char* kLogFileName = "ulvfax-printer_install.ulv_log.txt";
+
 void logInfo(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void logWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void logError(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -8,8 +8,11 @@
 
 #include <cups/cups.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "bxprint/settings.h"
 #include "bxprnsetup/bxprnsetup.h"
@@ -105,6 +108,17 @@ protected:
         return attrs;
     }
 
+    // A program folder of its own with the named files of the built one.
+    std::string programFolder(const std::string& name, std::initializer_list<const char*> files) {
+        const std::string dir = box_.path(name);
+        EXPECT_EQ(mkdir(dir.c_str(), 0755), 0);
+        for (const char* f : files) {
+            ulvtest::writeFile(dir + "/" + f, ulvtest::readFile(kBin + "/" + f));
+            chmod((dir + "/" + f).c_str(), 0755);
+        }
+        return dir;
+    }
+
     long refCount() {
         w32::HKEY k = nullptr;
         if (w32::RegOpenKeyExW(w32::HKEY_LOCAL_MACHINE, bxprnsetup::kRefCountKey, 0, w32::KEY_QUERY_VALUE, &k) != 0)
@@ -168,12 +182,7 @@ TEST_F(SetupWithCups, ReferenceCountKeepsThePrinterUntilTheLast) {
 TEST_F(SetupWithCups, MissingComponentsLeaveTheInstalledPrinterAlone) {
     ASSERT_EQ(setup("-nostdmsg"), 0);
     // A package folder without the PPD.
-    const std::string pkg = box_.path("pkg");
-    ASSERT_EQ(mkdir(pkg.c_str(), 0755), 0);
-    for (const char* f : {"bxprnsetup", "libbxprnsetup.so", "rastertobxk", "bxfax"}) {
-        ulvtest::writeFile(pkg + "/" + f, ulvtest::readFile(kBin + "/" + f));
-        chmod((pkg + "/" + f).c_str(), 0755);
-    }
+    const std::string pkg = programFolder("pkg", {"bxprnsetup", "libbxprnsetup.so", "rastertobxk", "bxfax"});
     std::string out;
     EXPECT_EQ(setup("-w2k", &out, pkg + "/bxprnsetup"), 1);
     EXPECT_NE(out.find("One or more printer driver components cannot be found: 'brevonix.ppd'"), std::string::npos)
@@ -182,6 +191,26 @@ TEST_F(SetupWithCups, MissingComponentsLeaveTheInstalledPrinterAlone) {
     // noerrmsg keeps the box away, the exit code still tells.
     EXPECT_EQ(setup("-w2k -noerrmsg", &out, pkg + "/bxprnsetup"), 1);
     EXPECT_EQ(out.find("cannot be found"), std::string::npos) << out;
+}
+
+// A removal while the scheduler is down fails and logs why into the
+// machine's log folder, never into the program folder (which belongs to the
+// package and goes with it).
+TEST_F(SetupWithCups, TheLogGoesToTheMachineLogFolder) {
+    const std::string pkg =
+        programFolder("pkg", {"bxprnsetup", "libbxprnsetup.so", "rastertobxk", "bxfax", "brevonix.ppd"});
+    std::string out;
+    ASSERT_EQ(setup("-w2k -nostdmsg -refcount", &out, pkg + "/bxprnsetup"), 0) << out;
+    cups_->stop();
+    EXPECT_EQ(setup("-refcount -uninstallonly -noerrmsg", &out, pkg + "/bxprnsetup"), 1) << out;
+    const std::string log = ulvtest::readFile(box_.path("root") + "/var/log/ulvfax-printer_install.ulv_log.txt");
+    EXPECT_NE(log.find("rundll_install_ex _ An error occurred while removing the ULV Brevonix printer driver."),
+              std::string::npos)
+        << log;
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(pkg)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"brevonix.ppd", "bxfax", "bxprnsetup", "libbxprnsetup.so", "rastertobxk"}));
 }
 
 TEST(SetupEntries, SpoolbridgeIsNotSupported) {
