@@ -8,6 +8,7 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTest>
@@ -277,6 +278,10 @@ TEST_F(ViewerTest, TheProgramPrintsEveryPageHeadless) {
     EXPECT_EQ(ulvtest::runProgram(std::string(VIEWER_BIN_DIR) + "/viewer", {"-p", fax3}, {}, 60000), 0);
     EXPECT_EQ(pdfPages(pdf), 3);
     EXPECT_EQ(anoCopies(), 0);
+    // A file that does not open prints nothing, and the status says so.
+    const std::string junk = box.path("junk.tif");
+    std::ofstream(junk) << "no image at all";
+    EXPECT_EQ(ulvtest::runProgram(std::string(VIEWER_BIN_DIR) + "/viewer", {"-p", junk}, {}, 60000), 1);
     // A queue that is not there: nothing printed, and the status says so.
     box.setEnv("ULV_VIEWER_PRINTER", "no-such-queue");
     box.setEnv("CUPS_SERVER", box.path("no-cupsd.sock"));
@@ -312,6 +317,36 @@ TEST_F(ViewerTest, PrintedFaxPagesStayOneBit) {
     const auto kinds = pdfImageKinds(box.path("colour.pdf"));
     ASSERT_EQ(kinds.size(), 1u);
     EXPECT_EQ(kinds[0].substr(0, 12), "image rgb 8 ");
+}
+
+// `viewer -p` beside a running viewer. With ULV_VIEWER_PRINTER (the
+// child's alone) it prints in its own process and the running window gets
+// nothing; without it the running viewer's print dialog decides, and a
+// print cancelled there is no success.
+TEST_F(ViewerTest, APrintStartBesideARunningViewer) {
+    start();
+    box.setEnv("QT_QPA_PLATFORM", "offscreen");
+    box.setEnv("CUPS_SERVER", box.path("no-cupsd.sock"));
+    // The running window's print dialogs are cancelled, as a user would.
+    int dialogs = 0;
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
+            ++dialogs;
+            dialog->reject();
+        }
+    });
+    cancel.start(20);
+    const std::string viewer = std::string(VIEWER_BIN_DIR) + "/viewer", pdf = box.path("beside.pdf");
+    auto pump = [] { QApplication::processEvents(QEventLoop::AllEvents, 20); };
+    EXPECT_EQ(ulvtest::runProgram("/usr/bin/env", {"ULV_VIEWER_PRINTER=file:" + pdf, viewer, "-p", fax3}, pump, 60000),
+              0);
+    EXPECT_EQ(pdfPages(pdf), 3);
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(frame->documentCount(), 0);
+    EXPECT_EQ(ulvtest::runProgram(viewer, {"-p", fax3}, pump, 60000), 1);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(frame->documentCount(), 0);  // the handed-over document closed again
 }
 
 TEST_F(ViewerTest, ASecondStartOpensInTheRunningWindow) {
