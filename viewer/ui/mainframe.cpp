@@ -113,7 +113,7 @@ void CMainFrame::attach(viewer::CImgviewApp* app) {
     buildToolBar();
     pageBar_ = new CPageBar(text(201).isEmpty() ? QStringLiteral("Page") : text(201), this);
     pageBar_->setCommandHandler([this](int command) { OnCommand(command); });
-    addToolBar(pageBar_);
+    palette_->bars().insertPageBar(*this, pageBar_);
     pageBar_->hide();
     if (auto* endpoint = app_->endpoint()) {
         notifier_ = new QSocketNotifier(endpoint->fd(), QSocketNotifier::Read, this);
