@@ -158,25 +158,14 @@ TEST(ViewerStartup, SecondStartHandsItsCommandLineOver) {
         ASSERT_FALSE(f.ui.calls.empty());
         EXPECT_EQ(f.ui.calls[0].arg, fax);
     }
-    f.box.setEnv("VIEWER_TEST_SECOND_START", std::nullopt);
     EXPECT_GE(f.ui.fronts, 1);
-}
-
-// A running viewer that does not answer in time (its print dialog left
-// open, say) has not taken the command line: the second start says so.
-TEST(ViewerStartup, AnUnansweredHandOverIsNoHandOver) {
-    Fixture f;
-    viewer::CImgviewApp app(f.ui, f.programFolder);
-    ASSERT_TRUE(app.InitInstance("").run);
-    std::string fax = f.box.path("fax.tif");
-    ASSERT_TRUE(viewertest::copyFile(viewertest::sourceFax("two_pages.tif"), fax));
-    f.box.setEnv("VIEWER_TEST_SECOND_START", "-p " + fax);
+    // A running viewer that does not answer in time (its print dialog left
+    // open, say) has not taken the command line: its endpoint is not served
+    // while the second start waits.
     f.box.setEnv("VIEWER_TEST_SEND_MS", "300");
-    // The endpoint is not served while the second start waits.
-    int code = viewertest::runProgram(selfPath(), {}, [] { usleep(20000); });
+    EXPECT_EQ(viewertest::runProgram(selfPath(), {}, [] { usleep(20000); }), 1);
     f.box.setEnv("VIEWER_TEST_SEND_MS", std::nullopt);
     f.box.setEnv("VIEWER_TEST_SECOND_START", std::nullopt);
-    EXPECT_EQ(code, 1);
 }
 
 // A print start that prints without a dialog (ULV_VIEWER_PRINTER) beside a

@@ -8,7 +8,6 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,20 +16,10 @@
 #include "imgview.h"
 #include "mainframe.h"
 #include "pagebar.h"
-#include "sandbox.h"
-#include "viewer/app.h"
 #include "viewer/pagebar.h"
-#include "viewerfaxes.h"
+#include "viewerwindows.h"
 
 namespace {
-
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "viewer_barlayout";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
-}
 
 // What of a bar the user cannot reach: the buttons and boxes that are
 // hidden (behind the extension) or off the window, by their text.
@@ -51,23 +40,7 @@ bool extensionShown(const QToolBar* bar) {
     return extension && extension->isVisible();
 }
 
-struct BarLayoutTest : ::testing::Test {
-    ulvtest::Sandbox box;
-    std::unique_ptr<viewerui::CMainFrame> frame;
-    std::unique_ptr<viewer::CImgviewApp> core;
-
-    void SetUp() override {
-        app();
-        viewertest::setClientLanguage();
-        frame = std::make_unique<viewerui::CMainFrame>();
-        core = std::make_unique<viewer::CImgviewApp>(*frame, VIEWER_BIN_DIR);
-        ASSERT_TRUE(core->InitInstance("").run);
-        frame->attach(core.get());
-    }
-    void TearDown() override {
-        frame.reset();
-        core.reset();
-    }
+struct BarLayoutTest : ViewerTest {
     // Every bar of the frame shown.
     std::vector<QToolBar*> bars() const {
         auto& b = frame->palette()->bars();
@@ -84,8 +57,9 @@ struct BarLayoutTest : ::testing::Test {
 // Every bar shown (the palette with its text, line-style and colour bars,
 // the selection bar) over a 25-page fax; then Go to Page 25.
 TEST_F(BarLayoutTest, EveryButtonIsOnA1024PixelWindow) {
+    start();
     const std::string fax = box.path("25pages.tif");
-    ASSERT_TRUE(viewertest::writeFax(fax, 25));
+    ASSERT_TRUE(writeFax(fax, 25));
     frame->setWindowState(Qt::WindowNoState);
     frame->setGeometry(0, 0, 1024, 768);
     frame->show();
