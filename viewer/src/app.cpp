@@ -12,7 +12,6 @@
 #include "viewer/commandline.h"
 #include "viewer/handover.h"
 #include "viewer/wire.h"
-#include "w32/error.h"
 #include "w32/file.h"
 #include "w32/folders.h"
 #include "w32/handle.h"
@@ -124,7 +123,7 @@ int CImgviewApp::languageNumber() const {
     return languageIndex_ < 0 ? -1 : languageTable_.pairs[static_cast<std::size_t>(languageIndex_)].first;
 }
 
-StartupResult CImgviewApp::InitInstance(const std::string& commandLine) {
+StartupResult CImgviewApp::InitInstance(const std::string& commandLine, bool printsWithoutDialog) {
     StartupResult r;
     r.exitCode = 1;
     {
@@ -141,11 +140,18 @@ StartupResult CImgviewApp::InitInstance(const std::string& commandLine) {
     // One viewer per user: the lock decides atomically; the endpoint of the
     // holder is what a second start sends to.
     if (lockGuard_.islockedelsewhere() == 1) {
-        r.handedOver = true;
-        r.exitCode = HandOverCommandLine(commandLine);
-        return r;
+        // A print to a printer the running viewer does not know is made
+        // here; everything else goes to that viewer.
+        const CommandLine line = parseCommandLine(commandLine);
+        r.printOnly = printsWithoutDialog && line.printAndExit && fileExists(line.path);
+        if (!r.printOnly) {
+            r.handedOver = true;
+            r.exitCode = HandOverCommandLine(commandLine);
+            return r;
+        }
+    } else {
+        started_ = true;
     }
-    started_ = true;
     loadStringModule();
 
     std::string resourcePath = programFolder_ + "/viewerres.dll";
@@ -161,6 +167,12 @@ StartupResult CImgviewApp::InitInstance(const std::string& commandLine) {
 
     settings.load();
 
+    if (r.printOnly) {
+        // The running viewer keeps the window class and the endpoint.
+        r.run = true;
+        r.exitCode = 0;
+        return r;
+    }
     endpoint_ = std::make_unique<w32::WindowEndpoint>();
     if (!endpoint_->create(kWindowClass, kTitle, [this](w32::HWND h, w32::UINT m, w32::WPARAM w, w32::LPARAM l) {
             return windowProc(h, m, w, l);
@@ -296,21 +308,23 @@ int CImgviewApp::OpenCommandLine(const std::string* text, bool handedOver) {
     }
     if (!fileExists(working)) {
         ui_.showOpenDialog();
-        return 1;
+        return printAndExit && handedOver ? 0 : 1;  // nothing printed
     }
     working = openPathFor(working);
     int document = ui_.openDocument(working);
     if (printAndExit) {
         if (handedOver) {
-            // Another process asked: only its own document is printed and closed.
+            // Another process asked: only its own document is printed and
+            // closed, and it is told whether the print was made.
+            bool printed = false;
             if (document) {
-                ui_.printDocument(document);
+                printed = ui_.printDocument(document);
                 ui_.closeDocument(document);
             }
-        } else {
-            if (document) ui_.printDocument(document);
-            ui_.exitViewer();
+            return printed ? 1 : 0;
         }
+        if (document) ui_.printDocument(document);
+        ui_.exitViewer();
     }
     return 1;
 }
@@ -365,7 +379,8 @@ w32::LRESULT CImgviewApp::OnCopyData(const w32::COPYDATASTRUCT* data) {
 w32::LRESULT CImgviewApp::OnCommandLineMessage(w32::WPARAM, w32::LPARAM) {
     // A memory handle cannot cross processes: every request reads the section.
     ui_.bringToFront();
-    return OpenCommandLine(nullptr, true);
+    OpenCommandLine(nullptr, true);
+    return 1;
 }
 
 w32::LRESULT CImgviewApp::windowProc(w32::HWND, w32::UINT msg, w32::WPARAM wParam, w32::LPARAM lParam) {
@@ -378,7 +393,7 @@ w32::LRESULT CImgviewApp::windowProc(w32::HWND, w32::UINT msg, w32::WPARAM wPara
     return 0;
 }
 
-int HandOverCommandLine(const std::string& commandLine, w32::DWORD waitMs) {
+int HandOverCommandLine(const std::string& commandLine, w32::DWORD waitMs, w32::DWORD sendMs) {
     w32::HWND running = nullptr;
     const w32::DWORD start = w32::GetTickCount();
     while (!(running = w32::FindWindowW(kWindowClass, nullptr)) && w32::GetTickCount() - start < waitMs)
@@ -388,11 +403,12 @@ int HandOverCommandLine(const std::string& commandLine, w32::DWORD waitMs) {
     bytes.push_back('\0');
     w32::COPYDATASTRUCT data{kCopyDataCommandLine, static_cast<w32::DWORD>(bytes.size()), bytes.data()};
     w32::DWORD_PTR result = 0;
-    if (w32::SendMessageTimeoutW(running, w32::WM_COPYDATA, 0, reinterpret_cast<w32::LPARAM>(&data), w32::SMTO_NORMAL,
-                                 CImgviewApp::kHandOverSendMs, &result))
-        return 0;
-    // Delivered but still being handled (a print takes its time): handed over.
-    return w32::GetLastError() == w32::ERROR_TIMEOUT ? 0 : 1;
+    // Only the viewer's answer confirms: no answer in time (a print dialog
+    // left open, a viewer that hangs) is no hand-over.
+    if (!w32::SendMessageTimeoutW(running, w32::WM_COPYDATA, 0, reinterpret_cast<w32::LPARAM>(&data), w32::SMTO_NORMAL,
+                                  sendMs, &result))
+        return 1;
+    return result != 0 ? 0 : 1;
 }
 
 }  // namespace viewer

@@ -13,9 +13,13 @@ int normalFirst(int pageCount, int first) {
 }  // namespace
 
 PageBarFill fillPageBar(int pageCount, int first, int shift) {
+    return pageBarButtons(pageCount, normalFirst(pageCount, first + shift));
+}
+
+PageBarFill pageBarButtons(int pageCount, int first) {
     PageBarFill fill;
     const int n = std::clamp(pageCount, 0, pagebar::kPages);
-    fill.first = normalFirst(pageCount, first + shift);
+    fill.first = std::clamp(first, 1, std::max(1, pageCount - 9));  // never past a full bar
     const bool shifts = pageCount > pagebar::kPages;
     if (shifts) fill.buttons.push_back({pagebar::kBack, 100, 0});
     for (int i = 0; i < n; ++i) {

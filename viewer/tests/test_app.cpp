@@ -33,6 +33,10 @@ namespace {
 // -1, 201 when nothing answered); VIEWER_TEST_INTRUDE (a socket file) one
 // that hands a command line to that endpoint directly and ends with 0 when
 // it was refused as another user's, 1 when it was taken.
+// With VIEWER_TEST_SEND_MS the second start waits that long for the answer.
+// With VIEWER_TEST_PRINTS_HERE (a program folder) the second start prints
+// without a dialog: 80 when it went on alone (no endpoint) and printed and
+// ended, 81 when it went on otherwise.
 class SecondStart : public testing::Environment {
 public:
     void SetUp() override {
@@ -40,9 +44,19 @@ public:
         if (const char* socket = std::getenv("VIEWER_TEST_INTRUDE")) _exit(intrude(socket));
         const char* line = std::getenv("VIEWER_TEST_SECOND_START");
         if (!line) return;
+        if (const char* ms = std::getenv("VIEWER_TEST_SEND_MS"))
+            _exit(viewer::HandOverCommandLine(line, viewer::CImgviewApp::kEndpointWaitMs,
+                                              static_cast<w32::DWORD>(std::atoi(ms))));
+        const char* printsHere = std::getenv("VIEWER_TEST_PRINTS_HERE");
         viewertest::FakeViewer ui;
-        viewer::CImgviewApp app(ui);
-        viewer::StartupResult r = app.InitInstance(line);
+        viewer::CImgviewApp app(ui, printsHere ? printsHere : "");
+        viewer::StartupResult r = app.InitInstance(line, printsHere != nullptr);
+        if (r.run && printsHere) {
+            const std::string text = line;
+            app.OpenCommandLine(&text);
+            const bool alone = r.printOnly && !r.handedOver && !app.endpoint();
+            _exit(alone && ui.trace() == std::vector<std::string>{"open", "print#1", "exit"} ? 80 : 81);
+        }
         _exit(r.run ? 90 : r.handedOver ? r.exitCode : 91);
     }
 
@@ -134,14 +148,57 @@ TEST(ViewerStartup, SecondStartHandsItsCommandLineOver) {
     std::string fax = f.box.path("b c.tif");
     ASSERT_TRUE(viewertest::copyFile(viewertest::sourceFax("two_pages.tif"), fax));
     f.box.setEnv("VIEWER_TEST_SECOND_START", "-p \"" + fax + "\"");
-    int code = viewertest::runProgram(selfPath(), {}, [&] { app.endpoint()->waitAndDispatch(20); });
-    f.box.setEnv("VIEWER_TEST_SECOND_START", std::nullopt);
-    EXPECT_EQ(code, 0);
-    // The running viewer prints and closes only the document the hand-over opened.
-    EXPECT_EQ(f.ui.trace(), (std::vector<std::string>{"open", "print#1", "close#1"}));
-    ASSERT_FALSE(f.ui.calls.empty());
-    EXPECT_EQ(f.ui.calls[0].arg, fax);
+    // The second start ends with 0 only when the running viewer printed.
+    for (bool printFails : {false, true}) {
+        f.ui.calls.clear();
+        f.ui.lastDocument = 0;
+        f.ui.printFails = printFails;
+        int code = viewertest::runProgram(selfPath(), {}, [&] { app.endpoint()->waitAndDispatch(20); });
+        EXPECT_EQ(code, printFails ? 1 : 0) << printFails;
+        // The running viewer prints and closes only the document the hand-over opened.
+        EXPECT_EQ(f.ui.trace(), (std::vector<std::string>{"open", "print#1", "close#1"})) << printFails;
+        ASSERT_FALSE(f.ui.calls.empty());
+        EXPECT_EQ(f.ui.calls[0].arg, fax);
+    }
     EXPECT_GE(f.ui.fronts, 1);
+    // A running viewer that does not answer in time (its print dialog left
+    // open, say) has not taken the command line: its endpoint is not served
+    // while the second start waits.
+    f.box.setEnv("VIEWER_TEST_SEND_MS", "300");
+    EXPECT_EQ(viewertest::runProgram(selfPath(), {}, [] { usleep(20000); }), 1);
+    f.box.setEnv("VIEWER_TEST_SEND_MS", std::nullopt);
+    f.box.setEnv("VIEWER_TEST_SECOND_START", std::nullopt);
+}
+
+// A print start that prints without a dialog (ULV_VIEWER_PRINTER) beside a
+// running viewer prints in its own process: the running viewer, which does
+// not know that printer, gets nothing. A file that is not there still goes
+// to the running viewer (its open dialog), which prints nothing.
+TEST(ViewerStartup, APrintWithoutDialogBesideARunningViewerPrintsHere) {
+    Fixture f;
+    viewer::CImgviewApp app(f.ui, f.programFolder);
+    ASSERT_TRUE(app.InitInstance("").run);
+    std::string fax = f.box.path("fax.tif");
+    ASSERT_TRUE(viewertest::copyFile(viewertest::sourceFax("two_pages.tif"), fax));
+    auto pump = [&] { app.endpoint()->waitAndDispatch(20); };
+    f.box.setEnv("VIEWER_TEST_PRINTS_HERE", f.programFolder);
+    struct Case {
+        std::string line;
+        int code;
+        std::vector<std::string> running;  // what the running viewer was asked
+    } cases[] = {
+        {"-p " + fax, 80, {}},
+        {"-p " + f.box.path("missing.tif"), 1, {"dialog"}},
+        {fax, 0, {"open"}},  // no print: handed over as ever
+    };
+    for (const Case& c : cases) {
+        f.ui.calls.clear();
+        f.box.setEnv("VIEWER_TEST_SECOND_START", c.line);
+        EXPECT_EQ(viewertest::runProgram(selfPath(), {}, pump), c.code) << c.line;
+        EXPECT_EQ(f.ui.trace(), c.running) << c.line;
+    }
+    f.box.setEnv("VIEWER_TEST_SECOND_START", std::nullopt);
+    f.box.setEnv("VIEWER_TEST_PRINTS_HERE", std::nullopt);
 }
 
 TEST(ViewerOpen, CommandLines) {

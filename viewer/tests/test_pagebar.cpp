@@ -49,6 +49,27 @@ TEST(PageBar, FillsByBlocksOfTenKeptFull) {
     }
 }
 
+// The bar shows the first page the fill rule gave as it is, also one that
+// is no block start (the last full bar of 25 pages).
+TEST(PageBar, ButtonsOfAFirstPageAsGiven) {
+    struct Case {
+        int count, first, expectedFirst;
+        bool shifts;
+    } cases[] = {
+        {25, 16, 16, true},
+        {25, 11, 11, true},
+        {25, 20, 16, true},  // never past a full bar
+        {25, 0, 1, true},
+        {7, 3, 1, false},
+    };
+    for (const auto& c : cases) {
+        const PageBarFill f = pageBarButtons(c.count, c.first);
+        EXPECT_EQ(f.first, c.expectedFirst) << c.count << " " << c.first;
+        const int n = c.count < 10 ? c.count : 10;
+        EXPECT_EQ(pagesOf(f), range(c.expectedFirst, c.expectedFirst + n - 1, c.shifts)) << c.count << " " << c.first;
+    }
+}
+
 TEST(PageBar, ButtonsCarryCommandsAndImagesWrappingAfterAHundred) {
     const PageBarFill f = fillPageBar(25, 1, 0);
     ASSERT_EQ(f.buttons.size(), 12u);

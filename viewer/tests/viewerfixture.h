@@ -23,7 +23,10 @@ struct FakeViewer : viewer::IViewerActions {
         calls.push_back({"open", path, 0});
         return openFails ? 0 : ++lastDocument;
     }
-    void printDocument(int d) override { calls.push_back({"print", {}, d}); }
+    bool printDocument(int d) override {
+        calls.push_back({"print", {}, d});
+        return !printFails;
+    }
     void closeDocument(int d) override { calls.push_back({"close", {}, d}); }
     void exitViewer() override { calls.push_back({"exit", {}, 0}); }
     void showOpenDialog() override { calls.push_back({"dialog", {}, 0}); }
@@ -39,6 +42,7 @@ struct FakeViewer : viewer::IViewerActions {
     int lastDocument = 0;
     int fronts = 0;
     bool openFails = false;
+    bool printFails = false;  // cancelled or failed
     w32::LRESULT saveAnswer = 3;
 };
 

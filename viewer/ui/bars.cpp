@@ -253,7 +253,14 @@ CFrameBars::CFrameBars(QMainWindow& window, const ulvhlps::res::resourcemodule* 
         }
         fillBar(bar, s.resource, boxes);
         bars_[s.id] = bar;
-        window.addToolBar(Qt::TopToolBarArea, bar);
+    }
+    // Three rows, so that a window 1024 pixels wide shows every button and
+    // none hides behind a bar's extension: the main bar; the page bar
+    // (insertPageBar), the palette and the selection bar; the text,
+    // line-style and colour bars.
+    for (int id : std::initializer_list<int>{0, kPaletteBar, kFurtherBar, 0, kTextBar, kLineStyleBar, kColourBar}) {
+        if (id) window.addToolBar(Qt::TopToolBarArea, bars_[id]);
+        else window.addToolBarBreak(Qt::TopToolBarArea);
     }
     // The views show the palette bars as the tool-bar mode asks.
     for (int id : {kFurtherBar, kPaletteBar, kColourBar, kTextBar, kLineStyleBar}) bars_[id]->hide();
@@ -304,6 +311,10 @@ void CFrameBars::fillBar(QToolBar* bar, int resource, const std::map<int, QWidge
     // Boxes beyond the list go at the end.
     for (auto& [at, box] : boxes)
         if (at >= index) bar->addWidget(box);
+}
+
+void CFrameBars::insertPageBar(QMainWindow& window, QToolBar* pageBar) const {
+    window.insertToolBar(bar(kPaletteBar), pageBar);
 }
 
 QToolBar* CFrameBars::bar(int id) const {

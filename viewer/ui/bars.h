@@ -111,6 +111,9 @@ public:
     CFrameBars(QMainWindow& window, const ulvhlps::res::resourcemodule* module,
                const std::function<QString(int)>& text, CommandHandler handler);
 
+    // Puts the page bar at the start of the palette's row.
+    void insertPageBar(QMainWindow& window, QToolBar* pageBar) const;
+
     CMainBar* mainBar() const { return main_; }
     QToolBar* bar(int id) const;
     CZoomBox* zoomBox() const { return main_->zoomBox(); }

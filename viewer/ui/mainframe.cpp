@@ -115,7 +115,7 @@ void CMainFrame::attach(viewer::CImgviewApp* app) {
     buildToolBar();
     pageBar_ = new CPageBar(text(201).isEmpty() ? QStringLiteral("Page") : text(201), this);
     pageBar_->setCommandHandler([this](int command) { OnCommand(command); });
-    addToolBar(pageBar_);
+    palette_->bars().insertPageBar(*this, pageBar_);
     pageBar_->hide();
     if (auto* endpoint = app_->endpoint()) {
         notifier_ = new QSocketNotifier(endpoint->fd(), QSocketNotifier::Read, this);
@@ -231,8 +231,9 @@ int CMainFrame::openDocument(const std::string& path) {
     return id;
 }
 
-void CMainFrame::printDocument(int document) {
-    if (CImgviewView* view = viewOf(document)) print(view);
+bool CMainFrame::printDocument(int document) {
+    CImgviewView* view = viewOf(document);
+    return view && print(view);
 }
 
 void CMainFrame::closeDocument(int document) {
@@ -348,29 +349,30 @@ void CMainFrame::exportDocument(CImgviewView* view) {
     }
 }
 
-void CMainFrame::print(CImgviewView* view) {
+bool CMainFrame::print(CImgviewView* view) {
     CImgviewDoc& doc = view->document();
     // Menus, tool bars and the window's Close stay off while the kit prints.
     BusyGuard busy(*this);
     if (const char* target = std::getenv("ULV_VIEWER_PRINTER"); target && *target) {
-        if (!printHeadless(doc, target)) printFailed_ = true;
-        return;
+        const bool printed = printHeadless(doc, target);
+        if (!printed) printFailed_ = true;
+        return printed;
     }
     QPrinter printer(QPrinter::HighResolution);
     QPrintDialog dialog(&printer, this);
     dialog.setMinMax(1, std::max(1, doc.pageCount()));
     dialog.setFromTo(1, std::max(1, doc.pageCount()));
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-    if (dialog.exec() == QDialog::Accepted) {
-        int first = 1, last = doc.pageCount();
-        if (printer.printRange() == QPrinter::PageRange) {
-            first = printer.fromPage();
-            last = printer.toPage();
-        }
-        PrintOutcome out = viewerui::printDocument(doc, printer, first, last);
-        if (!out.printed) printFailed_ = true;
-        if (out.annotationsLeftOut) messageBox(app_->LoadViewerString(74), u"", false);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    int first = 1, last = doc.pageCount();
+    if (printer.printRange() == QPrinter::PageRange) {
+        first = printer.fromPage();
+        last = printer.toPage();
     }
+    PrintOutcome out = viewerui::printDocument(doc, printer, first, last);
+    if (!out.printed) printFailed_ = true;
+    if (out.annotationsLeftOut) messageBox(app_->LoadViewerString(74), u"", false);
+    return out.printed;
 }
 
 w32::LRESULT CMainFrame::saveRequest(w32::ULONG_PTR request, const std::string& path) {

@@ -39,7 +39,7 @@ public:
 
     // IViewerActions
     int openDocument(const std::string& path) override;
-    void printDocument(int document) override;
+    bool printDocument(int document) override;
     void closeDocument(int document) override;
     void exitViewer() override;
     void showOpenDialog() override;
@@ -89,7 +89,8 @@ private:
     // false when the annotations are still unsaved.
     bool save(CImgviewView* view, bool reopen);
     void exportDocument(CImgviewView* view);
-    void print(CImgviewView* view);
+    // true when it printed (not cancelled, not failed).
+    bool print(CImgviewView* view);
     CImgviewView* viewOf(int document) const;
     // MAINWNDPOS: the placement start-up gives the window, and the one its close writes.
     void applyPlacement(const viewer::WindowPlacement& p);

@@ -1,6 +1,7 @@
 #include "pagebar.h"
 
 #include <QAction>
+#include <QLayout>
 
 #include "viewer/pagebar.h"
 
@@ -19,7 +20,8 @@ void CPageBar::clearPages() {
 
 void CPageBar::fill(int pageCount, int first, int currentPage) {
     clearPages();
-    const viewer::PageBarFill f = viewer::fillPageBar(pageCount, first, 0);
+    // The view's first page is the fill rule's already: shown as it is.
+    const viewer::PageBarFill f = viewer::pageBarButtons(pageCount, first);
     for (const viewer::PageBarButton& b : f.buttons) {
         QString label = b.page ? QString::number(b.page)
                                : (b.command == viewer::pagebar::kBack ? QStringLiteral("<<") : QStringLiteral(">>"));
@@ -34,6 +36,13 @@ void CPageBar::fill(int pageCount, int first, int currentPage) {
             if (handler_) handler_(command);
         });
     }
+    // Laid out at once: the frame's layout gives the bar the width of its
+    // new buttons and the bar places them in it (else it could keep the
+    // extension for buttons that now fit).
+    if (QLayout* l = layout()) l->invalidate();
+    updateGeometry();
+    if (QWidget* frame = parentWidget(); frame && frame->layout()) frame->layout()->activate();
+    update();
 }
 
 QList<int> CPageBar::commands() const {

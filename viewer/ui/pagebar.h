@@ -15,8 +15,8 @@ class CPageBar : public QToolBar {
 public:
     explicit CPageBar(const QString& title, QWidget* parent = nullptr);
 
-    // Rebuilds the buttons for the count and the first page (the fill
-    // rule's first page is used) and checks the current page's button.
+    // Rebuilds the buttons for the count and the first page (the view's,
+    // which the fill rule gave) and checks the current page's button.
     void fill(int pageCount, int first, int currentPage);
     // Empties the bar.
     void clearPages();

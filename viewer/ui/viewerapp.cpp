@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "mainframe.h"
@@ -19,20 +20,31 @@ int runViewer(int argc, char** argv) {
     QApplication qapp(argc, argv);
     CMainFrame frame;
     viewer::CImgviewApp app(frame);
-    viewer::StartupResult start = app.InitInstance(commandLine);
+    // With ULV_VIEWER_PRINTER the print shows no dialog (printing.h).
+    const char* printer = std::getenv("ULV_VIEWER_PRINTER");
+    viewer::StartupResult start = app.InitInstance(commandLine, printer && *printer);
     if (!start.run) {
         if (!start.missing.empty()) std::fprintf(stderr, "viewer: %s\n", start.missing.c_str());
+        if (start.handedOver && start.exitCode != 0)
+            std::fprintf(stderr, "viewer: the running viewer did not confirm the command line \"%s\"\n",
+                         commandLine.c_str());
         return start.exitCode;
     }
     if (start.rightToLeft) QApplication::setLayoutDirection(Qt::RightToLeft);
     frame.attach(&app);
-    frame.show();
+    // A print beside a running viewer shows no window.
+    if (!start.printOnly) frame.show();
     app.OpenCommandLine(&commandLine);
     int result = 0;
-    if (!frame.exitRequested()) result = QApplication::exec();
-    // `viewer -p` whose print failed ends with 1, not as if it had printed.
-    if (frame.exitRequested() && frame.printFailed()) result = 1;
-    app.ExitInstance();
+    if (frame.exitRequested()) {
+        // `viewer -p` ends with 1 when its file did not open or did not
+        // print, not as if it had printed.
+        if (frame.printFailed() || frame.documentCount() == 0) result = 1;
+    } else {
+        result = QApplication::exec();
+    }
+    // The running viewer keeps the profile; a print beside it leaves it alone.
+    if (!start.printOnly) app.ExitInstance();
     return result;
 }
 

@@ -2,6 +2,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 
+#include <cstring>
 #include <memory>
 
 #include "errors.h"
@@ -14,6 +15,25 @@ QPagedPaintDevice* deviceof(std::uint32_t handle);
 }
 
 using namespace ulvimaging;
+
+namespace {
+
+// The image a page prints as. A bilevel page stays one bit a pixel (the
+// PDF writer keeps such an image lossless, as a 1-bit grey image); other
+// pages print as the display pipeline shows them at 100 %.
+QImage printimage(const raster_s& page) {
+    if (!page.bilevel) return renderpage(page, {100, 100, 1, 0});
+    QImage img(page.width, page.height, QImage::Format_Mono);
+    if (img.isNull()) return img;
+    // A set bit is white, as in the decoded page.
+    img.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    const std::size_t bytes = static_cast<std::size_t>(page.width + 7) / 8;
+    for (int y = 0; y < page.height; ++y)
+        std::memcpy(img.scanLine(y), page.bits.data() + static_cast<std::size_t>(y) * page.stride, bytes);
+    return img;
+}
+
+}  // namespace
 
 ULVIMAGING_API std::int16_t qq_PrintToDC(std::uint32_t printer, const void*, const char* reference,
                                          std::int16_t first, std::int16_t last) {
@@ -55,7 +75,7 @@ ULVIMAGING_API std::int16_t qq_PrintToDC(std::uint32_t printer, const void*, con
         doc->select(p);
         const raster_s* page = doc->raster();
         if (!page) continue;  // an unreadable page prints empty
-        const QImage img = renderpage(*page, {100, 100, 1, 0});
+        const QImage img = printimage(*page);
         const pageinfo_s& info = doc->info();
         // Physical size, shrunk to the printable area when it is larger.
         const double hd = info.hdpi > 0 ? info.hdpi : 200, vd = info.vdpi > 0 ? info.vdpi : 200;

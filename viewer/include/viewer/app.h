@@ -28,8 +28,10 @@ public:
     // Opens a document and maximises its window; its id (> 0), or 0 when it
     // could not be opened (the document told the user why).
     virtual int openDocument(const std::string& path) = 0;
-    // Prints or closes one document; 0 means the active one.
-    virtual void printDocument(int document) = 0;
+    // Prints one document (0: the active one); true when it printed (not
+    // cancelled, not failed).
+    virtual bool printDocument(int document) = 0;
+    // Closes one document; 0 means the active one.
     virtual void closeDocument(int document) = 0;
     virtual void exitViewer() = 0;
     // The open dialog (when the file to open is not there).
@@ -51,6 +53,9 @@ struct StartupResult {
     // Set when the start ended for want of the machine's configuration: what
     // is missing, one line for the user.
     std::string missing;
+    // A print start that prints here although another viewer runs: no
+    // window endpoint, no window to show, the profile left to that viewer.
+    bool printOnly = false;
 };
 
 class CImgviewApp {
@@ -66,13 +71,18 @@ public:
     // end with no window and no box), right-to-left for "arabic", the
     // one-viewer test (a second start hands its command line over and ends
     // with 0), the resource module, the settings, and the window endpoint.
-    StartupResult InitInstance(const std::string& commandLine);
+    // printsWithoutDialog: the window layer prints with no dialog (to
+    // ULV_VIEWER_PRINTER), which a running viewer would not know, so a
+    // print start of an existing file prints in this process (printOnly).
+    StartupResult InitInstance(const std::string& commandLine, bool printsWithoutDialog = false);
     // Saves the settings; the temporary copies go when the object ends.
     void ExitInstance();
 
     // Opens what the text names (null or empty: the hand-over section).
     // handedOver: the text came from another process, so a print request
-    // prints and closes only the document it opened. Always 1.
+    // prints and closes only the document it opened, and the result tells
+    // that process whether it printed (0: not opened, cancelled or
+    // failed). Otherwise 1.
     int OpenCommandLine(const std::string* text, bool handedOver = false);
     // The DDE execute text; 1 when the whole text was read.
     int ExecuteCommands(std::string_view text);
@@ -113,7 +123,8 @@ public:
     std::string stampLibraryPath;
     std::string templateLibraryPath;
 
-    // The bound of a second start's wait for the running viewer's window.
+    // The bound of a second start's wait for the running viewer's window,
+    // and of its wait for the answer (a print there may show its dialog).
     static constexpr w32::DWORD kEndpointWaitMs = 10000;
     static constexpr w32::DWORD kEndpointPollMs = 50;
     static constexpr w32::DWORD kHandOverSendMs = 30000;
@@ -144,9 +155,11 @@ private:
 };
 
 // The second start's side: waits (bounded) for the running viewer's window
-// and sends it the command line. 0 when it was handed over, 1 when no
-// window came or the send failed.
-int HandOverCommandLine(const std::string& commandLine, w32::DWORD waitMs = CImgviewApp::kEndpointWaitMs);
+// and sends it the command line. 0 when the viewer confirmed it within
+// sendMs (a print request: printed), 1 when no window came, the send
+// failed, the viewer refused or did not answer in time.
+int HandOverCommandLine(const std::string& commandLine, w32::DWORD waitMs = CImgviewApp::kEndpointWaitMs,
+                        w32::DWORD sendMs = CImgviewApp::kHandOverSendMs);
 
 // The library path: the setting when that file exists, else its file name in
 // the program folder, then in the per-user data folder; with no setting or

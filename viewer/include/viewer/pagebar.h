@@ -33,6 +33,11 @@ struct PageBarFill {
 // the page buttons.
 PageBarFill fillPageBar(int pageCount, int first, int shift);
 
+// The buttons of a bar that shows `first` as it is (kept within 1 and
+// count - 9): a first page the fill rule gave. A full bar's 16 of 25 pages
+// is no block start; filling again from it would show 11-20, without 25.
+PageBarFill pageBarButtons(int pageCount, int first);
+
 // The first page after `page` became current: unchanged while the page is
 // on the bar, else the bar filled around the page.
 int pageBarFirstFor(int pageCount, int first, int page);

@@ -8,6 +8,7 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTest>
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,45 @@ std::string bytesOf(const std::string& path) {
 }
 
 using viewertest::pdfPages;
+
+// What a shell command writes on its standard output.
+std::string outputOf(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+        pclose(p);
+    }
+    return out;
+}
+
+// The images of a PDF as `pdfimages -list` tells them, one "type colour
+// bits-per-component encoding" each.
+std::vector<std::string> pdfImageKinds(const std::string& pdf) {
+    std::istringstream in(outputOf("pdfimages -list '" + pdf + "' 2>/dev/null"));
+    std::vector<std::string> kinds;
+    std::string line;
+    for (int n = 0; std::getline(in, line); ++n) {
+        if (n < 2) continue;  // the heading and its rule
+        std::istringstream f(line);
+        std::string page, num, type, width, height, colour, comp, bpc, enc;
+        if (f >> page >> num >> type >> width >> height >> colour >> comp >> bpc >> enc)
+            kinds.push_back(type + " " + colour + " " + bpc + " " + enc);
+    }
+    return kinds;
+}
+
+// A three-page Group 4 fax of text, fine, as ghostscript writes one.
+bool writeTextFax(const std::string& path, const std::string& folder) {
+    const std::string ps = folder + "/text.ps";
+    std::ofstream(ps) << "%!\n/Helvetica findfont 11 scalefont setfont\n"
+                         "1 1 3 { /p exch def 72 780 moveto (Page ) show p 3 string cvs show\n"
+                         "  0 1 60 { /i exch def 50 760 i 12 mul sub moveto\n"
+                         "    (The quick brown fox jumps over the lazy dog, 0123456789 ) show i p mul 5 string cvs show } for\n"
+                         "  showpage } for\n";
+    return std::system(("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r204x196 -sPAPERSIZE=a4 -sOutputFile='" +
+                        path + "' '" + ps + "' >/dev/null 2>&1").c_str()) == 0;
+}
 
 int anoCopies() {
     int n = 0;
@@ -331,10 +372,75 @@ TEST_F(ViewerTest, TheProgramPrintsEveryPageHeadless) {
     EXPECT_EQ(ulvtest::runProgram(std::string(VIEWER_BIN_DIR) + "/viewer", {"-p", fax3}, {}, 60000), 0);
     EXPECT_EQ(pdfPages(pdf), 3);
     EXPECT_EQ(anoCopies(), 0);
+    // A file that does not open prints nothing, and the status says so.
+    const std::string junk = box.path("junk.tif");
+    std::ofstream(junk) << "no image at all";
+    EXPECT_EQ(ulvtest::runProgram(std::string(VIEWER_BIN_DIR) + "/viewer", {"-p", junk}, {}, 60000), 1);
     // A queue that is not there: nothing printed, and the status says so.
     box.setEnv("ULV_VIEWER_PRINTER", "no-such-queue");
     box.setEnv("CUPS_SERVER", box.path("no-cupsd.sock"));
     EXPECT_EQ(ulvtest::runProgram(std::string(VIEWER_BIN_DIR) + "/viewer", {"-p", fax3}, {}, 60000), 1);
+}
+
+// A fax prints as one-bit images: lossless (the samples tiff2pdf writes from
+// the same fax) and about as small as tiff2pdf's PDF. A colour page stays colour.
+TEST_F(ViewerTest, PrintedFaxPagesStayOneBit) {
+    const std::string fax = box.path("text.tif"), pdf = box.path("fax.pdf"), reference = box.path("tiff2pdf.pdf");
+    ASSERT_TRUE(writeTextFax(fax, box.dir()));
+    box.setEnv("ULV_VIEWER_PRINTER", "file:" + pdf);
+    box.setEnv("QT_QPA_PLATFORM", "offscreen");
+    ASSERT_EQ(ulvtest::runProgram(std::string(VIEWER_BIN_DIR) + "/viewer", {"-p", fax}, {}, 60000), 0);
+    EXPECT_EQ(pdfImageKinds(pdf), std::vector<std::string>(3, "image gray 1 image"));
+    ASSERT_EQ(std::system(("tiff2pdf -o '" + reference + "' '" + fax + "'").c_str()), 0);
+    ASSERT_EQ(std::system(("pdfimages -f 2 -l 2 '" + pdf + "' '" + box.path("printed") + "' && pdfimages -f 2 -l 2 '" +
+                           reference + "' '" + box.path("reference") + "'").c_str()),
+              0);
+    const std::string printed = bytesOf(box.path("printed-000.pbm"));
+    EXPECT_FALSE(printed.empty());
+    EXPECT_TRUE(printed == bytesOf(box.path("reference-000.pbm")));
+    const double ratio = double(fs::file_size(pdf)) / double(fs::file_size(reference));
+    std::printf("printed PDF %ju bytes, tiff2pdf's %ju bytes: %.2f x\n", std::uintmax_t(fs::file_size(pdf)),
+                std::uintmax_t(fs::file_size(reference)), ratio);
+    EXPECT_LT(ratio, 2.0);
+
+    const std::string colour = box.path("colour.tif");
+    ASSERT_TRUE(writeColourTiff(colour));
+    viewerui::CImgviewDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(colour));
+    ASSERT_TRUE(viewerui::printHeadless(doc, "file:" + box.path("colour.pdf")));
+    const auto kinds = pdfImageKinds(box.path("colour.pdf"));
+    ASSERT_EQ(kinds.size(), 1u);
+    EXPECT_EQ(kinds[0].substr(0, 12), "image rgb 8 ");
+}
+
+// `viewer -p` beside a running viewer. With ULV_VIEWER_PRINTER (the
+// child's alone) it prints in its own process and the running window gets
+// nothing; without it the running viewer's print dialog decides, and a
+// print cancelled there is no success.
+TEST_F(ViewerTest, APrintStartBesideARunningViewer) {
+    start();
+    box.setEnv("QT_QPA_PLATFORM", "offscreen");
+    box.setEnv("CUPS_SERVER", box.path("no-cupsd.sock"));
+    // The running window's print dialogs are cancelled, as a user would.
+    int dialogs = 0;
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
+            ++dialogs;
+            dialog->reject();
+        }
+    });
+    cancel.start(20);
+    const std::string viewer = std::string(VIEWER_BIN_DIR) + "/viewer", pdf = box.path("beside.pdf");
+    auto pump = [] { QApplication::processEvents(QEventLoop::AllEvents, 20); };
+    EXPECT_EQ(ulvtest::runProgram("/usr/bin/env", {"ULV_VIEWER_PRINTER=file:" + pdf, viewer, "-p", fax3}, pump, 60000),
+              0);
+    EXPECT_EQ(pdfPages(pdf), 3);
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(frame->documentCount(), 0);
+    EXPECT_EQ(ulvtest::runProgram(viewer, {"-p", fax3}, pump, 60000), 1);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(frame->documentCount(), 0);  // the handed-over document closed again
 }
 
 TEST_F(ViewerTest, ASecondStartOpensInTheRunningWindow) {
