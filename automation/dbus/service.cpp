@@ -8,6 +8,7 @@
 #include "applicationobject.h"
 #include "bxfaxapi/printhandover.h"
 #include "bxfaxapi/registration.h"
+#include "ulvhlps/completefile.h"
 #include "w32/text.h"
 
 namespace bxfaxapi {
@@ -36,6 +37,9 @@ bool CAutomationService::start() {
     if (!bus_.isConnected()) return false;
     if (!bus_.registerObject(QString::fromLatin1(kServicePath), this, QDBusConnection::ExportAllSlots)) return false;
     if (!bus_.registerService(QString::fromLatin1(kServiceName))) return false;
+    // What conversions of a service killed meanwhile left (none while
+    // another conversion into the folder is at work).
+    ulvhlps::removeunfinishedfiles(env_.tempFolder, kUnfinishedPrefix);
     scheduleExit(kNoObjectExitMs);
     connectionCheck_.start();
     return true;

@@ -3,6 +3,7 @@
 #include "bxfaxapi/gatewaysend.h"
 #include "faxtiff/bxpages.h"
 #include "textio/textwriter.h"
+#include "ulvhlps/completefile.h"
 #include "ulvhlps/filehelpers.h"
 #include "ulvhlps/path.h"
 #include "w32/error.h"
@@ -89,13 +90,12 @@ bool CAutomationObject::addPath(const std::u16string& path) {
     if (path.empty() || path.size() > kMaxPathChars || !exists(path)) return false;
     std::u16string attach = path;
     if (ulvhlps::hlp_path::isextensionw(path.c_str(), u"bxk") == 1) {
-        std::u16string fax = newTemporaryFile(u"fax");
+        std::u16string fax = convertPrintedJob(path);
         if (!fax.empty()) {
-            if (tiffConvertBxkW(path.c_str(), fax.c_str()) == 0 && addTemporary(fax)) {
+            if (addTemporary(fax))
                 attach = fax;
-            } else {
+            else
                 w32::DeleteFileW(fax.c_str());
-            }
         }
     }
     if (insertFirst) {
@@ -111,6 +111,14 @@ bool CAutomationObject::addTemporary(const std::u16string& path) {
     if (path.empty() || path.size() > kMaxPathChars) return false;
     temporary_.push_back(path);
     return true;
+}
+
+std::u16string CAutomationObject::convertPrintedJob(const std::u16string& job) {
+    if (env_.tempFolder.empty()) return {};
+    return w32::text::utf8ToUtf16(
+        ulvhlps::makecompletefile(env_.tempFolder, kUnfinishedPrefix, nullptr, "fax", [&](const std::string& work) {
+            return tiffConvertBxkW(job.c_str(), w32::text::utf8ToUtf16(work).c_str()) == 0;
+        }));
 }
 
 std::u16string CAutomationObject::newTemporaryFile(const char16_t* extension) {

@@ -14,4 +14,17 @@ bool writePrintedJob(const std::string& path) {
     return ulvtest::writeFile(path, job);
 }
 
+std::string longPrintedJob(int pages) {
+    std::string job = "<sf><op><a4><fr><sp>";
+    for (int page = 0; page < pages; ++page) {
+        if (page) job += "<ep><sp>";
+        for (int line = 0; line < 2287; ++line) {
+            job += "<sl216>";
+            for (int i = 0; i < 216; ++i) job += static_cast<char>((line * 7 + i * 13 + page) % 251);
+        }
+    }
+    job += "<ep><ef>";
+    return job;
+}
+
 }  // namespace bxfaxapitest

@@ -215,6 +215,43 @@ TEST_F(Core, PrintedJobIsConvertedOnTheWayInOrAttachedItself) {
     EXPECT_TRUE(fs::exists(job) && fs::exists(bad));
 }
 
+// A converted fax is the user's alone (0600), and only a whole one appears
+// in the temporary folder: a job whose conversion fails midway leaves
+// nothing there and is attached itself.
+TEST_F(Core, ConvertedFaxIsPrivateAndOnlyAWholeOneAppears) {
+    const std::string whole = bxfaxapitest::longPrintedJob(2);
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool converts;
+    } cases[] = {
+        {"a whole job", whole, true},
+        {"a job cut off in its second page", whole.substr(0, whole.size() - 5000), false},
+        {"a job cut off in its first line", "<sf><sp><sl216>short", false},
+    };
+    const std::string temp = w32::folders::userTemp();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string job = file("job.bxk", c.bytes);
+        ASSERT_TRUE(obj->addattachment(u(job)));
+        const std::string attached = n(obj->getattachmentpath(0));
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(temp)) left.push_back(e.path().filename().string());
+        if (c.converts) {
+            ASSERT_EQ(left, std::vector<std::string>{fs::path(attached).filename().string()});
+            EXPECT_TRUE(std::regex_match(left[0], std::regex("[0-9A-F]{8}\\.fax")));
+            EXPECT_EQ(ulvtest::readFile(attached).substr(0, 4), std::string("II*\0", 4));
+            struct stat st {};
+            ASSERT_EQ(stat(attached.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0600u);
+        } else {
+            EXPECT_EQ(attached, job);
+            EXPECT_TRUE(left.empty()) << left.front();
+        }
+        obj->reset(false);
+    }
+}
+
 // Every way sendfax fails, with the code and text it leaves and whether a
 // send reached the gateway.
 TEST_F(Core, FailuresSetTheirCodeAndText) {

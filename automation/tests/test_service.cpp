@@ -4,7 +4,9 @@
 // second process, the saved client program, and the program's start modes.
 #include <fcntl.h>
 #include <pwd.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -210,6 +212,40 @@ TEST_F(ServiceTest, HandOverTakesOnlyFilesOfThePrintFolders) {
     EXPECT_EQ(fs::path(fax).parent_path().string(), w32::folders::userTemp());
     EXPECT_TRUE(fs::exists(fax));
     EXPECT_FALSE(fs::exists(job));
+}
+
+// The service killed while it converts a printed job: no fax is left half
+// made in the temporary folder, and the service's next start removes what
+// the conversion left there.
+TEST_F(ServiceTest, KilledWhileConvertingLeavesNoFaxAndTheNextStartClearsUp) {
+    const QString a = create();
+    const std::string job = box.path("long.bxk"), temp = w32::folders::userTemp();
+    ASSERT_TRUE(ulvtest::writeFile(job, longPrintedJob(12)));
+    const pid_t service = bus->ownerPid("org.ulv.Bxfaxapi");
+    ASSERT_GT(service, 0);
+    // Killed at the first file it makes in the temporary folder.
+    const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, temp.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+    QDBusMessage m = QDBusMessage::createMethodCall(kName, a, kApp, QStringLiteral("addattachment"));
+    m << QString::fromStdString(job);
+    QDBusPendingCall pending = conn->asyncCall(m, 60000);
+    pollfd p{watch, POLLIN, 0};
+    const bool made = poll(&p, 1, 20000) == 1;
+    kill(service, SIGKILL);
+    close(watch);
+    ASSERT_TRUE(made) << "the service made no file";
+    pending.waitForFinished();
+    ASSERT_TRUE(bus->waitNameGone("org.ulv.Bxfaxapi", 20));
+    for (const auto& f : tempFiles()) {  // only a conversion complete before the kill may stand
+        const std::string name = fs::path(f).filename().string();
+        if (name[0] != '.')
+            EXPECT_EQ(ulvtest::readFile(f).substr(0, 4), std::string("II*\0", 4)) << name << " is left half made";
+    }
+
+    create();
+    for (const auto& f : tempFiles()) EXPECT_NE(fs::path(f).filename().string()[0], '.') << f << " is left";
+    EXPECT_TRUE(fs::exists(job));
 }
 
 TEST_F(ServiceTest, FileNoObjectTakesGoesToTheSavedClient) {

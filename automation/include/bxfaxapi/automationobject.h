@@ -13,7 +13,10 @@
 // - Files the object makes (body text files "XXXXXXXX.bdy", faxes converted
 //   from printed-job files "XXXXXXXX.fax") go to the private temporary
 //   folder, created exclusively, and are listed as temporary: reset(false)
-//   and the object's end delete every listed file that exists.
+//   and the object's end delete every listed file that exists. A fax is
+//   converted under a hidden work name (kUnfinishedPrefix) and appears,
+//   mode 0600, only when complete; the service's start removes what a
+//   conversion cut short left.
 // - Methods report failure by their result only; sendfax also sets the last
 //   error (gatewaysend.h). One thread.
 #pragma once
@@ -30,6 +33,8 @@ namespace bxfaxapi {
 inline constexpr std::size_t kMaxPathChars = 511;
 inline constexpr std::size_t kMaxFieldUnits = 63;
 inline constexpr std::size_t kMaxFieldBytes = 63;
+// The names of conversions not yet complete, in the temporary folder.
+inline constexpr const char* kUnfinishedPrefix = ".bxfaxapi-";
 
 struct Recipient {
     std::u16string firstName, lastName, company, department;
@@ -107,6 +112,9 @@ public:
 private:
     bool addPath(const std::u16string& path);
     bool addTemporary(const std::u16string& path);
+    // The printed job converted into a new fax in the temporary folder;
+    // empty when it could not be converted.
+    std::u16string convertPrintedJob(const std::u16string& job);
     // A new file of the extension in the temporary folder, created
     // exclusively and closed; empty when none could be made.
     std::u16string newTemporaryFile(const char16_t* extension);

@@ -16,7 +16,7 @@
 
 #include "bxprint/settings.h"
 #include "faxtiff/bxpages.h"
-#include "ulvhlps/filehelpers.h"
+#include "ulvhlps/completefile.h"
 #include "ulvhlps/servicecontrol.h"
 #include "w32/error.h"
 #include "w32/file.h"
@@ -79,30 +79,14 @@ void pause(int ms) {
     }
 }
 
-// The printed job converted into folder: under a hidden work name first,
-// then, complete and mode 0600, renamed to "fax" + 8 hex digits + ".fax"
-// without replacing any file. A conversion cut short (the starter killed)
-// leaves only names that begin with kUnfinishedPrefix. The new path, or
-// empty when the job could not be converted.
+// The printed job converted into folder as "fax" + 8 hex digits + ".fax",
+// mode 0600, under a hidden work name (kUnfinishedPrefix) until it is
+// complete. The new path, or empty when the job could not be converted.
 std::string convertInto(const std::string& job, const std::string& folder) {
-    static unsigned counter = 0;
-    const std::string work = folder + "/" + kUnfinishedPrefix + std::to_string(getpid()) + "-" +
-                             std::to_string(++counter) + ".fax";
-    if (tiffConvertBxkW(w32::text::utf8ToUtf16(job).c_str(), w32::text::utf8ToUtf16(work).c_str()) != 0) {
-        unlink(work.c_str());
-        return {};
-    }
-    if (chmod(work.c_str(), 0600) == 0) {
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            char path[4096];
-            if (!ulvhlps::hlp_files::getuniquefilename(folder.c_str(), "fax", nullptr, 0, path, sizeof path, "fax"))
-                break;
-            if (renameat2(AT_FDCWD, work.c_str(), AT_FDCWD, path, RENAME_NOREPLACE) == 0) return path;
-            if (errno != EEXIST) break;
-        }
-    }
-    unlink(work.c_str());
-    return {};
+    const std::u16string job16 = w32::text::utf8ToUtf16(job);
+    return ulvhlps::makecompletefile(folder, kUnfinishedPrefix, "fax", "fax", [&](const std::string& work) {
+        return tiffConvertBxkW(job16.c_str(), w32::text::utf8ToUtf16(work).c_str()) == 0;
+    });
 }
 
 // Moves a file into folder under its own name (a number in front when that
@@ -263,20 +247,9 @@ bool JobStarter::runJob(const std::string& announced) {
 }
 
 int JobStarter::removeUnfinished() {
-    DIR* d = opendir(temp_.c_str());
-    if (!d) return 0;
-    int n = 0;
-    const std::size_t prefix = std::strlen(kUnfinishedPrefix);
-    while (dirent* e = readdir(d)) {
-        if (std::strncmp(e->d_name, kUnfinishedPrefix, prefix) != 0) continue;
-        struct stat st;
-        if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-            st.st_uid == geteuid() && unlinkat(dirfd(d), e->d_name, 0) == 0)
-            ++n;
-    }
-    closedir(d);
-    if (n) trace("BXSTART: removed %d unfinished conversion file(s)", n);
-    return n;
+    const int n = ulvhlps::removeunfinishedfiles(temp_, kUnfinishedPrefix);
+    if (n > 0) trace("BXSTART: removed %d unfinished conversion file(s)", n);
+    return n > 0 ? n : 0;
 }
 
 int JobStarter::takeLeftovers() {
@@ -323,7 +296,7 @@ int runProgram(int argc, char** argv) {
     w32::mailslot::acceptAllSenders(ms, true);
     const std::string temp = w32::folders::userTemp();
     JobStarter starter(spoolFolder(user), temp);
-    // This instance holds the mailslot: no other conversion of the user runs.
+    // What a starter killed while converting left.
     starter.removeUnfinished();
     starter.takeLeftovers();
     std::vector<char> buf(kMaxMessage + 2);

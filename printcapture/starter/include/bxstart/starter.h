@@ -61,8 +61,8 @@ public:
     bool runJob(const std::string& path);
     // The .bxk files left in the spool folder, oldest first.
     int takeLeftovers();
-    // Removes what conversions cut short left in the temp folder (only while
-    // no other conversion of the user can run); the number removed.
+    // Removes what conversions cut short left in the temp folder; nothing
+    // while a conversion into that folder is at work. The number removed.
     int removeUnfinished();
 
 private:
