@@ -157,6 +157,54 @@ TEST(Burning, PagesAndResolutions) {
     EXPECT_EQ(qq_AnnCloseFile(h, 0), 0);
 }
 
+// Burnt at their own resolutions (both given as 0), a document of fine and
+// standard pages keeps each page's lines and resolution, in one file and in
+// one file a page, from the first page or a later one.
+TEST(Burning, EachPageKeepsItsOwnResolution) {
+    ulvtest::Sandbox box;
+    std::vector<faxtest::Page> doc;
+    for (const int yres : {196, 98, 196}) {
+        faxtest::Page page;
+        page.width = 1728;
+        page.height = yres == 98 ? 200 : 400;
+        page.yres = yres;
+        // A black bar over the first 4 lines of the file.
+        for (int y = 0; y < page.height; ++y)
+            page.lines.push_back(y < 4 ? faxtest::blackruns({{0, 300}}) : faxtest::whiteline());
+        doc.push_back(page);
+    }
+    ASSERT_TRUE(faxtest::writewithlibtiff(box.path("mixed.tif"), doc));
+    const std::int16_t h = open(box.path("mixed.tif"));
+    ASSERT_GE(h, 0);
+    const struct {
+        std::int16_t type, first, perpage;
+        std::vector<std::string> files;
+    } rows[] = {
+        {0, 0, 0, {"all.tif"}},
+        {2, 1, 0, {"later.tif"}},
+        {0, 0, 1, {"PAGE.TIF", "PAGE01.TIF", "PAGE02.TIF"}},
+        {3, 1, 0, {"GROUP.TIF", "GROUP01.TIF"}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.files[0]);
+        ASSERT_EQ(qq_AnnMergeFileEx(h, box.path(r.files[0]).c_str(), r.type, r.first, 0x7FFF, 0, 0, r.perpage, 0, 0,
+                                    0, 0),
+                  0);
+        std::vector<faxtest::Page> pages;
+        for (const std::string& f : r.files)
+            for (const auto& p : faxtest::readwithlibtiff(box.path(f))) pages.push_back(p);
+        ASSERT_EQ(pages.size(), doc.size() - static_cast<std::size_t>(r.first));
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            const faxtest::Page& in = doc[i + static_cast<std::size_t>(r.first)];
+            EXPECT_EQ(pages[i].yres, in.yres) << "page " << i;
+            ASSERT_EQ(pages[i].height, in.height) << "page " << i;
+            EXPECT_TRUE(blackat(pages[i], 10, 3)) << "page " << i;
+            EXPECT_FALSE(blackat(pages[i], 10, 4)) << "page " << i << ": its lines are not doubled";
+        }
+    }
+    EXPECT_EQ(qq_AnnCloseFile(h, 0), 0);
+}
+
 TEST(Burning, AColourPageStopsTheMergeAndLeavesNoOutput) {
     ulvtest::Sandbox box;
     writecolour(box.path("colour.tif"));
