@@ -81,10 +81,9 @@ int16_t drawShape(Session& s, AnnObject& o, uint32_t dc, uint16_t mask, const Wi
     deleteBitmap(o.devObjects[1]);
     deleteBitmap(o.devObjects[2]);
     o.devObjects[1] = o.devObjects[2] = 0;
+    // A white-out or black-out hides all of its rectangle however it was
+    // added: the window rectangle is never drawn smaller.
     o.winRect = imageToWindowRect(s, o.rect);
-    // The layout of an added white-out (extra 1) keeps to the image rectangle.
-    if (extra == 1 && o.objType == ANN_TYPE_WHITEOUT)
-      o.winRect = {o.winRect.left + 10, o.winRect.top + 10, o.winRect.right - 10, o.winRect.bottom - 10};
     const int w = o.winRect.right - o.winRect.left, h = o.winRect.bottom - o.winRect.top;
     const int penWidth = std::max(1, s.scale * rec->width / 100);
     ObjectImages images = d.render(s, o, *rec, w, h, penWidth, mono);

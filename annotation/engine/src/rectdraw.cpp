@@ -57,6 +57,10 @@ ObjectImages renderRectangle(const AnnObject& o, int w, int h, int penWidth, boo
     Brush brush;
     if (r.filled) brush = {Brush::Solid, kWhite, nullptr};
     rectangle(out.mask, 10, 10, w - 10, h - 10, Pen{false, penWidth, kWhite}, brush);
+    // In black and white an opaque white object is ORed onto the page (its
+    // image is white all over): only its shape may whiten the page, never
+    // the band around it.
+    if (mono && isWhite(C) && isWhite(F)) bitBlt(img, 0, 0, img.width(), img.height(), &out.mask, 0, 0, SRCAND);
   }
   return out;
 }

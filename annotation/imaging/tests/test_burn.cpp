@@ -241,6 +241,65 @@ TEST(Burning, ShapesAreBurnedIn) {
     EXPECT_EQ(qq_AnnCloseFile(h, 0), 0);
 }
 
+// The opaque kinds of the rectangle family burnt in: white or black in both
+// frame and fill, each covers exactly its rectangle (right and bottom edges
+// excluded, as on screen) and leaves the page around it as it was. A
+// white-out over a black block leaves no black pixel under it.
+TEST(Burning, OpaqueRectanglesCoverExactlyTheirRectangle) {
+    ulvtest::Sandbox box;
+    faxtest::Page page;
+    page.width = 1728;
+    page.height = 400;
+    page.yres = 196;
+    // White paper on the left, a black block on the right.
+    for (int y = 0; y < page.height; ++y) page.lines.push_back(faxtest::blackruns({{800, 1728}}));
+    ASSERT_TRUE(faxtest::writewithlibtiff(box.path("fax.tif"), {page}));
+    const struct {
+        const char* what;
+        std::uint16_t type;
+        std::uint32_t colour;
+    } kinds[] = {
+        {"white-out", ANN_TYPE_WHITEOUT, 0x00FFFFFF}, {"black-out", ANN_TYPE_WHITEOUT, 0},
+        {"white highlight", ANN_TYPE_HILITE, 0x00FFFFFF}, {"black highlight", ANN_TYPE_HILITE, 0},
+        {"white rectangle", ANN_TYPE_RECT, 0x00FFFFFF}, {"black rectangle", ANN_TYPE_RECT, 0},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.what);
+        const std::int16_t h = open(box.path("fax.tif"));
+        ASSERT_GE(h, 0);
+        // White ones over the black block, black ones on the paper.
+        const int left = k.colour ? 1000 : 200, top = 100, right = left + 200, bottom = 300;
+        _ann_base_record_struct b{};
+        b.type = k.type;
+        b.left = left;
+        b.top = top;
+        b.right = right;
+        b.bottom = bottom;
+        b.colour = k.colour;
+        b.opaque = 1;
+        _ann_rect_record_struct r{};
+        r.size = sizeof r;
+        r.width = 1;
+        r.filled = 1;
+        r.fillColour = k.colour;
+        r.dwRop = ANN_SRCAND;
+        ASSERT_TRUE(an_AddRectObj(qq_AnnGetHandle(h), 0, &b, &r));
+        const std::string out = box.path("out.tif");
+        ASSERT_EQ(qq_AnnMergeFile(h, out.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0), 0);
+        const auto pages = faxtest::readwithlibtiff(out);
+        ASSERT_EQ(pages.size(), 1u);
+        int wrong = 0;
+        for (int y = top - 20; y < bottom + 20; ++y)
+            for (int x = left - 20; x < right + 20; ++x) {
+                const bool inside = x >= left && x < right && y >= top && y < bottom;
+                const bool want = inside ? k.colour == 0 : blackat(page, x, y);
+                if (blackat(pages[0], x, y) != want && wrong++ < 5) ADD_FAILURE() << x << "," << y;
+            }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(qq_AnnCloseFile(h, 0), 0);
+    }
+}
+
 TEST(Burning, NotesAreBurnedInTemplateFieldsAreNot) {
     ulvtest::Sandbox box;
     writefax(box.path("fax.tif"), 1);
