@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "addresslimit.h"
+#include "anofile_fixture.h"
 #include "cvrbytes.h"
 #include "faxfiles.h"
 #include "objects.h"
@@ -477,4 +479,36 @@ TEST(AnnotatedFiles, PagesSelectedThroughTheHandleComeFromTheirOwnBaseImages) {
     EXPECT_EQ(pages[1].height, 800);
     EXPECT_EQ(qq_SetPage(h, 0), 0) << "the burn puts the page back";
     EXPECT_EQ(qq_AnnCloseFile(h, 0), 0);
+}
+
+// Tiny files with a note far off the page and a note and a stamp far larger
+// than it, burnt in through bxannotate in an address space too small for
+// drawing any of them whole: what lies on the page burns in.
+TEST(Burning, FarOffAndHugeObjectsBurnInWithinThePage) {
+    ulvtest::Sandbox box;
+    const anotest::OversizeFiles files = anotest::oversizeFiles(box.dir());
+    const struct {
+        std::string file;
+        bool text, black;  // the note's text at the top left; the whole page black
+    } cases[] = {{files.far, false, false}, {files.huge, true, false}, {files.stamp, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string out = box.path("out.tif");
+        ASSERT_EQ(faxtest::run("sh -c '" + ulvtest::addressLimitPrefix(1536 * 1024) + "exec " + ULV_PROGRAM_DIR +
+                               "/bxannotate burn " + c.file + " " + out + "'"),
+                  0);
+        const auto pages = faxtest::readwithlibtiff(out);
+        ASSERT_EQ(pages.size(), 1u);
+        ASSERT_EQ(pages[0].height, 2200);
+        // Every third pixel inside the huge note's frame (on the page's edges).
+        int corner = 0, rest = 0, samples = 0;
+        for (int y = 2; y < 2200; y += 3)
+            for (int x = 2; x < 1728; x += 3) {
+                const bool inCorner = x < 200 && y < 60;
+                (inCorner ? corner : rest) += blackat(pages[0], x, y);
+                samples += inCorner ? 0 : 1;
+            }
+        EXPECT_EQ(corner > 0, c.text || c.black);
+        EXPECT_EQ(rest, c.black ? samples : 0);
+    }
 }
