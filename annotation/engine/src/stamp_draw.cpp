@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "objdraw.h"
 #include "raster.h"
@@ -104,13 +105,15 @@ void placeCut(QImage& img, const ImageFrame& f, const QImage& src, const WinRect
   const int64_t sw = turned.width(), sh = turned.height();
   if (sw < 1 || sh < 1) return;
   QImage piece = newImage(v.right - v.left + 1, v.bottom - v.top + 1);
+  // The source pixel under each pixel's centre, as the stretch of the whole takes it.
+  std::vector<int> columns(size_t(piece.width()));
+  for (int x = v.left; x <= v.right; ++x)
+    columns[size_t(x - v.left)] = int(std::min(sw - 1, (2 * (x - to.left) + 1) * sw / (2 * tw)));
   for (int y = v.top; y <= v.bottom; ++y) {
-    // The source pixel under each pixel's centre, as the stretch of the whole takes it.
     const int sy = int(std::min(sh - 1, (2 * (y - to.top) + 1) * sh / (2 * th)));
     const QRgb* in = reinterpret_cast<const QRgb*>(turned.constScanLine(sy));
     QRgb* out = reinterpret_cast<QRgb*>(piece.scanLine(y - v.top));
-    for (int x = v.left; x <= v.right; ++x)
-      out[x - v.left] = in[std::min(sw - 1, (2 * (x - to.left) + 1) * sw / (2 * tw))];
+    for (size_t i = 0; i < columns.size(); ++i) out[i] = in[columns[i]];
   }
   bitBlt(img, v.left - f.x, v.top - f.y, piece.width(), piece.height(), &piece, 0, 0, rop);
 }
