@@ -14,9 +14,16 @@ namespace {
 constexpr QRgb kWhite = 0xFFFFFFFF;
 constexpr QRgb kBlack = 0xFF000000;
 
-void drawHead(QImage& img, int scale, Point T, Point O, uint16_t style, const Pen& pen, const Brush& brush) {
+// A point of the whole image in the frame's part.
+Point inPart(Point p, const ImageFrame& f) { return {p.x - f.x, p.y - f.y}; }
+
+// The head's geometry is worked out in the whole image and moved into the
+// part afterwards, so that a part draws the same pixels as the whole.
+void drawHead(QImage& img, const ImageFrame& f, int scale, Point T, Point O, uint16_t style, const Pen& pen,
+              const Brush& brush) {
   Point b1, b2;
   arrowHeadBase(scale, T, O, b1, b2);
+  T = inPart(T, f), b1 = inPart(b1, f), b2 = inPart(b2, f);
   if (style == 2 || style == 3) {
     line(img, T.x, T.y, b1.x, b1.y, pen);
     line(img, T.x, T.y, b2.x, b2.y, pen);
@@ -27,14 +34,16 @@ void drawHead(QImage& img, int scale, Point T, Point O, uint16_t style, const Pe
 }
 
 // Heads first (the far one for double-headed styles), then the shaft.
-void drawArrowShape(QImage& img, int scale, int16_t dir, int w, int h, uint16_t style, QRgb colour, int penWidth) {
+void drawArrowShape(QImage& img, const ImageFrame& f, int scale, int16_t dir, uint16_t style, QRgb colour,
+                    int penWidth) {
   Point first, second;
-  arrowEnds(dir, w, h, first, second);
+  arrowEnds(dir, f.w, f.h, first, second);
   const Pen pen{false, penWidth, colour};
   const Brush brush{Brush::Solid, colour, nullptr};
-  if (style == 3 || style == 5) drawHead(img, scale, second, first, style, pen, brush);
-  if (style >= 2 && style <= 5) drawHead(img, scale, first, second, style, pen, brush);
-  line(img, first.x, first.y, second.x, second.y, pen);
+  if (style == 3 || style == 5) drawHead(img, f, scale, second, first, style, pen, brush);
+  if (style >= 2 && style <= 5) drawHead(img, f, scale, first, second, style, pen, brush);
+  const Point a = inPart(first, f), b = inPart(second, f);
+  line(img, a.x, a.y, b.x, b.y, pen);
 }
 
 bool diagonal(int16_t dir) { return dir == -12 || dir == 12; }
@@ -78,41 +87,47 @@ void arrowEnds(int16_t dir, int w, int h, Point& first, Point& second) {
   }
 }
 
-ObjectImages renderArrow(const Session& s, const AnnObject& o, const TypeRecord& rec, int w, int h, int penWidth,
-                         bool mono) {
+ObjectImages renderArrow(const Session& s, const AnnObject& o, const TypeRecord& rec, const ImageFrame& f,
+                         int penWidth, bool mono) {
   ObjectImages out;
-  out.object = newImage(w + 1, h + 1);
+  out.object = newImage(f.width, f.height);
   QImage& img = out.object;
+  const int w = f.w, h = f.h;
   if (o.selected & OBJ_COPY) {
     img.fill(kBlack);
     if (diagonal(rec.srDirection)) {
-      patBlt(img, 0, 0, 9, 9, WHITENESS);
-      patBlt(img, w - 9, h - 9, 9, 9, WHITENESS);
+      patBlt(img, -f.x, -f.y, 9, 9, WHITENESS);
+      patBlt(img, w - 9 - f.x, h - 9 - f.y, 9, 9, WHITENESS);
     } else {
-      patBlt(img, w - 9, 0, 9, 9, WHITENESS);
-      patBlt(img, 0, h - 9, 9, 9, WHITENESS);
+      patBlt(img, w - 9 - f.x, -f.y, 9, 9, WHITENESS);
+      patBlt(img, -f.x, h - 9 - f.y, 9, 9, WHITENESS);
     }
     return out;
   }
   const Pattern pat = isBlack(o.colour) ? Pattern::White : Pattern::Checkerboard;
   if (mono) {
     img.fill(kBlack);
-    drawArrowShape(img, s.scale, rec.srDirection, w, h, rec.headType, o.opaque ? kBlack : kWhite, penWidth);
+    drawArrowShape(img, f, s.scale, rec.srDirection, rec.headType, o.opaque ? kBlack : kWhite, penWidth);
     dither(img, pat);
   } else if (o.viewMode == 2) {
     img.fill(kBlack);
-    drawArrowShape(img, s.scale, rec.srDirection, w, h, rec.headType, kWhite, penWidth);
+    drawArrowShape(img, f, s.scale, rec.srDirection, rec.headType, kWhite, penWidth);
     dither(img, pat);
   } else {
     img.fill(kWhite);
-    drawArrowShape(img, s.scale, rec.srDirection, w, h, rec.headType, quadToRgb(o.colour), penWidth);
+    drawArrowShape(img, f, s.scale, rec.srDirection, rec.headType, quadToRgb(o.colour), penWidth);
   }
   if (!mono && o.opaque && o.viewMode == 0) {
-    out.mask = newImage(w + 1, h + 1);
+    out.mask = newImage(f.width, f.height);
     out.mask.fill(kBlack);
-    drawArrowShape(out.mask, s.scale, rec.srDirection, w, h, rec.headType, kWhite, penWidth);
+    drawArrowShape(out.mask, f, s.scale, rec.srDirection, rec.headType, kWhite, penWidth);
   }
   return out;
+}
+
+ObjectImages renderArrow(const Session& s, const AnnObject& o, const TypeRecord& rec, int w, int h, int penWidth,
+                         bool mono) {
+  return renderArrow(s, o, rec, ImageFrame::whole(w, h), penWidth, mono);
 }
 
 uint32_t arrowPaintRop(const AnnObject& o, const TypeRecord& rec, bool mono) {

@@ -19,6 +19,9 @@ void arrowEnds(int16_t srDirection, int w, int h, Point& first, Point& second);
 
 ObjectImages renderArrow(const Session& s, const AnnObject& o, const TypeRecord& rec, int w, int h, int penWidth,
                          bool mono);
+// The frame's part of the same images.
+ObjectImages renderArrow(const Session& s, const AnnObject& o, const TypeRecord& rec, const ImageFrame& f,
+                         int penWidth, bool mono);
 uint32_t arrowPaintRop(const AnnObject& o, const TypeRecord& rec, bool mono);
 
 }  // namespace vad32an

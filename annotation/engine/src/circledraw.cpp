@@ -12,10 +12,10 @@ namespace {
 constexpr QRgb kWhite = 0xFFFFFFFF;
 constexpr QRgb kBlack = 0xFF000000;
 
-ObjectImages render(const Session&, const AnnObject& o, const TypeRecord& rec, int w, int h, int penWidth,
+ObjectImages render(const Session&, const AnnObject& o, const TypeRecord& rec, const ImageFrame& f, int penWidth,
                     bool mono) {
-  if (o.selected & OBJ_COPY) return {selectionCopyImage(w, h), QImage()};
-  return renderCircle(o, rec, w, h, penWidth, mono);
+  if (o.selected & OBJ_COPY) return {selectionCopyImage(f.w, f.h, f.x, f.y, f.width, f.height), QImage()};
+  return renderCircle(o, rec, f, penWidth, mono);
 }
 
 void outline(QImage& dc, const AnnObject& o, const TypeRecord&) {
@@ -28,15 +28,21 @@ const ShapeDrawer kCircle{"an_DrawCircle", OBJ_MOVING, 0, render, circlePaintRop
 }  // namespace
 
 ObjectImages renderCircle(const AnnObject& o, const TypeRecord& rec, int w, int h, int penWidth, bool mono) {
+  return renderCircle(o, rec, ImageFrame::whole(w, h), penWidth, mono);
+}
+
+ObjectImages renderCircle(const AnnObject& o, const TypeRecord& rec, const ImageFrame& f, int penWidth, bool mono) {
   ObjectImages out;
-  out.object = newImage(w + 1, h + 1);
+  out.object = newImage(f.width, f.height);
   QImage& img = out.object;
+  // Ellipse(10, 10, w - 9, h - 9) of the whole image, in the part.
+  const int l = 10 - f.x, t = 10 - f.y, r = f.w - 9 - f.x, b = f.h - 9 - f.y;
   const bool bw = mono || o.viewMode != 0;
   if (bw) {
     img.fill(kBlack);
     Brush brush;
     if (rec.filled) brush = {Brush::Solid, kWhite, nullptr};
-    ellipse(img, 10, 10, w - 9, h - 9, Pen{false, penWidth, kWhite}, brush);
+    ellipse(img, l, t, r, b, Pen{false, penWidth, kWhite}, brush);
     dither(img, isBlack(o.colour) ? Pattern::White : Pattern::Checkerboard);
     // Combined by XOR, the image must be black where the page stays: only
     // the circle's own pixels invert the page under them.
@@ -45,14 +51,14 @@ ObjectImages renderCircle(const AnnObject& o, const TypeRecord& rec, int w, int 
     img.fill(kWhite);
     Brush brush;
     if (rec.filled) brush = {Brush::Solid, quadToRgb(rec.fillColour), nullptr};
-    ellipse(img, 10, 10, w - 9, h - 9, Pen{false, penWidth, quadToRgb(o.colour)}, brush);
+    ellipse(img, l, t, r, b, Pen{false, penWidth, quadToRgb(o.colour)}, brush);
   }
   if (!mono && !(o.selected & OBJ_COPY) && o.opaque) {
-    out.mask = newImage(w + 1, h + 1);
+    out.mask = newImage(f.width, f.height);
     out.mask.fill(kBlack);
     Brush brush;
     if (rec.filled) brush = {Brush::Solid, kWhite, nullptr};
-    ellipse(out.mask, 10, 10, w - 9, h - 9, Pen{false, penWidth, kWhite}, brush);
+    ellipse(out.mask, l, t, r, b, Pen{false, penWidth, kWhite}, brush);
   }
   return out;
 }

@@ -86,6 +86,24 @@ WinRect visibleArea(const Session& s) {
   return v;
 }
 
+WinRect pageWindowRect(const Session& s) {
+  const bool turned = s.rotation == 90 || s.rotation == 270;
+  const int32_t w = turned ? s.imageHeight : s.imageWidth, h = turned ? s.imageWidth : s.imageHeight;
+  if (w <= 0 || h <= 0) return {0, 0, -1, -1};
+  return {0, 0, imageToWindowX(s, w), imageToWindowY(s, h)};
+}
+
+bool isEmpty(const WinRect& r) { return r.right < r.left || r.bottom < r.top; }
+
+WinRect drawnPart(const Session& s, const WinRect& window) {
+  const WinRect w = normalised(window), page = pageWindowRect(s);
+  if (isEmpty(page) || !rectsMeet(w, page)) return {w.left, w.top, w.left - 1, w.top - 1};
+  WinRect part = intersection(w, page);
+  part.left = w.left + ((part.left - w.left) & ~7);
+  part.top = w.top + ((part.top - w.top) & ~7);
+  return part;
+}
+
 bool rectsMeet(const WinRect& a, const WinRect& b) {
   return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
 }

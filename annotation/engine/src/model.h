@@ -56,6 +56,10 @@ struct AnnObject {
   uint8_t winRectValid = 0;
   WinRect rect;     // image pixels; client coordinates while creating or moving
   WinRect winRect;  // window coordinates grown by 10
+  // Where the cached bitmaps lie in window coordinates: the object and mask
+  // images (devObjects 1 and 2) and the saved background (3) cover only the
+  // part of the window rectangle on the page (empty, right < left, off it).
+  WinRect imagePart, backPart;
   uint32_t colour = 0;
   uint32_t devObjects[5] = {};
   uint32_t memDC = 0;
@@ -170,6 +174,16 @@ WinRect imageToWindowRect(const Session& s, const WinRect& r);  // grown by 10
 WinRect windowToImageRect(const Session& s, const WinRect& r);
 WinRect normalised(WinRect r);
 WinRect visibleArea(const Session& s);
+// The page in window coordinates (scale, aspect and rotation applied); empty
+// while the session knows no image size.
+WinRect pageWindowRect(const Session& s);
+// The part of a window rectangle whose pixels an object's bitmaps hold: the
+// rectangle cut to the page, its left and top kept on the 8-pixel grid of the
+// rectangle's own corner (so that patterns and dithers keep their origin).
+// Empty (right < left) when the rectangle lies off the page. Drawing work is
+// bounded by the page however large or far off an object's rectangle is.
+WinRect drawnPart(const Session& s, const WinRect& window);
+bool isEmpty(const WinRect& r);
 bool rectsMeet(const WinRect& a, const WinRect& b);
 WinRect intersection(const WinRect& a, const WinRect& b);
 void snapPoint(const Session& s, int32_t* x, int32_t* y);

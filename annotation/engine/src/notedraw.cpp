@@ -33,16 +33,32 @@ WinRect noteTextBox(const Session& s, const NoteRecord& r, const WinRect& w, boo
   return {w.left + hi, w.top + vi, w.left + W - hi, w.top + H - vi};
 }
 
-// Renders srObject (and srMask) of a note; the needed height, or 3.
+// The part of the unturned image (W + 1) x (H + 1) that the turn by `turn`
+// degrees clockwise carries onto the frame's part of the turned one.
+static WinRect unturnedPart(const ImageFrame& f, int W, int H, int turn) {
+  const int x0 = f.x, y0 = f.y, x1 = f.x + f.width - 1, y1 = f.y + f.height - 1;
+  switch (turn) {
+    case 90: return {y0, H - x1, y1, H - x0};
+    case 180: return {W - x1, H - y1, W - x0, H - y0};
+    case 270: return {W - y1, x0, W - y0, x1};
+    default: return {x0, y0, x1, y1};
+  }
+}
+
+// Renders srObject (and srMask) of a note; the needed height, or 3. The
+// images cover the part of the window rectangle on the page: the text is
+// laid out for the whole note, but only that part is drawn.
 static int16_t renderNote(Session& s, int16_t idx, uint32_t dc, AnnObject& o) {
   for (int i : {1, 2}) {
     deleteBitmap(o.devObjects[i]);
     o.devObjects[i] = 0;
   }
   o.winRect = imageToWindowRect(s, o.rect);
-  const int w = o.winRect.right - o.winRect.left, h = o.winRect.bottom - o.winRect.top;
+  o.imagePart = drawnPart(s, o.winRect);
+  const ImageFrame f = ImageFrame::of(o.winRect, o.imagePart);
+  const int w = f.w, h = f.h;
   if (o.selected & OBJ_COPY) {
-    o.devObjects[1] = storeBitmap(selectionCopyImage(w, h));
+    o.devObjects[1] = storeBitmap(selectionCopyImage(w, h, f.x, f.y, f.width, f.height));
     o.cacheValid = o.winRectValid = 1;
     return 0;
   }
@@ -63,36 +79,45 @@ static int16_t renderNote(Session& s, int16_t idx, uint32_t dc, AnnObject& o) {
   r.metafile = layout.metafile;
   o.cacheValid = 1;
 
-  QImage scratch = newImage(W + 1, H + 1);
+  // The note unturned, only the part that lands in the frame's part; (px,
+  // py) is that part's corner in the whole unturned image.
+  const int turn = (s.rotation - r.rotation + 360) % 360;
+  const WinRect part = unturnedPart(f, W, H, turn);
+  const int px = part.left, py = part.top;
+  QImage scratch = newImage(part.right - part.left + 1, part.bottom - part.top + 1);
   const int penWidth = std::max(1, s.scale * r.width / 100);
   QRgb frame = quadToRgb(o.colour), fill = quadToRgb(r.fillColour);
   if (mono) {
     frame = isBlack(o.colour) ? kBlack : kWhite;
     fill = kWhite;
   }
-  rectangle(scratch, 10, 10, W - 10, H - 10, Pen{false, penWidth, frame}, Brush{Brush::Solid, fill, nullptr});
+  rectangle(scratch, 10 - px, 10 - py, W - 10 - px, H - 10 - py, Pen{false, penWidth, frame},
+            Brush{Brush::Solid, fill, nullptr});
   {
     DrawContext play(&scratch);
     play.setMonochrome(mono);
     play.mapping() = Mapping::noteScale(s.scale, s.aspect);
     play.mapping().setWindowOrgAtDevice(-10, -10);
-    play.setClip(QRect(QPoint(10, 10), QPoint(W - 11, H - 11)));
+    play.mapping().viewportOrgX = -px;
+    play.mapping().viewportOrgY = -py;
+    play.setClip(QRect(QPoint(10 - px, 10 - py), QPoint(W - 11 - px, H - 11 - py)));
     r.metafile->play(play);
   }
-  rectangle(scratch, 10, 10, W - 10, H - 10, Pen{false, penWidth, frame}, Brush{});
-  const int turn = (s.rotation - r.rotation + 360) % 360;
+  rectangle(scratch, 10 - px, 10 - py, W - 10 - px, H - 10 - py, Pen{false, penWidth, frame}, Brush{});
   if (turn == 0) {
     o.devObjects[1] = storeBitmap(std::move(scratch));
   } else {
-    o.devObjects[1] = storeBitmap(newImage(w + 1, h + 1));
+    const int sw = scratch.width(), sh = scratch.height();
+    o.devObjects[1] = storeBitmap(newImage(f.width, f.height));
     const uint32_t src = storeBitmap(std::move(scratch));
-    RotateBmp(idx, dc, src, {0, 0, W, H}, o.devObjects[1], {0, 0, w, h}, turn, SRCCOPY);
+    RotateBmp(idx, dc, src, {0, 0, sw - 1, sh - 1}, o.devObjects[1], {0, 0, f.width - 1, f.height - 1}, turn,
+              SRCCOPY);
     deleteBitmap(src);
   }
   if (o.opaque) {
-    QImage mask = newImage(w + 1, h + 1);
+    QImage mask = newImage(f.width, f.height);
     mask.fill(kBlack);
-    patBlt(mask, 10, 10, w - 19, h - 19, WHITENESS);
+    patBlt(mask, 10 - f.x, 10 - f.y, w - 19, h - 19, WHITENESS);
     o.devObjects[2] = storeBitmap(std::move(mask));
   }
   o.winRectValid = 1;
@@ -110,9 +135,9 @@ int16_t an_DrawPostIt(int16_t idx, uint32_t dc, uint32_t object, uint16_t mask, 
   else if ((mask & 8) && (!o.cacheValid || !o.winRectValid)) mask |= 4;
   const bool moving = o.selected & (OBJ_CREATING | OBJ_MOVING);
   QImage* dst = surfaceOf(dc);
-  const ClipBlit blit{s, o, clip};
+  const ClipBlit blit{s, clip};
   if ((mask & 2) && dst)
-    if (QImage* bg = bitmapOf(o.devObjects[3])) blit(*dst, true, bg, SRCCOPY);
+    if (QImage* bg = bitmapOf(o.devObjects[3])) blit(*dst, true, bg, o.backPart, SRCCOPY);
   int16_t result = 0;
   if ((mask & 4) && !moving) result = renderNote(s, idx, dc, o);
   if ((mask & 1) && dst) saveBackground(s, o, *dst, clip);
@@ -122,9 +147,9 @@ int16_t an_DrawPostIt(int16_t idx, uint32_t dc, uint32_t object, uint16_t mask, 
     } else if (QImage* img = bitmapOf(o.devObjects[1])) {
       const bool copy = o.selected & OBJ_COPY;
       QImage* m = bitmapOf(o.devObjects[2]);
-      if (!copy && o.opaque && m) blit(*dst, true, m, SRCPAINT);
+      if (!copy && o.opaque && m) blit(*dst, true, m, o.imagePart, SRCPAINT);
       const NoteRecord* r = noteOf(o);
-      blit(*dst, true, img, r ? notePaintRop(o, *r, monochromeMode(s)) : SRCINVERT);
+      blit(*dst, true, img, o.imagePart, r ? notePaintRop(o, *r, monochromeMode(s)) : SRCINVERT);
     }
   }
   return result;

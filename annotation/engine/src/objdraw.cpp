@@ -22,10 +22,23 @@ void paintImages(QImage& target, int x, int y, const ObjectImages& images, uint3
   bitBlt(target, x, y, w, h, &images.object, 0, 0, rop);
 }
 
-void ClipBlit::operator()(QImage& to, bool toDc, const QImage* from, uint32_t rop) const {
-  const int w = clip.right - clip.left + 1, h = clip.bottom - clip.top + 1;
-  const int dx = clip.left - s.hScroll, dy = clip.top - s.vScroll;
-  const int bx = clip.left - o.winRect.left, by = clip.top - o.winRect.top;
+ImageFrame ImageFrame::of(const WinRect& window, const WinRect& part) {
+  ImageFrame f;
+  f.w = window.right - window.left;
+  f.h = window.bottom - window.top;
+  f.x = part.left - window.left;
+  f.y = part.top - window.top;
+  f.width = std::max(0, part.right - part.left + 1);
+  f.height = std::max(0, part.bottom - part.top + 1);
+  return f;
+}
+
+void ClipBlit::operator()(QImage& to, bool toDc, const QImage* from, const WinRect& part, uint32_t rop) const {
+  if (isEmpty(part) || !rectsMeet(clip, part)) return;
+  const WinRect c = intersection(clip, part);
+  const int w = c.right - c.left + 1, h = c.bottom - c.top + 1;
+  const int dx = c.left - s.hScroll, dy = c.top - s.vScroll;
+  const int bx = c.left - part.left, by = c.top - part.top;
   if (toDc)
     bitBlt(to, dx, dy, w, h, from, bx, by, rop);
   else
@@ -33,23 +46,26 @@ void ClipBlit::operator()(QImage& to, bool toDc, const QImage* from, uint32_t ro
 }
 
 bool saveBackground(const Session& s, AnnObject& o, const QImage& dc, const WinRect& clip, const QRegion* region) {
-  const int w = o.winRect.right - o.winRect.left + 1, h = o.winRect.bottom - o.winRect.top + 1;
+  const WinRect part = drawnPart(s, o.winRect);
+  const int w = std::max(1, part.right - part.left + 1), h = std::max(1, part.bottom - part.top + 1);
   QImage* bg = bitmapOf(o.devObjects[3]);
+  o.backPart = part;
   if (!bg || bg->width() != w || bg->height() != h) {
     deleteBitmap(o.devObjects[3]);
     o.devObjects[3] = storeBitmap(newImage(w, h));
     bg = bitmapOf(o.devObjects[3]);
     if (!bg) return false;
-    bitBlt(*bg, 0, 0, w, h, &dc, o.winRect.left - s.hScroll, o.winRect.top - s.vScroll, SRCCOPY);
+    if (!isEmpty(part)) bitBlt(*bg, 0, 0, w, h, &dc, part.left - s.hScroll, part.top - s.vScroll, SRCCOPY);
   } else if (region) {
-    const QRect area(clip.left - s.hScroll, clip.top - s.vScroll, clip.right - clip.left + 1,
-                     clip.bottom - clip.top + 1);
+    if (isEmpty(part) || !rectsMeet(clip, part)) return true;
+    const WinRect c = intersection(clip, part);
+    const QRect area(c.left - s.hScroll, c.top - s.vScroll, c.right - c.left + 1, c.bottom - c.top + 1);
     for (const QRect& r : region->intersected(area)) {
-      const int bx = r.left() + s.hScroll - o.winRect.left, by = r.top() + s.vScroll - o.winRect.top;
+      const int bx = r.left() + s.hScroll - part.left, by = r.top() + s.vScroll - part.top;
       bitBlt(*bg, bx, by, r.width(), r.height(), &dc, r.left(), r.top(), SRCCOPY);
     }
   } else {
-    ClipBlit{s, o, clip}(*bg, false, &dc, SRCCOPY);
+    ClipBlit{s, clip}(*bg, false, &dc, part, SRCCOPY);
   }
   return true;
 }
@@ -73,21 +89,20 @@ int16_t drawShape(Session& s, AnnObject& o, uint32_t dc, uint16_t mask, const Wi
     }
     rec = &orig->rec;
   }
-  const ClipBlit blit{s, o, clip};
+  const ClipBlit blit{s, clip};
   if (mask & 2) {
-    if (QImage* bg = bitmapOf(o.devObjects[3])) blit(*dst, true, bg, SRCCOPY);
+    if (QImage* bg = bitmapOf(o.devObjects[3])) blit(*dst, true, bg, o.backPart, SRCCOPY);
   }
   if ((mask & 4) && !(o.selected & d.renderSkip)) {
     deleteBitmap(o.devObjects[1]);
     deleteBitmap(o.devObjects[2]);
     o.devObjects[1] = o.devObjects[2] = 0;
+    // A white-out or black-out hides all of its rectangle however it was
+    // added: the window rectangle is never drawn smaller.
     o.winRect = imageToWindowRect(s, o.rect);
-    // The layout of an added white-out (extra 1) keeps to the image rectangle.
-    if (extra == 1 && o.objType == ANN_TYPE_WHITEOUT)
-      o.winRect = {o.winRect.left + 10, o.winRect.top + 10, o.winRect.right - 10, o.winRect.bottom - 10};
-    const int w = o.winRect.right - o.winRect.left, h = o.winRect.bottom - o.winRect.top;
+    o.imagePart = drawnPart(s, o.winRect);
     const int penWidth = std::max(1, s.scale * rec->width / 100);
-    ObjectImages images = d.render(s, o, *rec, w, h, penWidth, mono);
+    ObjectImages images = d.render(s, o, *rec, ImageFrame::of(o.winRect, o.imagePart), penWidth, mono);
     o.devObjects[1] = storeBitmap(std::move(images.object));
     if (!images.mask.isNull()) o.devObjects[2] = storeBitmap(std::move(images.mask));
     if (!o.devObjects[1]) {
@@ -105,8 +120,8 @@ int16_t drawShape(Session& s, AnnObject& o, uint32_t dc, uint16_t mask, const Wi
   if ((mask & 8) && !moving) {
     if (QImage* object = bitmapOf(o.devObjects[1])) {
       QImage* m = bitmapOf(o.devObjects[2]);
-      if (!copy && o.opaque && m) blit(*dst, true, m, SRCPAINT);
-      blit(*dst, true, object, d.paintRop(o, *rec, mono));
+      if (!copy && o.opaque && m) blit(*dst, true, m, o.imagePart, SRCPAINT);
+      blit(*dst, true, object, o.imagePart, d.paintRop(o, *rec, mono));
     }
   } else if (mask & 8) {
     d.outline(*dst, o, *rec);

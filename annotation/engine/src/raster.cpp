@@ -255,12 +255,14 @@ void dither(QImage& img, Pattern p) {
   bitBlt(img, 0, 0, img.width(), img.height(), &scratch, 0, 0, NOTSRCCOPY);
 }
 
-QImage selectionCopyImage(int w, int h) {
-  QImage img = newImage(w + 1, h + 1);
+QImage selectionCopyImage(int w, int h) { return selectionCopyImage(w, h, 0, 0, w + 1, h + 1); }
+
+QImage selectionCopyImage(int w, int h, int x, int y, int width, int height) {
+  QImage img = newImage(width, height);
   img.fill(kBlack);
   const int xs[] = {0, w - 9, 0, w - 9, (w - 10) / 2 + 1, (w - 10) / 2 + 1, 0, w - 9};
   const int ys[] = {0, 0, h - 9, h - 9, 0, h - 9, (h - 10) / 2 + 1, (h - 10) / 2 + 1};
-  for (int i = 0; i < 8; ++i) patBlt(img, xs[i], ys[i], 9, 9, WHITENESS);
+  for (int i = 0; i < 8; ++i) patBlt(img, xs[i] - x, ys[i] - y, 9, 9, WHITENESS);
   return img;
 }
 

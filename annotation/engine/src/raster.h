@@ -73,7 +73,9 @@ void polygon(QImage& dst, const int* xy, int points, const Pen& pen, const Brush
 void dither(QImage& img, Pattern p);
 
 // The selection copy's image: black with the eight white 9 x 9 handle squares.
+// The second form makes only the width x height part starting at (x, y).
 QImage selectionCopyImage(int w, int h);
+QImage selectionCopyImage(int w, int h, int x, int y, int width, int height);
 
 // One bit per pixel at the end: white stays white, everything else is black.
 QImage reduceToMono(const QImage& rgb);

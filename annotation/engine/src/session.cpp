@@ -323,7 +323,10 @@ VAD32AN_API int16_t an_UpdateAnnotationEnv(int16_t session, uint32_t dc, const _
                             env->scale != s.scale || env->resolution == 0 ||
                             resolution != s.resolution || env->rotation != s.rotation;
   if (layoutChange) endTextEditing(s);
-  if (env->aspect != s.aspect || env->scale != s.scale || env->rotation != s.rotation) staleWin = true;
+  // Objects are drawn only on the page: a page of another size draws them anew.
+  if (env->aspect != s.aspect || env->scale != s.scale || env->rotation != s.rotation ||
+      env->imageWidth != s.imageWidth || env->imageHeight != s.imageHeight)
+    staleWin = true;
   if (env->resolution == 0 || resolution != s.resolution) staleWin = staleDev = true;
   copyGeometry(s, *env);
   s.resolution = resolution;

@@ -4,9 +4,12 @@
 #include <ulvimaging/handles.h>
 #include <ulvimaging/imaging.h>
 
+#include <QTransform>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "objdraw.h"
 #include "raster.h"
@@ -51,10 +54,17 @@ bool loadSource(Session& s, AnnObject& o) {
   }
   if (ref.empty() || ref[0] != '&') qq_SetPage(image, r.page);
   QImage source;
+  int placeholderWidth = 0, placeholderHeight = 0;
   if (s.window && (!s.backgroundRunning || r.placeholder == 0)) {
     int w = o.rect.right - o.rect.left, h = o.rect.bottom - o.rect.top;
     if (r.rotation == 90 || r.rotation == 270) std::swap(w, h);
-    source = newImage(std::max(w, 1), std::max(h, 1));
+    placeholderWidth = std::max(w, 1), placeholderHeight = std::max(h, 1);
+    // All white: at most the page's size is needed to show it (its shape kept).
+    const int64_t side = std::max<int>({1, s.imageWidth, s.imageHeight});
+    const int64_t longer = std::max(placeholderWidth, placeholderHeight);
+    const int64_t num = std::min(longer, side);
+    source = newImage(int(std::max<int64_t>(1, placeholderWidth * num / longer)),
+                      int(std::max<int64_t>(1, placeholderHeight * num / longer)));
     source.fill(kWhite);
     r.placeholder = 1;
     s.backgroundPending = 1;
@@ -69,8 +79,8 @@ bool loadSource(Session& s, AnnObject& o) {
     trace("an_DrawBitmap", "source not created");
     return false;
   }
-  r.srcHeight = uint16_t(source.height());
-  r.srcWidth = uint16_t(source.width());
+  r.srcHeight = uint16_t(placeholderHeight ? placeholderHeight : source.height());
+  r.srcWidth = uint16_t(placeholderWidth ? placeholderWidth : source.width());
   if (!ref.empty() && ref[0] == '&' && r.page > 0) writePageNumber(source, r.page);
   deleteBitmap(o.devObjects[0]);
   o.devObjects[0] = storeBitmap(std::move(source));
@@ -78,9 +88,42 @@ bool loadSource(Session& s, AnnObject& o) {
   return true;
 }
 
-// Places the source into the inner box by the fit mode, turned by d.
-void fitSource(Session& s, uint32_t dc, uint32_t source, uint32_t image, int w, int h, const BitmapRecord& r) {
+// The pixels of a fitted source that fall into the frame's part when the
+// place it is stretched over (`to`, whole-image coordinates) reaches beyond
+// the part: the source part turned by d, each pixel of `to` inside the part
+// from its nearest source pixel, combined with the raster operation. Only the
+// part's pixels are made, however large `to` is.
+void placeCut(QImage& img, const ImageFrame& f, const QImage& src, const WinRect& from, const WinRect& to, int d,
+              uint32_t rop) {
+  const WinRect part{f.x, f.y, f.x + f.width - 1, f.y + f.height - 1};
+  if (isEmpty(part) || !rectsMeet(to, part)) return;
+  const WinRect v = intersection(to, part);
+  QImage turned = src.copy(from.left, from.top, from.right - from.left + 1, from.bottom - from.top + 1)
+                      .convertToFormat(QImage::Format_RGB32);
+  if (d) turned = turned.transformed(QTransform().rotate(d)).convertToFormat(QImage::Format_RGB32);
+  const int64_t tw = to.right - to.left + 1, th = to.bottom - to.top + 1;
+  const int64_t sw = turned.width(), sh = turned.height();
+  if (sw < 1 || sh < 1) return;
+  QImage piece = newImage(v.right - v.left + 1, v.bottom - v.top + 1);
+  // The source pixel under each pixel's centre, as the stretch of the whole takes it.
+  std::vector<int> columns(size_t(piece.width()));
+  for (int x = v.left; x <= v.right; ++x)
+    columns[size_t(x - v.left)] = int(std::min(sw - 1, (2 * (x - to.left) + 1) * sw / (2 * tw)));
+  for (int y = v.top; y <= v.bottom; ++y) {
+    const int sy = int(std::min(sh - 1, (2 * (y - to.top) + 1) * sh / (2 * th)));
+    const QRgb* in = reinterpret_cast<const QRgb*>(turned.constScanLine(sy));
+    QRgb* out = reinterpret_cast<QRgb*>(piece.scanLine(y - v.top));
+    for (size_t i = 0; i < columns.size(); ++i) out[i] = in[columns[i]];
+  }
+  bitBlt(img, v.left - f.x, v.top - f.y, piece.width(), piece.height(), &piece, 0, 0, rop);
+}
+
+// Places the source into the inner box by the fit mode, turned by d: into
+// the frame's part of the object image.
+void fitSource(Session& s, uint32_t dc, uint32_t source, uint32_t image, const ImageFrame& f,
+               const BitmapRecord& r) {
   const QImage* srcp = bitmapOf(source);
+  const int w = f.w, h = f.h;
   const int bx = 10, by = 10, bw = w - 19, bh = h - 19;
   if (!srcp || bw < 1 || bh < 1 || srcp->width() < 1 || srcp->height() < 1) return;
   const QImage& src = *srcp;
@@ -137,7 +180,12 @@ void fitSource(Session& s, uint32_t dc, uint32_t source, uint32_t image, int w, 
     }
     default: return;  // no image: the box stays white
   }
-  RotateBmp(int16_t(&s - &sessionAt(0)), dc, source, from, image, to, d, r.dwRop);
+  const WinRect at{to.left - f.x, to.top - f.y, to.right - f.x, to.bottom - f.y};
+  if (at.left >= 0 && at.top >= 0 && at.right < f.width && at.bottom < f.height) {
+    RotateBmp(int16_t(&s - &sessionAt(0)), dc, source, from, image, at, d, r.dwRop);
+  } else if (QImage* target = bitmapOf(image)) {
+    placeCut(*target, f, src, from, to, d, r.dwRop);
+  }
 }
 }  // namespace
 
@@ -155,9 +203,9 @@ int16_t drawBitmapObject(Session& s, AnnObject& o, uint32_t dc, uint16_t mask, c
     return kFail;
   }
   const BitmapRecord& r = *orig->bmp;
-  const ClipBlit blit{s, o, clip};
+  const ClipBlit blit{s, clip};
   if (mask & 2) {
-    if (QImage* bg = bitmapOf(o.devObjects[3])) blit(*dst, true, bg, SRCCOPY);
+    if (QImage* bg = bitmapOf(o.devObjects[3])) blit(*dst, true, bg, o.backPart, SRCCOPY);
   }
   if ((mask & 4) && !moving) {
     if (!copy && !o.cacheValid && !loadSource(s, o)) return kFail;
@@ -165,26 +213,28 @@ int16_t drawBitmapObject(Session& s, AnnObject& o, uint32_t dc, uint16_t mask, c
     deleteBitmap(o.devObjects[2]);
     o.devObjects[1] = o.devObjects[2] = 0;
     o.winRect = imageToWindowRect(s, o.rect);
-    const int w = o.winRect.right - o.winRect.left, h = o.winRect.bottom - o.winRect.top;
+    o.imagePart = drawnPart(s, o.winRect);
+    const ImageFrame f = ImageFrame::of(o.winRect, o.imagePart);
+    const int w = f.w, h = f.h;
     QImage img;
     if (copy && s.thumbnail) {
-      img = newImage(w + 1, h + 1);
+      img = newImage(f.width, f.height);
       img.fill(kBlack);
-      rectangle(img, 6, 6, w - 4, h - 4, Pen{false, 2, kWhite}, Brush{});
+      rectangle(img, 6 - f.x, 6 - f.y, w - 4 - f.x, h - 4 - f.y, Pen{false, 2, kWhite}, Brush{});
     } else if (copy) {
-      img = selectionCopyImage(w, h);
+      img = selectionCopyImage(w, h, f.x, f.y, f.width, f.height);
     } else {
-      QImage white = newImage(w + 1, h + 1);
+      QImage white = newImage(f.width, f.height);
       white.fill(kWhite);
       const uint32_t handle = storeBitmap(std::move(white));
-      fitSource(s, dc, o.devObjects[0], handle, w, h, r);
+      fitSource(s, dc, o.devObjects[0], handle, f, r);
       if (QImage* placed = bitmapOf(handle)) img = std::move(*placed);
       deleteBitmap(handle);
       if (o.viewMode == 2) img = reduceToMono(img).convertToFormat(QImage::Format_RGB32);
       if (o.opaque) {
-        QImage m = newImage(w + 1, h + 1);
+        QImage m = newImage(f.width, f.height);
         m.fill(kBlack);
-        if (w > 19 && h > 19) patBlt(m, 10, 10, w - 19, h - 19, WHITENESS);
+        if (w > 19 && h > 19) patBlt(m, 10 - f.x, 10 - f.y, w - 19, h - 19, WHITENESS);
         o.devObjects[2] = storeBitmap(std::move(m));
       }
     }
@@ -197,8 +247,8 @@ int16_t drawBitmapObject(Session& s, AnnObject& o, uint32_t dc, uint16_t mask, c
   if ((mask & 8) && !moving) {
     if (QImage* object = bitmapOf(o.devObjects[1])) {
       QImage* m = bitmapOf(o.devObjects[2]);
-      if (!copy && o.opaque && m) blit(*dst, true, m, SRCPAINT);
-      blit(*dst, true, object, copy ? SRCINVERT : r.dwRop);
+      if (!copy && o.opaque && m) blit(*dst, true, m, o.imagePart, SRCPAINT);
+      blit(*dst, true, object, o.imagePart, copy ? SRCINVERT : r.dwRop);
     }
   } else if (mask & 8) {
     xorDottedRect(*dst, o.rect.left, o.rect.top, o.rect.right, o.rect.bottom);

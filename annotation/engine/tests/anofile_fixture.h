@@ -120,4 +120,37 @@ inline void stampRecord(Bytes& f, const std::string& ref, uint32_t offset, uint3
   f.u16(w).u16(h).u16(fit).u16(uint16_t(rotation));
 }
 
+// Tiny files on a blank 1728 x 2200 page, each with one object whose
+// drawing must cost no more than the page's: a note far off the page, and a
+// note (cyan) and a stamp (seal.png beside them, black on its left third,
+// stretched black over the whole page) tens of thousands of pixels wide.
+struct OversizeFiles {
+  std::string far, huge, stamp, seal;
+};
+inline OversizeFiles oversizeFiles(const std::string& folder) {
+  OversizeFiles o{folder + "/far.ano", folder + "/huge.ano", folder + "/stamp.ano", folder + "/seal.png"};
+  png(30, 10, o.seal);
+  auto write = [](const std::string& path, auto object) {
+    Bytes f = header(0, 92);
+    pageRecord(f, 0, 0, "&1728x2200x204x196x1x1", 0, 0, 0, 1);
+    object(f);
+    writeAll(path, f.b);
+  };
+  constexpr uint16_t kNote = 3, kStamp = 5;
+  constexpr uint32_t kCopy = 0x00CC0020, kAnd = 0x008800C6;
+  write(o.far, [](Bytes& f) {
+    objectHeader(f, kNote, 17988, 500, 26478, 26957, 0, 1, kCopy);
+    noteRecord(f, "far away");
+  });
+  write(o.huge, [](Bytes& f) {
+    objectHeader(f, kNote, 0, 0, 32000, 32000, 0, 1, kCopy);
+    noteRecord(f, "huge");
+  });
+  write(o.stamp, [&](Bytes& f) {
+    objectHeader(f, kStamp, -2000, -2000, 32000, 32000, 0, 0, kAnd);
+    stampRecord(f, o.seal, 0, 0, 30, 10, 1);
+  });
+  return o;
+}
+
 }  // namespace anotest

@@ -1,6 +1,7 @@
 // bxannotate render --objects: shapes from a script over a blank fax page,
 // in colour and burnt in black and white, and a bad script writing nothing;
-// save, list and render of an annotation file with notes, stamps and fields.
+// save, list and render of an annotation file with notes, stamps and fields;
+// tiny files whose objects lie far off the page or are far larger than it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -10,8 +11,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "addresslimit.h"
 #include "anofile_fixture.h"
 #include "sandbox.h"
+#include "vad32an.h"
 
 namespace {
 const char* kPage = "'&400x300x204x196x1x1'";
@@ -76,9 +79,12 @@ TEST(BxannotateRender, ABadLineIsReportedAndNothingIsWritten) {
 
 namespace {
 // The exit status of a bxannotate command line, its standard output in `out`
-// (its standard error into the file `errors` when given).
-int run(const std::string& args, std::string* out = nullptr, const std::string& errors = "/dev/null") {
-  const std::string cmd = std::string(ULV_PROGRAM_DIR) + "/bxannotate " + args + " 2>'" + errors + "'";
+// (its standard error into the file `errors` when given); `command` in place
+// of the program when given.
+int run(const std::string& args, std::string* out = nullptr, const std::string& errors = "/dev/null",
+        const std::string& command = "") {
+  const std::string cmd =
+      (command.empty() ? std::string(ULV_PROGRAM_DIR) + "/bxannotate " + args : command) + " 2>'" + errors + "'";
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return -1;
   std::string text;
@@ -185,4 +191,44 @@ TEST(BxannotateFile, InfoAndRenderTakeLinkedAndEmbeddedFiles) {
       EXPECT_EQ(page.pixel(150, 150), qRgb(255, 255, 255)) << what;
       EXPECT_EQ(page.pixel(250, 150), qRgb(0, 0, 0)) << what;       // the black-out over it
     }
+}
+
+namespace {
+// A bxannotate command line in an address space of 1.5 GB (ample for the
+// program and a page of drawing, too small for an object drawn whole at
+// 32,000 pixels; not under the address sanitizer, whose shadow memory needs
+// more) and stopped after 120 seconds: a guard against a hang, not a speed
+// figure.
+int bounded(const std::string& args, std::string* out = nullptr) {
+  return run("", out, "/dev/null",
+             ulvtest::addressLimitPrefix(1536 * 1024) + "exec timeout 120 " + ULV_PROGRAM_DIR "/bxannotate " + args);
+}
+
+}  // namespace
+
+// A note far off the page, and a note and a stamp tens of thousands of
+// pixels wide, are listed and rendered with what lies on the page drawn.
+TEST(BxannotateFile, FarOffAndHugeObjectsCostNoMoreThanThePage) {
+  ulvtest::Sandbox box;
+  const anotest::OversizeFiles files = anotest::oversizeFiles(box.dir());
+  const struct {
+    std::string file, listed;
+    QRgb centre;  // the rendered page's middle
+  } cases[] = {
+      {files.far, "1 note 17988 500 26478 26957 far away\n", qRgb(255, 255, 255)},
+      {files.huge, "1 note 0 0 32000 32000 huge\n", qRgb(0, 255, 255)},  // the note's fill
+      {files.stamp, "1 stamp -2000 -2000 32000 32000 " + files.seal, qRgb(0, 0, 0)},  // the seal's black third
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string listing;
+    ASSERT_EQ(bounded("list '" + c.file + "'", &listing), 0);
+    EXPECT_EQ(listing.rfind(c.listed, 0), 0u) << listing;
+    const std::string png = box.path("page.png");
+    ASSERT_EQ(bounded("render '" + c.file + "' -o '" + png + "'"), 0);
+    const QImage page(QString::fromStdString(png));
+    ASSERT_EQ(page.size(), QSize(1728, 2200));
+    EXPECT_EQ(page.pixel(864, 1100), c.centre);
+    EXPECT_EQ(page.pixel(1700, 2150), c.centre);
+  }
 }

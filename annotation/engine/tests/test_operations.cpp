@@ -1,6 +1,6 @@
 // Object operations of the redraw core: note growth, the selection
 // iterators, the deferred-stamp pass, clip regions of saved backgrounds,
-// the added white-out's layout and the copies' intersection list.
+// the added white-out's cover and the copies' intersection list.
 #include "intersect.h"
 #include "page_fixture.h"
 
@@ -95,26 +95,47 @@ TEST_F(PaintTest, ABackgroundIsSavedOnlyInsideTheClipRegion) {
   deleteRegion(region);
 }
 
-TEST_F(PaintTest, AnAddedWhiteOutIsLaidOutWithinItsImageRectangle) {
+// An added white-out or black-out (a file read, a burn-in) covers exactly
+// its image rectangle, right and bottom excluded, in colour and on a one-bit
+// target; a rectangle keeps its frame on the rectangle's edge.
+TEST_F(PaintTest, AnAddedWhiteOutOrBlackOutCoversItsWholeImageRectangle) {
+  const _ann_env_struct colourEnv = env;
+  for (const bool mono : {false, true}) {
+    for (const uint32_t colour : {0x00FFFFFFu, 0x00000000u}) {
+      SCOPED_TRACE(std::string(mono ? "one bit " : "colour ") + (colour ? "white-out" : "black-out"));
+      open(colourEnv);
+      if (mono) openMonochrome();
+      page.fill(colour ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+      const QRgb under = page.pixel(0, 0), over = colour ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+      _ann_base_record_struct bs{};
+      _ann_rect_record_struct rr{};
+      an_GetRectDefaultObj(s, &bs, &rr);
+      bs.type = ANN_TYPE_WHITEOUT;
+      bs.colour = colour;
+      rr.fillColour = colour;
+      bs.left = bs.top = 20;
+      bs.right = 80;
+      bs.bottom = 70;
+      ASSERT_NE(an_AddRectObj(s, dc, &bs, &rr), 0u);
+      for (int y = 10; y < 90; ++y)
+        for (int x = 10; x < 90; ++x) {
+          const bool inside = x >= 20 && x < 80 && y >= 20 && y < 70;
+          ASSERT_EQ(page.pixel(x, y), inside ? over : under) << x << "," << y;
+        }
+    }
+  }
+  open(colourEnv);
+  page = blank;
   _ann_base_record_struct bs{};
   _ann_rect_record_struct rr{};
   an_GetRectDefaultObj(s, &bs, &rr);
-  bs.type = ANN_TYPE_WHITEOUT;
+  bs.type = ANN_TYPE_RECT;
   bs.colour = 0;
   rr.fillColour = 0;
-  bs.left = bs.top = 20;
-  bs.right = bs.bottom = 80;
-  const uint32_t h = an_AddRectObj(s, dc, &bs, &rr);
-  ASSERT_NE(h, 0u);
-  EXPECT_EQ(page.pixel(25, 50), qRgb(255, 255, 255));
-  EXPECT_EQ(page.pixel(31, 50), qRgb(0, 0, 0));
-  EXPECT_EQ(page.pixel(69, 69), qRgb(0, 0, 0));
-  EXPECT_EQ(page.pixel(71, 50), qRgb(255, 255, 255));
-  // A rectangle of another type keeps the 10-pixel band only.
-  bs.type = ANN_TYPE_RECT;
-  bs.left = 100, bs.right = 160;
+  bs.left = 100, bs.right = 160, bs.top = 20, bs.bottom = 80;
   an_AddRectObj(s, dc, &bs, &rr);
-  EXPECT_EQ(page.pixel(101, 50), qRgb(0, 0, 0));
+  EXPECT_EQ(page.pixel(100, 50), qRgb(0, 0, 0));
+  EXPECT_EQ(page.pixel(99, 50), qRgb(255, 255, 255));
 }
 
 TEST_F(SessionTest, TheCopiesIntersectionListHoldsTheObjectsOverlappingTheSelection) {

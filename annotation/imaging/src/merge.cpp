@@ -31,9 +31,14 @@ namespace {
 
 constexpr std::int16_t merge_done = 0, merge_cancelled = 1, merge_noopen = 3, merge_stopped = 4;
 
-bool standardflag(std::int16_t hdpi, std::int16_t vdpi, bool given) {
+// A page is written at standard resolution for a given vertical resolution
+// of 91..109, else when its file gives it 191..209 x 91..109: the kit shows
+// such a page at fine spacing (and reports twice its vertical resolution),
+// so its own resolution comes from the file.
+bool standardflag(std::int16_t handle, std::int16_t vdpi, bool given) {
     if (given) return vdpi >= 91 && vdpi <= 109;
-    return vdpi >= 91 && vdpi <= 109 && hdpi >= 191 && hdpi <= 209;
+    const int hdpi = qq_GetHzDPI(handle), own = ulvimaging::filevdpi(handle);
+    return own >= 91 && own <= 109 && hdpi >= 191 && hdpi <= 209;
 }
 
 std::string tempbeside(const std::string& name) {
@@ -198,8 +203,11 @@ VAD32QQ_API std::int16_t qq_AnnMergeFileEx(std::int16_t handle, const char* outp
             }
             written.push_back(name);
         }
+        // Each page at its own resolution: a range that starts after page 0
+        // and one file a page set it here.
         qq_SetPage(handle, p);
-        const bool standard = standardflag(qq_GetHzDPI(handle), given ? vdpi : qq_GetVertDPI(handle), given);
+        setresolution();
+        const bool standard = standardflag(handle, vdpi, given);
         if (qq_FaxDumpBitmap(bitmap, p, standard ? 1 : 0, option1, option2, option3, option4, dialog) < 0)
             stopped = true;
         else

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "addresslimit.h"
+#include "anofile_fixture.h"
 #include "cvrbytes.h"
 #include "faxfiles.h"
 #include "objects.h"
@@ -157,6 +159,54 @@ TEST(Burning, PagesAndResolutions) {
     EXPECT_EQ(qq_AnnCloseFile(h, 0), 0);
 }
 
+// Burnt at their own resolutions (both given as 0), a document of fine and
+// standard pages keeps each page's lines and resolution, in one file and in
+// one file a page, from the first page or a later one.
+TEST(Burning, EachPageKeepsItsOwnResolution) {
+    ulvtest::Sandbox box;
+    std::vector<faxtest::Page> doc;
+    for (const int yres : {196, 98, 196}) {
+        faxtest::Page page;
+        page.width = 1728;
+        page.height = yres == 98 ? 200 : 400;
+        page.yres = yres;
+        // A black bar over the first 4 lines of the file.
+        for (int y = 0; y < page.height; ++y)
+            page.lines.push_back(y < 4 ? faxtest::blackruns({{0, 300}}) : faxtest::whiteline());
+        doc.push_back(page);
+    }
+    ASSERT_TRUE(faxtest::writewithlibtiff(box.path("mixed.tif"), doc));
+    const std::int16_t h = open(box.path("mixed.tif"));
+    ASSERT_GE(h, 0);
+    const struct {
+        std::int16_t type, first, perpage;
+        std::vector<std::string> files;
+    } rows[] = {
+        {0, 0, 0, {"all.tif"}},
+        {2, 1, 0, {"later.tif"}},
+        {0, 0, 1, {"PAGE.TIF", "PAGE01.TIF", "PAGE02.TIF"}},
+        {3, 1, 0, {"GROUP.TIF", "GROUP01.TIF"}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.files[0]);
+        ASSERT_EQ(qq_AnnMergeFileEx(h, box.path(r.files[0]).c_str(), r.type, r.first, 0x7FFF, 0, 0, r.perpage, 0, 0,
+                                    0, 0),
+                  0);
+        std::vector<faxtest::Page> pages;
+        for (const std::string& f : r.files)
+            for (const auto& p : faxtest::readwithlibtiff(box.path(f))) pages.push_back(p);
+        ASSERT_EQ(pages.size(), doc.size() - static_cast<std::size_t>(r.first));
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            const faxtest::Page& in = doc[i + static_cast<std::size_t>(r.first)];
+            EXPECT_EQ(pages[i].yres, in.yres) << "page " << i;
+            ASSERT_EQ(pages[i].height, in.height) << "page " << i;
+            EXPECT_TRUE(blackat(pages[i], 10, 3)) << "page " << i;
+            EXPECT_FALSE(blackat(pages[i], 10, 4)) << "page " << i << ": its lines are not doubled";
+        }
+    }
+    EXPECT_EQ(qq_AnnCloseFile(h, 0), 0);
+}
+
 TEST(Burning, AColourPageStopsTheMergeAndLeavesNoOutput) {
     ulvtest::Sandbox box;
     writecolour(box.path("colour.tif"));
@@ -191,6 +241,65 @@ TEST(Burning, ShapesAreBurnedIn) {
     EXPECT_FALSE(blackat(pages[0], 600, 200)) << "an unfilled rectangle";
     EXPECT_EQ(qq_AnnIsViewDirty(h), 0) << "a merge that ends clears the dirty flags";
     EXPECT_EQ(qq_AnnCloseFile(h, 0), 0);
+}
+
+// The opaque kinds of the rectangle family burnt in: white or black in both
+// frame and fill, each covers exactly its rectangle (right and bottom edges
+// excluded, as on screen) and leaves the page around it as it was. A
+// white-out over a black block leaves no black pixel under it.
+TEST(Burning, OpaqueRectanglesCoverExactlyTheirRectangle) {
+    ulvtest::Sandbox box;
+    faxtest::Page page;
+    page.width = 1728;
+    page.height = 400;
+    page.yres = 196;
+    // White paper on the left, a black block on the right.
+    for (int y = 0; y < page.height; ++y) page.lines.push_back(faxtest::blackruns({{800, 1728}}));
+    ASSERT_TRUE(faxtest::writewithlibtiff(box.path("fax.tif"), {page}));
+    const struct {
+        const char* what;
+        std::uint16_t type;
+        std::uint32_t colour;
+    } kinds[] = {
+        {"white-out", ANN_TYPE_WHITEOUT, 0x00FFFFFF}, {"black-out", ANN_TYPE_WHITEOUT, 0},
+        {"white highlight", ANN_TYPE_HILITE, 0x00FFFFFF}, {"black highlight", ANN_TYPE_HILITE, 0},
+        {"white rectangle", ANN_TYPE_RECT, 0x00FFFFFF}, {"black rectangle", ANN_TYPE_RECT, 0},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.what);
+        const std::int16_t h = open(box.path("fax.tif"));
+        ASSERT_GE(h, 0);
+        // White ones over the black block, black ones on the paper.
+        const int left = k.colour ? 1000 : 200, top = 100, right = left + 200, bottom = 300;
+        _ann_base_record_struct b{};
+        b.type = k.type;
+        b.left = left;
+        b.top = top;
+        b.right = right;
+        b.bottom = bottom;
+        b.colour = k.colour;
+        b.opaque = 1;
+        _ann_rect_record_struct r{};
+        r.size = sizeof r;
+        r.width = 1;
+        r.filled = 1;
+        r.fillColour = k.colour;
+        r.dwRop = ANN_SRCAND;
+        ASSERT_TRUE(an_AddRectObj(qq_AnnGetHandle(h), 0, &b, &r));
+        const std::string out = box.path("out.tif");
+        ASSERT_EQ(qq_AnnMergeFile(h, out.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0), 0);
+        const auto pages = faxtest::readwithlibtiff(out);
+        ASSERT_EQ(pages.size(), 1u);
+        int wrong = 0;
+        for (int y = top - 20; y < bottom + 20; ++y)
+            for (int x = left - 20; x < right + 20; ++x) {
+                const bool inside = x >= left && x < right && y >= top && y < bottom;
+                const bool want = inside ? k.colour == 0 : blackat(page, x, y);
+                if (blackat(pages[0], x, y) != want && wrong++ < 5) ADD_FAILURE() << x << "," << y;
+            }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(qq_AnnCloseFile(h, 0), 0);
+    }
 }
 
 TEST(Burning, NotesAreBurnedInTemplateFieldsAreNot) {
@@ -370,4 +479,36 @@ TEST(AnnotatedFiles, PagesSelectedThroughTheHandleComeFromTheirOwnBaseImages) {
     EXPECT_EQ(pages[1].height, 800);
     EXPECT_EQ(qq_SetPage(h, 0), 0) << "the burn puts the page back";
     EXPECT_EQ(qq_AnnCloseFile(h, 0), 0);
+}
+
+// Tiny files with a note far off the page and a note and a stamp far larger
+// than it, burnt in through bxannotate in an address space too small for
+// drawing any of them whole: what lies on the page burns in.
+TEST(Burning, FarOffAndHugeObjectsBurnInWithinThePage) {
+    ulvtest::Sandbox box;
+    const anotest::OversizeFiles files = anotest::oversizeFiles(box.dir());
+    const struct {
+        std::string file;
+        bool text, black;  // the note's text at the top left; the whole page black
+    } cases[] = {{files.far, false, false}, {files.huge, true, false}, {files.stamp, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string out = box.path("out.tif");
+        ASSERT_EQ(faxtest::run("sh -c '" + ulvtest::addressLimitPrefix(1536 * 1024) + "exec " + ULV_PROGRAM_DIR +
+                               "/bxannotate burn " + c.file + " " + out + "'"),
+                  0);
+        const auto pages = faxtest::readwithlibtiff(out);
+        ASSERT_EQ(pages.size(), 1u);
+        ASSERT_EQ(pages[0].height, 2200);
+        // Every third pixel inside the huge note's frame (on the page's edges).
+        int corner = 0, rest = 0, samples = 0;
+        for (int y = 2; y < 2200; y += 3)
+            for (int x = 2; x < 1728; x += 3) {
+                const bool inCorner = x < 200 && y < 60;
+                (inCorner ? corner : rest) += blackat(pages[0], x, y);
+                samples += inCorner ? 0 : 1;
+            }
+        EXPECT_EQ(corner > 0, c.text || c.black);
+        EXPECT_EQ(rest, c.black ? samples : 0);
+    }
 }

@@ -9,11 +9,15 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <QWidget>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "addresslimit.h"
+#include "anofile_fixture.h"
 #include "faxfiles.h"
 #include "finepages.h"
 #include "objects.h"
@@ -613,4 +617,44 @@ TEST(Views, EveryModeSetsItsClassCursor) {
         }
     }
     qq_AnnCloseFile(img, 0);
+}
+
+namespace {
+// Each tiny file opened as a document and shown in a view at 100 %, its
+// deferred stamp image loaded, the view painted; 0 when each shows what lies
+// on the page, else 10 + the file's number. In an address space of 1 GB more
+// than the process has before its application starts (ample for a page of
+// drawing, far too small for one of these objects drawn whole), stopped by a
+// hang guard after 120 seconds.
+int showoversize(const anotest::OversizeFiles& files) {
+    ulvtest::limitAddressSpace(1ull << 30);
+    alarm(120);
+    const struct {
+        std::string file;
+        QColor middle;
+    } cases[] = {{files.far, Qt::white}, {files.huge, QColor(0, 255, 255)}, {files.stamp, Qt::black}};
+    int n = 0;
+    for (const auto& c : cases) {
+        ++n;
+        const std::int16_t img = openfax(c.file);
+        if (img < 0) return 10 + n;
+        {
+            viewfixture f(img);
+            for (int i = 0; i < 10 && qq_ViewDoBackground(); ++i) QApplication::processEvents();
+            QApplication::processEvents();
+            if (f.widget->grab().toImage().pixelColor(300, 150) != c.middle) return 10 + n;
+        }
+        qq_AnnCloseFile(img, 0);
+    }
+    return 0;
+}
+}  // namespace
+
+// The viewer's road to files whose objects lie far off the page or are far
+// larger than it: opened and painted at the cost of the page.
+TEST(ViewsDeathTest, FarOffAndHugeObjectsOpenAndPaintAtThePagesCost) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ulvtest::Sandbox box;
+    const anotest::OversizeFiles files = anotest::oversizeFiles(box.dir());
+    EXPECT_EXIT(std::exit(showoversize(files)), ::testing::ExitedWithCode(0), "");
 }

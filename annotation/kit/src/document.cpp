@@ -145,6 +145,7 @@ public:
             i.hdpi = hd;
             i.vdpi = p.doubled ? vd * 2 : vd;
             i.bits = p.bilevel ? 1 : spp >= 3 ? 24 : 8;
+            i.doubled = p.doubled;
             out.push_back(i);
         } while (out.size() < static_cast<std::size_t>(kMaxPages) && TIFFReadDirectory(tif_));
         return out;

@@ -17,6 +17,7 @@ struct pageinfo_s {
     int width = 0, height = 0;  // as shown (fax pages at fine spacing)
     int hdpi = 0, vdpi = 0;     // as shown, 0 unknown
     int bits = 1;               // 1 bilevel, 8 grey or palette, 24 colour
+    bool doubled = false;       // shown at fine spacing: every line of the file twice
 };
 
 // A decoded page. Bilevel pages: rows of (width + 7) / 8 bytes, pixels from

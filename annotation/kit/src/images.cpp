@@ -100,6 +100,13 @@ bool slotinuse(std::int16_t slot) {
     return slot >= 0 && slot < kSlots && imagetable && (*imagetable)[slot].inuse;
 }
 
+int filevdpi(std::int16_t slot) {
+    const slot_s* s = slotof(slot);
+    if (!s) return -1;
+    const pageinfo_s& p = s->doc->info();
+    return p.doubled ? p.vdpi / 2 : p.vdpi;
+}
+
 }  // namespace ulvimaging
 
 using namespace ulvimaging;

@@ -35,6 +35,10 @@ ULVIMAGING_CLASS int bindslot(std::int16_t slot, std::int16_t formatimage);
 // the last slot).
 ULVIMAGING_CLASS void releaseslot(std::int16_t slot);
 ULVIMAGING_CLASS bool slotinuse(std::int16_t slot);
+// The current page's vertical resolution as its file gives it: half the one
+// qq_GetVertDPI reports for a page shown at fine spacing. 0 when the file
+// does not say, -1 for a bad slot.
+ULVIMAGING_CLASS int filevdpi(std::int16_t slot);
 
 // A layer whose documents keep pages of their own behind a slot (the
 // annotated image layer: a document's pages, each with its base image) pages
