@@ -46,18 +46,19 @@ done
 # cmake/TargetFiles.cmake) are test programs and plug-ins. None may be in
 # the package, nor in the install rules of a tree with tests.
 withtests=$(mktemp -d)
-if cmake -S "$here" -B "$withtests" -G Ninja -DULV_BUILD_TESTS=ON \
+tree=$withtests/tree
+if cmake -S "$here" -B "$tree" -G Ninja -DULV_BUILD_TESTS=ON \
         -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_SYSCONFDIR=/etc > "$build/tests-configure.log" 2>&1; then
-    LC_ALL=C sort -u "$withtests/target-files.txt" > "$withtests/all"
+    LC_ALL=C sort -u "$tree/target-files.txt" > "$withtests/all"
     LC_ALL=C sort -u "$build/target-files.txt" > "$withtests/package"
-    LC_ALL=C comm -23 "$withtests/all" "$withtests/package" > "$withtests/tests"
+    LC_ALL=C comm -23 "$withtests/all" "$withtests/package" > "$withtests/testonly"
     printf '%s\n' "$list" | awk '{ print $6 }' | sed 's|.*/||' | LC_ALL=C sort -u > "$withtests/contents"
-    check "test targets: the tree with tests has some the package's tree lacks" test -s "$withtests/tests"
-    found=$(LC_ALL=C comm -12 "$withtests/tests" "$withtests/contents" | tr '\n' ' ')
+    check "test targets: the tree with tests has some the package's tree lacks" test -s "$withtests/testonly"
+    found=$(LC_ALL=C comm -12 "$withtests/testonly" "$withtests/contents" | tr '\n' ' ')
     if [ -z "$found" ]; then echo "ok    contents: no test target"; else echo "FAIL  contents: test targets $found"; fail=1; fi
     found=$(while read -r f; do
-                grep -rqF "/$f\"" "$withtests" --include=cmake_install.cmake && printf '%s ' "$f"
-            done < "$withtests/tests" || true)
+                grep -rqF "/$f\"" "$tree" --include=cmake_install.cmake && printf '%s ' "$f"
+            done < "$withtests/testonly" || true)
     if [ -z "$found" ]; then
         echo "ok    install rules of a tree with tests: no test target"
     else
