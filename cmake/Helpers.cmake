@@ -4,7 +4,7 @@
 #   ulv_add_plugin(name SUFFIX .cgw|.so SOURCES ... [LIBS ...] [EXPORTS sym...] [TEST_ONLY])
 #   ulv_add_program(name SOURCES ... [LIBS ...] [TEST_ONLY])
 #   ulv_add_test(name SOURCES ... [LIBS ...] [LABELS ...] [ENV VAR=value ...] [COST seconds])
-#   ulv_add_fuzzer(name SOURCES ... [LIBS ...] [CORPUS dir])
+#   ulv_add_fuzzer(name SOURCES ... [LIBS ...] [CORPUS dir...])
 #   ulv_add_benchmark(name SOURCES ... [LIBS ...])
 #
 # Programs, plug-ins and shared libraries land in the program folder
@@ -209,12 +209,25 @@ function(ulv_add_test name)
 endfunction()
 
 # A libFuzzer target (ULV_BUILD_FUZZERS, clang). Without the option the same
-# entry point is built against a small driver that replays the corpus, so the
-# seeds run as an ordinary test.
+# entry point is built against a small driver that replays the corpus (every
+# folder named), so the seeds run as an ordinary test.
+# Every fuzz target carries tests/support/fuzz_lsan.supp as LeakSanitizer's
+# default suppressions: what libraries keep until exit is no finding.
+set(ULV_FUZZ_LSAN_SUPP ${CMAKE_SOURCE_DIR}/tests/support/fuzz_lsan.supp)
+set(ULV_FUZZ_LSAN_SOURCE ${CMAKE_BINARY_DIR}/CMakeFiles/ulvfuzz/lsan_suppressions.cpp)
+if(ULV_BUILD_FUZZERS)
+  set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ULV_FUZZ_LSAN_SUPP})
+  file(READ ${ULV_FUZZ_LSAN_SUPP} _ulv_lsan_supp)
+  file(CONFIGURE OUTPUT ${ULV_FUZZ_LSAN_SOURCE} CONTENT
+    "// Made from tests/support/fuzz_lsan.supp by cmake/Helpers.cmake.\n\
+extern \"C\" __attribute__((visibility(\"default\"), used)) const char* __lsan_default_suppressions() {\n\
+  return R\"ulv(${_ulv_lsan_supp})ulv\";\n}\n" @ONLY)
+endif()
+
 function(ulv_add_fuzzer name)
-  cmake_parse_arguments(A "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;CORPUS" ${ARGN})
   if(ULV_BUILD_FUZZERS)
-    add_executable(${name} ${A_SOURCES})
+    add_executable(${name} ${A_SOURCES} ${ULV_FUZZ_LSAN_SOURCE})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${name} PRIVATE ${A_LIBS})
