@@ -1,16 +1,17 @@
 # One way to declare every kind of target of the suite.
 #
 #   ulv_add_library(name [SHARED|STATIC|OBJECT] SOURCES ... [PUBLIC_INCLUDE dir...] [LIBS ...] [PRIVATE_LIBS ...])
-#   ulv_add_plugin(name SUFFIX .cgw|.so SOURCES ... [LIBS ...] [EXPORTS sym...])
-#   ulv_add_program(name SOURCES ... [LIBS ...])
+#   ulv_add_plugin(name SUFFIX .cgw|.so SOURCES ... [LIBS ...] [EXPORTS sym...] [TEST_ONLY])
+#   ulv_add_program(name SOURCES ... [LIBS ...] [TEST_ONLY])
 #   ulv_add_test(name SOURCES ... [LIBS ...] [LABELS ...] [ENV VAR=value ...] [COST seconds])
-#   ulv_add_fuzzer(name SOURCES ... [LIBS ...] [CORPUS dir])
+#   ulv_add_fuzzer(name SOURCES ... [LIBS ...] [CORPUS dir...])
 #   ulv_add_benchmark(name SOURCES ... [LIBS ...])
 #
 # Programs, plug-ins and shared libraries land in the program folder
 # build/bin (found "beside the program" at run time through RUNPATH $ORIGIN);
 # `cmake --install` lays out the same folder as <prefix>/lib/ulv with links
-# to the programs in <prefix>/bin.
+# to the programs in <prefix>/bin. A TEST_ONLY plug-in or program serves the
+# tests alone: built only with ULV_BUILD_TESTS and never installed.
 
 set(ULV_PROGRAM_DIR ${CMAKE_BINARY_DIR}/bin)
 set(ULV_TEST_DIR ${CMAKE_BINARY_DIR}/tests)
@@ -113,7 +114,10 @@ endfunction()
 # A module loaded at run time by absolute path: no "lib" prefix, its own suffix,
 # only the named entry points exported.
 function(ulv_add_plugin name)
-  cmake_parse_arguments(A "" "SUFFIX;OUTPUT_NAME" "SOURCES;LIBS;EXPORTS" ${ARGN})
+  cmake_parse_arguments(A "TEST_ONLY" "SUFFIX;OUTPUT_NAME" "SOURCES;LIBS;EXPORTS" ${ARGN})
+  if(A_TEST_ONLY AND NOT ULV_BUILD_TESTS)
+    return()
+  endif()
   add_library(${name} MODULE ${A_SOURCES})
   _ulv_common(${name})
   if(NOT A_SUFFIX)
@@ -137,16 +141,24 @@ function(ulv_add_plugin name)
   endif()
   target_link_libraries(${name} PRIVATE ${A_LIBS})
   _ulv_pch_widgets(${name})
-  install(TARGETS ${name} LIBRARY DESTINATION ${ULV_INSTALL_DIR})
+  if(NOT A_TEST_ONLY)
+    install(TARGETS ${name} LIBRARY DESTINATION ${ULV_INSTALL_DIR})
+  endif()
 endfunction()
 
 function(ulv_add_program name)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "TEST_ONLY" "" "SOURCES;LIBS" ${ARGN})
+  if(A_TEST_ONLY AND NOT ULV_BUILD_TESTS)
+    return()
+  endif()
   add_executable(${name} ${A_SOURCES})
   _ulv_common(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ULV_PROGRAM_DIR})
   target_link_libraries(${name} PRIVATE ${A_LIBS})
   _ulv_pch_widgets(${name})
+  if(A_TEST_ONLY)
+    return()
+  endif()
   install(TARGETS ${name} RUNTIME DESTINATION ${ULV_INSTALL_DIR})
   install(CODE "
     file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
@@ -197,12 +209,25 @@ function(ulv_add_test name)
 endfunction()
 
 # A libFuzzer target (ULV_BUILD_FUZZERS, clang). Without the option the same
-# entry point is built against a small driver that replays the corpus, so the
-# seeds run as an ordinary test.
+# entry point is built against a small driver that replays the corpus (every
+# folder named), so the seeds run as an ordinary test.
+# Every fuzz target carries tests/support/fuzz_lsan.supp as LeakSanitizer's
+# default suppressions: what libraries keep until exit is no finding.
+set(ULV_FUZZ_LSAN_SUPP ${CMAKE_SOURCE_DIR}/tests/support/fuzz_lsan.supp)
+set(ULV_FUZZ_LSAN_SOURCE ${CMAKE_BINARY_DIR}/CMakeFiles/ulvfuzz/lsan_suppressions.cpp)
+if(ULV_BUILD_FUZZERS)
+  set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ULV_FUZZ_LSAN_SUPP})
+  file(READ ${ULV_FUZZ_LSAN_SUPP} _ulv_lsan_supp)
+  file(CONFIGURE OUTPUT ${ULV_FUZZ_LSAN_SOURCE} CONTENT
+    "// Made from tests/support/fuzz_lsan.supp by cmake/Helpers.cmake.\n\
+extern \"C\" __attribute__((visibility(\"default\"), used)) const char* __lsan_default_suppressions() {\n\
+  return R\"ulv(${_ulv_lsan_supp})ulv\";\n}\n" @ONLY)
+endif()
+
 function(ulv_add_fuzzer name)
-  cmake_parse_arguments(A "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;CORPUS" ${ARGN})
   if(ULV_BUILD_FUZZERS)
-    add_executable(${name} ${A_SOURCES})
+    add_executable(${name} ${A_SOURCES} ${ULV_FUZZ_LSAN_SOURCE})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${name} PRIVATE ${A_LIBS})

@@ -15,7 +15,7 @@ if [ "${1:-}" = --on-this-machine ]; then
     machine=yes
     shift
 fi
-build=${1:-"$here/build"}
+build=${1:-"$here/build-package"}
 fail=0
 check() {  # check DESCRIPTION COMMAND...
     what=$1
@@ -46,6 +46,36 @@ for f in usr/share/doc/ulvfax/README.md usr/share/doc/ulvfax/docs/SETUP.md usr/s
          usr/share/man/man8/bxsetuphost.8.gz usr/share/man/man8/bxprnsetup.8.gz usr/share/man/man1/ulvreg.1.gz; do
     check "contents: $f" sh -c "printf '%s' \"\$1\" | grep -q '\./$f\$'" x "$list"
 done
+
+# No test target in the package: the files that a tree configured with
+# tests declares and the package's tree does not (their lists:
+# cmake/TargetFiles.cmake) are test programs and plug-ins. None may be in
+# the package, nor in the install rules of a tree with tests.
+withtests=$(mktemp -d)
+tree=$withtests/tree
+if cmake -S "$here" -B "$tree" -G Ninja -DULV_BUILD_TESTS=ON \
+        -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_SYSCONFDIR=/etc > "$build/tests-configure.log" 2>&1; then
+    LC_ALL=C sort -u "$tree/target-files.txt" > "$withtests/all"
+    LC_ALL=C sort -u "$build/target-files.txt" > "$withtests/package"
+    LC_ALL=C comm -23 "$withtests/all" "$withtests/package" > "$withtests/testonly"
+    printf '%s\n' "$list" | awk '{ print $6 }' | sed 's|.*/||' | LC_ALL=C sort -u > "$withtests/contents"
+    check "test targets: the tree with tests has some the package's tree lacks" test -s "$withtests/testonly"
+    found=$(LC_ALL=C comm -12 "$withtests/testonly" "$withtests/contents" | tr '\n' ' ')
+    if [ -z "$found" ]; then echo "ok    contents: no test target"; else echo "FAIL  contents: test targets $found"; fail=1; fi
+    found=$(while read -r f; do
+                grep -rqF "/$f\"" "$tree" --include=cmake_install.cmake && printf '%s ' "$f"
+            done < "$withtests/testonly" || true)
+    if [ -z "$found" ]; then
+        echo "ok    install rules of a tree with tests: no test target"
+    else
+        echo "FAIL  install rules of a tree with tests install $found"
+        fail=1
+    fi
+else
+    echo "FAIL  configuring a tree with tests (see $build/tests-configure.log)"
+    fail=1
+fi
+rm -rf "$withtests"
 
 if command -v lintian > /dev/null; then
     # Every error left must have an override with its reason.

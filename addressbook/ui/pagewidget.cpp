@@ -345,7 +345,7 @@ std::uint64_t cellsKey(const bxbook::PhoneBookEntry& e) {
     wide(bxbook::fieldText(e.firstName));
     wide(bxbook::fieldText(e.lastName));
     wide(bxbook::fieldText(e.company));
-    const std::string_view fax = bxbook::fieldText(e.faxNumber);
+    const std::string fax = bxbook::fieldText(e.faxNumber);
     mix(fax.data(), fax.size());
     return h;
 }

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "vad32an.h"
@@ -17,6 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return std::string(d ? d : "/tmp");
   }();
   const std::string in = folder + "/in.ano", out = folder + "/out.ano";
+  // The folder and the side files a save leaves in it go when the run ends.
+  static const bool cleanup = [] {
+    return std::atexit([] {
+      std::error_code ec;
+      if (folder != "/tmp") std::filesystem::remove_all(folder, ec);
+    }) == 0;
+  }();
+  (void)cleanup;
   if (FILE* f = std::fopen(in.c_str(), "wb")) {
     std::fwrite(data, 1, size, f);
     std::fclose(f);

@@ -19,8 +19,6 @@
 
 namespace vad32qq {
 
-namespace cvr = vad32qq::cvr;
-
 namespace {
 
 constexpr int note_dpi = 204;
