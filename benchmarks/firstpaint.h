@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMainWindow>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
@@ -59,6 +60,17 @@ inline int runBaselineWindow(int argc, char** argv, int width, int height) {
     window.resize(width, height);
     window.show();
     app.installEventFilter(new FirstPaintWatch([](QWidget*) { return true; }, false, &app));
+    return app.exec();
+}
+
+// An empty Qt main window over the screen's available area, as the viewer
+// first starts, left open until it is closed: what a watch of the X
+// server's frame measures a program against (scripts/bench-viewer-x.sh).
+inline int runEmptyWindow(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QMainWindow window;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) window.setGeometry(screen->availableGeometry());
+    window.show();
     return app.exec();
 }
 

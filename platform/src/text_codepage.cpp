@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <vector>
 
 #include "text_internal.h"
@@ -82,19 +83,24 @@ std::uint32_t unassignedC1(UINT cp) {
     return it == masks.end() ? 0 : it->second;
 }
 
-// The iconv code pages that actually open here, found once.
-const std::map<UINT, bool>& iconvAvailable() {
-    static const std::map<UINT, bool> available = [] {
-        std::map<UINT, bool> m;
-        for (const auto& n : kIconvNames) {
-            iconv_t a = iconv_open("UTF-16LE", n.name);
-            iconv_t b = iconv_open(n.name, "UTF-16LE");
-            m[n.codePage] = a != reinterpret_cast<iconv_t>(-1) && b != reinterpret_cast<iconv_t>(-1);
-            if (a != reinterpret_cast<iconv_t>(-1)) iconv_close(a);
-            if (b != reinterpret_cast<iconv_t>(-1)) iconv_close(b);
-        }
-        return m;
-    }();
+// Whether iconv opens a code page both ways here, found at its first use:
+// each converter opened loads and unloads a module, so probing every code
+// page at once held up a program's first conversion (10 ms on an idle
+// machine, over 100 ms on a loaded one).
+bool iconvAvailable(UINT cp) {
+    static std::mutex mutex;
+    static std::map<UINT, bool> known;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (auto it = known.find(cp); it != known.end()) return it->second;
+    bool available = false;
+    if (const char* name = iconvName(cp)) {
+        iconv_t a = iconv_open("UTF-16LE", name);
+        iconv_t b = iconv_open(name, "UTF-16LE");
+        available = a != reinterpret_cast<iconv_t>(-1) && b != reinterpret_cast<iconv_t>(-1);
+        if (a != reinterpret_cast<iconv_t>(-1)) iconv_close(a);
+        if (b != reinterpret_cast<iconv_t>(-1)) iconv_close(b);
+    }
+    known.emplace(cp, available);
     return available;
 }
 
@@ -326,9 +332,7 @@ UINT resolveCodePage(UINT cp) {
 bool isSupportedCodePage(UINT cp) {
     cp = resolveCodePage(cp);
     if (cp == CP_UTF8 || cp == kUtf16Le || cp == kUtf16Be) return true;
-    const auto& m = iconvAvailable();
-    auto it = m.find(cp);
-    return it != m.end() && it->second;
+    return iconvAvailable(cp);
 }
 
 namespace {

@@ -1,6 +1,8 @@
 // The codec: UTF-8 replacement rules, code pages through iconv, the ANSI
 // code page, charset names and the Win32 conversion calls.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <cstdio>
 #include <string>
@@ -10,6 +12,19 @@
 #include "w32/text.h"
 
 using namespace w32;
+
+// The converters iconv opens while a test counts them: this program's
+// iconv_open comes before the C library's and hands each call on.
+namespace {
+int* g_iconvOpens = nullptr;
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) iconv_t iconv_open(const char* to, const char* from) {
+    using Open = iconv_t (*)(const char*, const char*);
+    static const Open libc = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "iconv_open"));
+    if (g_iconvOpens) ++*g_iconvOpens;
+    return libc(to, from);
+}
 
 namespace {
 
@@ -100,6 +115,16 @@ TEST_F(Text, CodePagesSupportedHere) {
     EXPECT_FALSE(IsValidCodePage(1200));  // not a byte code page for the Win32 calls
     EXPECT_FALSE(IsValidCodePage(12345));
     EXPECT_FALSE(text::isSupportedCodePage(12345));
+}
+
+TEST_F(Text, AskingForACodePageOpensOnlyItsOwnConverters) {
+    int opens = 0;
+    g_iconvOpens = &opens;
+    EXPECT_TRUE(text::isSupportedCodePage(1251));
+    EXPECT_TRUE(text::isSupportedCodePage(1251));  // found once
+    EXPECT_FALSE(text::isSupportedCodePage(12345));
+    g_iconvOpens = nullptr;
+    EXPECT_LE(opens, 2);
 }
 
 TEST_F(Text, DefaultAnsiCodePageIsUtf8) {

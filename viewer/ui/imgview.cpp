@@ -2,13 +2,11 @@
 #include "viewannot.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
-#include <QMimeData>
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QWheelEvent>
@@ -19,6 +17,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "clipboardfacts.h"
 #include "tooldefaults.h"
 #include "ulvimaging/imaging.h"
 #include "vad32qq.h"
@@ -134,20 +133,28 @@ CImgviewView::CImgviewView(std::unique_ptr<CImgviewDoc> doc, viewer::CImgviewApp
     const auto size = ec ? 0 : std::filesystem::file_size(doc_->path(), ec);
     fileSize_ = ec ? 0 : size;
 
+    // The image's options, the zoom's among them, are set before the kit
+    // view takes the image: it renders the page then, once, as it is shown
+    // (a fine page at 100 % costs more than all the rest of the start).
     const std::int16_t img = image();
+    count_ = doc_->pageCount();
+    qq_SetCompressionOptions(img, std::int16_t(enhancement_));
+    qq_SetPage(img, std::int16_t(page_ - 1));
+    qq_SetRotation(img, 0);
     qq_SetScalingOptions(img, 100, 100);
     readPageSize();
     view_ = qq_ViewOpen(vad32qq::windowid(this), 0, 0, 0, width(), std::max(0, height()), 0);
     qq_ViewSetScrollBars(view_, 1, 1);
-    qq_ViewSetIdx(view_, img, 0);
-    count_ = doc_->pageCount();
-    qq_SetCompressionOptions(img, 5);
-    qq_SetPage(img, std::int16_t(page_ - 1));
-    qq_SetRotation(img, 0);
     qq_ViewSetBackground(view_, 1);
+    const viewer::KitZoom k = viewer::kitZoom(zoom_, widthFactor_);
+    if (!k.fitOption) qq_SetScalingOptions(img, std::int16_t(k.scale), 100);
+    if (qq_ViewSetIdx(view_, img, std::int16_t(k.fitOption)) != 0) {
+        // A zoom the kit cannot show: the page at 100 %.
+        QApplication::beep();
+        qq_SetScalingOptions(img, 100, 100);
+        qq_ViewSetIdx(view_, img, 0);
+    }
     activated();
-    setEnhancement(enhancement_, false);
-    setZoom(zoom_, false);
     initialized_ = true;
 }
 
@@ -319,10 +326,7 @@ bool CImgviewView::isViewCommandEnabled(int command) const {
     if (command == viewcmd::PrevPage) return !thumbnails_ && page_ > 1;
     if (command == viewer::pagebar::kBack) return !thumbnails_ && viewer::canShiftBack(pageBarFirst_);
     if (command == viewer::pagebar::kForward) return !thumbnails_ && viewer::canShiftForward(count_, pageBarFirst_);
-    if (command == viewcmd::SavePicture) {
-        const QMimeData* data = QGuiApplication::clipboard() ? QGuiApplication::clipboard()->mimeData() : nullptr;
-        return data && data->hasImage();
-    }
+    if (command == viewcmd::SavePicture) return clipboardFacts().image;
     if (command == viewcmd::GoToPage || command == viewcmd::ActualSize || command == viewcmd::FitWidth2 || command == viewcmd::FitPage2 ||
         command == viewcmd::Thumbnails || command == viewcmd::Background || command == viewcmd::PageInfo)
         return true;

@@ -1,7 +1,6 @@
 #include "mainframe.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QLabel>
@@ -25,6 +24,7 @@
 #include <optional>
 
 #include "busyguard.h"
+#include "clipboardfacts.h"
 #include "help.h"
 #include "idlework.h"
 #include "dialogs/filedialog.h"
@@ -86,8 +86,7 @@ CMainFrame::CMainFrame()
     startIdleWork(this);
     connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { viewActivated(); });
     // The clipboard picture's command follows the clipboard.
-    if (QClipboard* clipboard = QGuiApplication::clipboard())
-        connect(clipboard, &QClipboard::dataChanged, this, [this] { updateCommandStates(); });
+    onClipboardChange(this, [this] { updateCommandStates(); });
     resize(900, 700);
 }
 

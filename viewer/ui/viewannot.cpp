@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "clipboardfacts.h"
 #include "dialogs/rezefield.h"
 #include "dialogs/stampadd.h"
 #include "framepalette.h"
@@ -30,7 +31,6 @@ using namespace viewer::annotcmd;
 
 constexpr int kNoteTextEdited = 6;
 constexpr std::uint32_t kViewWmCommand = 0x111;
-const QString kAnnotationFormat = QStringLiteral("application/x-zar-annotation-clipboard-format-32");
 
 // The annotation state of one view and its side of the mode rules.
 class ViewAnnotations : public QObject, public viewer::IAnnotationHost {
@@ -75,10 +75,9 @@ public:
                                       (firstBase.field.kind == 3 || firstBase.field.kind == 5)));
         f.hasAnnotations = qq_ViewAnnGetFirstBase(v, &base) != 0;
         f.editingNote = qq_ViewAnnGetCurrentProcess(v) == kNoteTextEdited;
-        if (const QMimeData* data = QGuiApplication::clipboard()->mimeData()) {
-            f.clipboardText = data->hasText();
-            f.clipboardPasteable = data->hasText() || data->hasImage() || data->hasFormat(kAnnotationFormat);
-        }
+        const ClipboardFacts clipboard = clipboardFacts();
+        f.clipboardText = clipboard.text;
+        f.clipboardPasteable = clipboard.pasteable();
         f.snapStep = qq_ViewAnnGetSnapToGrid(v);
         f.displayMode = state_.displayMode;
         return f;

@@ -16,6 +16,24 @@ constexpr QRgb kWhite = 0xFFFFFFFFu, kBlack = 0xFF000000u;
 
 inline bool white(const std::uint8_t* row, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
 
+// The white pixels of a row in columns [x0, x1), a byte at a time: a page
+// turn at a fit counts every pixel of the page.
+int whitesIn(const std::uint8_t* row, int x0, int x1) {
+    static const auto ones = [] {
+        std::array<std::uint8_t, 256> t{};
+        for (int b = 0; b < 256; ++b)
+            for (int i = 0; i < 8; ++i) t[b] = static_cast<std::uint8_t>(t[b] + ((b >> i) & 1));
+        return t;
+    }();
+    const int first = x0 >> 3, last = (x1 - 1) >> 3;
+    const unsigned head = 0xFFu >> (x0 & 7);                   // columns x0.. of the first byte
+    const unsigned tail = (0xFFu << (7 - ((x1 - 1) & 7))) & 0xFFu;  // columns ..x1 - 1 of the last byte
+    if (first == last) return ones[row[first] & head & tail];
+    int n = ones[row[first] & head] + ones[row[last] & tail];
+    for (int b = first + 1; b < last; ++b) n += ones[row[b]];
+    return n;
+}
+
 // Grey of a covered block with w white pixels out of n, darkened by level.
 // A page has only a few block sizes, so each size's greys are worked out once.
 class greytable_c {
@@ -80,12 +98,10 @@ QImage renderbilevel(const raster_s& page, int tw, int th, int level) {
             continue;
         }
         for (int x = 0; x < tw; ++x) {
-            int whites = 0, n = 0;
-            for (int sy = y0; sy < y1; ++sy) {
-                const std::uint8_t* row = page.bits.data() + static_cast<std::size_t>(sy) * page.stride;
-                for (int sx = x0[x]; sx < x1[x]; ++sx) whites += white(row, sx);
-                n += x1[x] - x0[x];
-            }
+            int whites = 0;
+            for (int sy = y0; sy < y1; ++sy)
+                whites += whitesIn(page.bits.data() + static_cast<std::size_t>(sy) * page.stride, x0[x], x1[x]);
+            const int n = (y1 - y0) * (x1[x] - x0[x]);
             if (level == 1)
                 dst[x] = whites == n ? kWhite : kBlack;
             else

@@ -9,11 +9,13 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMdiArea>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QTest>
 #include <QWheelEvent>
 
+#include <dlfcn.h>
 #include <tiffio.h>
 
 #include <algorithm>
@@ -24,12 +26,31 @@
 #include "imgview.h"
 #include "objects.h"
 #include "pagebar.h"
+#include "ulvimaging/handles.h"
+#include "ulvimaging/imaging.h"
 #include "vad32qq/view.h"
 #include "vad32qq/viewwindow.h"
+#include "viewer/annotrules.h"
 #include "viewer/settings.h"
 #include "viewer/zoom.h"
 #include "viewer/wire.h"
 #include "viewerwindows.h"
+
+// The widths of the pages the kit renders while a test records them: this
+// program's qq_LoadBitmap comes before the kit's for every caller, notes
+// the page and hands it on.
+namespace {
+std::vector<int>* g_renders = nullptr;
+}  // namespace
+
+extern "C" std::uint32_t qq_LoadBitmap(std::int16_t image, const qq_palette_s* palette) {
+    using Load = std::uint32_t (*)(std::int16_t, const qq_palette_s*);
+    static const Load kit = reinterpret_cast<Load>(dlsym(RTLD_NEXT, "qq_LoadBitmap"));
+    const std::uint32_t bitmap = kit(image, palette);
+    if (g_renders && bitmap)
+        if (const QImage* page = ulvimaging::bitmapimage(bitmap)) g_renders->push_back(page->width());
+    return bitmap;
+}
 
 namespace {
 
@@ -227,6 +248,64 @@ TEST_F(DisplayTest, BackgroundTogglesAndTheClipboardSaveNeedsAPicture) {
     QGuiApplication::clipboard()->setImage(picture);
     EXPECT_TRUE(frame->isCommandEnabled(32254));
     QGuiApplication::clipboard()->clear();
+}
+
+TEST_F(DisplayTest, AFitShowsAFinePageWithoutRenderingItWholeAndATurnRendersOnce) {
+    start();
+    frame->show();
+    std::vector<int> widths;
+    g_renders = &widths;
+    auto* view = open(fax3);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->zoom(), -3);  // the start-up fit
+    ASSERT_FALSE(widths.empty());
+    for (int w : widths) EXPECT_LT(w, 1728) << "the page rendered at full size while a fit was asked";
+    widths.clear();
+    frame->OnCommand(32779);
+    EXPECT_EQ(view->currentPage(), 2);
+    EXPECT_EQ(widths.size(), 1u);
+    g_renders = nullptr;
+}
+
+// Clipboard data that counts the questions asked of it: on X each one is a
+// round trip to the server and to the clipboard's owner.
+class CountingMimeData : public QMimeData {
+public:
+    mutable int questions = 0;
+    bool hasFormat(const QString& type) const override {
+        ++questions;
+        return QMimeData::hasFormat(type);
+    }
+    QStringList formats() const override {
+        ++questions;
+        return QMimeData::formats();
+    }
+};
+
+TEST_F(DisplayTest, TheCommandStatesReadTheClipboardOnceAfterEachChange) {
+    auto* view = open(fax3);
+    auto* text = new CountingMimeData;
+    text->setText(QStringLiteral("note"));
+    QGuiApplication::clipboard()->setMimeData(text);
+    EXPECT_FALSE(frame->isCommandEnabled(32254));  // no picture
+    EXPECT_TRUE(frame->isCommandEnabled(viewer::annotcmd::kPaste));
+    // Pages turned and states updated ask nothing more of the same data.
+    text->questions = 0;
+    frame->OnCommand(32779);
+    frame->OnCommand(32780);
+    EXPECT_EQ(view->currentPage(), 1);
+    EXPECT_FALSE(frame->isCommandEnabled(32254));
+    EXPECT_EQ(text->questions, 0);
+    // New data is read again.
+    auto* picture = new CountingMimeData;
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    picture->setImageData(image);
+    QGuiApplication::clipboard()->setMimeData(picture);
+    EXPECT_TRUE(frame->isCommandEnabled(32254));
+    QGuiApplication::clipboard()->clear();
+    EXPECT_FALSE(frame->isCommandEnabled(32254));
+    EXPECT_FALSE(frame->isCommandEnabled(viewer::annotcmd::kPaste));
 }
 
 TEST_F(DisplayTest, PageFactsOfAFineFaxAndOfAPageWithoutResolution) {
