@@ -162,7 +162,7 @@ int16_t readStamp(const File& f, uint64_t at, Session& s, int16_t idx, uint32_t 
     name = file.path;
     kitRef = name + ";" + std::to_string(offset) + ";" + std::to_string(length);
   } else if (blank) {
-    // A blank page is made by the kit from the spec: no file to look for.
+    // A blank page is made by the kit from its "&WxHx..." text: no file to look for.
     name = kitRef = stored;
     offset = length = 0;
   } else {

@@ -118,6 +118,20 @@ struct SheetTest : ::testing::Test {
         ASSERT_EQ(core->bind(), 1);
     }
     std::u16string text(w32::UINT id) const { return core->resources.text(id); }
+    // The server page of a shown sheet, filled in for a connection test
+    // whose gateway stalls while the file `stall` exists.
+    QWidget* serverPageWithStallingTest(CFaxOptPropSheet& sheet, const std::string& stall) {
+        sheet.SetupPages(false);
+        sheet.show();
+        auto* page = sheet.page(OptionPage::ServerConnection);
+        sheet.tabs()->setCurrentWidget(page);
+        control<QRadioButton>(page, 1099)->click();
+        control<QLineEdit>(page, 1093)->setText("fax.example.com");
+        prog.addTestConnection();
+        box.setEnv("ULV_TESTWSAPI_STALL", stall);
+        box.setEnv("ULV_TESTWSAPI_ANSWER", "1");
+        return page;
+    }
     bool boxShown(const std::u16string& t) const {
         for (const auto& b : ui.boxes)
             if (b.text.find(t) != std::u16string::npos) return true;
@@ -288,17 +302,9 @@ TEST_F(SheetTest, ServerPageTestsAndSwitchesOnlyWhenTheNewGatewayBinds) {
 TEST_F(SheetTest, ConnectionTestRunsOffTheWindowAndCancelKeepsThePage) {
     open("bxsmtpgw.cgw", "Brevonix SMTP Gateway");
     CFaxOptPropSheet sheet(*core);
-    sheet.SetupPages(false);
-    sheet.show();
-    auto* page = sheet.page(OptionPage::ServerConnection);
-    sheet.tabs()->setCurrentWidget(page);
-    control<QRadioButton>(page, 1099)->click();
-    control<QLineEdit>(page, 1093)->setText("fax.example.com");
-    prog.addTestConnection();
     const std::string stall = box.path("stall");
     ulvtest::writeFile(stall, "");
-    box.setEnv("ULV_TESTWSAPI_STALL", stall);
-    box.setEnv("ULV_TESTWSAPI_ANSWER", "1");
+    auto* page = serverPageWithStallingTest(sheet, stall);
 
     EXPECT_TRUE(windowtest::cancelWhileRunning(&sheet, [&] { control<QPushButton>(page, 1094)->click(); }, [&] {
         EXPECT_TRUE(sheet.isVisible());
@@ -327,16 +333,8 @@ TEST_F(SheetTest, ConnectionTestRunsOffTheWindowAndCancelKeepsThePage) {
 TEST_F(SheetTest, EscapeCancelsTheCallOnlyWhereverTheFocusIs) {
     open("bxsmtpgw.cgw", "Brevonix SMTP Gateway");
     CFaxOptPropSheet sheet(*core);
-    sheet.SetupPages(false);
-    sheet.show();
-    auto* page = sheet.page(OptionPage::ServerConnection);
-    sheet.tabs()->setCurrentWidget(page);
-    control<QRadioButton>(page, 1099)->click();
-    control<QLineEdit>(page, 1093)->setText("fax.example.com");
-    prog.addTestConnection();
     const std::string stall = box.path("stall");
-    box.setEnv("ULV_TESTWSAPI_STALL", stall);
-    box.setEnv("ULV_TESTWSAPI_ANSWER", "1");
+    auto* page = serverPageWithStallingTest(sheet, stall);
     for (bool inSheet : {true, false}) {
         SCOPED_TRACE(inSheet ? "focus in the sheet" : "focus in the box");
         ui.boxes.clear();
