@@ -1,10 +1,15 @@
 // Share modes as open-file-description locks on single bytes far above the
 // data of the file itself (the scheme is described in file.h).
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/statfs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 #include "file_internal.h"
 #include "w32/error.h"
@@ -47,6 +52,58 @@ bool isRegular(int fd) {
 
 constexpr unsigned kRights[] = {kRead, kWrite, kDelete};
 
+// The opens of one file take turns at their share-mode test through an
+// exclusive flock on their own descriptors (flock works whatever the
+// descriptor's access, unlike a write record). It is held for a few system
+// calls; a holder that keeps it longer (stopped, or a program of its own
+// flocking the file) is waited for only so long, and the open then goes on
+// without it. Network file systems that turn flock into a whole-file record
+// would meet the share records themselves, so they go without it at once.
+class OpenGuard {
+public:
+    explicit OpenGuard(int fd) {
+        if (onNetworkFileSystem(fd)) return;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        useconds_t pause = 20;
+        for (int tries = 0;; ++tries) {
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                fd_ = fd;
+                return;
+            }
+            if (errno != EWOULDBLOCK && errno != EINTR) return;
+            if (std::chrono::steady_clock::now() >= until) return;
+            if (tries < 8) {
+                sched_yield();
+            } else {
+                usleep(pause);
+                pause = std::min<useconds_t>(pause * 2, 2000);
+            }
+        }
+    }
+    ~OpenGuard() {
+        if (fd_ >= 0) ::flock(fd_, LOCK_UN);
+    }
+    OpenGuard(const OpenGuard&) = delete;
+    OpenGuard& operator=(const OpenGuard&) = delete;
+    bool held() const { return fd_ >= 0; }
+
+private:
+    static bool onNetworkFileSystem(int fd) {
+        struct statfs fs;
+        if (fstatfs(fd, &fs) != 0) return false;
+        switch (static_cast<unsigned long>(fs.f_type)) {
+            case 0x6969UL:      // NFS
+            case 0xFF534D42UL:  // CIFS
+            case 0xFE534D42UL:  // SMB2
+            case 0x517BUL:      // SMB
+                return true;
+            default:
+                return false;
+        }
+    }
+    int fd_ = -1;
+};
+
 }  // namespace
 
 unsigned rightsOf(DWORD access) {
@@ -61,18 +118,31 @@ bool takeShareRecords(int fd, unsigned rights, DWORD share) {
     if (rights == 0 || !isRegular(fd)) return true;
     unsigned shared = (share & FILE_SHARE_READ ? kRead : 0) | (share & FILE_SHARE_WRITE ? kWrite : 0) |
                       (share & FILE_SHARE_DELETE ? kDelete : 0);
+    auto conflicts = [&] {
+        for (unsigned r : kRights) {
+            if ((rights & r) && heldByOther(fd, kDenies + slot(r))) return true;
+            if (!(shared & r) && heldByOther(fd, kOpenedFor + slot(r))) return true;
+        }
+        return false;
+    };
+    // Test and take as one step: no other open of the file is between its
+    // own test and take, so an open that is refused has never held a record
+    // that another open could meet.
+    OpenGuard guard(fd);
+    if (conflicts()) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return false;
+    }
     // A shared lock needs a readable descriptor; a descriptor that cannot
     // hold records (write-only on an unreadable file) does without them.
     for (unsigned r : kRights) {
         if ((rights & r) && !setLock(fd, kOpenedFor + slot(r), F_RDLCK)) return true;
         if (!(shared & r) && !setLock(fd, kDenies + slot(r), F_RDLCK)) return true;
     }
-    bool conflict = false;
-    for (unsigned r : kRights) {
-        if ((rights & r) && heldByOther(fd, kDenies + slot(r))) conflict = true;
-        if (!(shared & r) && heldByOther(fd, kOpenedFor + slot(r))) conflict = true;
-    }
-    if (!conflict) return true;
+    // Without the guard an open racing this one may have taken its records
+    // after the test above: test again, so that two conflicting opens never
+    // both succeed.
+    if (guard.held() || !conflicts()) return true;
     struct flock fl {};
     fl.l_type = F_UNLCK;
     fl.l_whence = SEEK_SET;

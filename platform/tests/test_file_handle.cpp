@@ -297,6 +297,64 @@ TEST(ShareModes, AgainstAnotherProcess) {
     CloseHandle(w);
 }
 
+// A refused open leaves nothing that other opens can meet: a process that
+// keeps trying an open its sharing forbids (a sweep of leftovers: read and
+// delete, sharing nothing, delete on close) never makes a valid reopen of the
+// holder fail, and never gets the file.
+TEST(ShareModes, ARefusedOpenInAnotherProcessLeavesNoTrace) {
+    ulvtest::Sandbox box;
+    std::string p = box.path("x.bxd");
+    ASSERT_TRUE(ulvtest::writeFile(p, "job"));
+    HANDLE held = open(p, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, fds[1], 3);
+    char access[16], flags[16];
+    std::snprintf(access, sizeof access, "%x", GENERIC_READ | DELETE);
+    std::snprintf(flags, sizeof flags, "%x", FILE_FLAG_DELETE_ON_CLOSE);
+    std::string prog = ulvtest::helperProgram("ulvtest_file_opener");
+    std::string share = "0", count = "20000";
+    std::vector<char*> argv = {prog.data(), p.data(), access, share.data(), flags, count.data(), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, prog.c_str(), &fa, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    close(fds[1]);
+    FILE* from = fdopen(fds[0], "r");
+    ASSERT_NE(from, nullptr);
+    char line[128] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, from), nullptr);
+    EXPECT_STREQ(line, "started\n");
+
+    // Reopen while the other process tries; at least a few thousand times,
+    // and on until it has made all its tries.
+    long reopened = 0, refused = 0;
+    DWORD lastError = 0;
+    for (long i = 0;; ++i) {
+        HANDLE again = open(p, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        if (again == INVALID_HANDLE_VALUE) {
+            ++refused;
+            lastError = GetLastError();
+        } else {
+            ++reopened;
+            CloseHandle(again);
+        }
+        if (i >= 2000 && waitpid(pid, nullptr, WNOHANG) == pid) {
+            pid = -1;
+            break;
+        }
+    }
+    EXPECT_EQ(refused, 0) << "of " << (reopened + refused) << " reopens, last error " << lastError;
+    ASSERT_NE(std::fgets(line, sizeof line, from), nullptr);
+    EXPECT_STREQ(line, "opened 0 refused 20000 other 0\n");
+    std::fclose(from);
+    CloseHandle(held);
+    EXPECT_EQ(GetFileAttributesA(p.c_str()) != INVALID_FILE_ATTRIBUTES, true);
+}
+
 TEST(CreateFile, DeleteOnCloseWhenTheLastHandleCloses) {
     ulvtest::Sandbox box;
     std::string p = box.path("scratch");

@@ -493,12 +493,16 @@ TEST_F(SmtpGateway, KilledSendsLeaveNoMailAndTheirJobFilesGo) {
 }
 
 // Senders in several processes at once give every job file a name of its
-// own: the fax server keys a job by it while the mail is on its way.
+// own: the fax server keys a job by it while the mail is on its way. And no
+// send fails: each sender's sweep of leftovers tries the others' live job
+// files, and a refused try must not make their own opens fail.
 TEST_F(SmtpGateway, ConcurrentSendersGiveEveryJobFileItsOwnName) {
-    constexpr int kRuns = 4, kProcesses = 4, kJobsEach = 10;
+    constexpr int kJobsEach = 10;
+    const int processCounts[] = {4, 8, 5, 8, 6, 8, 7, 8};
     std::string page = write("page.bin", std::string(20000, 'p'));
     const std::regex jobName("filename=\"?([0-9A-F]{8}\\.bxd)");
-    for (int run = 0; run < kRuns; ++run) {
+    for (int run = 0; run < static_cast<int>(std::size(processCounts)); ++run) {
+        const int kProcesses = processCounts[run];
         std::string folder = peerDir + "/run" + std::to_string(run);
         ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
         SmtpPeer peer(folder, {});
