@@ -213,11 +213,35 @@ remove_step() {  # remove_step CUPS PRINTER-INSTALLED
     fi
 }
 
-purge_step() {  # purge_step CUPS PRINTER-LEFT
+purge_step() {  # purge_step CUPS PRINTER-LEFT HOLD-RUNTIME
     cups_state "$1"
+    # What the printer's filter leaves in CUPS' temporary folder (its log
+    # and its runtime folder, made as lp), and on one road a process that
+    # still works in /run/ulv.
+    ct=/var/spool/cups/tmp
+    mkdir -p "$ct/.local/share/ulv/log" "$ct/ulv-$(id -u lp)" /run/ulv
+    : > "$ct/.local/share/ulv/log/bxp_drv.ulv_log.txt"
+    chown -R lp "$ct/.local" "$ct/ulv-$(id -u lp)"
+    holder=
+    if [ "$3" = yes ]; then
+        (cd /run/ulv && exec sleep 60) &
+        holder=$!
+    fi
     check "$road: dpkg -P" sh -c "dpkg -P ulvfax > '$work/out' 2>&1"
     check "$road: purged: /etc/ulv gone" test ! -e /etc/ulv
     check "$road: purged: spool gone" test ! -e /var/spool/ulv
+    check "$road: purged: the filter's folders in CUPS' temporary folder gone" \
+        test ! -e "$ct/.local" -a ! -e "$ct/ulv-$(id -u lp)"
+    check "$road: purged: /run/ulv-mailslots gone" test ! -e /run/ulv-mailslots
+    if [ -n "$holder" ]; then
+        check "$road: purged: /run/ulv kept while a process works in it" test -d /run/ulv
+        check "$road: purged: says what it kept" grep -q "kept, in use by a running process: /run/ulv" "$work/out"
+        kill "$holder" 2> /dev/null || true
+        wait "$holder" 2> /dev/null || true
+        rm -rf /run/ulv
+    else
+        check "$road: purged: /run/ulv gone" test ! -e /run/ulv
+    fi
     if [ "$1" = down ] && [ "$2" = yes ]; then
         check "$road: purged: tells the one command" grep -q "delete it with 'lpadmin -x Brevonix'" "$work/out"
         check "$road: purged: keeps the marker and the logs" test -e "$state/printer-left" -a -e "$setuplog" -a -e "$prnlog"
@@ -244,7 +268,9 @@ for road in up/up/up up/down/down up/down/restarted down/restarted/restarted up/
     [ "$printer" = no ] || [ "$rem" != down ] || left=yes
     install_step "$inst"
     remove_step "$rem" "$printer"
-    purge_step "$pur" "$left"
+    hold=no
+    [ "$road" != up/restarted/up ] || hold=yes
+    purge_step "$pur" "$left" "$hold"
     leftovers
 done
 exit "$fail"
