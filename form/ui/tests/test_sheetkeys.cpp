@@ -148,7 +148,7 @@ TEST_F(SheetKeysDriver, EscapeOnTheCallsBoxNeverReachesTheSheet) {
             if (!shown || keys.state() != QProcess::NotRunning) return;
             unstall.stop();
             settle(sheet);
-            std::filesystem::remove(stall);
+            if (!cancelled) std::filesystem::remove(stall);
         });
         unstall.start(50);
         control<QPushButton>(page, 1094)->click();
@@ -164,11 +164,12 @@ TEST_F(SheetKeysDriver, EscapeOnTheCallsBoxNeverReachesTheSheet) {
         QApplication::processEvents();
         EXPECT_TRUE(ui.boxes.empty());
 
-        // A press that begins now is the user's answer to the sheet.
+        // A press that begins now is the user's answer to the sheet (the
+        // keyboard focus put there in the server, whatever the window
+        // manager still does about the box).
         if (!sheet.isVisible()) continue;
         ASSERT_TRUE(activate(sheet));
-        ASSERT_TRUE(xdotool({"key", "Escape"}));
-
+        ASSERT_TRUE(xdotool({"windowfocus", "--sync", QString::number(sheet.winId()), "key", "Escape"}));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet.isVisible(); }, 20000));
         EXPECT_EQ(sheet.result(), QDialog::Rejected);
     }
