@@ -51,6 +51,9 @@ PACKAGES="
   libcupsimage2-dev
   xvfb
   xauth
+  xdotool
+  openbox
+  libxcb1-dev
   bc
   dbus
   python3-dbus

@@ -5,11 +5,14 @@
 #include <QFont>
 
 #include "bxbookapp.h"
+#include "uikit/startchecks.h"
 #include "w32/folders.h"
 #include "w32/process.h"
 #include "w32/text.h"
 
 int main(int argc, char** argv) {
+    // Without a window system the missing settings are told all the same.
+    uikit::checkBeforeQtEnds("bxbook", &bxbookui::CBxformApp::missingConfiguration);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brevonix Client"));
     QApplication::setFont(QFont(QStringLiteral("Liberation Sans"), 9));

@@ -23,23 +23,31 @@ GatewayBinder& gatewayBinder() {
     return binder;
 }
 
+namespace {
+
+constexpr const char* kLanguageMissing =
+    "the machine setting \"language\" (HKLM\\SOFTWARE\\Ulv FAX & VOICE\\Brevonix Client\\Config) is not set";
+
+}  // namespace
+
+std::string CBxformApp::missingConfiguration() {
+    return bxbook::settings::readLanguage() ? std::string() : kLanguageMissing;
+}
+
 int CBxformApp::InitInstance(const std::u16string& commandLine, const std::u16string& programPath) {
     sheetShown_ = false;
     handedOver_ = 0;
     auto language = bxbook::settings::readLanguage();
     if (!language) {
-        std::fputs("bxbook: the machine setting \"language\" (HKLM\\SOFTWARE\\Ulv FAX & VOICE\\Brevonix Client\\Config) "
-                   "is not set\n",
-                   stderr);
+        std::fprintf(stderr, "bxbook: %s\n", kLanguageMissing);
         return kNotConfigured;
     }
     if (bxbook::isRightToLeft(*language)) QApplication::setLayoutDirection(Qt::RightToLeft);
 
     std::u16string resources = bxbook::resourceModulePath(programPath);
-    std::u16string resFile = resources.substr(0, resources.size() - 4) + u".res";
-    if (w32::GetFileAttributesW(resFile.c_str()) == w32::INVALID_FILE_ATTRIBUTES) {
-        std::fprintf(stderr, "bxbook: the resource module %s cannot be loaded\n",
-                     w32::text::utf16ToUtf8(resources).c_str());
+    const std::string resFile = ulvhlps::res::modulefile(w32::text::utf16ToUtf8(resources));
+    if (w32::GetFileAttributesW(w32::text::utf8ToUtf16(resFile).c_str()) == w32::INVALID_FILE_ATTRIBUTES) {
+        std::fprintf(stderr, "bxbook: the resource module %s cannot be loaded\n", resFile.c_str());
         return kNotConfigured;
     }
     w32::HMODULE module = ulvhlps::res::loadmodulew(resources.c_str());

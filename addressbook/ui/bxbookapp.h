@@ -24,6 +24,9 @@ public:
     // programPath: the program's file (its folder holds the resource
     // module, the gateways and the help files).
     int InitInstance(const std::u16string& commandLine, const std::u16string& programPath);
+    // InitInstance's first check, the language setting, alone (it needs no
+    // window system): "" when it is there, else the line that says so.
+    static std::string missingConfiguration();
 
     // What the last run did (for tests and diagnostics).
     bool sheetShown() const { return sheetShown_; }

@@ -8,6 +8,7 @@
 #include "ulvhlps/options.h"
 #include "ulvhlps/path.h"
 #include "ulvhlps/registry.h"
+#include "ulvhlps/resource.h"
 #include "ulvhlps/text.h"
 #include "w32/file.h"
 #include "w32/folders.h"
@@ -69,25 +70,37 @@ int CFormStartup::frameResource(int sms, ClientMode mode, bool smtpGateway) {
     return mode == ClientMode::Online ? 160 : 128;
 }
 
+std::string CFormStartup::missingConfiguration() {
+    StartupResult r;
+    readConfiguration(r);
+    return r.missing;
+}
+
+bool CFormStartup::readConfiguration(StartupResult& r) {
+    registry_c config(registry_c::localmachine);
+    w32::WCHAR language[128] = {};
+    if (!config.open(keys::kClientConfig, registry_c::readaccess) || !config.getstring(u"language", language, 128)) {
+        r.missing = kLanguageMissing;
+        return false;
+    }
+    r.language = language;
+    w32::DWORD online = 0, wsapi = 0;
+    config.getdword(u"online", &online);
+    config.getdword(u"bxwsapi", &wsapi);
+    if (online) r.clientMode = ClientMode::Online;
+    if (wsapi) r.clientMode = ClientMode::WsApi;
+    return true;
+}
+
 StartupResult CFormStartup::InitInstance(const std::u16string& commandLine, CFormResources& resources) {
     StartupResult r;
-    {
-        registry_c config(registry_c::localmachine);
-        w32::WCHAR language[128] = {};
-        if (!config.open(keys::kClientConfig, registry_c::readaccess) || !config.getstring(u"language", language, 128)) {
-            r.missing = kLanguageMissing;
-            return r;
-        }
-        r.language = language;
-        w32::DWORD online = 0, wsapi = 0;
-        config.getdword(u"online", &online);
-        config.getdword(u"bxwsapi", &wsapi);
-        if (online) r.clientMode = ClientMode::Online;
-        if (wsapi) r.clientMode = ClientMode::WsApi;
-    }
+    if (!readConfiguration(r)) return r;
     r.rightToLeft = lower(r.language) == u"arabic";
-    if (!resources.load(programFolder_ + "/bxformres.dll")) {
-        r.missing = "the resource module " + programFolder_ + "/bxformres.dll cannot be loaded";
+    const std::string module = programFolder_ + "/bxformres.dll";
+    if (!resources.load(module)) {
+        const std::string& why = ulvhlps::res::loaderror();
+        r.missing = "the resource module " + ulvhlps::res::modulefile(module) + " cannot be loaded" +
+                    (why.empty() ? std::string() : ": " + why);
         return r;
     }
 

@@ -96,7 +96,7 @@ TEST_F(StartupTest, MachineChecksBeforeAnyWindow) {
         startup.setProgramFolder(box.path("empty"));
         StartupResult r = startup.InitInstance(u"", res);
         EXPECT_FALSE(r.run);
-        EXPECT_NE(r.missing.find(box.path("empty") + "/bxformres.dll"), std::string::npos) << r.missing;
+        EXPECT_NE(r.missing.find(box.path("empty") + "/bxformres.res"), std::string::npos) << r.missing;
     }
     ulvhlps::registry_c k(ulvhlps::registry_c::localmachine);
     ASSERT_TRUE(k.open(keys::kClientConfig, ulvhlps::registry_c::readwriteaccess));

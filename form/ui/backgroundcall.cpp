@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace bxformui {
 namespace {
@@ -27,11 +28,53 @@ std::condition_variable g_ended;
 int g_workers = 0;
 QPointer<QProgressDialog> g_current;
 
-// Holds user input back until the box is shown, so that nothing of the
-// call's owner changes while it waits.
-class InputHold : public QObject {
+bool isEscape(const QEvent* e) {
+    switch (e->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride: return static_cast<const QKeyEvent*>(e)->key() == Qt::Key_Escape;
+    default: return false;
+    }
+}
+
+// Tells a fresh press of Escape from the auto-repeat of a key held down.
+// Qt marks a repeat by the press that comes with a release at the same
+// time; when that press had not come in yet, the release looked real, so a
+// press at the very time of the last release is a repeat too (0 is no time).
+// A release that never came (the focus elsewhere) leaves nothing stuck.
+class EscapeKey {
 public:
+    // Whether the press (or the shortcut check before it) is fresh.
+    bool fresh(const QKeyEvent& e) const {
+        return !e.isAutoRepeat() && !(releasedAt_ != 0 && e.timestamp() == releasedAt_);
+    }
+    void take(const QKeyEvent& e) {
+        if (e.type() == QEvent::KeyRelease && !e.isAutoRepeat()) releasedAt_ = e.timestamp();
+    }
+
+private:
+    quint64 releasedAt_ = 0;
+};
+
+// User input during a call. Until the box shows, all of it is held back, so
+// that nothing of the call's owner changes while it waits. While the box
+// shows, Escape is the box's whichever window holds the keyboard focus
+// (without a window manager it may stay in the owner's window): a press
+// cancels the call, as the Cancel button does, and no Escape reaches another
+// window, where it would close the owner's dialog with what the user typed.
+class CallInput : public QObject {
+public:
+    explicit CallInput(EscapeKey& key) : key_(key) {}
+    void boxShown(QProgressDialog& box) { box_ = &box; }
     bool eventFilter(QObject*, QEvent* e) override {
+        if (isEscape(e)) {
+            auto* k = static_cast<QKeyEvent*>(e);
+            key_.take(*k);
+            if (box_ && e->type() == QEvent::KeyPress) emit box_->canceled();
+            e->accept();
+            return true;
+        }
+        if (box_) return false;
         switch (e->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
@@ -45,28 +88,50 @@ public:
         default: return false;
         }
     }
+
+private:
+    EscapeKey& key_;
+    QPointer<QProgressDialog> box_;
 };
 
-// While the box shows, Escape cancels the call whichever window holds the
-// keyboard focus (without a window manager it may stay in the owner's
-// window), and reaches no other window: it would close the owner's dialog
-// with what the user typed.
-class EscapeCancels : public QObject {
+// After a call, an Escape key held down since it ran keeps repeating into
+// whichever window has the focus once the box has gone, and its release
+// follows; neither reaches a window. The first fresh press is the user's
+// again and ends this watch. The next call takes the watch over.
+class AfterCall : public QObject {
 public:
-    explicit EscapeCancels(QProgressDialog& box) : box_(box) {}
+    void watch(const EscapeKey& key) {
+        key_ = key;
+        if (!watching_) qApp->installEventFilter(this);
+        watching_ = true;
+    }
+    // Ends the watch; the key's state as it saw it.
+    EscapeKey stop() {
+        if (watching_) qApp->removeEventFilter(this);
+        watching_ = false;
+        return std::exchange(key_, EscapeKey{});
+    }
     bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() != QEvent::KeyPress && e->type() != QEvent::ShortcutOverride && e->type() != QEvent::KeyRelease)
+        if (!isEscape(e)) return false;
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (e->type() != QEvent::KeyRelease && key_.fresh(*k)) {
+            if (e->type() == QEvent::KeyPress) stop();
             return false;
-        auto* key = static_cast<QKeyEvent*>(e);
-        if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier) return false;
-        if (e->type() == QEvent::KeyPress) emit box_.canceled();  // as the Cancel button does
+        }
+        key_.take(*k);
         e->accept();
         return true;
     }
 
 private:
-    QProgressDialog& box_;
+    EscapeKey key_;
+    bool watching_ = false;
 };
+
+AfterCall& afterCall() {
+    static AfterCall* watch = new AfterCall;  // lives as long as the application's filters
+    return *watch;
+}
 
 }  // namespace
 
@@ -109,14 +174,13 @@ bool CBackgroundCall::run(QWidget* owner, const QString& text, std::function<voi
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
         if (state->done) loop.quit();
     });
-    InputHold hold;
-    qApp->installEventFilter(&hold);
-    EscapeCancels escape(box);
+    EscapeKey escapeKey = afterCall().stop();
+    CallInput input(escapeKey);
+    qApp->installEventFilter(&input);
     QTimer showLater;
     showLater.setSingleShot(true);
     QObject::connect(&showLater, &QTimer::timeout, &box, [&] {
-        qApp->removeEventFilter(&hold);
-        qApp->installEventFilter(&escape);
+        input.boxShown(box);
         box.adjustSize();
         if (owner) box.move(owner->window()->geometry().center() - box.rect().center());
         box.show();
@@ -129,9 +193,14 @@ bool CBackgroundCall::run(QWidget* owner, const QString& text, std::function<voi
         showLater.start(kShowAfterMs);
         loop.exec();
     }
+    poll.stop();
+    showLater.stop();
+    // What the window system had delivered by now was meant for the call:
+    // it is handled while the call's rules still hold.
+    QGuiApplication::sync();
     QApplication::restoreOverrideCursor();
-    qApp->removeEventFilter(&hold);
-    qApp->removeEventFilter(&escape);
+    qApp->removeEventFilter(&input);
+    afterCall().watch(escapeKey);
     g_current = outer;
     // A call that ended before the Cancel was seen counts as finished.
     if (state->done) return true;

@@ -3,7 +3,9 @@
 // so that the window keeps painting and answering while the peer takes its
 // time. Meanwhile a small modal box says what is under way and offers
 // Cancel; until it shows, user input to the windows is held back, so the
-// call's owner stays as it was.
+// call's owner stays as it was. Escape, while the box shows, cancels the
+// call and reaches no window; a key held down then reaches none either after
+// the box has gone, until it is let go and pressed afresh.
 //
 // Cancel ends the wait at once: the abort given with the call is asked to end
 // it (a socket shut down, a transfer stopped), and whatever the call still

@@ -12,6 +12,7 @@
 #include "bindingdialogs.h"
 #include "mainframe.h"
 #include "startupwarmup.h"
+#include "uikit/startchecks.h"
 
 namespace bxformui {
 
@@ -21,6 +22,8 @@ void applyStartupLayout(const bxform::StartupResult& start) {
 
 int runForm(int argc, char** argv, const std::function<void(CMainFrame&)>& shown) {
     CStartupWarmup warmup;
+    // Without a window system the missing settings are told all the same.
+    uikit::checkBeforeQtEnds("bxform", &bxform::CFormStartup::missingConfiguration);
     QApplication app(argc, argv);
     warmup.applicationReady();
     // Every way out waits for the warm-up before the application goes.

@@ -35,19 +35,6 @@ registry& modules() {
 
 thread_local std::string t_loaderror;
 
-// The system names its resource modules "<name>.dll"; here they are "<name>.res".
-std::string modulefile(std::string path) {
-    std::size_t slash = path.rfind('/');
-    std::size_t name = slash == std::string::npos ? 0 : slash + 1;
-    if (path.size() >= name + 4) {
-        std::string ext = path.substr(path.size() - 4);
-        for (char& c : ext)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (ext == ".dll") path.replace(path.size() - 4, 4, ".res");
-    }
-    return path;
-}
-
 w32::HMODULE load(const std::string& given) {
     t_loaderror.clear();
     if (given.empty()) {
@@ -110,6 +97,19 @@ const std::u16string* findstring(w32::HMODULE module, w32::UINT id, std::shared_
 }
 
 }  // namespace
+
+// The system names its resource modules "<name>.dll"; here they are "<name>.res".
+std::string modulefile(std::string path) {
+    std::size_t slash = path.rfind('/');
+    std::size_t name = slash == std::string::npos ? 0 : slash + 1;
+    if (path.size() >= name + 4) {
+        std::string ext = path.substr(path.size() - 4);
+        for (char& c : ext)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (ext == ".dll") path.replace(path.size() - 4, 4, ".res");
+    }
+    return path;
+}
 
 w32::HMODULE loadmodule(const char* path) {
     if (!path) {

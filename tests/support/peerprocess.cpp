@@ -39,14 +39,17 @@ PeerProcess::PeerProcess(std::vector<std::string> argv, const std::string& portF
 }
 
 PeerProcess::~PeerProcess() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
+    if (pid_ > 0) stopChild(pid_);
+}
+
+void stopChild(pid_t pid) {
+    ::kill(pid, SIGTERM);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     int status = 0;
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
+    while (waitpid(pid, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > until) {
-            ::kill(pid_, SIGKILL);
-            waitpid(pid_, &status, 0);
+            ::kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -27,4 +27,7 @@ private:
     int port_ = 0;
 };
 
+// Ends a child: SIGTERM, SIGKILL when it has not ended after 5 s; reaped.
+void stopChild(pid_t pid);
+
 }  // namespace ulvtest

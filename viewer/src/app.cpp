@@ -123,19 +123,20 @@ int CImgviewApp::languageNumber() const {
     return languageIndex_ < 0 ? -1 : languageTable_.pairs[static_cast<std::size_t>(languageIndex_)].first;
 }
 
+std::string CImgviewApp::missingConfiguration(bool* rightToLeft) {
+    registry_c config(registry_c::localmachine);
+    w32::WCHAR language[128] = {};
+    if (!config.open(kClientConfigKey, registry_c::readaccess) || !config.getstring(u"language", language, 128))
+        return "the machine setting \"language\" (HKLM\\SOFTWARE\\Ulv FAX & VOICE\\Brevonix Client\\Config) is not set";
+    if (rightToLeft) *rightToLeft = equalsNoCase(w32::text::view(language), u"arabic");
+    return {};
+}
+
 StartupResult CImgviewApp::InitInstance(const std::string& commandLine, bool printsWithoutDialog) {
     StartupResult r;
     r.exitCode = 1;
-    {
-        registry_c config(registry_c::localmachine);
-        w32::WCHAR language[128] = {};
-        if (!config.open(kClientConfigKey, registry_c::readaccess) || !config.getstring(u"language", language, 128)) {
-            r.missing = "the machine setting \"language\" (HKLM\\SOFTWARE\\Ulv FAX & VOICE\\Brevonix Client\\Config) "
-                        "is not set";
-            return r;
-        }
-        r.rightToLeft = equalsNoCase(w32::text::view(language), u"arabic");
-    }
+    r.missing = missingConfiguration(&r.rightToLeft);
+    if (!r.missing.empty()) return r;
 
     // One viewer per user: the lock decides atomically; the endpoint of the
     // holder is what a second start sends to.

@@ -76,6 +76,10 @@ public:
     // texts. A process that goes on owns its mode's mutex for as long as
     // this object lives.
     StartupResult InitInstance(const std::u16string& commandLine, CFormResources& resources);
+    // InitInstance's first check, the machine's settings, alone (it needs no
+    // window system): "" when they are there, else the line that says what
+    // is missing.
+    static std::string missingConfiguration();
 
     static bool isSmsCommandLine(const std::u16string& commandLine);
     static const char16_t* windowClass(int sms) { return sms ? names::kSmsWindowClass : names::kFaxWindowClass; }
@@ -95,6 +99,9 @@ public:
     static constexpr w32::DWORD kCloseRoundMs = 1000;
 
 private:
+    // The language and the client mode into `r`; false (and r.missing) without them.
+    static bool readConfiguration(StartupResult& r);
+
     CSharedFuncs& shared_;
     std::string programFolder_;
     ulvhlps::mutexobj faxMutex_;

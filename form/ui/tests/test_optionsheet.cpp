@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,6 +38,7 @@
 #include "optionsheet.h"
 #include "resetpeer.h"
 #include "senderemaildialog.h"
+#include "sheetfixture.h"
 #include "test_client.h"
 #include "test_pki.h"
 #include "testgateway_client.h"
@@ -51,15 +53,9 @@ using namespace bxform;
 using bxformui::CFaxOptPropSheet;
 
 using windowtest::app;
-
-std::u16string w(const std::string& s) { return w32::text::utf8ToUtf16(s); }
-
-template <class T>
-T* control(QWidget* page, int id) {
-    auto* c = page->findChild<T*>(QStringLiteral("c%1").arg(id));
-    EXPECT_NE(c, nullptr) << id;
-    return c;
-}
+using sheettest::control;
+using sheettest::SheetTest;
+using sheettest::w;
 
 // A server on 127.0.0.1 that takes connections and never answers (they
 // wait in its backlog, TLS handshake and all).
@@ -87,56 +83,6 @@ public:
 private:
     int fd_ = -1;
     int port_ = 0;
-};
-
-struct SheetTest : ::testing::Test {
-    ulvtest::Sandbox box;
-    testgw::Control gw{box};
-    formtest::ProgramFolder prog{box};
-    formtest::RecordingUi ui;
-    bxformui::QtBindingDialogs dialogs;
-    std::unique_ptr<CFormCore> core;
-
-    // Bound to a copy of the test gateway named `file`, described as given.
-    void open(const std::string& file, const std::string& description, int onlineFlag = 0) {
-        app();
-        gw.configure({"description=" + description, "caps=0,2,4,6,7"});
-        formtest::setDword("HKLM", keys::kClientConfig, u"InstallMode", 1);
-        formtest::setString("HKCU", keys::kClient, u"clientgateway", w(prog.addGateway(file)));
-        formtest::setString("HKCU", keys::kIntranet, u"sender", u"ann@example.com");
-        formtest::setString("HKCU", keys::kIntranet, u"smtp", u"mail.example.com");
-        formtest::setDword("HKCU", keys::kIntranet, u"smtpport", 25);
-        for (const char16_t* v : {u"smtp_account", u"smtp_password"}) formtest::setString("HKCU", keys::kIntranet, v, u"");
-        for (const char16_t* v : {u"smtp_usessl", u"smtp_useauth", u"smtp_usespa"})
-            formtest::setDword("HKCU", keys::kIntranet, v, 0);
-        core = std::make_unique<CFormCore>(ui, &dialogs, 0);
-        dialogs.attach(core.get());
-        core->programFolder = prog.dir();
-        core->onlineFlag = onlineFlag;
-        core->binding->setProgramFolder(prog.dir());
-        ASSERT_TRUE(core->loadResources(std::string(ULV_PROGRAM_DIR) + "/bxformres.dll"));
-        ASSERT_EQ(core->bind(), 1);
-    }
-    std::u16string text(w32::UINT id) const { return core->resources.text(id); }
-    // The server page of a shown sheet, filled in for a connection test
-    // whose gateway stalls while the file `stall` exists.
-    QWidget* serverPageWithStallingTest(CFaxOptPropSheet& sheet, const std::string& stall) {
-        sheet.SetupPages(false);
-        sheet.show();
-        auto* page = sheet.page(OptionPage::ServerConnection);
-        sheet.tabs()->setCurrentWidget(page);
-        control<QRadioButton>(page, 1099)->click();
-        control<QLineEdit>(page, 1093)->setText("fax.example.com");
-        prog.addTestConnection();
-        box.setEnv("ULV_TESTWSAPI_STALL", stall);
-        box.setEnv("ULV_TESTWSAPI_ANSWER", "1");
-        return page;
-    }
-    bool boxShown(const std::u16string& t) const {
-        for (const auto& b : ui.boxes)
-            if (b.text.find(t) != std::u16string::npos) return true;
-        return false;
-    }
 };
 
 TEST_F(SheetTest, OptionsCommandWritesTheSettings) {
@@ -364,6 +310,72 @@ TEST_F(SheetTest, EscapeCancelsTheCallOnlyWhereverTheFocusIs) {
         QApplication::processEvents();
         EXPECT_TRUE(ui.boxes.empty()) << (ui.boxes.empty() ? std::string() : w32::text::utf16ToUtf8(ui.boxes[0].text));
     }
+    box.setEnv("ULV_TESTWSAPI_STALL", std::nullopt);
+}
+
+// Escape held down from the box's time on goes on repeating into the sheet
+// once the box has gone: the repeats and the release do nothing there,
+// also a repeat whose release looked real (a press at the very time of the
+// last release); the next fresh press closes the sheet as always.
+TEST_F(SheetTest, EscapeHeldOverTheBoxReachesTheSheetOnlyPressedAfresh) {
+    open("bxsmtpgw.cgw", "Brevonix SMTP Gateway");
+    CFaxOptPropSheet sheet(*core);
+    const std::string stall = box.path("stall");
+    auto* page = serverPageWithStallingTest(sheet, stall);
+    auto* host = control<QLineEdit>(page, 1093);
+    host->setFocus();
+    // A key event as the window system gives it, at `time` ms (a press
+    // after the shortcut check; the sheet has no shortcut).
+    auto key = [&](QEvent::Type type, bool repeat, ulong time) {
+        if (type == QEvent::KeyPress) {
+            QKeyEvent check(QEvent::ShortcutOverride, Qt::Key_Escape, Qt::NoModifier, QString(), repeat);
+            check.setTimestamp(time);
+            QApplication::sendEvent(host, &check);
+        }
+        QKeyEvent e(type, Qt::Key_Escape, Qt::NoModifier, QString(), repeat);
+        e.setTimestamp(time);
+        QApplication::sendEvent(host, &e);
+    };
+    ulvtest::writeFile(stall, "");
+    bool shown = false, cancelled = false;
+    QTimer::singleShot(0, [&] {
+        shown = QTest::qWaitFor([] {
+            auto* b = bxformui::CBackgroundCall::current();
+            return b && b->isVisible();
+        }, 10000);
+        if (shown) key(QEvent::KeyPress, false, 1000);
+        cancelled = shown && bxformui::CBackgroundCall::current()->wasCanceled();
+        if (!cancelled) std::filesystem::remove(stall);
+    });
+    control<QPushButton>(page, 1094)->click();
+    std::filesystem::remove(stall);
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(cancelled);
+
+    const struct Step {
+        const char* what;
+        QEvent::Type type;
+        bool repeat;
+        ulong time;
+        bool sheetStays;
+    } steps[] = {
+        {"first repeat's release", QEvent::KeyRelease, true, 1500, true},
+        {"first repeat", QEvent::KeyPress, true, 1500, true},
+        {"second repeat's release", QEvent::KeyRelease, true, 1540, true},
+        {"second repeat", QEvent::KeyPress, true, 1540, true},
+        {"a repeat's release that looked real", QEvent::KeyRelease, false, 1580, true},
+        {"the repeat after it", QEvent::KeyPress, false, 1580, true},
+        {"the key let go", QEvent::KeyRelease, false, 1600, true},
+        {"a fresh press", QEvent::KeyPress, false, 2400, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        key(s.type, s.repeat, s.time);
+        EXPECT_EQ(sheet.isVisible(), s.sheetStays);
+    }
+    EXPECT_EQ(sheet.result(), QDialog::Rejected);
+    EXPECT_EQ(host->text(), "fax.example.com");
+    ASSERT_TRUE(windowtest::workersEnded());
     box.setEnv("ULV_TESTWSAPI_STALL", std::nullopt);
 }
 

@@ -192,6 +192,10 @@ bool parse(std::string_view text, std::string_view folder, resourcemodule& out, 
 // every icon and bitmap file must exist as a regular file (the build check).
 bool parsefile(const std::string& path, bool checkfiles, resourcemodule& out, parseerror& err);
 
+// The file that the loader reads for `path`: "<name>.res" for a path naming
+// "<name>.dll" (any letter case), else the path as it stands.
+std::string modulefile(std::string path);
+
 // The loader. A path naming "<name>.dll" (the system's name of a resource
 // DLL) loads "<name>.res" from the same folder; any other path is taken as
 // it stands. Loading a file that is already loaded counts one more load and

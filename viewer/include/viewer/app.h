@@ -75,6 +75,10 @@ public:
     // ULV_VIEWER_PRINTER), which a running viewer would not know, so a
     // print start of an existing file prints in this process (printOnly).
     StartupResult InitInstance(const std::string& commandLine, bool printsWithoutDialog = false);
+    // InitInstance's first check, the configuration, alone (it needs no
+    // window system): "" when it is there (then `rightToLeft`, when given,
+    // is set), else the line that says what is missing.
+    static std::string missingConfiguration(bool* rightToLeft = nullptr);
     // Saves the settings; the temporary copies go when the object ends.
     void ExitInstance();
 
