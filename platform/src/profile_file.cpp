@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "w32/error.h"
+#include "w32/file.h"
 #include "w32/folders.h"
 #include "w32/text.h"
 
@@ -265,18 +266,16 @@ std::optional<IniPath> locate(const WCHAR* fileName) {
 
 Loaded load(const std::string& path) {
     Loaded out;
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Ini files come from shares and folders that others write: a FIFO or
+    // device in a file's place is refused without waiting for its peer.
+    Fd fd(files::openForReading(path));
     if (fd.get() < 0) {
-        out.error = (errno == ENOENT || errno == ENOTDIR) ? ERROR_FILE_NOT_FOUND : ErrorFromErrno(errno);
+        out.error = (errno == ENOENT || errno == ENOTDIR) ? ERROR_FILE_NOT_FOUND : GetLastError();
         return out;
     }
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) {
         out.error = ErrorFromErrno(errno);
-        return out;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        out.error = ERROR_ACCESS_DENIED;
         return out;
     }
     if (static_cast<unsigned long long>(st.st_size) > kMaxFileBytes) {

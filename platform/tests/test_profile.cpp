@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "child_process.h"
+#include "fifoguard.h"
 #include "sandbox.h"
 #include "w32/error.h"
 #include "w32/folders.h"
@@ -391,6 +392,39 @@ TEST_F(Profile, FilesOverTheLimitAreNeitherReadNorWritten) {
     EXPECT_FALSE(WritePrivateProfileStringA("s", "k", "w", "test.ini"));
     EXPECT_EQ(GetLastError(), ERROR_FILE_TOO_LARGE);
     EXPECT_EQ(content().size(), big.size());
+}
+
+// Ini files come from shares and folders that others write: a FIFO there,
+// or a link to one, is refused at once by reads and writes alike, as a
+// folder or a device is, and stays as it was.
+TEST_F(Profile, WhatIsNotAFileIsRefusedWithoutWaiting) {
+    std::filesystem::create_directories(folders::windowsFolder());
+    ASSERT_EQ(mkfifo(ini("fifo.ini").c_str(), 0666), 0);
+    ASSERT_EQ(symlink(ini("fifo.ini").c_str(), ini("tofifo.ini").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/zero", ini("device.ini").c_str()), 0);
+    std::filesystem::create_directory(ini("folder.ini"));
+    for (const char* name : {"fifo.ini", "tofifo.ini", "device.ini", "folder.ini"}) {
+        SCOPED_TRACE(name);
+        char buf[16] = {};
+        DWORD got = 1, readError = 0, writeError = 0;
+        BOOL wrote = TRUE;
+        EXPECT_TRUE(ulvtest::returnsWithoutPeer(ini("fifo.ini"), [&] {
+            got = GetPrivateProfileStringA("s", "k", "d", buf, sizeof buf, ini(name).c_str());
+            readError = GetLastError();
+            wrote = WritePrivateProfileStringA("s", "k", "v", ini(name).c_str());
+            writeError = GetLastError();
+        }));
+        EXPECT_EQ(got, 1u);
+        EXPECT_STREQ(buf, "d");
+        EXPECT_EQ(readError, ERROR_ACCESS_DENIED);
+        EXPECT_FALSE(wrote);
+        EXPECT_EQ(writeError, ERROR_ACCESS_DENIED);
+    }
+    struct stat st;
+    ASSERT_EQ(lstat(ini("fifo.ini").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(lstat(ini("tofifo.ini").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
 TEST_F(Profile, OverlongLinesAreKeptButNotRead) {
