@@ -264,8 +264,8 @@ std::optional<IniPath> locate(const WCHAR* fileName) {
     return where;
 }
 
-Loaded load(const std::string& path) {
-    Loaded out;
+FileBytes readFile(const std::string& path) {
+    FileBytes out;
     // Ini files come from shares and folders that others write: a FIFO or
     // device in a file's place is refused without waiting for its peer.
     Fd fd(files::openForReading(path));
@@ -283,7 +283,7 @@ Loaded load(const std::string& path) {
         return out;
     }
     // Read to the limit and one byte more, in case the file grew.
-    std::string bytes;
+    std::string& bytes = out.bytes;
     bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
     std::size_t have = 0;
     for (;;) {
@@ -295,13 +295,26 @@ Loaded load(const std::string& path) {
         if (n < 0) {
             if (errno == EINTR) continue;
             out.error = ErrorFromErrno(errno);
+            bytes.clear();
             return out;
         }
         if (n == 0) break;
         have += static_cast<std::size_t>(n);
     }
     bytes.resize(have);
-    out.doc = Document::parse(bytes);
+    if (have > kMaxFileBytes) {
+        out.error = ERROR_FILE_TOO_LARGE;
+        bytes.clear();
+    }
+    return out;
+}
+
+Loaded load(const std::string& path) {
+    Loaded out;
+    FileBytes file = readFile(path);
+    out.error = file.error;
+    if (out.error) return out;
+    out.doc = Document::parse(file.bytes);
     if (!out.doc) out.error = ERROR_FILE_TOO_LARGE;
     return out;
 }

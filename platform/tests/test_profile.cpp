@@ -565,4 +565,30 @@ TEST(ProfileDocument, ParsesAnyBytesAndKeepsThem) {
     EXPECT_TRUE(profile::sameName(u" Gr\u00FC\u00DFe ", u"GR\u00DC\u00DFE"));
 }
 
+// The one-pass lookup that reads use answers as the parsed document does.
+TEST(ProfileDocument, LookupAnswersAsTheParsedDocument) {
+    const std::string files[] = {
+        "k=before any section\n[a]\nk=1\n[A]\nk=second a\nonly=in second\n[b]\n  K  =  ' quoted '  \nbare\n",
+        "[s]\r\nk=\"x\"\r\n; k=comment\r\n[t]\r\nk=t\r\n[s]\r\nz=later\r\n",
+        std::string("\xFF\xFE[\0s\0]\0\r\0\n\0k\0=\0\xE9\0\n\0[\0t\0]\0\n\0", 28),
+        "\xEF\xBB\xBF[s]\nk=caf\xC3\xA9\n[\xC3\x9C]\nk=u\n",
+        "[s]\nlong=" + std::string(profile::kMaxLineChars, 'x') + "\nk=after\n[unterminated\nk=u",
+    };
+    const std::pair<const char16_t*, const char16_t*> queries[] = {
+        {u"a", u"k"},    {u"A", u"only"}, {u"b", u"k"},    {u"b", u"bare"},   {u"s", u"k"},
+        {u"s", u"z"},    {u"t", u"k"},    {u"s", u"long"}, {u"\u00FC", u"k"}, {u"unterminated", u"k"},
+        {u"none", u"k"}, {u"", u"k"},
+    };
+    for (const auto& file : files) {
+        auto doc = profile::Document::parse(file);
+        ASSERT_TRUE(doc);
+        for (const auto& [section, key] : queries)
+            EXPECT_EQ(profile::Document::lookup(file, section, key), doc->value(section, key))
+                << file.substr(0, 40) << " [" << text::utf16ToUtf8(section) << "] " << text::utf16ToUtf8(key);
+    }
+    EXPECT_EQ(profile::Document::lookup("[b]\nk = ' quoted ' \n", u"B", u"K"), u" quoted ");
+    EXPECT_EQ(profile::Document::lookup("[a]\n[a]\nk=1\n", u"a", u"k"), std::nullopt);  // the first [a] wins
+    EXPECT_EQ(profile::Document::lookup(std::string(profile::kMaxFileBytes + 1, '\n'), u"a", u"k"), std::nullopt);
+}
+
 }  // namespace
