@@ -33,7 +33,9 @@
 // Last error: ERROR_SUCCESS, ERROR_FILE_NOT_FOUND when the file is missing
 // (the default is still returned), ERROR_MORE_DATA when cut,
 // ERROR_FILE_TOO_LARGE for a file over kMaxFileBytes (read as missing,
-// never written).
+// never written), ERROR_ACCESS_DENIED for what is no regular file (a FIFO,
+// device or folder, also at the end of a link: refused at once, never
+// waited on, read as missing, never written).
 //
 // Ini-file mapping: when the key HKLM
 // "SOFTWARE\Microsoft\Windows NT\CurrentVersion\IniFileMapping\<base name>"
