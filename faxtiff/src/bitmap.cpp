@@ -3,6 +3,7 @@
 #include "faxtiff/bitmap.h"
 
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "outputpath.h"
 #include "textband.h"
 #include "tiffquiet.h"
+#include "w32/file.h"
 #include "w32/text.h"
 
 namespace {
@@ -437,8 +439,12 @@ bool Bitmap::SaveAsTiff_NextPage(unsigned short compression) {
 
 bool Bitmap::PrintBitmapInfo(const char* path) {
     if (!path) return false;
-    std::FILE* f = std::fopen(w32::text::ansiToUtf8(path).c_str(), "rb");
-    if (!f) return false;
+    const int fd = w32::files::openForReading(w32::text::ansiToUtf8(path));
+    std::FILE* f = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+    if (!f) {
+        if (fd >= 0) close(fd);
+        return false;
+    }
     bmpfileheader_s fh{};
     bmpinfoheader_s ih{};
     bool ok = std::fread(&fh, 14, 1, f) == 1;

@@ -11,7 +11,7 @@
 
 #include "faxtiff/bitmap.h"
 #include "tiffquiet.h"
-#include "w32/text.h"
+#include "tiffread.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ bool Bitmap_1bpp::CreateBitmapFromTiff(const char* path) {
     bxpages::quietlibtiff();
     if (path) {
         if (tifin_) TIFFClose(tifin_);
-        tifin_ = TIFFOpen(w32::text::ansiToUtf8(path).c_str(), "r");
+        tifin_ = bxpages::opentiffread(path);
         if (!tifin_) {
             error_ = std::string("Bitmap_1bpp::CreateBitmapFromTiff():  Can't open ") + path + " for reading";
             return false;

@@ -4,6 +4,7 @@
 
 #include "faxtiff/bitmap.h"
 #include "processroads.h"
+#include "tiffread.h"
 #include "w32/text.h"
 
 namespace bxpages {
@@ -15,7 +16,7 @@ constexpr unsigned short kGroup4 = 4;  // TIFF Compression: CCITT Group 4
 // The input's pages as libtiff walks them; -1 when a directory cannot be
 // read before the chain ends (its page would be missing from the output).
 int pagecount(const char* path) {
-    TIFF* t = TIFFOpen(w32::text::ansiToUtf8(path).c_str(), "r");
+    TIFF* t = opentiffread(path);
     if (!t) return -1;
     int n = 1;
     while (TIFFReadDirectory(t) > 0) ++n;

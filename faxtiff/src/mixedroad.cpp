@@ -13,6 +13,7 @@
 #include "handles.h"
 #include "processroads.h"
 #include "t4encoder.h"
+#include "tiffread.h"
 #include "ulvhlps/hlp.h"
 #include "w32/text.h"
 
@@ -138,7 +139,7 @@ struct enginecursor {
 };
 
 int countdirectories(const char* path) {
-    TIFF* t = TIFFOpen(w32::text::ansiToUtf8(path).c_str(), "r");
+    TIFF* t = opentiffread(path);
     if (!t) return 0;
     int n = 0;
     do ++n;
@@ -157,7 +158,7 @@ int mixedroad(processrun_s& run, const std::u16string& temp) {
     bool processed = false, failed = false;
     for (int i = 0; i < kMaxInputs && run.inputs[i] && !failed; ++i) {
         if (!ulvhlps::hlp_c::doesfileexist(run.inputs[i])) continue;
-        TIFF* in = TIFFOpen(w32::text::ansiToUtf8(run.inputs[i]).c_str(), "r");
+        TIFF* in = opentiffread(run.inputs[i]);
         if (!in) continue;
         processed = true;
         std::error_code ec;

@@ -12,6 +12,7 @@
 #include "sysio.h"
 #include "outputpath.h"
 #include "tiffquiet.h"
+#include "tiffread.h"
 #include "ulvhlps/hlp.h"
 #include "w32/file.h"
 #include "w32/text.h"
@@ -129,7 +130,7 @@ int faxroad(processrun_s& run, const std::u16string& temp) {
 bool anyotherpage(const char** inputs) {
     for (int i = 0; i < kMaxInputs && inputs[i]; ++i) {
         if (!ulvhlps::hlp_c::doesfileexist(inputs[i])) continue;
-        TIFF* t = TIFFOpen(w32::text::ansiToUtf8(inputs[i]).c_str(), "r");
+        TIFF* t = opentiffread(inputs[i]);
         if (!t) continue;
         bool other = false;
         do {
@@ -169,7 +170,7 @@ BXPAGES_API int tiffProcess(const char* input, const char* output, const tiffop_
     quietlibtiff();
     std::uint16_t compression = 0;
     if (input) {
-        if (TIFF* t = TIFFOpen(w32::text::ansiToUtf8(input).c_str(), "r")) {
+        if (TIFF* t = opentiffread(input)) {
             TIFFGetField(t, TIFFTAG_COMPRESSION, &compression);
             TIFFClose(t);
         }

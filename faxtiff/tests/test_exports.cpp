@@ -1,15 +1,25 @@
 // The shared library as programs see it: the exports by name, nothing else
-// visible, and one conversion and read-back through them.
+// visible, one conversion and read-back through them, and what its readers
+// do with a fax that is no file.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "faxfiles.h"
 #include "faxtiff/bitmap.h"
+#include "faxtiff/bxpagecut.h"
 #include "faxtiff/bxpages.h"
 #include "faxtiff/process.h"
+#include "faxtiff/repair.h"
+#include "faxtiff/sff.h"
 #include "faxtiff/tiffpage.h"
+#include "fifoguard.h"
 #include "sandbox.h"
 
 namespace {
@@ -65,6 +75,59 @@ TEST(Exports, MergeBitmapAndPageThroughTheLinkedLibrary) {
     tiffpage_c page;
     ASSERT_EQ(page.load(out.c_str(), 2), 1);
     EXPECT_EQ(page.getheight(), 300);
+}
+
+// A fax that is no file (a FIFO, a link to one, a device) fails at once in
+// every export that reads a fax or a printed job by its path, never waiting
+// for a writer at the other end; nothing is written in its place.
+TEST(Exports, FaxesThatAreNoFilesFailAtOnce) {
+    ulvtest::Sandbox box;
+    const std::string fifo = box.path("fax.tif"), link = box.path("link.tif");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(symlink(fifo.c_str(), link.c_str()), 0);
+    const std::string out = box.path("out.tif"), sff = box.path("out.sff");
+    const tiffop_s none[] = {{TIFFOP_END, 0}};
+    std::vector<unsigned char> bits(64 * 8);
+    faxbitmap_s target{64, 64, 8, bits.data()};
+    struct Case {
+        const char* what;
+        std::function<bool(const char* path)> fails;
+    } cases[] = {
+        {"tiffOpenFile", [](const char* p) { int h = -1; return tiffOpenFile(p, &h) != 0; }},
+        {"tiffCountPages", [](const char* p) { return tiffCountPages(p) == 0; }},
+        {"tiffIsColourTiff", [](const char* p) { return tiffIsColourTiff(p) == 0; }},
+        {"tiffIsGroup4Tiff", [](const char* p) { return tiffIsGroup4Tiff(p) == 0; }},
+        {"tiffDisplayPage", [&](const char* p) { return tiffDisplayPage(p, 1, &target, 0, 0, 64, 64) == 0; }},
+        {"tiffProcess", [&](const char* p) { return tiffProcess(p, out.c_str(), none, 0, nullptr) == 0; }},
+        {"tiffProcessEx", [&](const char* p) {
+             const char* list[] = {p, nullptr};
+             return tiffProcessEx(list, out.c_str(), none, 0, nullptr) == 0;
+         }},
+        {"tiffTruncate", [&](const char* p) { return tiffTruncate(p, out.c_str(), 1, 1, nullptr) == 0; }},
+        {"tiffCutLongPages", [&](const char* p) { return tiffCutLongPages(p, out.c_str(), 1000, nullptr) == 0; }},
+        {"tiffRecoverFaxEx", [&](const char* p) { return tiffRecoverFaxEx(p, out.c_str(), 0) == 0; }},
+        {"tiffUnstripify", [](const char* p) { return tiffUnstripify(p) == 0; }},
+        {"tiffAnalyze", [](const char* p) { unsigned g = 0, b = 0; return tiffAnalyze(p, &g, &b, nullptr) == 0; }},
+        {"tiffConvertTiff2Sff", [&](const char* p) { return tiffConvertTiff2Sff(p, sff.c_str(), 1, -1) == -1; }},
+        {"tiffConvertSff2Tiff", [&](const char* p) { return tiffConvertSff2Tiff(p, out.c_str()) == -1; }},
+        {"tiffConvertBxk", [&](const char* p) { return tiffConvertBxk(p, out.c_str()) != 0; }},
+        {"CreateBitmapFromTiff", [](const char* p) { Bitmap_1bpp b; return !b.CreateBitmapFromTiff(p); }},
+        {"PrintBitmapInfo", [](const char* p) { Bitmap_1bpp b; return !b.PrintBitmapInfo(p); }},
+        {"tiffpage_c::load", [](const char* p) { tiffpage_c page; return page.load(p, 1) == 0; }},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& path : {fifo, link}) {
+            SCOPED_TRACE(std::string(c.what) + " " + path);
+            bool failed = false;
+            EXPECT_TRUE(ulvtest::returnsWithoutPeer(fifo, [&] { failed = c.fails(path.c_str()); }));
+            EXPECT_TRUE(failed);
+            EXPECT_FALSE(std::filesystem::exists(out));
+            EXPECT_FALSE(std::filesystem::exists(sff));
+        }
+    }
+    struct stat st;
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 }  // namespace

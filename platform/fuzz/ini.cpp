@@ -1,6 +1,7 @@
 // Fuzz target of the ini parser: any bytes parse, serialize back unchanged and
-// answer queries; an edit reads back; the same bytes as a file go through the
-// profile calls and a write-read cycle.
+// answer queries (the one-pass lookup as the document); an edit reads back;
+// the same bytes as a file go through the profile calls and a write-read
+// cycle.
 #include <ftw.h>
 #include <unistd.h>
 
@@ -52,7 +53,7 @@ const std::string& workFolder() {
     return dir;
 }
 
-void queryDocument(const profile::Document& doc) {
+void queryDocument(const profile::Document& doc, const std::string& bytes) {
     int sections = 0;
     for (const auto& s : doc.sectionNames()) {
         if (++sections > 32) break;
@@ -63,7 +64,7 @@ void queryDocument(const profile::Document& doc) {
         for (const auto& k : *keys) {
             if (++n > 32) break;
             check(doc.rawValue(s, k).has_value(), "listed key not found");
-            (void)doc.value(s, k);
+            check(profile::Document::lookup(bytes, s, k) == doc.value(s, k), "lookup differs from the document");
         }
         (void)doc.sectionLines(s);
     }
@@ -76,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto doc = profile::Document::parse(bytes);
     if (!doc) return 0;
     check(doc->serialize() == bytes, "round trip");
-    queryDocument(*doc);
+    queryDocument(*doc, bytes);
 
     std::u16string section = doc->sectionNames().empty() ? u"fuzz" : doc->sectionNames().front();
     profile::Document edited = *doc;

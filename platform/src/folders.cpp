@@ -66,15 +66,79 @@ std::string userData() {
     return home() + "/.local/share/ulv";
 }
 
-std::string userRuntime() {
+namespace {
+
+// Whether no other user can change what lies under dir: the folder and every
+// folder above it (links resolved) belong to root or the effective user, and
+// any of them that others may write to is sticky (as /tmp is), so that
+// nobody else can rename or replace what the user makes there.
+bool othersCannotSwap(const std::string& dir) {
+    char* resolved = realpath(dir.c_str(), nullptr);
+    if (!resolved) return false;
+    std::string p = resolved;
+    std::free(resolved);
+    for (;;) {
+        struct stat st;
+        if (lstat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+        if (st.st_uid != 0 && st.st_uid != geteuid()) return false;
+        if ((st.st_mode & 022) && !(st.st_mode & S_ISVTX)) return false;
+        if (p == "/") return true;
+        auto slash = p.rfind('/');
+        p = slash == 0 ? "/" : p.substr(0, slash);
+    }
+}
+
+// The user's session folder that the login manager makes ($ULV_ROOT/run/user/
+// <uid>, in a folder only root may change), when it is there and the user's
+// alone; empty otherwise.
+std::string sessionFolder() {
+    const std::string dir = machinePath("run/user/" + std::to_string(geteuid()));
+    struct stat st;
+    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077))
+        return {};
+    auto slash = dir.rfind('/');
+    if (!othersCannotSwap(slash == 0 ? "/" : dir.substr(0, slash))) return {};
+    return dir;
+}
+
+std::string hostName() {
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) != 0 || !host[0]) return "localhost";
+    return host;
+}
+
+// Where userRuntime() lives without XDG_RUNTIME_DIR when there is no session
+// folder: in the user's cache folder, one per machine (a home shared between
+// machines holds sockets and locks of each).
+std::string homeRuntime() {
+    std::string cache = env("XDG_CACHE_HOME");
+    if (cache.empty() || cache.front() != '/') cache = home() + "/.cache";
+    return stripSlash(cache) + "/ulv/run-" + hostName();
+}
+
+}  // namespace
+
+std::string userRuntimePath() {
     std::string base = env("XDG_RUNTIME_DIR");
-    std::string dir;
-    if (!base.empty() && base.front() == '/') {
-        dir = stripSlash(base) + "/ulv";
-    } else {
-        std::string tmp = env("TMPDIR");
-        if (tmp.empty() || tmp.front() != '/') tmp = "/tmp";
-        dir = stripSlash(tmp) + "/ulv-" + std::to_string(geteuid());
+    if (!base.empty() && base.front() == '/') return stripSlash(base) + "/ulv";
+    std::string session = sessionFolder();
+    if (!session.empty()) return session + "/ulv";
+    return homeRuntime();
+}
+
+std::string userRuntime() {
+    const std::string dir = userRuntimePath();
+    std::string base = env("XDG_RUNTIME_DIR");
+    if (base.empty() || base.front() != '/') {
+        // A fallback that no other user can make first: under the session
+        // folder or the user's home, each folder above it out of others'
+        // reach (a cache folder in a shared place is refused).
+        const std::string parent = dir.substr(0, dir.rfind('/'));
+        if (!makeDirs(parent, 0700)) return {};
+        if (!othersCannotSwap(parent)) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return {};
+        }
     }
     if (!makePrivateDir(dir)) return {};
     return dir;

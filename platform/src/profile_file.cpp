@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "w32/error.h"
+#include "w32/file.h"
 #include "w32/folders.h"
 #include "w32/text.h"
 
@@ -263,11 +264,13 @@ std::optional<IniPath> locate(const WCHAR* fileName) {
     return where;
 }
 
-Loaded load(const std::string& path) {
-    Loaded out;
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+FileBytes readFile(const std::string& path) {
+    FileBytes out;
+    // Ini files come from shares and folders that others write: a FIFO or
+    // device in a file's place is refused without waiting for its peer.
+    Fd fd(files::openForReading(path));
     if (fd.get() < 0) {
-        out.error = (errno == ENOENT || errno == ENOTDIR) ? ERROR_FILE_NOT_FOUND : ErrorFromErrno(errno);
+        out.error = (errno == ENOENT || errno == ENOTDIR) ? ERROR_FILE_NOT_FOUND : GetLastError();
         return out;
     }
     struct stat st {};
@@ -275,16 +278,12 @@ Loaded load(const std::string& path) {
         out.error = ErrorFromErrno(errno);
         return out;
     }
-    if (!S_ISREG(st.st_mode)) {
-        out.error = ERROR_ACCESS_DENIED;
-        return out;
-    }
     if (static_cast<unsigned long long>(st.st_size) > kMaxFileBytes) {
         out.error = ERROR_FILE_TOO_LARGE;
         return out;
     }
     // Read to the limit and one byte more, in case the file grew.
-    std::string bytes;
+    std::string& bytes = out.bytes;
     bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
     std::size_t have = 0;
     for (;;) {
@@ -296,13 +295,26 @@ Loaded load(const std::string& path) {
         if (n < 0) {
             if (errno == EINTR) continue;
             out.error = ErrorFromErrno(errno);
+            bytes.clear();
             return out;
         }
         if (n == 0) break;
         have += static_cast<std::size_t>(n);
     }
     bytes.resize(have);
-    out.doc = Document::parse(bytes);
+    if (have > kMaxFileBytes) {
+        out.error = ERROR_FILE_TOO_LARGE;
+        bytes.clear();
+    }
+    return out;
+}
+
+Loaded load(const std::string& path) {
+    Loaded out;
+    FileBytes file = readFile(path);
+    out.error = file.error;
+    if (out.error) return out;
+    out.doc = Document::parse(file.bytes);
     if (!out.doc) out.error = ERROR_FILE_TOO_LARGE;
     return out;
 }

@@ -20,8 +20,16 @@ struct IniPath {
 // null is win.ini. nullopt (ERROR_INVALID_PARAMETER) for an empty name.
 std::optional<IniPath> locate(const WCHAR* fileName);
 
+// The file's bytes within kMaxFileBytes; what is no regular file (a FIFO, a
+// device, a folder, also at the end of a link) is refused at once.
+struct FileBytes {
+    DWORD error = 0;  // 0, ERROR_FILE_NOT_FOUND, ERROR_FILE_TOO_LARGE, ERROR_ACCESS_DENIED, ...
+    std::string bytes;
+};
+FileBytes readFile(const std::string& path);
+
 struct Loaded {
-    DWORD error = 0;               // 0, ERROR_FILE_NOT_FOUND, ERROR_FILE_TOO_LARGE, ...
+    DWORD error = 0;               // as FileBytes
     std::optional<Document> doc;   // set when error is 0
 };
 Loaded load(const std::string& path);

@@ -80,9 +80,9 @@ LONG clearRegistrySection(const SectionMapping& sm) {
 
 // The file side of each call.
 ReadValue fileValue(const IniPath& where, std::u16string_view section, std::u16string_view key) {
-    Loaded file = load(where.path);
+    FileBytes file = readFile(where.path);
     if (file.error) return {file.error, std::nullopt};
-    return {0, file.doc->value(section, key)};
+    return {0, Document::lookup(file.bytes, section, key)};
 }
 
 bool fileWrite(const IniPath& where, std::u16string_view section, std::u16string_view key,

@@ -144,6 +144,14 @@ std::u16string fold(std::u16string_view name) {
     return out;
 }
 
+bool equalsFolded(std::u16string_view name, std::u16string_view folded) {
+    if (name.size() != folded.size()) return false;
+    const auto& t = foldTable();
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (t[name[i]] != folded[i]) return false;
+    return true;
+}
+
 std::string foldKey(std::u16string_view name) { return utf8(fold(name)); }
 
 std::shared_ptr<Hive> Hive::empty() { return std::shared_ptr<Hive>(new Hive); }

@@ -30,6 +30,8 @@ namespace w32::registry::detail {
 // The case fold of names: every UTF-16 code unit to its Unicode simple
 // uppercase (see registry.h).
 std::u16string fold(std::u16string_view name);
+// Whether fold(name) == folded, without making the folded copy.
+bool equalsFolded(std::u16string_view name, std::u16string_view folded);
 // fold() in UTF-8, as stored in name_fold.
 std::string foldKey(std::u16string_view name);
 

@@ -1,6 +1,7 @@
 // Last error, errno mapping, HRESULTs, the handle table and the folders.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -145,11 +146,94 @@ TEST(Folders, FollowTheSandbox) {
     EXPECT_EQ(folders::userTemp(), rt + "/tmp");
 }
 
-TEST(Folders, RuntimeWithoutXdgUsesTmpdir) {
-    ulvtest::Sandbox box;
-    box.setEnv("XDG_RUNTIME_DIR", std::nullopt);
-    box.setEnv("TMPDIR", box.dir());
-    EXPECT_EQ(folders::userRuntime(), box.dir() + "/ulv-" + std::to_string(geteuid()));
+// Without XDG_RUNTIME_DIR the runtime folder is one that no other user can
+// make first: the session folder when it is the user's alone, else one in
+// the user's cache folder. A folder in $TMPDIR that another user made first
+// changes nothing; a cache folder others could change is refused by name.
+TEST(Folders, RuntimeWithoutXdgIsOneNoOtherUserCanTakeFirst) {
+    const auto other = ulvtest::otherUser();
+    char host[256] = {};
+    ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+    using Make = void (*)(const ulvtest::Sandbox&, const ulvtest::Identity*);
+    auto session = [](const ulvtest::Sandbox& b) { return b.path("root/run/user/" + std::to_string(geteuid())); };
+    struct Case {
+        const char* what;
+        Make make;
+        const char* expected;  // below the sandbox; null: refused
+        bool needsOtherUser = false;
+    } cases[] = {
+        {"the session folder",
+         [](const ulvtest::Sandbox& b, const ulvtest::Identity*) {
+             std::filesystem::create_directories(b.path("root/run/user/" + std::to_string(geteuid())));
+             chmod(b.path("root/run/user/" + std::to_string(geteuid())).c_str(), 0700);
+         },
+         "session"},
+        {"a session folder open to others",
+         [](const ulvtest::Sandbox& b, const ulvtest::Identity*) {
+             std::filesystem::create_directories(b.path("root/run/user/" + std::to_string(geteuid())));
+             chmod(b.path("root/run/user/" + std::to_string(geteuid())).c_str(), 0755);
+         },
+         "cache"},
+        {"no session folder", [](const ulvtest::Sandbox&, const ulvtest::Identity*) {}, "cache"},
+        {"$TMPDIR/ulv-<uid> made first by another user",
+         [](const ulvtest::Sandbox& b, const ulvtest::Identity* o) {
+             const std::string taken = b.path("tmp/ulv-" + std::to_string(geteuid()));
+             std::filesystem::create_directories(taken);
+             chmod(taken.c_str(), 0700);
+             ASSERT_EQ(chown(taken.c_str(), o->uid, o->gid), 0);
+         },
+         "cache", true},
+        {"a session folder of another user",
+         [](const ulvtest::Sandbox& b, const ulvtest::Identity* o) {
+             const std::string dir = b.path("root/run/user/" + std::to_string(geteuid()));
+             std::filesystem::create_directories(dir);
+             chmod(dir.c_str(), 0700);
+             ASSERT_EQ(chown(dir.c_str(), o->uid, o->gid), 0);
+         },
+         "cache", true},
+        {"the cache folder made first by another user",
+         [](const ulvtest::Sandbox& b, const ulvtest::Identity* o) {
+             std::filesystem::create_directories(b.path("home/.cache/ulv"));
+             chmod(b.path("home/.cache/ulv").c_str(), 0777);
+             ASSERT_EQ(chown(b.path("home/.cache/ulv").c_str(), o->uid, o->gid), 0);
+         },
+         nullptr, true},
+        {"the cache folder a link into a folder open to all",
+         [](const ulvtest::Sandbox& b, const ulvtest::Identity*) {
+             std::filesystem::create_directories(b.path("shared"));
+             chmod(b.path("shared").c_str(), 0777);
+             ASSERT_EQ(symlink(b.path("shared").c_str(), b.path("home/.cache").c_str()), 0);
+         },
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsOtherUser && !other) continue;
+        ulvtest::Sandbox box;
+        box.setEnv("XDG_RUNTIME_DIR", std::nullopt);
+        box.setEnv("TMPDIR", box.path("tmp"));
+        std::filesystem::create_directories(box.path("tmp"));
+        chmod(box.path("tmp").c_str(), 01777);
+        c.make(box, other ? &*other : nullptr);
+        const std::string cache = box.path("home/.cache/ulv/run-") + host;
+        SetLastError(0);
+        const std::string rt = folders::userRuntime();
+        if (!c.expected) {
+            EXPECT_EQ(rt, "");
+            EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+            EXPECT_EQ(folders::userRuntimePath(), cache);  // the name an error gives
+            continue;
+        }
+        const std::string want = std::string(c.expected) == "session" ? session(box) + "/ulv" : cache;
+        EXPECT_EQ(rt, want);
+        EXPECT_EQ(folders::userRuntimePath(), want);
+        struct stat st;
+        ASSERT_EQ(lstat(want.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        EXPECT_EQ(st.st_uid, geteuid());
+        EXPECT_EQ(folders::userTemp(), want + "/tmp");
+    }
 }
 
 TEST(Folders, PrivateDirRefusesALink) {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "child_process.h"
+#include "fifoguard.h"
 #include "sandbox.h"
 #include "w32/error.h"
 #include "w32/folders.h"
@@ -393,6 +394,39 @@ TEST_F(Profile, FilesOverTheLimitAreNeitherReadNorWritten) {
     EXPECT_EQ(content().size(), big.size());
 }
 
+// Ini files come from shares and folders that others write: a FIFO there,
+// or a link to one, is refused at once by reads and writes alike, as a
+// folder or a device is, and stays as it was.
+TEST_F(Profile, WhatIsNotAFileIsRefusedWithoutWaiting) {
+    std::filesystem::create_directories(folders::windowsFolder());
+    ASSERT_EQ(mkfifo(ini("fifo.ini").c_str(), 0666), 0);
+    ASSERT_EQ(symlink(ini("fifo.ini").c_str(), ini("tofifo.ini").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/zero", ini("device.ini").c_str()), 0);
+    std::filesystem::create_directory(ini("folder.ini"));
+    for (const char* name : {"fifo.ini", "tofifo.ini", "device.ini", "folder.ini"}) {
+        SCOPED_TRACE(name);
+        char buf[16] = {};
+        DWORD got = 1, readError = 0, writeError = 0;
+        BOOL wrote = TRUE;
+        EXPECT_TRUE(ulvtest::returnsWithoutPeer(ini("fifo.ini"), [&] {
+            got = GetPrivateProfileStringA("s", "k", "d", buf, sizeof buf, ini(name).c_str());
+            readError = GetLastError();
+            wrote = WritePrivateProfileStringA("s", "k", "v", ini(name).c_str());
+            writeError = GetLastError();
+        }));
+        EXPECT_EQ(got, 1u);
+        EXPECT_STREQ(buf, "d");
+        EXPECT_EQ(readError, ERROR_ACCESS_DENIED);
+        EXPECT_FALSE(wrote);
+        EXPECT_EQ(writeError, ERROR_ACCESS_DENIED);
+    }
+    struct stat st;
+    ASSERT_EQ(lstat(ini("fifo.ini").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(lstat(ini("tofifo.ini").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
 TEST_F(Profile, OverlongLinesAreKeptButNotRead) {
     std::string longLine = "long=" + std::string(profile::kMaxLineChars, 'x') + "\n";
     put("[s]\n" + longLine + "k=1\n");
@@ -529,6 +563,32 @@ TEST(ProfileDocument, ParsesAnyBytesAndKeepsThem) {
     EXPECT_EQ(doc->value(u"unterminated", u"k"), u"v");
     EXPECT_EQ(doc->value(u"", u""), u"e");
     EXPECT_TRUE(profile::sameName(u" Gr\u00FC\u00DFe ", u"GR\u00DC\u00DFE"));
+}
+
+// The one-pass lookup that reads use answers as the parsed document does.
+TEST(ProfileDocument, LookupAnswersAsTheParsedDocument) {
+    const std::string files[] = {
+        "k=before any section\n[a]\nk=1\n[A]\nk=second a\nonly=in second\n[b]\n  K  =  ' quoted '  \nbare\n",
+        "[s]\r\nk=\"x\"\r\n; k=comment\r\n[t]\r\nk=t\r\n[s]\r\nz=later\r\n",
+        std::string("\xFF\xFE[\0s\0]\0\r\0\n\0k\0=\0\xE9\0\n\0[\0t\0]\0\n\0", 28),
+        "\xEF\xBB\xBF[s]\nk=caf\xC3\xA9\n[\xC3\x9C]\nk=u\n",
+        "[s]\nlong=" + std::string(profile::kMaxLineChars, 'x') + "\nk=after\n[unterminated\nk=u",
+    };
+    const std::pair<const char16_t*, const char16_t*> queries[] = {
+        {u"a", u"k"},    {u"A", u"only"}, {u"b", u"k"},    {u"b", u"bare"},   {u"s", u"k"},
+        {u"s", u"z"},    {u"t", u"k"},    {u"s", u"long"}, {u"\u00FC", u"k"}, {u"unterminated", u"k"},
+        {u"none", u"k"}, {u"", u"k"},
+    };
+    for (const auto& file : files) {
+        auto doc = profile::Document::parse(file);
+        ASSERT_TRUE(doc);
+        for (const auto& [section, key] : queries)
+            EXPECT_EQ(profile::Document::lookup(file, section, key), doc->value(section, key))
+                << file.substr(0, 40) << " [" << text::utf16ToUtf8(section) << "] " << text::utf16ToUtf8(key);
+    }
+    EXPECT_EQ(profile::Document::lookup("[b]\nk = ' quoted ' \n", u"B", u"K"), u" quoted ");
+    EXPECT_EQ(profile::Document::lookup("[a]\n[a]\nk=1\n", u"a", u"k"), std::nullopt);  // the first [a] wins
+    EXPECT_EQ(profile::Document::lookup(std::string(profile::kMaxFileBytes + 1, '\n'), u"a", u"k"), std::nullopt);
 }
 
 }  // namespace

@@ -54,10 +54,11 @@ int writedefaults() {
 }
 
 // Whether the profile functions read the file itself rather than answering
-// every key with its default.
+// every key with its default. One value read: it takes one pass over the
+// file, where listing the sections of a large one would take far more.
 bool readable(const std::string& path) {
-    char names[2];
-    w32::GetPrivateProfileSectionNamesA(names, sizeof names, path.c_str());
+    char value[2];
+    w32::GetPrivateProfileStringA("Config", "InstallMode", "", value, sizeof value, path.c_str());
     const w32::DWORD err = w32::GetLastError();
     return err == w32::ERROR_SUCCESS || err == w32::ERROR_MORE_DATA;
 }

@@ -1,5 +1,6 @@
 // Client configuration from remclient.ini, the ini-file mapping and the
 // server probes and settings, called in process against a sandbox.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <functional>
 
 #include "bxsetuphlp/exports.h"
+#include "fifoguard.h"
 #include "setupfixture.h"
 #include "w32/profile.h"
 #include "w32/system.h"
@@ -60,7 +62,8 @@ TEST_F(Configuration, RemclientIniCases) {
 }
 
 // A remclient.ini that is there but cannot be read fails like a missing one:
-// nothing is written, not even the defaults.
+// nothing is written, not even the defaults. The share is one nobody
+// authenticates: a FIFO there fails at once, it does not wait for a writer.
 TEST_F(Configuration, UnreadableRemclientIniWritesNothing) {
     const std::string ini = "[Config]\r\nInstallMode=2\r\nDomainFax=f.example\r\n";
     struct row {
@@ -74,6 +77,13 @@ TEST_F(Configuration, UnreadableRemclientIniWritesNothing) {
              std::filesystem::resize_file(path, w32::profile::kMaxFileBytes + 1);
          }},
         {"a folder", [](const std::string& path) { std::filesystem::create_directory(path); }},
+        {"a FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); }},
+        {"a link to a FIFO",
+         [](const std::string& path) {
+             const std::string fifo = root() + "/mnt/elsewhere.fifo";
+             ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+             ASSERT_EQ(symlink(fifo.c_str(), path.c_str()), 0);
+         }},
         {"no read permission",
          [&](const std::string& path) {
              touch(path, ini);
@@ -85,8 +95,13 @@ TEST_F(Configuration, UnreadableRemclientIniWritesNothing) {
         if (r.rootreadsit && geteuid() == 0) continue;
         SetUp();
         logs.clear();
-        r.make(share("faxsrv") + "/remclient.ini");
-        EXPECT_EQ(bxsetuphlp_autoconfigureclientfromfaxserver("faxsrv"), 0) << r.what;
+        const std::string path = share("faxsrv") + "/remclient.ini";
+        r.make(path);
+        int result = -1;
+        EXPECT_TRUE(ulvtest::returnsWithoutPeer(
+            path, [&] { result = bxsetuphlp_autoconfigureclientfromfaxserver("faxsrv"); }))
+            << r.what;
+        EXPECT_EQ(result, 0) << r.what;
         EXPECT_TRUE(logged("bxsetuphlp_autoconfigureclientfromfaxserver _ could not open remclient.ini [2]")) << r.what;
         EXPECT_FALSE(logged("bxsetuphlp_autoconfigureclientfromfaxserver _ success")) << r.what;
         for (const char* value : {"InstallMode", "DomainFax", "DomainSMS"})

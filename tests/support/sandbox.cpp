@@ -29,6 +29,7 @@ Sandbox::Sandbox() {
     setEnv("XDG_DATA_HOME", dir_ + "/home/.local/share");
     setEnv("XDG_RUNTIME_DIR", dir_ + "/run");
     setEnv("TMPDIR", std::nullopt);
+    setEnv("XDG_CACHE_HOME", std::nullopt);  // HOME's .cache
     // One locale whatever the caller's: formats, names and code sets of the
     // C library are those of C.UTF-8.
     for (const char* name : {"LANG", "LANGUAGE", "LC_CTYPE", "LC_TIME", "LC_NUMERIC", "LC_COLLATE", "LC_MESSAGES"})

@@ -1,13 +1,15 @@
 #include "viewer/libraries.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 #include "ulvhlps/registry.h"
 #include "viewer/app.h"
 #include "viewer/wire.h"
+#include "w32/file.h"
 #include "w32/folders.h"
 #include "w32/text.h"
 
@@ -35,9 +37,13 @@ void writeLibraryName(LibraryFile which, const std::string& path) {
     k.setstring(u"libraryName", w32::text::utf8ToUtf16(path).c_str(), 0);
 }
 
+// Stamp images come from libraries others may have made: a FIFO or device
+// named there does not open, and the open never waits for one.
 bool opensForReading(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return in.good();
+    const int fd = w32::files::openForReading(path);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
 }
 
 }  // namespace

@@ -2,11 +2,14 @@
 // texts, number boxes, the stamp size boxes, finding a stamp's image and the
 // drop boxes handed to a view.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
+#include "fifoguard.h"
 #include "sandbox.h"
 #include "ulvhlps/registry.h"
 #include "viewer/libraries.h"
@@ -141,6 +144,18 @@ TEST(StampImage, StoredPathThenItsNameOnTheSearchPath) {
     EXPECT_EQ(viewer::findStampImage("C:\\stamps\\moved.bmp", program), program + "/moved.bmp");
     EXPECT_EQ(viewer::findStampImage("/gone/nowhere.bmp", program), "");
     EXPECT_EQ(viewer::findStampImage("", program), "");
+
+    // A FIFO or a link to one where the library says: passed over at once.
+    const std::string fifo = box.path("moved.bmp"), link = box.path("link/moved.bmp");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directories(box.path("link"));
+    ASSERT_EQ(symlink(fifo.c_str(), link.c_str()), 0);
+    for (const std::string& stored : {fifo, link}) {
+        std::string found = "unset";
+        EXPECT_TRUE(ulvtest::returnsWithoutPeer(fifo, [&] { found = viewer::findStampImage(stored, program); }))
+            << stored;
+        EXPECT_EQ(found, program + "/moved.bmp") << stored;
+    }
 
     EXPECT_EQ(viewer::referencePath("/a/b.tif;3"), "/a/b.tif");
     EXPECT_EQ(viewer::referencePath("/a/b.tif"), "/a/b.tif");

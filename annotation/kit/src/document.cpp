@@ -6,13 +6,16 @@
 
 #include <tiffio.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <sys/stat.h>
 
 #include "errors.h"
 #include "faxtiff/tiffpage.h"
+#include "w32/file.h"
 
 namespace ulvimaging {
 
@@ -99,7 +102,8 @@ public:
     tiffsource_c(std::string path, std::string bytes) : path_(std::move(path)) {
         TIFFOpenOptions* o = quietoptions();
         if (!path_.empty()) {
-            tif_ = TIFFOpenExt(path_.c_str(), "rm", o);
+            const int fd = w32::files::openForReading(path_);
+            if (fd >= 0 && !(tif_ = TIFFFdOpenExt(fd, path_.c_str(), "rm", o))) ::close(fd);
         } else {
             mem_.data = std::move(bytes);
             tif_ = TIFFClientOpenExt("memory", "rm", &mem_, memread, memwrite, memseek, memclose, memsize, memmap,
@@ -304,18 +308,27 @@ kind_e sniff(const char* head, std::size_t n) {
     return kind_e::None;
 }
 
+// Images come from folders that others write: a FIFO or device in a file's
+// place is refused by the open, which never waits for it.
 bool readrange(const std::string& path, std::uint64_t offset, std::uint64_t length, std::string& out) {
+    const int fd = w32::files::openForReading(path);
+    if (fd < 0) return false;
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    const auto size = static_cast<std::uint64_t>(st.st_size);
+    bool ok = ::fstat(fd, &st) == 0;
+    const auto size = ok ? static_cast<std::uint64_t>(st.st_size) : 0;
     if (length == 0) length = size - std::min(offset, size);
-    if (offset > size || length > size - offset || length > kMaxBytes) return false;
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    f.seekg(static_cast<std::streamoff>(offset));
-    out.resize(static_cast<std::size_t>(length));
-    f.read(out.data(), static_cast<std::streamsize>(length));
-    return static_cast<std::uint64_t>(f.gcount()) == length;
+    ok = ok && offset <= size && length <= size - offset && length <= kMaxBytes;
+    std::uint64_t done = 0;
+    if (ok) out.resize(static_cast<std::size_t>(length));
+    while (ok && done < length) {
+        const ssize_t n = ::pread(fd, out.data() + done, static_cast<std::size_t>(length - done),
+                                  static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::uint64_t>(n);
+    }
+    ::close(fd);
+    return ok && done == length;
 }
 
 std::unique_ptr<source_i> frombytes(std::string bytes) {

@@ -5,6 +5,11 @@
 // only hidden work files, which removeunfinishedfiles takes away later.
 //
 // Contract:
+// - The folder must be private to the user (as the private temp folder,
+//   w32::folders::userTemp(), is: the user's own, mode 0700): the work file
+//   is made and renamed by name, so in a folder that others may write to
+//   they could replace it between the write and the rename, or take the
+//   names first.
 // - The work name is workprefix (which must begin with '.'), the process id,
 //   '-', a number and '.' ext, created exclusively with mode 0600; write may
 //   replace that file (with one rename) but keeps its name, and anything it
@@ -23,9 +28,10 @@
 
 namespace ulvhlps {
 
-// Makes a new file in folder through write(work path), which answers true
-// when the file is whole. The new file's path, or empty when write failed or
-// the file could not be placed (nothing of it is left then).
+// Makes a new file in folder (a private one, see above) through write(work
+// path), which answers true when the file is whole. The new file's path, or
+// empty when write failed or the file could not be placed (nothing of it is
+// left then).
 std::string makecompletefile(const std::string& folder, const char* workprefix, const char* prefix,
                              const char* ext, const std::function<bool(const std::string& work)>& write);
 

@@ -196,6 +196,15 @@ ULV_API void setEventSignaller(EventSignaller signaller);
 ULV_API BOOL deleteFileAt(int folder, const std::string& name);
 ULV_API BOOL removeDirectoryAt(int folder, const std::string& name);
 ULV_API BOOL setAttributesAt(int folder, const std::string& name, DWORD attributes);
+// Opens a file that others may have placed (an ini file, a phone book, a
+// fax) for reading, never waiting: a FIFO, socket, device or folder in its
+// place, also at the end of a link, is refused at once, before anything
+// reads it. A read-only, blocking, close-on-exec descriptor of a regular
+// file (UTF-8 path, links followed), or -1 with the last error set:
+// ERROR_FILE_NOT_FOUND / ERROR_PATH_NOT_FOUND as CreateFile gives them, and
+// ERROR_ACCESS_DENIED (errno EINVAL) for what is not a regular file; errno
+// otherwise as the open left it.
+ULV_API int openForReading(const std::string& path);
 }  // namespace files
 
 // Handles and I/O. CreateFile first offers the name to the registered

@@ -49,11 +49,18 @@ ULV_API std::string home();
 ULV_API std::string userConfig();
 // $XDG_DATA_HOME/ulv or ~/.local/share/ulv: per-user data (phone books, libraries).
 ULV_API std::string userData();
-// The user's private runtime folder for the suite: $XDG_RUNTIME_DIR/ulv, or
-// $TMPDIR/ulv-$UID (default /tmp) when there is no runtime dir. Created on
-// demand with mode 0700; refused (empty string, ERROR_ACCESS_DENIED) when it
-// exists but is not a directory owned by the user or is open to others.
+// The user's private runtime folder for the suite: $XDG_RUNTIME_DIR/ulv.
+// Without XDG_RUNTIME_DIR a folder that no other user can make first or
+// hold: $ULV_ROOT/run/user/$UID/ulv when that session folder is there and
+// the user's alone, else $XDG_CACHE_HOME (~/.cache)/ulv/run-<host name>,
+// whose folders above must belong to root or the user and be open to others
+// only when sticky. Created on demand with mode 0700; refused (empty
+// string, ERROR_ACCESS_DENIED) when it is not a directory of the user's
+// alone (see userRuntimePath for the name to give in the error).
 ULV_API std::string userRuntime();
+// The folder userRuntime() makes or checks, without making or checking it:
+// the name an error gives when userRuntime() refuses it.
+ULV_API std::string userRuntimePath();
 // userRuntime() + "/tmp": what Windows writes "beside the program" or in the
 // temp folder goes here.
 ULV_API std::string userTemp();

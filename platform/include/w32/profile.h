@@ -33,7 +33,9 @@
 // Last error: ERROR_SUCCESS, ERROR_FILE_NOT_FOUND when the file is missing
 // (the default is still returned), ERROR_MORE_DATA when cut,
 // ERROR_FILE_TOO_LARGE for a file over kMaxFileBytes (read as missing,
-// never written).
+// never written), ERROR_ACCESS_DENIED for what is no regular file (a FIFO,
+// device or folder, also at the end of a link: refused at once, never
+// waited on, read as missing, never written).
 //
 // Ini-file mapping: when the key HKLM
 // "SOFTWARE\Microsoft\Windows NT\CurrentVersion\IniFileMapping\<base name>"
@@ -56,6 +58,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -129,6 +133,11 @@ public:
     Document() = default;
     // Any bytes parse; nullopt only for input over kMaxFileBytes.
     static std::optional<Document> parse(std::string_view bytes);
+    // What parse(bytes)->value(section, key) gives, found in one pass over
+    // the bytes without building the document (reads of large files);
+    // nullopt also for input over kMaxFileBytes.
+    static std::optional<std::u16string> lookup(std::string_view bytes, std::u16string_view section,
+                                                std::u16string_view key);
 
     Encoding encoding() const { return encoding_; }
 
@@ -159,18 +168,35 @@ public:
     std::string serialize() const;
 
 private:
+    enum class Eol : unsigned char { None, Lf, CrLf };
+    // One line, kept as spans: an untouched line's bytes in bytes_ and its
+    // decoded text in chars_, a changed or new line's text in edits_. Names
+    // and values are spans of the line's text. No line holds storage of its
+    // own, so that a file near the size limit parses in one pass over its
+    // bytes.
     struct Line {
-        enum class Kind { Blank, Comment, Section, Entry, Other, Opaque };
+        enum class Kind : unsigned char { Blank, Comment, Section, Entry, Other, Opaque };
         Kind kind = Kind::Blank;
-        std::string raw;         // bytes as read, terminator included (untouched lines)
-        std::u16string text;     // content without terminator
-        std::u16string eol;      // u"\r\n", u"\n" or u"" (last line)
-        std::u16string name;     // section name or key, trimmed
-        std::u16string value;    // Entry: value, trimmed
-        bool dirty = false;      // re-encode from text + eol
+        Eol eol = Eol::None;
+        bool dirty = false;     // text in edits_[textAt], encoded anew when written
+        bool eolAdded = false;  // an untouched last line that was given the file's line end
+        std::uint32_t rawAt = 0, rawLength = 0;      // bytes as read, terminator included
+        std::uint32_t textAt = 0, textLength = 0;    // content without terminator
+        std::uint32_t nameAt = 0, nameLength = 0;    // section name or key, trimmed, within the text
+        std::uint32_t valueAt = 0, valueLength = 0;  // Entry: value, trimmed, within the text
     };
 
-    static Line classify(Line line);
+    std::u16string_view textOf(const Line& l) const;
+    std::u16string_view nameOf(const Line& l) const { return textOf(l).substr(l.nameAt, l.nameLength); }
+    std::u16string_view valueOf(const Line& l) const { return textOf(l).substr(l.valueAt, l.valueLength); }
+    // Sets kind, name and value from the line's text (Opaque stays Opaque).
+    static void classify(Line& line, std::u16string_view text);
+    // Splits bytes (at most kMaxFileBytes) into lines, decodes and
+    // classifies each and hands it on with its text (valid during the call)
+    // until `each` answers false. The file's encoding.
+    static Encoding scan(std::string_view bytes, const std::function<bool(Line&, std::u16string_view)>& each);
+    // Gives a line new text: kept in edits_, classified.
+    void setText(Line& line, std::u16string text);
     // Index of the first header of the section, or npos.
     std::size_t findSection(std::u16string_view section) const;
     // One past the section's last entry (the header + 1 when it has none).
@@ -178,7 +204,7 @@ private:
     // One past the section's last line (the next header or the end).
     std::size_t sectionEnd(std::size_t header) const;
     std::size_t findKey(std::size_t header, std::u16string_view key) const;
-    Line makeLine(std::u16string text) const;
+    Line makeLine(std::u16string text);
     // Gives a last line without a terminator the file's line end, so that
     // lines can follow it.
     void terminateLast();
@@ -187,7 +213,10 @@ private:
     Encoding encoding_ = Encoding::Ansi;
     std::string bom_;
     std::string tail_;  // an odd trailing byte of a UTF-16 file, kept as it was
-    std::u16string newline_ = u"\r\n";
+    Eol newline_ = Eol::CrLf;
+    std::string bytes_;                  // the file as read
+    std::u16string chars_;               // the text of the lines as read, one after the other
+    std::vector<std::u16string> edits_;  // the text of changed and new lines
     std::vector<Line> lines_;
 };
 

@@ -289,12 +289,25 @@ int runProgram(int argc, char** argv) {
     }
     w32::HANDLE ms = w32::CreateMailslotA(slot.c_str(), kMaxMessage, w32::MAILSLOT_WAIT_FOREVER, nullptr);
     if (ms == w32::INVALID_HANDLE_VALUE) {
-        trace("BXSTART: another instance runs for %s", user.c_str());
-        return 0;
+        const w32::DWORD error = w32::GetLastError();
+        if (error == w32::ERROR_ALREADY_EXISTS) {
+            trace("BXSTART: another instance runs for %s", user.c_str());
+            return 0;
+        }
+        // Most often the private folder is not the user's own: say which.
+        trace("BXSTART: cannot create the mailslot in %s, error[%lu]", w32::folders::userRuntimePath().c_str(),
+              static_cast<unsigned long>(error));
+        return 1;
     }
     // Senders are judged one by one: paths from root, "stop" from the user.
     w32::mailslot::acceptAllSenders(ms, true);
     const std::string temp = w32::folders::userTemp();
+    if (temp.empty()) {
+        trace("BXSTART: cannot use the private folder %s/tmp, error[%lu]", w32::folders::userRuntimePath().c_str(),
+              static_cast<unsigned long>(w32::GetLastError()));
+        w32::CloseHandle(ms);
+        return 1;
+    }
     JobStarter starter(spoolFolder(user), temp);
     // What a starter killed while converting left.
     starter.removeUnfinished();

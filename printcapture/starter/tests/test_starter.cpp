@@ -254,6 +254,79 @@ TEST_F(StarterProcess, StopOnTheCommandLineInCapitals) {
     EXPECT_EQ(status, 0);
 }
 
+// Started without XDG_RUNTIME_DIR, where another user made $TMPDIR/ulv-<uid>
+// first: the starter runs in a folder of its own all the same, with or
+// without the session folder, and delivers the job left from before.
+TEST_F(StarterProcess, AFolderTakenFirstInTmpStopsNoJob) {
+    for (const bool sessionFolder : {true, false}) {
+        SCOPED_TRACE(sessionFolder ? "with the session folder" : "without the session folder");
+        const std::string tmp = box_.path(sessionFolder ? "tmp1" : "tmp2");
+        std::filesystem::create_directories(tmp);
+        chmod(tmp.c_str(), 01777);
+        const std::string taken = tmp + "/ulv-" + std::to_string(user_.uid);  // root's
+        ASSERT_EQ(mkdir(taken.c_str(), 0700), 0);
+        if (!sessionFolder) std::filesystem::remove_all(user_.runtime);
+        pctest::User user = user_;
+        user.env.erase("XDG_RUNTIME_DIR");
+        user.env["TMPDIR"] = tmp;
+        std::filesystem::remove_all(records_);
+        mkdir(records_.c_str(), 0777);
+        chmod(records_.c_str(), 0777);
+        fileOfNobody(mine_ + "{LEFT}.bxk", validJob());
+        const std::string log = box_.path(sessionFolder ? "bxstart1.log" : "bxstart2.log");
+        pid_ = pctest::spawnAs(user, {program()}, {}, log);
+        ASSERT_GT(pid_, 0);
+        bool ended = false;
+        int status = -1;
+        EXPECT_TRUE(pctest::waitFor(
+            [&] {
+                ended = ended || pctest::waitExit(pid_, 0ms, &status);
+                return ended || records().size() == 1;
+            },
+            15s));
+        EXPECT_FALSE(ended) << ulvtest::readFile(log);
+        EXPECT_EQ(records().size(), 1u) << ulvtest::readFile(log);
+        if (!ended) {
+            const pid_t stopper = pctest::spawnAs(user, {program(), "stop"});
+            ASSERT_TRUE(pctest::waitExit(stopper, 10s));
+            EXPECT_TRUE(pctest::waitExit(pid_, 10s, &status));
+            EXPECT_EQ(status, 0);
+        }
+        pid_ = -1;
+        EXPECT_EQ(ulvtest::readFile(log).find("another instance"), std::string::npos) << ulvtest::readFile(log);
+        struct stat st;
+        ASSERT_EQ(lstat(taken.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 0u);  // left to its owner, unused
+    }
+}
+
+// A private folder that is not the user's own ends the starter with an
+// error naming it, not with word of another instance; the job stays.
+TEST_F(StarterProcess, APrivateFolderNotTheUsersOwnEndsItNamingTheFolder) {
+    std::filesystem::remove_all(user_.runtime);
+    const std::string cache = user_.env["HOME"] + "/.cache";
+    ASSERT_TRUE(w32::folders::makeDirs(cache + "/ulv", 0755));  // made by root first
+    chown(cache.c_str(), user_.uid, user_.gid);
+    pctest::User user = user_;
+    user.env.erase("XDG_RUNTIME_DIR");
+    user.env["TMPDIR"] = box_.path("tmp");
+    std::filesystem::create_directories(box_.path("tmp"));
+    chmod(box_.path("tmp").c_str(), 01777);
+    const std::string job = fileOfNobody(mine_ + "{KEPT}.bxk", validJob());
+    const std::string log = box_.path("bxstart.log");
+    pid_ = pctest::spawnAs(user, {program()}, {}, log);
+    ASSERT_GT(pid_, 0);
+    int status = -1;
+    ASSERT_TRUE(pctest::waitExit(pid_, 10s, &status)) << "it runs on in a folder of its own";
+    pid_ = -1;
+    EXPECT_NE(status, 0);
+    const std::string text = ulvtest::readFile(log);
+    EXPECT_NE(text.find(cache + "/ulv/run-"), std::string::npos) << text;
+    EXPECT_EQ(text.find("another instance"), std::string::npos) << text;
+    EXPECT_EQ(access(job.c_str(), F_OK), 0);
+    EXPECT_TRUE(records().empty());
+}
+
 // bxstart killed while it converts a job: no fax file is left half made,
 // the next start clears what the conversion left and delivers the job,
 // and the fax is the user's alone (0600).

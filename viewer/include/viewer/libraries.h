@@ -53,7 +53,8 @@ int widthForHeight(const StampSize& s, int height);
 void leaveWidth(StampSize& s);
 void leaveHeight(StampSize& s);
 
-// A stamp's image: the stored path when it opens for reading, else its file
+// A stamp's image: the stored path when it opens for reading (a regular
+// file: a FIFO or device there is passed over at once), else its file
 // name (after the last '/' or '\') in the program folder, then in the
 // per-user data folder; "" when found neither way (or when the found path
 // would not fit the 256 bytes of a record).

@@ -69,7 +69,9 @@ private:
     std::string spool_, temp_;
 };
 
-// The whole program (arguments as given); the exit code.
+// The whole program (arguments as given); the exit code: 0, also when
+// another instance of the user runs; 1 when the user's private folder
+// cannot be used (the trace names it).
 int runProgram(int argc, char** argv);
 
 }  // namespace bxstart
