@@ -219,9 +219,9 @@ purge_step() {  # purge_step CUPS PRINTER-LEFT HOLD-RUNTIME
     # and its runtime folder, made as lp), and on one road a process that
     # still works in /run/ulv.
     ct=/var/spool/cups/tmp
-    mkdir -p "$ct/.local/share/ulv/log" "$ct/ulv-$(id -u lp)" /run/ulv
+    mkdir -p "$ct/.local/share/ulv/log" "$ct/.cache/ulv/run-$(hostname)" "$ct/ulv-$(id -u lp)" /run/ulv
     : > "$ct/.local/share/ulv/log/bxp_drv.ulv_log.txt"
-    chown -R lp "$ct/.local" "$ct/ulv-$(id -u lp)"
+    chown -R lp "$ct/.local" "$ct/.cache" "$ct/ulv-$(id -u lp)"
     holder=
     if [ "$3" = yes ]; then
         (cd /run/ulv && exec sleep 60) &
@@ -231,7 +231,7 @@ purge_step() {  # purge_step CUPS PRINTER-LEFT HOLD-RUNTIME
     check "$road: purged: /etc/ulv gone" test ! -e /etc/ulv
     check "$road: purged: spool gone" test ! -e /var/spool/ulv
     check "$road: purged: the filter's folders in CUPS' temporary folder gone" \
-        test ! -e "$ct/.local" -a ! -e "$ct/ulv-$(id -u lp)"
+        test ! -e "$ct/.local" -a ! -e "$ct/.cache" -a ! -e "$ct/ulv-$(id -u lp)"
     check "$road: purged: /run/ulv-mailslots gone" test ! -e /run/ulv-mailslots
     if [ -n "$holder" ]; then
         check "$road: purged: /run/ulv kept while a process works in it" test -d /run/ulv
