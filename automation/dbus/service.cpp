@@ -82,13 +82,14 @@ bool CAutomationService::start(std::string& failure) {
 
 std::string CAutomationService::nameHolder() {
     sd_bus_creds* creds = nullptr;
-    const std::uint64_t mask = SD_BUS_CREDS_UNIQUE_NAME | SD_BUS_CREDS_UID | SD_BUS_CREDS_PID;
+    // The bus knows the holder's uid as the effective one of its connection.
+    const std::uint64_t mask = SD_BUS_CREDS_UNIQUE_NAME | SD_BUS_CREDS_UID | SD_BUS_CREDS_EUID | SD_BUS_CREDS_PID;
     if (sd_bus_get_name_creds(loop_.bus(), kServiceName, mask, &creds) < 0) return "another connection holds the name";
     std::string text = "the name is held by";
     const char* unique = nullptr;
     if (sd_bus_creds_get_unique_name(creds, &unique) >= 0 && unique) text += std::string(" ") + unique;
     uid_t uid = 0;
-    if (sd_bus_creds_get_uid(creds, &uid) >= 0) {
+    if (sd_bus_creds_get_euid(creds, &uid) >= 0 || sd_bus_creds_get_uid(creds, &uid) >= 0) {
         text += " of uid " + std::to_string(uid);
         if (const passwd* pw = getpwuid(uid)) text += std::string(" (") + pw->pw_name + ")";
     }
