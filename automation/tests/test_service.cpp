@@ -534,7 +534,16 @@ TEST_F(SharedBusTest, BigCallsOfAnotherUserLeaveThisUsersCallsAnswered) {
         flood.push_back(std::make_unique<Background>(argv, box.path("flood" + std::to_string(i) + ".out")));
     }
     for (auto& f : flood) ASSERT_TRUE(f->waitForOutput("flooding\n", 60)) << f->output();
-    for (int i = 0; i < 10; ++i) {
+    const auto refused = [](const Background& f) {
+        const std::string out = f.output();
+        std::size_t n = 0;
+        for (std::size_t at = out.find("refused\n"); at != std::string::npos; at = out.find("refused\n", at + 1)) ++n;
+        return n;
+    };
+    // This user's calls go on until every flooder was refused twice, so that
+    // they run beside the flood all along.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    for (int i = 0;; ++i) {
         SCOPED_TRACE(i);
         QDBusMessage own = call(attached, kApp, QStringLiteral("getattachmentcount"));
         ASSERT_EQ(own.type(), QDBusMessage::ReplyMessage) << own.errorMessage().toStdString();
@@ -542,6 +551,9 @@ TEST_F(SharedBusTest, BigCallsOfAnotherUserLeaveThisUsersCallsAnswered) {
                                "-m", "org.ulv.Bxfaxapi.Application.getattachmentcount"},
                               {}, 60);
         ASSERT_EQ(fresh.out, "(0,)\n") << fresh.err;
+        bool flooded = true;
+        for (auto& f : flood) flooded = flooded && refused(*f) >= 2;
+        if (flooded && i >= 10) break;
+        ASSERT_LT(std::chrono::steady_clock::now(), until) << "the flood was not refused";
     }
-    for (auto& f : flood) EXPECT_TRUE(f->waitForOutput("refused\n", 60)) << f->output();
 }
