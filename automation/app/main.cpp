@@ -74,7 +74,7 @@ QString ownService(QDBusConnection& bus) {
     QDBusReply<uint> uid = bus.interface()->serviceUid(owner.value());
     if (!uid.isValid()) return {};
     if (uid.value() != getuid()) {
-        std::fprintf(stderr, "bxfaxapi: %s is held by uid %u, not by this user: no service takes the printed file\n",
+        std::fprintf(stderr, "bxfaxapi: %s is held by uid %u, not by this user: it counts as no service\n",
                      bxfaxapi::kServiceName, uid.value());
         return {};
     }

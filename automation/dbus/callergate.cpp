@@ -154,7 +154,8 @@ int CallerGate::answered(sd_bus_message* reply, void* userdata, sd_bus_error*) {
 int CallerGate::ownerChanged(sd_bus_message* m, void* userdata, sd_bus_error*) {
     auto* self = static_cast<CallerGate*>(userdata);
     const char *name = nullptr, *oldOwner = nullptr, *newOwner = nullptr;
-    if (!fromBus(sd_bus_message_get_sender(m)) || sd_bus_message_read(m, "sss", &name, &oldOwner, &newOwner) < 0)
+    const char* sender = sd_bus_message_get_sender(m);
+    if (!sender || std::strcmp(sender, kBusName) != 0 || sd_bus_message_read(m, "sss", &name, &oldOwner, &newOwner) < 0)
         return 0;
     // A unique name that loses its owner is a connection gone for good.
     if (name[0] != ':' || (newOwner && *newOwner)) return 0;

@@ -124,6 +124,38 @@ TEST_F(ServiceTest, BusErrorsOnlyForBusFaults) {
     EXPECT_EQ(call(a, kApp, QStringLiteral("getlasterror")).type(), QDBusMessage::ErrorMessage);
 }
 
+// The first calls of a new connection wait while the service learns the
+// caller's user; sent at once, they still run in their order.
+TEST_F(ServiceTest, CallsOfANewConnectionRunInTheirOrder) {
+    QDBusMessage made = call(QStringLiteral("/org/ulv/Bxfaxapi"), QStringLiteral("org.ulv.Bxfaxapi"),
+                             QStringLiteral("CreateDetachedApplication"), {QVariant::fromValue(120u)});
+    ASSERT_EQ(made.type(), QDBusMessage::ReplyMessage);
+    const QString path = made.arguments().first().value<QDBusObjectPath>().path();
+    std::vector<std::string> docs;
+    for (int i = 0; i < 30; ++i) {
+        docs.push_back(box.path("doc" + std::to_string(i) + ".pdf"));
+        ulvtest::writeFile(docs.back(), "%PDF");
+    }
+    const QString name = connectionName + QStringLiteral("-fresh");
+    {
+        QDBusConnection fresh = QDBusConnection::connectToBus(QString::fromStdString(bus->address()), name);
+        ASSERT_TRUE(fresh.isConnected());
+        std::vector<QDBusPendingCall> pending;
+        for (const auto& d : docs) {
+            QDBusMessage m = QDBusMessage::createMethodCall(kName, path, kApp, QStringLiteral("addattachment"));
+            m << QString::fromStdString(d);
+            pending.push_back(fresh.asyncCall(m, 25000));
+        }
+        for (auto& p : pending) {
+            p.waitForFinished();
+            EXPECT_TRUE(p.reply().type() == QDBusMessage::ReplyMessage && p.reply().arguments().first().toBool());
+        }
+    }
+    QDBusConnection::disconnectFromBus(name);
+    for (int i = 0; i < static_cast<int>(docs.size()); ++i)
+        EXPECT_EQ(app(path, QStringLiteral("getattachmentpath"), {i}).toString().toStdString(), docs[i]);
+}
+
 TEST_F(ServiceTest, DetachedObjectEndsAfterItsIdleTime) {
     QDBusMessage r = call(QStringLiteral("/org/ulv/Bxfaxapi"), QStringLiteral("org.ulv.Bxfaxapi"),
                           QStringLiteral("CreateDetachedApplication"), {QVariant::fromValue(1u)});
