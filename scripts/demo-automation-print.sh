@@ -44,10 +44,14 @@ starter_pid=$!
 
 printf "%s\n" "== a Python client sets up the print wait and waits (up to 120 s)"
 /usr/bin/python3 - <<'PY' &
+import os, sys
 import dbus
 bus = dbus.SessionBus()
-factory = dbus.Interface(bus.get_object("org.ulv.Bxfaxapi", "/org/ulv/Bxfaxapi"), "org.ulv.Bxfaxapi")
-obj = bus.get_object("org.ulv.Bxfaxapi", factory.CreateApplication())
+svc = bus.activate_name_owner("org.ulv.Bxfaxapi")  # the holder's unique name, started if need be
+if bus.get_unix_user(svc) != os.getuid():
+    sys.exit("org.ulv.Bxfaxapi is held by another user")
+factory = dbus.Interface(bus.get_object(svc, "/org/ulv/Bxfaxapi"), "org.ulv.Bxfaxapi")
+obj = bus.get_object(svc, factory.CreateApplication())
 app = dbus.Interface(obj, "org.ulv.Bxfaxapi.Application")
 dbus.Interface(obj, "org.freedesktop.DBus.Properties").Set("org.ulv.Bxfaxapi.Application", "subject", "Printed")
 print("   wait.print.setup ->", bool(app.addattachment("wait.print.setup")), flush=True)

@@ -71,11 +71,18 @@ doc="$box/home/quote.txt"
 printf 'Quotation 2027-031\r\nThree pages of sample text.\r\n' > "$doc"
 
 printf "%s\n" "== a shell script sends with gdbus (a detached object: every gdbus call is a new connection)"
+# The service must be this user's: its holder's uid first, then calls by the holder's unique name.
+daemon() { m=$1; shift; gdbus call -e -d org.freedesktop.DBus -o /org/freedesktop/DBus -m "org.freedesktop.DBus.$m" "$@"; }
+daemon StartServiceByName org.ulv.Bxfaxapi 0 >/dev/null 2>&1 || true
+svc=$(daemon GetNameOwner org.ulv.Bxfaxapi | sed -n "s/^('\(.*\)',)$/\1/p")
+uid=$(daemon GetConnectionUnixUser "$svc" | sed -n "s/^(uint32 \([0-9]*\),)$/\1/p")
+[ "$uid" = "$(id -u)" ] || { echo "org.ulv.Bxfaxapi is held by uid $uid, not by this user" >&2; exit 1; }
+echo "   service $svc of uid $uid"
 app=org.ulv.Bxfaxapi.Application
-obj=$(gdbus call -e -d org.ulv.Bxfaxapi -o /org/ulv/Bxfaxapi -m org.ulv.Bxfaxapi.CreateDetachedApplication 120 |
+obj=$(gdbus call -e -d "$svc" -o /org/ulv/Bxfaxapi -m org.ulv.Bxfaxapi.CreateDetachedApplication 120 |
       sed -n "s/^(objectpath '\(.*\)',)$/\1/p")
 echo "   object $obj"
-g() { m="$1"; printf '   %-18s -> ' "${m##*.}"; gdbus call -e -d org.ulv.Bxfaxapi -o "$obj" -m "$@"; }
+g() { m="$1"; printf '   %-18s -> ' "${m##*.}"; gdbus call -e -d "$svc" -o "$obj" -m "$@"; }
 g $app.addrecipient "Bo" "Berg" "Berg AB" "" "0123456" "" ""
 g $app.addattachment "$doc"
 g $app.setbodytext "Please find our quotation attached."
@@ -86,11 +93,14 @@ g $app.Release
 
 printf "%s\n" "== a Python script sends with python3-dbus (an object bound to its connection)"
 /usr/bin/python3 - "$doc" <<'PY'
-import sys
+import os, sys
 import dbus
 bus = dbus.SessionBus()
-factory = dbus.Interface(bus.get_object("org.ulv.Bxfaxapi", "/org/ulv/Bxfaxapi"), "org.ulv.Bxfaxapi")
-obj = bus.get_object("org.ulv.Bxfaxapi", factory.CreateApplication())
+svc = bus.activate_name_owner("org.ulv.Bxfaxapi")  # the holder's unique name, started if need be
+if bus.get_unix_user(svc) != os.getuid():
+    sys.exit("org.ulv.Bxfaxapi is held by another user")
+factory = dbus.Interface(bus.get_object(svc, "/org/ulv/Bxfaxapi"), "org.ulv.Bxfaxapi")
+obj = bus.get_object(svc, factory.CreateApplication())
 app = dbus.Interface(obj, "org.ulv.Bxfaxapi.Application")
 props = dbus.Interface(obj, "org.freedesktop.DBus.Properties")
 props.Set("org.ulv.Bxfaxapi.Application", "subject", "Order 12")

@@ -26,6 +26,7 @@
 #include "bxfaxapi/apiui.h"
 #include "bxfaxapi/printhandover.h"
 #include "bxfaxapi/registration.h"
+#include "busloop.h"
 #include "qtapiui.h"
 #include "service.h"
 #include "uikit/display.h"
@@ -63,14 +64,32 @@ void busMissing(const bxfaxapi::ApiTexts& texts) {
     std::fprintf(stderr, "%s\n", w32::text::utf16ToUtf8(texts.text(bxfaxapi::ids::kOleInitFailed)).c_str());
 }
 
+// The connection that holds the service's name, when it is of this user;
+// empty otherwise. On a bus that admits other users another uid may take the
+// name while this user's service is not running: that holder is no service.
+QString ownService(QDBusConnection& bus) {
+    const QString name = QString::fromLatin1(bxfaxapi::kServiceName);
+    QDBusReply<QString> owner = bus.interface()->serviceOwner(name);
+    if (!owner.isValid() || owner.value().isEmpty()) return {};
+    QDBusReply<uint> uid = bus.interface()->serviceUid(owner.value());
+    if (!uid.isValid()) return {};
+    if (uid.value() != getuid()) {
+        std::fprintf(stderr, "bxfaxapi: %s is held by uid %u, not by this user: it counts as no service\n",
+                     bxfaxapi::kServiceName, uid.value());
+        return {};
+    }
+    return owner.value();
+}
+
 // The printed file goes to the waiting object, or else to the saved client
 // program, so that a print is never lost.
 void handOver(QDBusConnection& bus, bool busUp, const std::string& path, const std::u16string& self) {
     bool taken = false;
-    bool serviceUp = busUp && bus.interface()->isServiceRegistered(QString::fromLatin1(bxfaxapi::kServiceName)).value();
-    if (serviceUp) {
-        QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(bxfaxapi::kServiceName),
-                                                           QString::fromLatin1(bxfaxapi::kServicePath),
+    // Called by its unique name, so that the name cannot change hands between
+    // the check and the call.
+    const QString service = busUp ? ownService(bus) : QString();
+    if (!service.isEmpty()) {
+        QDBusMessage call = QDBusMessage::createMethodCall(service, QString::fromLatin1(bxfaxapi::kServicePath),
                                                            QString::fromLatin1(bxfaxapi::kServiceInterface),
                                                            QStringLiteral("HandOver"));
         call.setAutoStartService(false);
@@ -111,8 +130,8 @@ int main(int argc, char** argv) {
             app = std::move(gui);
         } else
             app = std::make_unique<QCoreApplication>(argc, argv);
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        if (!bus.isConnected()) {
+        bxfaxapi::BusLoop bus;
+        if (!bus.open()) {
             busMissing(texts);
             return 1;
         }
@@ -122,9 +141,10 @@ int main(int argc, char** argv) {
         bxfaxapi::IApiUi& ui = qtUi ? static_cast<bxfaxapi::IApiUi&>(*qtUi) : console;
         bxfaxapi::ApiEnvironment env{w32::folders::programFolder(), w32::folders::userTemp()};
         bxfaxapi::CAutomationService service(bus, env, texts, ui, self16);
-        if (!service.start()) {
-            std::fprintf(stderr, "bxfaxapi: the service %s could not be registered on the session bus\n",
-                         bxfaxapi::kServiceName);
+        std::string failure;
+        if (!service.start(failure)) {
+            std::fprintf(stderr, "bxfaxapi: the service %s could not be registered on the session bus: %s\n",
+                         bxfaxapi::kServiceName, failure.c_str());
             return 1;
         }
         return app->exec();

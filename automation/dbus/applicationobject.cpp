@@ -1,124 +1,147 @@
 #include "applicationobject.h"
 
-#include <QDBusConnection>
-
 #include "properties.h"
 #include "service.h"
+#include "w32/text.h"
 
 namespace bxfaxapi {
 namespace {
-std::u16string wide(const QString& s) { return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), s.size()); }
-QString qt(const std::u16string& s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
+
+constexpr std::uint64_t kUnprivileged = SD_BUS_VTABLE_UNPRIVILEGED;
+constexpr std::uint64_t kProperty = SD_BUS_VTABLE_UNPRIVILEGED | SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE;
+
+std::u16string wide(const char* s) { return w32::text::utf8ToUtf16(s ? s : ""); }
+std::string narrow(const std::u16string& s) { return w32::text::utf16ToUtf8(s); }
+CApplicationObject& of(void* userdata) { return *static_cast<CApplicationObject*>(userdata); }
+// A handler that answered says so, so that the bus layer adds nothing.
+int answered(int r) { return r < 0 ? r : 1; }
+int replyBool(sd_bus_message* call, bool value) { return answered(sd_bus_reply_method_return(call, "b", value ? 1 : 0)); }
+int replyNothing(sd_bus_message* call) { return answered(sd_bus_reply_method_return(call, "")); }
+
 }  // namespace
 
-CApplicationObject::CApplicationObject(CAutomationService& service, quint64 serial, const QString& owner,
-                                       uint idleSeconds, const ApiEnvironment& env, const ApiTexts& texts,
+const sd_bus_vtable* CApplicationObject::vtable() {
+    static const sd_bus_vtable table[] = {
+        SD_BUS_VTABLE_START(0),
+        SD_BUS_METHOD("addrecipient", "sssssss", "b", &CApplicationObject::addrecipient, kUnprivileged),
+        SD_BUS_METHOD("addattachment", "s", "b", &CApplicationObject::addattachment, kUnprivileged),
+        SD_BUS_METHOD("setbodytext", "s", "b", &CApplicationObject::setbodytext, kUnprivileged),
+        SD_BUS_METHOD("setbodyfile", "s", "b", &CApplicationObject::setbodyfile, kUnprivileged),
+        SD_BUS_METHOD("sendfax", "", "b", &CApplicationObject::sendfax, kUnprivileged),
+        SD_BUS_METHOD("about", "", "", &CApplicationObject::about, kUnprivileged),
+        SD_BUS_METHOD("getattachmentcount", "", "i", &CApplicationObject::getattachmentcount, kUnprivileged),
+        SD_BUS_METHOD("getattachmentpath", "i", "s", &CApplicationObject::getattachmentpath, kUnprivileged),
+        SD_BUS_METHOD("removeattachment", "i", "b", &CApplicationObject::removeattachment, kUnprivileged),
+        SD_BUS_METHOD("reset", "b", "", &CApplicationObject::reset, kUnprivileged),
+        SD_BUS_METHOD("getlasterrorstring", "", "s", &CApplicationObject::getlasterrorstring, kUnprivileged),
+        SD_BUS_METHOD("getlasterror", "", "i", &CApplicationObject::getlasterror, kUnprivileged),
+        SD_BUS_METHOD("Release", "", "", &CApplicationObject::Release, kUnprivileged),
+        SD_BUS_WRITABLE_PROPERTY("subject", "s", propertyGet, propertySet, 0, kProperty),
+        SD_BUS_WRITABLE_PROPERTY("year", "i", propertyGet, propertySet, 0, kProperty),
+        SD_BUS_WRITABLE_PROPERTY("month", "i", propertyGet, propertySet, 0, kProperty),
+        SD_BUS_WRITABLE_PROPERTY("day", "i", propertyGet, propertySet, 0, kProperty),
+        SD_BUS_WRITABLE_PROPERTY("hour", "i", propertyGet, propertySet, 0, kProperty),
+        SD_BUS_WRITABLE_PROPERTY("minutes", "i", propertyGet, propertySet, 0, kProperty),
+        SD_BUS_WRITABLE_PROPERTY("schedule", "b", propertyGet, propertySet, 0, kProperty),
+        SD_BUS_WRITABLE_PROPERTY("highres", "b", propertyGet, propertySet, 0, kProperty),
+        SD_BUS_WRITABLE_PROPERTY("coverpage", "s", propertyGet, propertySet, 0, kProperty),
+        SD_BUS_WRITABLE_PROPERTY("silentmode", "b", propertyGet, propertySet, 0, kProperty),
+        SD_BUS_VTABLE_END,
+    };
+    return table;
+}
+
+CApplicationObject::CApplicationObject(CAutomationService& service, std::uint64_t serial, const std::string& owner,
+                                       unsigned idleSeconds, const ApiEnvironment& env, const ApiTexts& texts,
                                        IApiUi& ui)
-    : service_(service), serial_(serial), owner_(owner), idleSeconds_(idleSeconds), core_(env, texts, ui) {
-    new CApplicationProperties(this);
+    : service_(service),
+      serial_(serial),
+      owner_(owner),
+      path_("/org/ulv/Bxfaxapi/Application/" + std::to_string(serial)),
+      idleSeconds_(idleSeconds),
+      core_(env, texts, ui) {
     if (idleSeconds_ > 0) {
         idle_.setSingleShot(true);
         idle_.setTimerType(Qt::PreciseTimer);
         idle_.setInterval(static_cast<int>(idleSeconds_ * 1000));
-        connect(&idle_, &QTimer::timeout, this, [this] { service_.release(this); });
+        connect(&idle_, &QTimer::timeout, this, [this] {
+            service_.release(this);
+            service_.loop().kick();
+        });
         idle_.start();
     }
 }
 
-CApplicationObject::~CApplicationObject() { abandonWaits(); }
+CApplicationObject::~CApplicationObject() {
+    abandonWaits();
+    unexport();
+}
 
-QString CApplicationObject::path() const { return QStringLiteral("/org/ulv/Bxfaxapi/Application/%1").arg(serial_); }
+bool CApplicationObject::exportOn(sd_bus* bus) {
+    return sd_bus_add_object_vtable(bus, &slot_, path_.c_str(), kApplicationInterface, vtable(), this) >= 0;
+}
+
+void CApplicationObject::unexport() { slot_ = sd_bus_slot_unref(slot_); }
 
 void CApplicationObject::touch() const {
     if (idleSeconds_ > 0 && waits_.empty()) idle_.start();
 }
 
-bool CApplicationObject::admit() {
-    if (!calledFromDBus()) return true;
-    const QString caller = message().service();
-    if (!service_.isOwnUser(caller)) {
-        refuse(QDBusError::AccessDenied, QString::fromLatin1(kOtherUserRefused));
+bool CApplicationObject::admit(sd_bus_message* call, sd_bus_error* error) {
+    const char* caller = sd_bus_message_get_sender(call);
+    if (!owner_.empty() && (!caller || owner_ != caller)) {
+        sd_bus_error_set(error, SD_BUS_ERROR_ACCESS_DENIED, kOtherConnectionRefused);
         return false;
     }
-    if (!owner_.isEmpty() && caller != owner_) {
-        refuse(QDBusError::AccessDenied, QString::fromLatin1(kOtherConnectionRefused));
-        return false;
-    }
+    touch();
     return true;
 }
 
-void CApplicationObject::refuse(QDBusError::ErrorType type, const QString& text) { sendErrorReply(type, text); }
-
-void CApplicationObject::announceChange(const QString& name, const QVariant& value) {
-    touch();
-    if (!calledFromDBus()) return;
-    QDBusMessage signal = QDBusMessage::createTargetedSignal(
-        message().service(), path(), QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"));
-    signal << QString::fromLatin1(kApplicationInterface) << QVariantMap{{name, value}} << QStringList();
-    service_.bus().send(signal);
+int CApplicationObject::addrecipient(sd_bus_message* call, void* userdata, sd_bus_error* error) {
+    CApplicationObject& self = of(userdata);
+    if (!self.admit(call, error)) return -EACCES;
+    const char *first = nullptr, *last = nullptr, *company = nullptr, *department = nullptr, *fax = nullptr,
+               *voice = nullptr, *email = nullptr;
+    if (int r = sd_bus_message_read(call, "sssssss", &first, &last, &company, &department, &fax, &voice, &email);
+        r < 0)
+        return r;
+    return replyBool(call, self.core_.addrecipient(wide(first), wide(last), wide(company), wide(department), wide(fax),
+                                                   wide(voice), wide(email)));
 }
 
-// Properties: plain values; reads count as calls for the idle time. The
-// properties interface checks the caller and signals the change.
-QString CApplicationObject::subject() const { return touch(), qt(core_.props.subject); }
-void CApplicationObject::setSubject(const QString& v) { core_.props.subject = wide(v); }
-int CApplicationObject::year() const { return touch(), core_.props.year; }
-void CApplicationObject::setYear(int v) { core_.props.year = v; }
-int CApplicationObject::month() const { return touch(), core_.props.month; }
-void CApplicationObject::setMonth(int v) { core_.props.month = v; }
-int CApplicationObject::day() const { return touch(), core_.props.day; }
-void CApplicationObject::setDay(int v) { core_.props.day = v; }
-int CApplicationObject::hour() const { return touch(), core_.props.hour; }
-void CApplicationObject::setHour(int v) { core_.props.hour = v; }
-int CApplicationObject::minutes() const { return touch(), core_.props.minutes; }
-void CApplicationObject::setMinutes(int v) { core_.props.minutes = v; }
-bool CApplicationObject::schedule() const { return touch(), core_.props.schedule; }
-void CApplicationObject::setSchedule(bool v) { core_.props.schedule = v; }
-bool CApplicationObject::highres() const { return touch(), core_.props.highres; }
-void CApplicationObject::setHighres(bool v) { core_.props.highres = v; }
-QString CApplicationObject::coverpage() const { return touch(), qt(core_.props.coverpage); }
-void CApplicationObject::setCoverpage(const QString& v) { core_.props.coverpage = wide(v); }
-bool CApplicationObject::silentmode() const { return touch(), core_.props.silentmode; }
-void CApplicationObject::setSilentmode(bool v) { core_.props.silentmode = v; }
-
-bool CApplicationObject::addrecipient(const QString& firstName, const QString& lastName, const QString& company,
-                                      const QString& department, const QString& faxNumber,
-                                      const QString& voiceNumber, const QString& email) {
-    if (!admit()) return false;
-    touch();
-    return core_.addrecipient(wide(firstName), wide(lastName), wide(company), wide(department), wide(faxNumber),
-                              wide(voiceNumber), wide(email));
-}
-
-bool CApplicationObject::addattachment(const QString& pathOrCommand) {
-    if (!admit()) return false;
-    touch();
-    std::u16string argument = wide(pathOrCommand);
+int CApplicationObject::addattachment(sd_bus_message* call, void* userdata, sd_bus_error* error) {
+    CApplicationObject& self = of(userdata);
+    if (!self.admit(call, error)) return -EACCES;
+    const char* text = nullptr;
+    if (int r = sd_bus_message_read(call, "s", &text); r < 0) return r;
+    std::u16string argument = wide(text);
     switch (classifyAttachment(argument)) {
     case AttachCommand::Setup:
-        return service_.setupPrintWait(this, false);
+        return replyBool(call, self.service_.setupPrintWait(&self, false));
     case AttachCommand::SetupFirst:
-        return service_.setupPrintWait(this, true);
+        return replyBool(call, self.service_.setupPrintWait(&self, true));
     case AttachCommand::Close:
-        return service_.closePrintWait(this);
-    case AttachCommand::Wait: {
-        if (!core_.waiting) return true;  // nothing to wait for: a file already came
-        // The answer goes out when a file arrives or the wait times out; the
-        // event loop runs on meanwhile.
-        setDelayedReply(true);
-        PendingWait wait{message(), std::make_unique<QTimer>()};
-        QTimer* timer = wait.deadline.get();
-        timer->setSingleShot(true);
-        timer->setTimerType(Qt::PreciseTimer);
-        connect(timer, &QTimer::timeout, this, [this, timer] { waitTimedOut(timer); });
-        timer->start(kPrintWaitMs);
-        waits_.push_back(std::move(wait));
-        idle_.stop();
-        return false;  // not sent: the reply is delayed
-    }
+        return replyBool(call, self.service_.closePrintWait(&self));
+    case AttachCommand::Wait:
+        return self.waitForPrint(call);
     default:
-        return core_.addattachment(argument);
+        return replyBool(call, self.core_.addattachment(argument));
     }
+}
+
+int CApplicationObject::waitForPrint(sd_bus_message* call) {
+    if (!core_.waiting) return replyBool(call, true);  // nothing to wait for: a file already came
+    // The answer goes out when a file arrives or the wait times out; the
+    // event loop runs on meanwhile.
+    PendingWait wait{sd_bus_message_ref(call), std::make_unique<QTimer>()};
+    QTimer* timer = wait.deadline.get();
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    connect(timer, &QTimer::timeout, this, [this, timer] { waitTimedOut(timer); });
+    timer->start(kPrintWaitMs);
+    waits_.push_back(std::move(wait));
+    idle_.stop();
+    return 1;  // answered later
 }
 
 void CApplicationObject::answerWaits(bool result) {
@@ -126,19 +149,23 @@ void CApplicationObject::answerWaits(bool result) {
     waits_.clear();
     for (auto& w : waits) {
         w.deadline->stop();
-        service_.bus().send(w.call.createReply(QVariant(result)));
+        sd_bus_reply_method_return(w.call, "b", result ? 1 : 0);
+        sd_bus_message_unref(w.call);
     }
+    service_.loop().kick();
     touch();
 }
 
 void CApplicationObject::waitTimedOut(QTimer* timer) {
     for (auto it = waits_.begin(); it != waits_.end(); ++it) {
         if (it->deadline.get() != timer) continue;
-        QDBusMessage reply = it->call.createReply(QVariant(false));
+        sd_bus_message* call = it->call;
         // The timer is still running its own signal: free it later.
         it->deadline.release()->deleteLater();
         waits_.erase(it);
-        service_.bus().send(reply);  // the object stays waiting
+        sd_bus_reply_method_return(call, "b", 0);  // the object stays waiting
+        sd_bus_message_unref(call);
+        service_.loop().kick();
         touch();
         return;
     }
@@ -153,30 +180,85 @@ void CApplicationObject::abandonWaits() {
     if (!waits_.empty()) answerWaits(false);
 }
 
-bool CApplicationObject::setbodytext(const QString& text) { return admit() && (touch(), core_.setbodytext(wide(text))); }
-bool CApplicationObject::setbodyfile(const QString& path) { return admit() && (touch(), core_.setbodyfile(wide(path))); }
-bool CApplicationObject::sendfax() {
-    if (!admit()) return false;
-    touch();
-    bool sent = core_.sendfax();
-    touch();
-    return sent;
+int CApplicationObject::setbodytext(sd_bus_message* call, void* userdata, sd_bus_error* error) {
+    CApplicationObject& self = of(userdata);
+    if (!self.admit(call, error)) return -EACCES;
+    const char* text = nullptr;
+    if (int r = sd_bus_message_read(call, "s", &text); r < 0) return r;
+    return replyBool(call, self.core_.setbodytext(wide(text)));
 }
-void CApplicationObject::about() {
-    if (admit()) touch(), core_.about();
+
+int CApplicationObject::setbodyfile(sd_bus_message* call, void* userdata, sd_bus_error* error) {
+    CApplicationObject& self = of(userdata);
+    if (!self.admit(call, error)) return -EACCES;
+    const char* path = nullptr;
+    if (int r = sd_bus_message_read(call, "s", &path); r < 0) return r;
+    return replyBool(call, self.core_.setbodyfile(wide(path)));
 }
-int CApplicationObject::getattachmentcount() { return admit() ? (touch(), core_.getattachmentcount()) : 0; }
-QString CApplicationObject::getattachmentpath(int index) {
-    return admit() ? (touch(), qt(core_.getattachmentpath(index))) : QString();
+
+int CApplicationObject::sendfax(sd_bus_message* call, void* userdata, sd_bus_error* error) {
+    CApplicationObject& self = of(userdata);
+    if (!self.admit(call, error)) return -EACCES;
+    const bool sent = self.core_.sendfax();
+    self.touch();
+    return replyBool(call, sent);
 }
-bool CApplicationObject::removeattachment(int index) { return admit() && (touch(), core_.removeattachment(index)); }
-void CApplicationObject::reset(bool keepAttachments) {
-    if (admit()) touch(), core_.reset(keepAttachments);
+
+int CApplicationObject::about(sd_bus_message* call, void* userdata, sd_bus_error* error) {
+    CApplicationObject& self = of(userdata);
+    if (!self.admit(call, error)) return -EACCES;
+    self.core_.about();
+    return replyNothing(call);
 }
-QString CApplicationObject::getlasterrorstring() { return admit() ? (touch(), qt(core_.getlasterrorstring())) : QString(); }
-int CApplicationObject::getlasterror() { return admit() ? (touch(), core_.getlasterror()) : 0; }
-void CApplicationObject::Release() {
-    if (admit()) service_.release(this);
+
+int CApplicationObject::getattachmentcount(sd_bus_message* call, void* userdata, sd_bus_error* error) {
+    CApplicationObject& self = of(userdata);
+    if (!self.admit(call, error)) return -EACCES;
+    return answered(sd_bus_reply_method_return(call, "i", static_cast<std::int32_t>(self.core_.getattachmentcount())));
+}
+
+int CApplicationObject::getattachmentpath(sd_bus_message* call, void* userdata, sd_bus_error* error) {
+    CApplicationObject& self = of(userdata);
+    if (!self.admit(call, error)) return -EACCES;
+    std::int32_t index = 0;
+    if (int r = sd_bus_message_read(call, "i", &index); r < 0) return r;
+    return answered(sd_bus_reply_method_return(call, "s", narrow(self.core_.getattachmentpath(index)).c_str()));
+}
+
+int CApplicationObject::removeattachment(sd_bus_message* call, void* userdata, sd_bus_error* error) {
+    CApplicationObject& self = of(userdata);
+    if (!self.admit(call, error)) return -EACCES;
+    std::int32_t index = 0;
+    if (int r = sd_bus_message_read(call, "i", &index); r < 0) return r;
+    return replyBool(call, self.core_.removeattachment(index));
+}
+
+int CApplicationObject::reset(sd_bus_message* call, void* userdata, sd_bus_error* error) {
+    CApplicationObject& self = of(userdata);
+    if (!self.admit(call, error)) return -EACCES;
+    int keep = 0;
+    if (int r = sd_bus_message_read(call, "b", &keep); r < 0) return r;
+    self.core_.reset(keep != 0);
+    return replyNothing(call);
+}
+
+int CApplicationObject::getlasterrorstring(sd_bus_message* call, void* userdata, sd_bus_error* error) {
+    CApplicationObject& self = of(userdata);
+    if (!self.admit(call, error)) return -EACCES;
+    return answered(sd_bus_reply_method_return(call, "s", narrow(self.core_.getlasterrorstring()).c_str()));
+}
+
+int CApplicationObject::getlasterror(sd_bus_message* call, void* userdata, sd_bus_error* error) {
+    CApplicationObject& self = of(userdata);
+    if (!self.admit(call, error)) return -EACCES;
+    return answered(sd_bus_reply_method_return(call, "i", static_cast<std::int32_t>(self.core_.getlasterror())));
+}
+
+int CApplicationObject::Release(sd_bus_message* call, void* userdata, sd_bus_error* error) {
+    CApplicationObject& self = of(userdata);
+    if (!self.admit(call, error)) return -EACCES;
+    self.service_.release(&self);  // the object itself goes after this call
+    return replyNothing(call);
 }
 
 }  // namespace bxfaxapi

@@ -1,20 +1,21 @@
 // One automation object on the bus: interface org.ulv.Bxfaxapi.Application
-// over a CAutomationObject. Methods and properties keep the object's names.
-// Every call, properties included (properties.h), is first checked: from
-// another user, or for an object made by CreateApplication from another
-// connection than the one that made it, it gets AccessDenied and changes
-// nothing. Each property set sends PropertiesChanged to the caller only.
-// Other bus errors come only from the bus itself (unknown object, wrong
-// signature): every failure of the object is its FALSE, "" or 0.
+// over a CAutomationObject. Methods and properties (properties.h) keep the
+// object's names. Only this user's calls get here (callergate.h); an object
+// made by CreateApplication serves only the connection that made it, and a
+// call of any other gets AccessDenied and changes nothing. Each property
+// set sends PropertiesChanged to the caller only. Other bus errors come only
+// from the bus layer (unknown object or method, wrong signature): every
+// failure of the object is its FALSE, "" or 0.
 #pragma once
 
-#include <QDBusContext>
-#include <QDBusError>
-#include <QDBusMessage>
+#include <systemd/sd-bus.h>
+
 #include <QObject>
 #include <QTimer>
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bxfaxapi/automationobject.h"
@@ -23,94 +24,65 @@ namespace bxfaxapi {
 
 class CAutomationService;
 
-class CApplicationObject : public QObject, protected QDBusContext {
+class CApplicationObject : public QObject {
     Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.ulv.Bxfaxapi.Application")
-    Q_PROPERTY(QString subject READ subject WRITE setSubject)
-    Q_PROPERTY(int year READ year WRITE setYear)
-    Q_PROPERTY(int month READ month WRITE setMonth)
-    Q_PROPERTY(int day READ day WRITE setDay)
-    Q_PROPERTY(int hour READ hour WRITE setHour)
-    Q_PROPERTY(int minutes READ minutes WRITE setMinutes)
-    Q_PROPERTY(bool schedule READ schedule WRITE setSchedule)
-    Q_PROPERTY(bool highres READ highres WRITE setHighres)
-    Q_PROPERTY(QString coverpage READ coverpage WRITE setCoverpage)
-    Q_PROPERTY(bool silentmode READ silentmode WRITE setSilentmode)
 
 public:
-    CApplicationObject(CAutomationService& service, quint64 serial, const QString& owner, uint idleSeconds,
-                       const ApiEnvironment& env, const ApiTexts& texts, IApiUi& ui);
+    CApplicationObject(CAutomationService& service, std::uint64_t serial, const std::string& owner,
+                       unsigned idleSeconds, const ApiEnvironment& env, const ApiTexts& texts, IApiUi& ui);
     ~CApplicationObject() override;
 
-    QString path() const;
-    quint64 serial() const { return serial_; }
-    const QString& owner() const { return owner_; }
+    const std::string& path() const { return path_; }
+    std::uint64_t serial() const { return serial_; }
+    // The unique name of the connection it is bound to; empty when detached.
+    const std::string& owner() const { return owner_; }
     CAutomationObject& core() { return core_; }
+    // Exports the object; false when the bus refuses.
+    bool exportOn(sd_bus* bus);
+    // Takes it off the bus: later calls get UnknownObject.
+    void unexport();
     // A handed-over file: attached, and every pending wait answers TRUE.
     void takePrintedFile(const std::u16string& path);
     // Every pending wait answers FALSE (the object is going).
     void abandonWaits();
 
     // Inside a bus call: whether its caller may use this object (otherwise
-    // the call is answered with AccessDenied); an error answer; the change
-    // of a property, signalled to the caller alone.
-    bool admit();
-    void refuse(QDBusError::ErrorType type, const QString& text);
-    void announceChange(const QString& name, const QVariant& value);
-
-    QString subject() const;
-    void setSubject(const QString& v);
-    int year() const;
-    void setYear(int v);
-    int month() const;
-    void setMonth(int v);
-    int day() const;
-    void setDay(int v);
-    int hour() const;
-    void setHour(int v);
-    int minutes() const;
-    void setMinutes(int v);
-    bool schedule() const;
-    void setSchedule(bool v);
-    bool highres() const;
-    void setHighres(bool v);
-    QString coverpage() const;
-    void setCoverpage(const QString& v);
-    bool silentmode() const;
-    void setSilentmode(bool v);
-
-public Q_SLOTS:
-    bool addrecipient(const QString& firstName, const QString& lastName, const QString& company,
-                      const QString& department, const QString& faxNumber, const QString& voiceNumber,
-                      const QString& email);
-    bool addattachment(const QString& pathOrCommand);
-    bool setbodytext(const QString& text);
-    bool setbodyfile(const QString& path);
-    bool sendfax();
-    void about();
-    int getattachmentcount();
-    QString getattachmentpath(int index);
-    bool removeattachment(int index);
-    void reset(bool keepAttachments);
-    QString getlasterrorstring();
-    int getlasterror();
-    void Release();
+    // `error` holds AccessDenied); a call of the caller restarts a detached
+    // object's idle time (touch).
+    bool admit(sd_bus_message* call, sd_bus_error* error);
+    void touch() const;
 
 private:
     struct PendingWait {
-        QDBusMessage call;
+        sd_bus_message* call = nullptr;
         std::unique_ptr<QTimer> deadline;
     };
-    // A call arrived: a detached object's idle time starts again.
-    void touch() const;
+    static const sd_bus_vtable* vtable();
+    static int addrecipient(sd_bus_message* call, void* userdata, sd_bus_error* error);
+    static int addattachment(sd_bus_message* call, void* userdata, sd_bus_error* error);
+    static int setbodytext(sd_bus_message* call, void* userdata, sd_bus_error* error);
+    static int setbodyfile(sd_bus_message* call, void* userdata, sd_bus_error* error);
+    static int sendfax(sd_bus_message* call, void* userdata, sd_bus_error* error);
+    static int about(sd_bus_message* call, void* userdata, sd_bus_error* error);
+    static int getattachmentcount(sd_bus_message* call, void* userdata, sd_bus_error* error);
+    static int getattachmentpath(sd_bus_message* call, void* userdata, sd_bus_error* error);
+    static int removeattachment(sd_bus_message* call, void* userdata, sd_bus_error* error);
+    static int reset(sd_bus_message* call, void* userdata, sd_bus_error* error);
+    static int getlasterrorstring(sd_bus_message* call, void* userdata, sd_bus_error* error);
+    static int getlasterror(sd_bus_message* call, void* userdata, sd_bus_error* error);
+    static int Release(sd_bus_message* call, void* userdata, sd_bus_error* error);
+    // The print wait: answered when a file arrives or the wait times out.
+    int waitForPrint(sd_bus_message* call);
     void answerWaits(bool result);
     void waitTimedOut(QTimer* timer);
 
     CAutomationService& service_;
-    quint64 serial_;
-    QString owner_;
-    uint idleSeconds_;
+    std::uint64_t serial_;
+    std::string owner_;
+    std::string path_;
+    unsigned idleSeconds_;
     CAutomationObject core_;
+    sd_bus_slot* slot_ = nullptr;
     mutable QTimer idle_;
     std::vector<PendingWait> waits_;
 };

@@ -1,63 +1,108 @@
 #include "properties.h"
 
-#include <QMetaProperty>
+#include <cstring>
 
 #include "applicationobject.h"
 #include "service.h"
+#include "w32/text.h"
 
 namespace bxfaxapi {
+namespace {
 
-CApplicationProperties::CApplicationProperties(CApplicationObject* object)
-    : QDBusAbstractAdaptor(object), object_(*object) {
-    // Sets are signalled by hand, to the caller.
-    setAutoRelaySignals(false);
+// Each property is one field of the object's properties.
+struct Field {
+    const char* name;
+    std::u16string ApiProperties::*text;
+    std::int32_t ApiProperties::*number;
+    bool ApiProperties::*flag;
+};
+
+const Field kFields[] = {
+    {"subject", &ApiProperties::subject, nullptr, nullptr},
+    {"year", nullptr, &ApiProperties::year, nullptr},
+    {"month", nullptr, &ApiProperties::month, nullptr},
+    {"day", nullptr, &ApiProperties::day, nullptr},
+    {"hour", nullptr, &ApiProperties::hour, nullptr},
+    {"minutes", nullptr, &ApiProperties::minutes, nullptr},
+    {"schedule", nullptr, nullptr, &ApiProperties::schedule},
+    {"highres", nullptr, nullptr, &ApiProperties::highres},
+    {"coverpage", &ApiProperties::coverpage, nullptr, nullptr},
+    {"silentmode", nullptr, nullptr, &ApiProperties::silentmode},
+};
+
+const Field* find(const char* name) {
+    for (const Field& f : kFields)
+        if (std::strcmp(f.name, name) == 0) return &f;
+    return nullptr;
 }
 
-bool CApplicationProperties::knownInterface(const QString& interfaceName) {
-    if (interfaceName.isEmpty() || interfaceName == QLatin1StringView(kApplicationInterface)) return true;
-    object_.refuse(QDBusError::UnknownInterface, QStringLiteral("no interface %1 here").arg(interfaceName));
-    return false;
-}
-
-int CApplicationProperties::find(const QString& interfaceName, const QString& propertyName) {
-    if (!knownInterface(interfaceName)) return -1;
-    const QMetaObject* meta = object_.metaObject();
-    const int index = meta->indexOfProperty(propertyName.toLatin1().constData());
-    if (index < CApplicationObject::staticMetaObject.propertyOffset()) {
-        object_.refuse(QDBusError::UnknownProperty, QStringLiteral("no property %1 here").arg(propertyName));
-        return -1;
+int append(sd_bus_message* m, const Field& f, const ApiProperties& props) {
+    if (f.text) return sd_bus_message_append_basic(m, 's', w32::text::utf16ToUtf8(props.*f.text).c_str());
+    if (f.number) {
+        const std::int32_t v = props.*f.number;
+        return sd_bus_message_append_basic(m, 'i', &v);
     }
-    return index;
+    const int v = props.*f.flag ? 1 : 0;
+    return sd_bus_message_append_basic(m, 'b', &v);
 }
 
-QDBusVariant CApplicationProperties::Get(const QString& interfaceName, const QString& propertyName) {
-    if (!object_.admit()) return {};
-    const int index = find(interfaceName, propertyName);
-    if (index < 0) return {};
-    return QDBusVariant(object_.metaObject()->property(index).read(&object_));
-}
+const char* signature(const Field& f) { return f.text ? "s" : f.number ? "i" : "b"; }
 
-void CApplicationProperties::Set(const QString& interfaceName, const QString& propertyName, const QDBusVariant& value) {
-    if (!object_.admit()) return;
-    const int index = find(interfaceName, propertyName);
-    if (index < 0) return;
-    QMetaProperty property = object_.metaObject()->property(index);
-    const QVariant given = value.variant();
-    if (given.metaType() != property.metaType() || !property.write(&object_, given)) {
-        object_.refuse(QDBusError::InvalidArgs,
-                       QStringLiteral("property %1 takes %2").arg(propertyName, QLatin1StringView(property.typeName())));
+// PropertiesChanged with the new value, to the caller alone.
+void announce(sd_bus* bus, sd_bus_message* call, const char* path, const Field& f, const ApiProperties& props) {
+    const char* caller = sd_bus_message_get_sender(call);
+    if (!caller) return;
+    sd_bus_message* signal = nullptr;
+    if (sd_bus_message_new_signal(bus, &signal, path, "org.freedesktop.DBus.Properties", "PropertiesChanged") < 0)
         return;
-    }
-    object_.announceChange(propertyName, given);
+    bool built = sd_bus_message_set_destination(signal, caller) >= 0 &&
+                 sd_bus_message_append(signal, "s", kApplicationInterface) >= 0 &&
+                 sd_bus_message_open_container(signal, 'a', "{sv}") >= 0 &&
+                 sd_bus_message_open_container(signal, 'e', "sv") >= 0 &&
+                 sd_bus_message_append(signal, "s", f.name) >= 0 &&
+                 sd_bus_message_open_container(signal, 'v', signature(f)) >= 0 && append(signal, f, props) >= 0 &&
+                 sd_bus_message_close_container(signal) >= 0 && sd_bus_message_close_container(signal) >= 0 &&
+                 sd_bus_message_close_container(signal) >= 0 && sd_bus_message_append(signal, "as", 0) >= 0;
+    if (built) sd_bus_send(bus, signal, nullptr);
+    sd_bus_message_unref(signal);
 }
 
-QVariantMap CApplicationProperties::GetAll(const QString& interfaceName) {
-    if (!object_.admit() || !knownInterface(interfaceName)) return {};
-    QVariantMap all;
-    const QMetaObject* meta = object_.metaObject();
-    for (int i = CApplicationObject::staticMetaObject.propertyOffset(); i < meta->propertyCount(); ++i)
-        all.insert(QString::fromLatin1(meta->property(i).name()), meta->property(i).read(&object_));
-    return all;
+}  // namespace
+
+int propertyGet(sd_bus* bus, const char*, const char*, const char* property, sd_bus_message* reply, void* userdata,
+                sd_bus_error* error) {
+    auto& object = *static_cast<CApplicationObject*>(userdata);
+    const Field* f = find(property);
+    if (!f) return sd_bus_error_setf(error, SD_BUS_ERROR_UNKNOWN_PROPERTY, "no property %s here", property);
+    if (!object.admit(sd_bus_get_current_message(bus), error)) return -EACCES;
+    return append(reply, *f, object.core().props);
+}
+
+int propertySet(sd_bus* bus, const char* path, const char*, const char* property, sd_bus_message* value,
+                void* userdata, sd_bus_error* error) {
+    auto& object = *static_cast<CApplicationObject*>(userdata);
+    const Field* f = find(property);
+    if (!f) return sd_bus_error_setf(error, SD_BUS_ERROR_UNKNOWN_PROPERTY, "no property %s here", property);
+    sd_bus_message* call = sd_bus_get_current_message(bus);
+    if (!object.admit(call, error)) return -EACCES;
+    ApiProperties& props = object.core().props;
+    int r = 0;
+    if (f->text) {
+        const char* text = nullptr;
+        r = sd_bus_message_read_basic(value, 's', &text);
+        if (r >= 0) props.*f->text = w32::text::utf8ToUtf16(text ? text : "");
+    } else if (f->number) {
+        std::int32_t number = 0;
+        r = sd_bus_message_read_basic(value, 'i', &number);
+        if (r >= 0) props.*f->number = number;
+    } else {
+        int flag = 0;
+        r = sd_bus_message_read_basic(value, 'b', &flag);
+        if (r >= 0) props.*f->flag = flag != 0;
+    }
+    if (r < 0) return r;
+    announce(bus, call, path, *f, props);
+    return 1;
 }
 
 }  // namespace bxfaxapi

@@ -1,41 +1,19 @@
-// org.freedesktop.DBus.Properties of an automation object (Get, Set,
-// GetAll), served here rather than by QtDBus so that every property call is
-// checked like the object's methods (CApplicationObject::admit) and a set
-// signals PropertiesChanged to its caller only. Values and errors as QtDBus
-// gives them: the property's own type or InvalidArgs, UnknownProperty,
-// UnknownInterface. Properties stay introspected with the object's
-// interface.
+// The properties of an automation object on the bus (subject, year, month,
+// day, hour, minutes, schedule, highres, coverpage, silentmode), as the
+// entries of the object's table (applicationobject.cpp) call them: plain
+// values; every access is checked like the object's methods
+// (CApplicationObject::admit) and counts as a call for the idle time; a set
+// signals PropertiesChanged to its caller only. A value of another type gets
+// InvalidArgs from the bus layer, before the setter.
 #pragma once
 
-#include <QDBusAbstractAdaptor>
-#include <QDBusVariant>
-#include <QVariantMap>
+#include <systemd/sd-bus.h>
 
 namespace bxfaxapi {
 
-class CApplicationObject;
-
-class CApplicationProperties : public QDBusAbstractAdaptor {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.DBus.Properties")
-    // QtDBus describes the standard interface itself.
-    Q_CLASSINFO("D-Bus Introspection", "")
-
-public:
-    explicit CApplicationProperties(CApplicationObject* object);
-
-public Q_SLOTS:
-    QDBusVariant Get(const QString& interfaceName, const QString& propertyName);
-    void Set(const QString& interfaceName, const QString& propertyName, const QDBusVariant& value);
-    QVariantMap GetAll(const QString& interfaceName);
-
-private:
-    // The object's own property of that name and interface; -1 with an error
-    // answer when there is none.
-    int find(const QString& interfaceName, const QString& propertyName);
-    bool knownInterface(const QString& interfaceName);
-
-    CApplicationObject& object_;
-};
+int propertyGet(sd_bus* bus, const char* path, const char* interface, const char* property, sd_bus_message* reply,
+                void* userdata, sd_bus_error* error);
+int propertySet(sd_bus* bus, const char* path, const char* interface, const char* property, sd_bus_message* value,
+                void* userdata, sd_bus_error* error);
 
 }  // namespace bxfaxapi

@@ -1,9 +1,13 @@
 #include "service.h"
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QDBusConnectionInterface>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
 
 #include "applicationobject.h"
 #include "bxfaxapi/printhandover.h"
@@ -12,109 +16,134 @@
 #include "w32/text.h"
 
 namespace bxfaxapi {
+namespace {
 
-CAutomationService::CAutomationService(const QDBusConnection& bus, const ApiEnvironment& env, const ApiTexts& texts,
-                                       IApiUi& ui, const std::u16string& selfPath, QObject* parent)
-    : QObject(parent), bus_(bus), env_(env), texts_(texts), ui_(ui), self_(selfPath) {
-    watcher_.setConnection(bus_);
-    watcher_.setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
-    connect(&watcher_, &QDBusServiceWatcher::serviceUnregistered, this, &CAutomationService::ownerGone);
+constexpr std::uint64_t kUnprivileged = SD_BUS_VTABLE_UNPRIVILEGED;
+
+// A handler that answered says so, so that the bus layer adds nothing.
+int answered(int r) { return r < 0 ? r : 1; }
+
+const sd_bus_vtable kFactoryVtable[] = {
+    SD_BUS_VTABLE_START(0),
+    SD_BUS_METHOD("CreateApplication", "", "o", &CAutomationService::onCreateApplication, kUnprivileged),
+    SD_BUS_METHOD("CreateDetachedApplication", "u", "o", &CAutomationService::onCreateDetachedApplication,
+                  kUnprivileged),
+    SD_BUS_METHOD("HandOver", "s", "b", &CAutomationService::onHandOver, kUnprivileged),
+    SD_BUS_VTABLE_END,
+};
+
+}  // namespace
+
+CAutomationService::CAutomationService(BusLoop& loop, const ApiEnvironment& env, const ApiTexts& texts, IApiUi& ui,
+                                       const std::u16string& selfPath, QObject* parent)
+    : QObject(parent), loop_(loop), gate_(loop, questions_, getuid()), env_(env), texts_(texts), ui_(ui), self_(selfPath) {
+    gate_.onConnectionGone = [this](const std::string& name) { ownerGone(name); };
     exitTimer_.setSingleShot(true);
     exitTimer_.setTimerType(Qt::PreciseTimer);
     connect(&exitTimer_, &QTimer::timeout, this, [] { QCoreApplication::quit(); });
-    connectionCheck_.setInterval(1000);
-    connect(&connectionCheck_, &QTimer::timeout, this, [this] {
-        if (!bus_.isConnected()) QCoreApplication::quit();
-    });
+    connect(&loop_, &BusLoop::disconnected, this, [] { QCoreApplication::quit(); });
+    connect(&questions_, &BusLoop::disconnected, this, [] { QCoreApplication::quit(); });
 }
 
 CAutomationService::~CAutomationService() {
     auto objects = objects_;
     for (auto& [serial, object] : objects) release(object);
+    sd_bus_slot_unref(factory_);
 }
 
-bool CAutomationService::start() {
-    if (!bus_.isConnected()) return false;
-    if (!bus_.registerObject(QString::fromLatin1(kServicePath), this, QDBusConnection::ExportAllSlots)) return false;
-    if (!bus_.registerService(QString::fromLatin1(kServiceName))) return false;
+bool CAutomationService::start(std::string& failure) {
+    sd_bus* bus = loop_.bus();
+    if (!questions_.open()) {
+        failure = "a second connection to the bus failed";
+        return false;
+    }
+    questions_.start();
+    // The gate stands before anything can call.
+    if (!gate_.install()) {
+        failure = "the bus refused the service's filter";
+        return false;
+    }
+    if (sd_bus_add_object_vtable(bus, &factory_, kServicePath, kServiceInterface, kFactoryVtable, this) < 0) {
+        failure = "the factory object could not be exported";
+        return false;
+    }
+    const int r = sd_bus_request_name(bus, kServiceName, 0);
+    if (r < 0) {
+        failure = r == -EEXIST ? nameHolder() : std::string(std::strerror(-r));
+        return false;
+    }
     // What conversions of a service killed meanwhile left (none while
     // another conversion into the folder is at work).
     ulvhlps::removeunfinishedfiles(env_.tempFolder, kUnfinishedPrefix);
     scheduleExit(kNoObjectExitMs);
-    connectionCheck_.start();
+    loop_.start();
     return true;
+}
+
+std::string CAutomationService::nameHolder() {
+    sd_bus_creds* creds = nullptr;
+    // The bus knows the holder's uid as the effective one of its connection.
+    const std::uint64_t mask = SD_BUS_CREDS_UNIQUE_NAME | SD_BUS_CREDS_UID | SD_BUS_CREDS_EUID | SD_BUS_CREDS_PID;
+    if (sd_bus_get_name_creds(loop_.bus(), kServiceName, mask, &creds) < 0) return "another connection holds the name";
+    std::string text = "the name is held by";
+    const char* unique = nullptr;
+    if (sd_bus_creds_get_unique_name(creds, &unique) >= 0 && unique) text += std::string(" ") + unique;
+    uid_t uid = 0;
+    if (sd_bus_creds_get_euid(creds, &uid) >= 0 || sd_bus_creds_get_uid(creds, &uid) >= 0) {
+        text += " of uid " + std::to_string(uid);
+        if (const passwd* pw = getpwuid(uid)) text += std::string(" (") + pw->pw_name + ")";
+    }
+    pid_t pid = 0;
+    if (sd_bus_creds_get_pid(creds, &pid) >= 0 && pid > 0) text += ", pid " + std::to_string(pid);
+    sd_bus_creds_unref(creds);
+    return text;
 }
 
 void CAutomationService::scheduleExit(int ms) { exitTimer_.start(ms); }
 
-CApplicationObject* CAutomationService::create(const QString& owner, uint idleSeconds) {
+CApplicationObject* CAutomationService::create(const std::string& owner, unsigned idleSeconds) {
     auto* object = new CApplicationObject(*this, nextSerial_++, owner, idleSeconds, env_, texts_, ui_);
-    // The adaptor serves the properties interface; the properties are
-    // exported for introspection.
-    if (!bus_.registerObject(object->path(), object,
-                             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties |
-                                 QDBusConnection::ExportAdaptors)) {
+    if (!object->exportOn(loop_.bus())) {
         delete object;
         return nullptr;
     }
     objects_[object->serial()] = object;
-    if (!owner.isEmpty() && watched_.insert(owner).second) {
-        // A caller stays watched until it leaves the bus, so that its next
-        // objects cost no further calls to the bus.
-        watcher_.addWatchedService(owner);
-        // The caller may have left before the watch was set up.
-        if (!bus_.interface()->isServiceRegistered(owner).value()) {
-            QMetaObject::invokeMethod(this, [this, owner] { ownerGone(owner); }, Qt::QueuedConnection);
-        }
-    }
     exitTimer_.stop();
     return object;
 }
 
-bool CAutomationService::isOwnUser(const QString& sender) {
-    auto known = ownUser_.find(sender);
-    if (known != ownUser_.end()) return known->second;
-    QDBusReply<uint> uid = bus_.interface()->serviceUid(sender);
-    const bool own = uid.isValid() && uid.value() == getuid();
-    // Callers that are gone leave their answer behind: keep the table small.
-    if (ownUser_.size() >= kMaxKnownCallers) ownUser_.clear();
-    ownUser_.emplace(sender, own);
-    return own;
+int CAutomationService::answerCreated(sd_bus_message* call, CApplicationObject* object, sd_bus_error* error) {
+    if (!object) return sd_bus_error_set(error, SD_BUS_ERROR_FAILED, "the object could not be exported");
+    return answered(sd_bus_reply_method_return(call, "o", object->path().c_str()));
 }
 
-bool CAutomationService::admitCaller() {
-    if (!calledFromDBus() || isOwnUser(message().service())) return true;
-    sendErrorReply(QDBusError::AccessDenied, QString::fromLatin1(kOtherUserRefused));
-    return false;
+int CAutomationService::onCreateApplication(sd_bus_message* call, void* userdata, sd_bus_error* error) {
+    auto* self = static_cast<CAutomationService*>(userdata);
+    const char* sender = sd_bus_message_get_sender(call);
+    return self->answerCreated(call, self->create(sender ? sender : "", 0), error);
 }
 
-QDBusObjectPath CAutomationService::CreateApplication() {
-    if (!admitCaller()) return {};
-    CApplicationObject* object = create(calledFromDBus() ? message().service() : QString(), 0);
-    if (!object) {
-        sendErrorReply(QDBusError::Failed, QStringLiteral("the object could not be exported"));
-        return {};
-    }
-    return QDBusObjectPath(object->path());
-}
-
-QDBusObjectPath CAutomationService::CreateDetachedApplication(uint idleSeconds) {
-    if (!admitCaller()) return {};
+int CAutomationService::onCreateDetachedApplication(sd_bus_message* call, void* userdata, sd_bus_error* error) {
+    auto* self = static_cast<CAutomationService*>(userdata);
+    std::uint32_t idleSeconds = 0;
+    if (int r = sd_bus_message_read(call, "u", &idleSeconds); r < 0) return r;
     if (idleSeconds == 0) idleSeconds = 1;
     if (idleSeconds > kMaxIdleSeconds) idleSeconds = kMaxIdleSeconds;
-    CApplicationObject* object = create(QString(), idleSeconds);
-    if (!object) {
-        sendErrorReply(QDBusError::Failed, QStringLiteral("the object could not be exported"));
-        return {};
-    }
-    return QDBusObjectPath(object->path());
+    return self->answerCreated(call, self->create(std::string(), idleSeconds), error);
+}
+
+int CAutomationService::onHandOver(sd_bus_message* call, void* userdata, sd_bus_error*) {
+    auto* self = static_cast<CAutomationService*>(userdata);
+    const char* path = nullptr;
+    if (int r = sd_bus_message_read(call, "s", &path); r < 0) return r;
+    return answered(sd_bus_reply_method_return(call, "b", self->handOver(path) ? 1 : 0));
 }
 
 void CAutomationService::release(CApplicationObject* object) {
     auto it = objects_.find(object->serial());
     if (it == objects_.end()) return;
     objects_.erase(it);
-    bus_.unregisterObject(object->path());
+    object->unexport();
     dropSetup(object);
     object->abandonWaits();
     // The files go before Release answers; the object itself goes later,
@@ -124,11 +153,10 @@ void CAutomationService::release(CApplicationObject* object) {
     if (objects_.empty()) scheduleExit(kLastObjectExitMs);
 }
 
-void CAutomationService::ownerGone(const QString& service) {
-    if (watched_.erase(service)) watcher_.removeWatchedService(service);
+void CAutomationService::ownerGone(const std::string& uniqueName) {
     std::vector<CApplicationObject*> gone;
     for (auto& [serial, object] : objects_)
-        if (object->owner() == service) gone.push_back(object);
+        if (object->owner() == uniqueName) gone.push_back(object);
     for (auto* object : gone) release(object);
 }
 
@@ -152,9 +180,7 @@ void CAutomationService::dropSetup(CApplicationObject* object) {
     if (setupHolders_.erase(object) && setupHolders_.empty()) restoreClient();
 }
 
-bool CAutomationService::HandOver(const QString& path) {
-    if (!calledFromDBus() || !admitCaller()) return false;
-    std::string file = path.toStdString();
+bool CAutomationService::handOver(const std::string& file) {
     HandedFile kind = classifyHandedFile(file, getuid(), env_.tempFolder, userSpoolFolder());
     if (kind == HandedFile::Refused) return false;
     for (auto& [serial, object] : objects_) {

@@ -37,6 +37,7 @@ public:
 
     bool up() const { return !address_.empty(); }
     const std::string& address() const { return address_; }
+    pid_t daemonPid() const { return daemon_; }
     // The pid of the process owning the bus name, 0 when none.
     pid_t ownerPid(const std::string& name) const;
     // Waits up to `seconds` until the name has no owner.

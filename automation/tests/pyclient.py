@@ -10,8 +10,17 @@
                                 PropertiesChanged, then, at the signal
                                 org.ulv.Test.Done (or after 30 s),
                                 "changes N" with the number received
+  pyclient.py flood MIB         HandOver with a string of MIB MiB, again and
+                                again on one connection until killed; prints
+                                "flooding" before the first call and
+                                "refused" after each AccessDenied
+
+send and hold call the service only when its holder is of this user (on a
+bus that admits several users another one may hold the name first), and
+then by the holder's unique name.
 """
 import json
+import os
 import sys
 import time
 
@@ -35,15 +44,39 @@ def listen(bus):
     print("changes", len(seen), flush=True)
 
 
+def flood(bus, mib):
+    big = "x" * (mib * 1024 * 1024)
+    print("flooding", flush=True)
+    while True:
+        try:
+            bus.call_blocking(NAME, PATH, IFACE, "HandOver", "s", (big,), timeout=120)
+        except dbus.DBusException as e:
+            if e.get_dbus_name() == "org.freedesktop.DBus.Error.AccessDenied":
+                print("refused", flush=True)
+
+
+def own_service(bus):
+    """The unique name of the service's holder, when that is this user."""
+    owner = bus.activate_name_owner(NAME)
+    uid = bus.get_unix_user(owner)
+    if uid != os.getuid():
+        sys.exit("%s is held by uid %d, not by this user" % (NAME, uid))
+    return owner
+
+
 def main():
     dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()
     if sys.argv[1] == "listen":
         listen(bus)
         return
-    factory = dbus.Interface(bus.get_object(NAME, PATH), IFACE)
+    if sys.argv[1] == "flood":
+        flood(bus, int(sys.argv[2]))
+        return
+    service = own_service(bus)
+    factory = dbus.Interface(bus.get_object(service, PATH), IFACE)
     path = factory.CreateApplication()
-    obj = bus.get_object(NAME, path)
+    obj = bus.get_object(service, path)
     app = dbus.Interface(obj, APP)
     props = dbus.Interface(obj, "org.freedesktop.DBus.Properties")
     if sys.argv[1] == "hold":

@@ -124,6 +124,38 @@ TEST_F(ServiceTest, BusErrorsOnlyForBusFaults) {
     EXPECT_EQ(call(a, kApp, QStringLiteral("getlasterror")).type(), QDBusMessage::ErrorMessage);
 }
 
+// The first calls of a new connection wait while the service learns the
+// caller's user; sent at once, they still run in their order.
+TEST_F(ServiceTest, CallsOfANewConnectionRunInTheirOrder) {
+    QDBusMessage made = call(QStringLiteral("/org/ulv/Bxfaxapi"), QStringLiteral("org.ulv.Bxfaxapi"),
+                             QStringLiteral("CreateDetachedApplication"), {QVariant::fromValue(120u)});
+    ASSERT_EQ(made.type(), QDBusMessage::ReplyMessage);
+    const QString path = made.arguments().first().value<QDBusObjectPath>().path();
+    std::vector<std::string> docs;
+    for (int i = 0; i < 30; ++i) {
+        docs.push_back(box.path("doc" + std::to_string(i) + ".pdf"));
+        ulvtest::writeFile(docs.back(), "%PDF");
+    }
+    const QString name = connectionName + QStringLiteral("-fresh");
+    {
+        QDBusConnection fresh = QDBusConnection::connectToBus(QString::fromStdString(bus->address()), name);
+        ASSERT_TRUE(fresh.isConnected());
+        std::vector<QDBusPendingCall> pending;
+        for (const auto& d : docs) {
+            QDBusMessage m = QDBusMessage::createMethodCall(kName, path, kApp, QStringLiteral("addattachment"));
+            m << QString::fromStdString(d);
+            pending.push_back(fresh.asyncCall(m, 25000));
+        }
+        for (auto& p : pending) {
+            p.waitForFinished();
+            EXPECT_TRUE(p.reply().type() == QDBusMessage::ReplyMessage && p.reply().arguments().first().toBool());
+        }
+    }
+    QDBusConnection::disconnectFromBus(name);
+    for (int i = 0; i < static_cast<int>(docs.size()); ++i)
+        EXPECT_EQ(app(path, QStringLiteral("getattachmentpath"), {i}).toString().toStdString(), docs[i]);
+}
+
 TEST_F(ServiceTest, DetachedObjectEndsAfterItsIdleTime) {
     QDBusMessage r = call(QStringLiteral("/org/ulv/Bxfaxapi"), QStringLiteral("org.ulv.Bxfaxapi"),
                           QStringLiteral("CreateDetachedApplication"), {QVariant::fromValue(1u)});
@@ -442,3 +474,118 @@ TEST_F(SharedBusTest, PropertyChangesGoToTheirCallerOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A copy of a test script in the sandbox, where another user may read it.
+std::string readableScript(ulvtest::Sandbox& box, const std::string& name) {
+    const std::string copy = box.path(name);
+    ulvtest::writeFile(copy, ulvtest::readFile(std::string(ULV_AUTOMATION_TESTS) + "/" + name));
+    chmod(copy.c_str(), 0644);
+    return copy;
+}
+
+uid_t nobodyUid() {
+    const passwd* pw = getpwnam("nobody");
+    return pw ? pw->pw_uid : 65534;
+}
+
+}  // namespace
+
+// Another user's program took the service's name while this user's service
+// was not running, and says yes to everything.
+class ImpostorTest : public SharedBusTest {
+public:
+    std::unique_ptr<Background> impostor;
+    void SetUp() override {
+        SharedBusTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        std::vector<std::string> argv = asNobody();
+        argv.push_back(kPython);
+        argv.push_back(readableScript(box, "impostor.py"));
+        impostor = std::make_unique<Background>(argv, box.path("impostor.out"));
+        ASSERT_TRUE(impostor->waitForOutput("ready\n", 20)) << impostor->output();
+    }
+    void TearDown() override {
+        impostor.reset();
+        SharedBusTest::TearDown();
+    }
+};
+
+TEST_F(ImpostorTest, PrintedFileGoesToTheSavedClientNotToAnotherUsersHolder) {
+    const std::string self = programPath("bxfaxapi");
+    // Switched for a print wait of a service that has ended since.
+    setValue(ulvhlps::registry_c::currentuser, kGeneralKey, u"ClientName", self);
+    setValue(ulvhlps::registry_c::currentuser, kGeneralKey, u"ClientNameBackup", standIn);
+    const std::string file = printedFile("fax00003333.fax");
+    RunResult r = run({self, file});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("uid " + std::to_string(nobodyUid())), std::string::npos) << r.err;
+    // As when no service runs: the old client returns and takes the file.
+    EXPECT_EQ(user(u"ClientName"), standIn);
+    EXPECT_FALSE(user(u"ClientNameBackup"));
+    for (int i = 0; i < 250 && !fs::exists(standInArgs); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(ulvtest::readFile(standInArgs), file + "\n");
+    EXPECT_EQ(impostor->output(), "ready\n");
+}
+
+TEST_F(ImpostorTest, ServiceStartNamesTheHolderOfTheName) {
+    const pid_t holder = bus->ownerPid("org.ulv.Bxfaxapi");
+    ASSERT_GT(holder, 0);
+    RunResult r = run({programPath("bxfaxapi"), "-automation"}, {}, 30);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("uid " + std::to_string(nobodyUid())), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("pid " + std::to_string(holder)), std::string::npos) << r.err;
+}
+
+TEST_F(ImpostorTest, ScriptsAsDocumentedGiveAnotherUsersHolderNothing) {
+    const std::string doc = box.path("order.pdf");
+    ulvtest::writeFile(doc, "%PDF-1.4");
+    const std::vector<std::vector<std::string>> clients = {
+        {"/bin/sh", std::string(ULV_AUTOMATION_TESTS) + "/gdbus_send.sh", doc},
+        {kPython, std::string(ULV_AUTOMATION_TESTS) + "/pyclient.py", "send", doc},
+    };
+    for (const auto& argv : clients) {
+        RunResult r = run(argv, {}, 60);
+        EXPECT_NE(r.exitCode, 0) << argv[1] << ": " << r.out;
+        EXPECT_NE(r.err.find("not by this user"), std::string::npos) << argv[1] << ": " << r.err;
+    }
+    EXPECT_EQ(impostor->output(), "ready\n");  // neither the fax number nor the body went out
+}
+
+// Big calls of another user beside this user's calls: the flood is refused
+// unread and this user's calls are answered meanwhile, on its connection and
+// on new ones (how long they take: bench_bxfaxapi).
+TEST_F(SharedBusTest, BigCallsOfAnotherUserLeaveThisUsersCallsAnswered) {
+    const QString attached = create(), detached = createDetached();
+    const std::string script = readableScript(box, "pyclient.py");
+    std::vector<std::unique_ptr<Background>> flood;
+    for (int i = 0; i < 4; ++i) {
+        std::vector<std::string> argv = asNobody();
+        for (const std::string& w : {kPython, script, std::string("flood"), std::string("30")}) argv.push_back(w);
+        flood.push_back(std::make_unique<Background>(argv, box.path("flood" + std::to_string(i) + ".out")));
+    }
+    for (auto& f : flood) ASSERT_TRUE(f->waitForOutput("flooding\n", 60)) << f->output();
+    const auto refused = [](const Background& f) {
+        const std::string out = f.output();
+        std::size_t n = 0;
+        for (std::size_t at = out.find("refused\n"); at != std::string::npos; at = out.find("refused\n", at + 1)) ++n;
+        return n;
+    };
+    // This user's calls go on until every flooder was refused twice, so that
+    // they run beside the flood all along.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    for (int i = 0;; ++i) {
+        SCOPED_TRACE(i);
+        QDBusMessage own = call(attached, kApp, QStringLiteral("getattachmentcount"));
+        ASSERT_EQ(own.type(), QDBusMessage::ReplyMessage) << own.errorMessage().toStdString();
+        RunResult fresh = run({"/usr/bin/gdbus", "call", "-e", "-d", "org.ulv.Bxfaxapi", "-o", detached.toStdString(),
+                               "-m", "org.ulv.Bxfaxapi.Application.getattachmentcount"},
+                              {}, 60);
+        ASSERT_EQ(fresh.out, "(0,)\n") << fresh.err;
+        bool flooded = true;
+        for (auto& f : flood) flooded = flooded && refused(*f) >= 2;
+        if (flooded && i >= 10) break;
+        ASSERT_LT(std::chrono::steady_clock::now(), until) << "the flood was not refused";
+    }
+}
