@@ -3,15 +3,12 @@
 // session, the bitmap written by the kit's fax file writer.
 //
 // A merge that stops early (a page of more than two colours, a writer error)
-// returns 4 and leaves no output: a single output file is written under a
-// temporary name beside it and renamed onto it only when every page was
-// written, so an existing file of that name is kept; one-file-per-page
-// outputs written by the merge are deleted. The session stays dirty.
-#include <unistd.h>
-
+// returns 4 and leaves no output: the output files are written in a private
+// folder beside them and moved onto their names only when every page was
+// written, so existing files of those names are kept. The session stays
+// dirty. A file replaced keeps its mode; a new one takes the document's.
 #include <QImage>
 
-#include <atomic>
 #include <string>
 #include <vector>
 
@@ -21,6 +18,7 @@
 #include "texts.h"
 #include "ulvimaging/handles.h"
 #include "ulvimaging/imaging.h"
+#include "ulvimaging/savefiles.h"
 #include "vad32qq.h"
 #include "vad32qq/host.h"
 #include "w32/file.h"
@@ -39,13 +37,6 @@ bool standardflag(std::int16_t handle, std::int16_t vdpi, bool given) {
     if (given) return vdpi >= 91 && vdpi <= 109;
     const int hdpi = qq_GetHzDPI(handle), own = ulvimaging::filevdpi(handle);
     return own >= 91 && own <= 109 && hdpi >= 191 && hdpi <= 209;
-}
-
-std::string tempbeside(const std::string& name) {
-    static std::atomic<unsigned> counter{0};
-    std::string ext = names::extension(name);
-    return name + "." + std::to_string(getpid()) + "." + std::to_string(++counter) + ".merge." +
-           (ext.empty() ? std::string("tif") : ext);
 }
 
 // Copies one object of the image's session into the drawing session.
@@ -158,11 +149,16 @@ VAD32QQ_API std::int16_t qq_AnnMergeFileEx(std::int16_t handle, const char* outp
                                            std::int16_t option2, std::int16_t option3, std::int16_t option4) {
     image* im = annotated(handle);
     if (!im || !output || !*output) return merge_noopen;
-    const std::string target = output;
+    std::string target = output;
+    for (char& c : target)
+        if (c == '\\') c = '/';
+    ulvimaging::workfolder work(target);
+    if (!work.ok()) return merge_noopen;
     const std::int16_t pages = qq_GetNumberOfPages(handle);
     if (pages <= 0) return merge_noopen;
     if (first < 0) first = 0;
     if (last >= pages) last = static_cast<std::int16_t>(pages - 1);
+    if (first > last) return merge_noopen;  // no page to write
     const bool onefileperpage = perpage || type == 3 || type == 10;
     const bool given = vdpi != 0;
 
@@ -175,9 +171,9 @@ VAD32QQ_API std::int16_t qq_AnnMergeFileEx(std::int16_t handle, const char* outp
         qq_FaxSetFileResolutionEx(hdpi ? hdpi : qq_GetHzDPI(handle), vdpi ? vdpi : qq_GetVertDPI(handle));
     };
     setresolution();
-    std::string name = onefileperpage ? target : tempbeside(target);
+    std::string name = target;
     std::vector<std::string> written;
-    if (qq_FaxOpenFile(name.c_str(), type, 1, 1) != 0) {
+    if (qq_FaxOpenFile(work.path(name).c_str(), type, 1, 1) != 0) {
         host().progressend(dialog);
         return merge_noopen;
     }
@@ -195,7 +191,7 @@ VAD32QQ_API std::int16_t qq_AnnMergeFileEx(std::int16_t handle, const char* outp
         if (onefileperpage && p != first) {
             qq_FaxCloseFile();
             name = names::nextoutput(name);
-            if (qq_FaxOpenFile(name.c_str(), type, 1, 1) != 0) {
+            if (qq_FaxOpenFile(work.path(name).c_str(), type, 1, 1) != 0) {
                 qq_DeleteBitmap(bitmap);
                 qq_SetPage(handle, remembered);
                 host().progressend(dialog);
@@ -226,21 +222,12 @@ VAD32QQ_API std::int16_t qq_AnnMergeFileEx(std::int16_t handle, const char* outp
     if (remembered >= 0) qq_SetPage(handle, remembered);
     host().progressend(dialog);
 
-    if (cancelled) {
-        qq_FaxFileDelete(name.c_str());
-        return merge_cancelled;
-    }
-    if (stopped || !closed) {
-        for (const std::string& f : written) w32::DeleteFileA(f.c_str());
-        return merge_stopped;
-    }
-    if (!onefileperpage) {
-        if (count > 1) qq_FaxFinishFile(name.c_str(), static_cast<std::int16_t>(count));
-        if (!w32::MoveFileExA(name.c_str(), target.c_str(), w32::MOVEFILE_REPLACE_EXISTING)) {
-            w32::DeleteFileA(name.c_str());
-            return merge_noopen;
-        }
-    }
+    // What is not moved out goes with the work folder.
+    if (cancelled) return merge_cancelled;
+    if (stopped || !closed) return merge_stopped;
+    if (!onefileperpage && count > 1) qq_FaxFinishFile(work.path(name).c_str(), static_cast<std::int16_t>(count));
+    for (const std::string& f : written)
+        if (!ulvimaging::movewithmode(work.path(f), f, ulvimaging::savemode(f, im->opened))) return merge_noopen;
     if (find(handle)) an_ClearViewDirtyFlag(im->session);
     return merge_done;
 }

@@ -1,17 +1,21 @@
 // The fax file writer: bitmaps collected as bilevel pages and written with
-// libtiff to a temporary file beside the output, renamed onto it at close.
+// libtiff to a temporary file beside the output (its owner's only while it
+// is written), renamed onto it at close with the mode of the file it
+// replaces.
 #include <QImage>
 
 #include <tiffio.h>
 
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "ulvimaging/handles.h"
 #include "ulvimaging/imaging.h"
+#include "ulvimaging/savefiles.h"
 
 namespace {
 
@@ -148,7 +152,7 @@ ULVIMAGING_API std::int16_t qq_FaxCloseFile(void) {
     int fd = -1;
     for (int tries = 0; fd < 0 && tries < 100; ++tries) {
         part = w.name + "." + std::to_string(::getpid()) + "." + std::to_string(++partcounter) + ".part";
-        fd = ::open(part.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        fd = ::open(part.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     }
     if (fd < 0) return -2;
     TIFF* t = openquiet(part.c_str(), "w", fd);
@@ -157,7 +161,7 @@ ULVIMAGING_API std::int16_t qq_FaxCloseFile(void) {
         ::unlink(part.c_str());
         return -2;
     }
-    const bool ok = writepages(t, w);
+    const bool ok = writepages(t, w) && ::fchmod(fd, ulvimaging::savemode(w.name, std::string())) == 0;
     TIFFClose(t);
     if (!ok || std::rename(part.c_str(), w.name.c_str()) != 0) {
         ::unlink(part.c_str());

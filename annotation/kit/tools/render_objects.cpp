@@ -8,6 +8,8 @@
 // line leaves open comes from the tool defaults of a fresh session.
 #include "render_objects.h"
 
+#include <QTransform>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +20,7 @@
 #include "model.h"
 #include "raster.h"
 #include "surface.h"
+#include "ulvimaging/savefiles.h"
 #include "vad32an.h"
 #include "w32/text.h"
 
@@ -212,7 +215,7 @@ class TargetDepth : public vad32an::BitmapHost {
 
 }  // namespace
 
-bool addScript(int16_t s, uint32_t dc, const std::string& script, int page0) {
+bool addScript(int16_t s, uint32_t dc, const std::string& script, int page0, int pages) {
   std::ifstream file(script);
   if (!file) {
     std::fprintf(stderr, "bxannotate: cannot read %s\n", script.c_str());
@@ -229,6 +232,11 @@ bool addScript(int16_t s, uint32_t dc, const std::string& script, int page0) {
     std::string why;
     if (!parseLine(s, text, page0, it, why)) {
       std::fprintf(stderr, "bxannotate: %s:%d: %s\n", script.c_str(), n, why.c_str());
+      return false;
+    }
+    if (pages >= 0 && it.base.page >= pages) {
+      std::fprintf(stderr, "bxannotate: %s:%d: no page %d: the document has %d page%s\n", script.c_str(), n,
+                   it.base.page + 1, pages, pages == 1 ? "" : "s");
       return false;
     }
     items.push_back(it);
@@ -249,7 +257,7 @@ bool addScript(int16_t s, uint32_t dc, const std::string& script, int page0) {
 }
 
 int renderObjects(const QImage& page, const PageView& view, const std::string& script, const std::string& anoFile,
-                  bool mono, const std::string& out) {
+                  bool mono, const std::string& out, const std::string& source) {
   const int page0 = view.page0;
   QImage target = page.convertToFormat(QImage::Format_RGB32);
   TargetDepth depth(target.width(), target.height(), mono);
@@ -290,14 +298,20 @@ int renderObjects(const QImage& page, const PageView& view, const std::string& s
     an_AnnotationInvalidate(s, dc, client, 0);
   }
   if (!script.empty() && !addScript(s, dc, script, page0)) return finish(1);
-  const QImage result = mono ? vad32an::gdi::reduceToMono(target) : target;
-  const std::string temp = out + ".tmp";
-  if (!result.save(QString::fromLocal8Bit(temp.c_str()), "PNG") || std::rename(temp.c_str(), out.c_str()) != 0) {
-    std::remove(temp.c_str());
+  QImage result = mono ? vad32an::gdi::reduceToMono(target) : target;
+  if (view.turn) result = result.transformed(QTransform().rotate(view.turn));
+  return finish(writePng(result, out, source) ? 0 : 1);
+}
+
+bool writePng(const QImage& image, const std::string& out, const std::string& source) {
+  ulvimaging::workfolder folder(out);
+  const std::string work = folder.path(out);
+  if (!folder.ok() || !image.save(QString::fromLocal8Bit(work.c_str()), "PNG") ||
+      !ulvimaging::movewithmode(work, out, ulvimaging::savemode(out, source))) {
     std::fprintf(stderr, "bxannotate: cannot write %s\n", out.c_str());
-    return finish(1);
+    return false;
   }
-  return finish(0);
+  return true;
 }
 
 }  // namespace bxannotate
