@@ -669,10 +669,10 @@ std::string modeSource(const FileRecord& rec, const std::string& previousPath) {
   return {};
 }
 
-// Where the written file's last bytes in use end: its page section, or an
-// image of a chain left as it was that lies beyond it.
+// Where the written file's last bytes in use end: its header, its page
+// section, or an image of a chain left as it was that lies beyond them.
 uint64_t usedEnd(const ImageList& list, uint64_t pagesEnd, bool squeezed) {
-  uint64_t end = pagesEnd;
+  uint64_t end = std::max<uint64_t>(pagesEnd, kHeaderSize);
   for (const Entry& e : list.entries) {
     if (e.source == kDead) continue;
     if (e.current == STORE_EMBEDDED && e.wanted == STORE_EMBEDDED)

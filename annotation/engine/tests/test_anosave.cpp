@@ -472,4 +472,17 @@ TEST_F(AnoSave, AnObjectOnAPageTheFileDoesNotHaveRefusesTheSave) {
   EXPECT_EQ(held(s).objects.size(), 1u);
 }
 
+// A file without pages (its page offset 0) saved in place keeps its header
+// and opens again.
+TEST_F(AnoSave, AFileWithoutPagesSavesInPlace) {
+  const Bytes f = header(0, 0);
+  writeAll(path("empty.ano"), f.b);
+  ASSERT_EQ(an_AnnotationOpen(s, 0, path("empty.ano").c_str(), 0, nullptr), 0);
+  EXPECT_EQ(an_NumberOfPages(s), 0);
+  ASSERT_EQ(an_AnnotationSave(s, 0, path("empty.ano").c_str(), 0), 0);
+  EXPECT_TRUE(readAll(path("empty.ano")) == f.b);
+  restart();
+  EXPECT_EQ(an_AnnotationOpen(s, 0, path("empty.ano").c_str(), 0, nullptr), 0);
+}
+
 }  // namespace
