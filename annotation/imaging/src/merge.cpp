@@ -21,7 +21,6 @@
 #include "ulvimaging/savefiles.h"
 #include "vad32qq.h"
 #include "vad32qq/host.h"
-#include "w32/file.h"
 
 using namespace vad32qq;
 
