@@ -259,20 +259,25 @@ std::string markedPage(const ulvtest::Sandbox& box) {
 // Objects rendered over a stretched and turned page lie where the page's
 // own pixels went: the page is the one the kit renders alone, and a
 // black-out covers exactly its rectangle stretched along the page's
-// vertical and turned with the page.
+// vertical and turned with the page; in colour and in black and white (a
+// one-bit page).
 TEST(BxannotateRender, ObjectsFollowAStretchedAndTurnedPage) {
   ulvtest::Sandbox box;
   const std::string page = markedPage(box), script = box.path("marks.txt");
   ASSERT_TRUE(ulvtest::writeFile(script, "blackout 200 100 300 200\n"));
   const struct {
     int stretch, rotate;
-  } rows[] = {{50, 90}, {50, 270}, {200, 90}, {150, 270}, {100, 90}, {50, 180}, {150, 0}};
+    bool mono;
+  } rows[] = {{50, 90, false},  {50, 270, false}, {200, 90, false}, {150, 270, false}, {100, 90, false},
+              {50, 180, false}, {150, 0, false},  {50, 90, true},   {200, 270, true},  {100, 180, true}};
   for (const auto& row : rows) {
     const std::string opts = " --stretch " + std::to_string(row.stretch) + " --rotate " + std::to_string(row.rotate);
-    SCOPED_TRACE(opts);
+    SCOPED_TRACE(opts + (row.mono ? " --mono" : ""));
     const std::string plain = box.path("plain.png"), drawn = box.path("drawn.png");
     ASSERT_EQ(run("render '" + page + "' -o '" + plain + "'" + opts), 0);
-    ASSERT_EQ(run("render '" + page + "' -o '" + drawn + "' --objects '" + script + "'" + opts), 0);
+    ASSERT_EQ(run("render '" + page + "' -o '" + drawn + "' --objects '" + script + "'" + opts +
+                  (row.mono ? " --mono" : "")),
+              0);
     const QImage p = QImage(QString::fromStdString(plain)).convertToFormat(QImage::Format_RGB32);
     const QImage d = QImage(QString::fromStdString(drawn)).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(d.size(), p.size());
@@ -289,7 +294,9 @@ TEST(BxannotateRender, ObjectsFollowAStretchedAndTurnedPage) {
     int wrong = 0;
     for (int y = 0; y < d.height(); ++y)
       for (int x = 0; x < d.width(); ++x) {
-        const QRgb want = cover.contains(x, y) ? qRgb(0, 0, 0) : p.pixel(x, y);
+        // In black and white every pixel of the page that is not white is black.
+        const QRgb page = row.mono && p.pixel(x, y) != qRgb(255, 255, 255) ? qRgb(0, 0, 0) : p.pixel(x, y);
+        const QRgb want = cover.contains(x, y) ? qRgb(0, 0, 0) : page;
         if (d.pixel(x, y) != want && wrong++ < 5) ADD_FAILURE() << x << "," << y;
       }
     EXPECT_EQ(wrong, 0);

@@ -94,6 +94,19 @@ int info(const std::string& file) {
     return 0;
 }
 
+// For --mono a black and white page comes one bit a pixel; a page of more
+// colours (or grey from --enhance) through the display pipeline.
+std::uint32_t loadpage(std::int16_t h, bool mono) {
+    if (mono) {
+        qq_palette_s palette{};
+        palette.version = 0x300;
+        palette.count = 2;
+        palette.entries[1] = {255, 255, 255, 0};
+        if (const std::uint32_t bmp = qq_LoadBitmap(h, &palette)) return bmp;
+    }
+    return qq_LoadBitmap(h, nullptr);
+}
+
 int render(const std::string& file, const std::string& out, const std::map<std::string, long>& o,
            const std::string& objects, bool mono) {
     const long page = o.count("--page") ? o.at("--page") : 1;
@@ -128,7 +141,7 @@ int render(const std::string& file, const std::string& out, const std::map<std::
     // Objects are drawn over the unturned page, which is turned once drawn:
     // the kit stretches the page's vertical, the engine the window's.
     qq_SetRotation(h, static_cast<std::int16_t>(drawn ? 0 : rotate / 90));
-    const std::uint32_t bmp = qq_LoadBitmap(h, nullptr);
+    const std::uint32_t bmp = loadpage(h, mono);
     bxannotate::PageView view;
     if (drawn) {
         view = {qq_GetTrueImgWidth(h), qq_GetTrueImgHeight(h), static_cast<int>(page - 1),

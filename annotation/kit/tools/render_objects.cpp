@@ -14,14 +14,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <vector>
 
 #include "font.h"
 #include "model.h"
 #include "raster.h"
-#include "surface.h"
 #include "ulvimaging/savefiles.h"
 #include "vad32an.h"
+#include "vad32an_pagedraw.h"
 #include "w32/text.h"
 
 namespace bxannotate {
@@ -197,21 +198,8 @@ bool parseLine(int16_t s, const std::string& text, int page0, Item& it, std::str
   return true;
 }
 
-// The target bitmap's depth as the engine asks for it: one bit for burn-in.
-class TargetDepth : public vad32an::BitmapHost {
- public:
-  TargetDepth(int w, int h, bool mono) : w_(w), h_(h), mono_(mono) {}
-  bool info(uint32_t bitmap, vad32an::BitmapInfo& out) override {
-    if (bitmap != kBitmap) return false;
-    out = {w_, h_, mono_ ? 1 : 24, 1};
-    return true;
-  }
-  static constexpr uint32_t kBitmap = 1;
-
- private:
-  int w_, h_;
-  bool mono_;
-};
+// The session's target bitmap (a name only: the page is drawn onto directly).
+constexpr uint32_t kBitmap = 1;
 
 }  // namespace
 
@@ -259,14 +247,24 @@ bool addScript(int16_t s, uint32_t dc, const std::string& script, int page0, int
 int renderObjects(const QImage& page, const PageView& view, const std::string& script, const std::string& anoFile,
                   bool mono, const std::string& out, const std::string& source) {
   const int page0 = view.page0;
-  QImage target = page.convertToFormat(QImage::Format_RGB32);
-  TargetDepth depth(target.width(), target.height(), mono);
-  vad32an::setBitmapHost(&depth);
+  // Black and white as burn-in draws it: the page one bit a pixel.
+  QImage target;
+  try {
+    if (!mono) target = page.convertToFormat(QImage::Format_RGB32);
+    else target = page.format() == QImage::Format_Mono ? page.copy() : vad32an::gdi::reduceToMono(page);
+  } catch (const std::bad_alloc&) {
+  }
+  if (target.isNull()) {
+    std::fprintf(stderr, "bxannotate: out of memory for the page\n");
+    return 1;
+  }
   _ann_env_struct env{};
-  env.hBitmap = TargetDepth::kBitmap;
+  env.hBitmap = kBitmap;
   env.curPage = uint16_t(page0);
+  // Nothing is drawn while the objects come in (the client area is empty
+  // meanwhile); then each is drawn once, a band of the page at a time.
   env.clientWidth = env.scaledWidth = int16_t(target.width());
-  env.clientHeight = env.scaledHeight = int16_t(target.height());
+  env.scaledHeight = int16_t(target.height());
   env.imageWidth = int16_t(view.imageWidth);
   env.imageHeight = int16_t(view.imageHeight);
   env.scale = int16_t(view.scale);
@@ -274,33 +272,37 @@ int renderObjects(const QImage& page, const PageView& view, const std::string& s
   env.rotation = int16_t(view.rotation);
   env.resolution = int16_t(view.resolution);
   const int16_t s = an_AnnotationInit(&env);
-  const uint32_t dc = vad32an::createSurfaceDC(&target);
   auto finish = [&](int status) {
     if (s >= 0) {
       if (!anoFile.empty()) an_AnnotationClose(s);
       an_AnnotationShutdown(s, 0);
     }
-    vad32an::deleteSurfaceDC(dc);
-    vad32an::setBitmapHost(nullptr);
     return status;
   };
-  if (s < 0 || !dc) {
+  if (s < 0) {
     std::fprintf(stderr, "bxannotate: no annotation session\n");
     return finish(1);
   }
   if (!anoFile.empty()) {
     uint16_t temp = 0;
-    if (const int16_t r = an_AnnotationOpen(s, dc, anoFile.c_str(), 0, &temp); r != 0) {
+    if (const int16_t r = an_AnnotationOpen(s, 0, anoFile.c_str(), 0, &temp); r != 0) {
       std::fprintf(stderr, "bxannotate: cannot read %s (%d)\n", anoFile.c_str(), r);
       return finish(1);
     }
-    const int32_t client[4] = {0, 0, target.width(), target.height()};
-    an_AnnotationInvalidate(s, dc, client, 0);
   }
-  if (!script.empty() && !addScript(s, dc, script, page0)) return finish(1);
-  QImage result = mono ? vad32an::gdi::reduceToMono(target) : target;
-  if (view.turn) result = result.transformed(QTransform().rotate(view.turn));
-  return finish(writePng(result, out, source) ? 0 : 1);
+  if (!script.empty() && !addScript(s, 0, script, page0)) return finish(1);
+  if (vad32an::drawPageObjects(s, target) != 0) {
+    std::fprintf(stderr, "bxannotate: cannot draw the objects onto the page\n");
+    return finish(1);
+  }
+  if (view.turn) {
+    target = target.transformed(QTransform().rotate(view.turn));
+    if (target.isNull()) {
+      std::fprintf(stderr, "bxannotate: out of memory for the page\n");
+      return finish(1);
+    }
+  }
+  return finish(writePng(target, out, source) ? 0 : 1);
 }
 
 bool writePng(const QImage& image, const std::string& out, const std::string& source) {

@@ -29,9 +29,11 @@ bool addScript(int16_t session, uint32_t dc, const std::string& script, int page
 
 // Draws the objects of the annotation file `anoFile` (when not empty) and
 // then the script's (when not empty) over `page`, turns it by view.turn and
-// writes the PNG to `out` (see writePng; `source` the file drawn). A bad
-// line is reported by number and nothing is written. Exit status: 0 done,
-// 1 failed.
+// writes the PNG to `out` (see writePng; `source` the file drawn); with
+// `mono` in black and white onto the page one bit a pixel, as burn-in draws
+// them. A bad line is reported by number and nothing is written. Exit
+// status: 0 done, 1 failed (also when the page or its drawing needs more
+// memory than there is).
 int renderObjects(const QImage& page, const PageView& view, const std::string& script, const std::string& anoFile,
                   bool mono, const std::string& out, const std::string& source);
 
