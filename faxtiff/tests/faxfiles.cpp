@@ -2,6 +2,7 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -72,6 +73,23 @@ std::vector<Page> readwithlibtiff(const std::string& path) {
     } while (TIFFReadDirectory(t));
     TIFFClose(t);
     return pages;
+}
+
+std::vector<std::string> rawstrips(const std::string& path, int page) {
+    TIFFSetErrorHandler(quiet);
+    TIFFSetWarningHandler(quiet);
+    std::vector<std::string> strips;
+    TIFF* t = TIFFOpen(path.c_str(), "r");
+    if (!t) return strips;
+    if (TIFFSetDirectory(t, static_cast<tdir_t>(page))) {
+        for (std::uint32_t i = 0; i < TIFFNumberOfStrips(t); ++i) {
+            std::string strip(static_cast<std::size_t>(std::max<tmsize_t>(0, TIFFRawStripSize(t, i))), '\0');
+            if (TIFFReadRawStrip(t, i, strip.data(), static_cast<tmsize_t>(strip.size())) < 0) strip.clear();
+            strips.push_back(std::move(strip));
+        }
+    }
+    TIFFClose(t);
+    return strips;
 }
 
 bool writewithlibtiff(const std::string& path, const std::vector<Page>& pages, int rowsperstrip) {

@@ -25,6 +25,8 @@ std::vector<Line> randompage(int lines, unsigned seed);
 
 // Every page of a TIFF file decoded by libtiff; set bits white.
 std::vector<Page> readwithlibtiff(const std::string& path);
+// The strips of a page (from 0) as the file holds them, not decoded.
+std::vector<std::string> rawstrips(const std::string& path, int page);
 // Writes pages with libtiff: compression 3 (1-D) with EOL alignment, fill
 // order 2, photometric 0, one strip per page unless rowsperstrip > 0.
 bool writewithlibtiff(const std::string& path, const std::vector<Page>& pages, int rowsperstrip = 0);

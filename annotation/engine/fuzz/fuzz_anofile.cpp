@@ -1,6 +1,6 @@
 // Outside input for the engine's file reader: the bytes as an .ano file
 // opened into a session (pages, base images, every object type), then
-// saved beside it and closed. Every outcome must be a code.
+// saved beside it and in place and closed. Every outcome must be a code.
 #include <unistd.h>
 
 #include <cstddef>
@@ -42,9 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (an_AnnotationOpen(s, 0, in.c_str(), 0, nullptr) == 0) {
     an_NumberOfPages(s);
     an_AnnotationSave(s, 0, out.c_str(), 0);
+    an_AnnotationSave(s, 0, in.c_str(), ANO_SAVE_EMBED_STAMPS | ANO_SAVE_LINK_BASE);
     an_AnnotationClose(s);
   }
   an_AnnotationShutdown(s, 0);
-  std::remove(out.c_str());
+  // Each input starts from an empty folder: no side file of an earlier one.
+  std::error_code ec;
+  if (folder != "/tmp")
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+      if (e.path() != in) std::filesystem::remove_all(e.path(), ec);
   return 0;
 }

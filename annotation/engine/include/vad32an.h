@@ -327,7 +327,9 @@ enum : uint16_t {
 // -8 no temporary copy, -9 unknown object or stamp version, -10 no file
 // record or an object refused, -11 a page holds more than 65,535 objects
 // (the save writes nothing), -20 base or stamp image missing, -21 image
-// without pages, -22 temporary copy saved in place, -30 memory, stubs.
+// without pages, -22 temporary copy saved in place, -23 the target is one
+// of the session's base or stamp images, -24 an object on a page the file
+// does not have (neither saves anything), -30 memory, stubs.
 // Blocks returned (file name, base page) are read with an_LockBlock and
 // freed with an_FreePropertyList.
 VAD32AN_API int16_t an_IsAnnotationFile(const char* fileName);

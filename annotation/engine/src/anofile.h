@@ -47,6 +47,8 @@ enum : int16_t {
   ANO_IMAGE_MISSING = -20,
   ANO_NO_PAGES = -21,
   ANO_TEMP_IN_PLACE = -22,
+  ANO_OWN_IMAGE = -23,     // the target is one of the session's base or stamp images
+  ANO_NO_SUCH_PAGE = -24,  // an object lies on a page the file does not have
   ANO_MEMORY = -30,
 };
 

@@ -1,8 +1,10 @@
 // Saving a session into an annotation file: the image list, the storage
 // plan, side files, compaction, embedding, and the page section. The bytes
-// are built in a temporary file beside the target (starting from the
-// target's present bytes, as the format never truncates), which then
-// replaces it with one rename: a failed save leaves the old file whole.
+// are built in a work file in a private folder beside the target (a save in
+// place starting from the file's present bytes, whose unused images stay
+// until they are squeezed out; a save to another name from nothing), which
+// then replaces the target with one rename, as do the side files taken out
+// of it: a failed save leaves the old file whole and makes nothing.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <set>
 #include <strings.h>
 
+#include <ulvimaging/savefiles.h>
 #include <w32/error.h>
 
 #include "anofile.h"
@@ -236,9 +239,25 @@ int deadSpacePercent(const ImageList& list) {
   return dead + kept == 0 ? 0 : int(dead * 100 / (dead + kept));
 }
 
-// A side file for an embedded image: created exclusively, its bytes copied,
-// its times set to the stored time. False leaves the image embedded.
-int16_t extract(const File& old, Entry& e, const std::string& targetPath) {
+// The files of one save besides the annotation file: side files taken out
+// of it, each written in the work folder while an empty file holds its name
+// (taken exclusively) until the save ends. The names are freed again unless
+// the save moved the side files onto them.
+struct SideFiles {
+  ulvimaging::workfolder& folder;
+  std::vector<std::pair<std::string, std::string>> files;  // work file, name beside the target
+  bool kept = false;
+  explicit SideFiles(ulvimaging::workfolder& f) : folder(f) {}
+  ~SideFiles() {
+    if (!kept)
+      for (const auto& f : files) DeleteFileA(f.second.c_str());
+  }
+};
+
+// A side file for an embedded image: named with the first free counter, its
+// bytes copied, its times set to the stored time. Not written, the image
+// stays embedded.
+int16_t extract(const File& old, Entry& e, const std::string& targetPath, SideFiles& sides) {
   const std::string prefix = folderOf(targetPath) + sideStem(e.target);
   const char* ext = e.base ? ".FAX" : ".STP";
   auto keep = [&] {
@@ -249,16 +268,24 @@ int16_t extract(const File& old, Entry& e, const std::string& targetPath) {
     char counter[8];
     std::snprintf(counter, sizeof counter, "%04X", n);
     const std::string name = prefix + counter + ext;
-    File side(CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                          nullptr));
-    if (!side.valid()) {
+    if (name.size() + 1 > kPathField) return keep();
+    File holder(CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!holder.valid()) {
       if (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS) continue;
       return keep();  // not written: stays embedded
     }
-    if (name.size() + 1 > kPathField ||
-        (e.length && copyBytes(old, e.byteOffset, side, 0, e.length) != ANO_OK)) {
+    holder.close();
+    const std::string work = sides.folder.path(name);
+    File side(CreateFileA(work.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                          nullptr));
+    auto drop = [&] {
       side.close();
+      DeleteFileA(work.c_str());
       DeleteFileA(name.c_str());
+    };
+    if (!side.valid() || (e.length && copyBytes(old, e.byteOffset, side, 0, e.length) != ANO_OK)) {
+      drop();
       return keep();
     }
     if (e.mtime) {
@@ -266,7 +293,11 @@ int16_t extract(const File& old, Entry& e, const std::string& targetPath) {
       fromUnix(e.mtime, ft);
       SetFileTime(side.handle(), nullptr, &ft, &ft);
     }
-    if (!side.close()) return ANO_IO;
+    if (!side.close()) {
+      drop();
+      return ANO_IO;
+    }
+    sides.files.emplace_back(work, name);
     e.newOffset = 0;
     e.target = name;
     e.current = STORE_LINKED;  // now in its own file
@@ -275,8 +306,10 @@ int16_t extract(const File& old, Entry& e, const std::string& targetPath) {
   return ANO_IO;  // the counter went all the way round
 }
 
+// `squeezed` tells whether the old chain was left behind (compacted).
 int16_t writeImageSection(const File& old, File& out, const std::string& targetPath, ImageList& list, bool changed,
-                          bool compact, bool inPlace) {
+                          bool compact, bool inPlace, SideFiles& sides, bool& squeezed) {
+  squeezed = false;
   if (!changed && !compact) return ANO_OK;
   uint8_t header[kHeaderSize] = {};
   if (old.valid()) {
@@ -288,11 +321,12 @@ int16_t writeImageSection(const File& old, File& out, const std::string& targetP
   if (changed && oldEmbeds)
     for (Entry& e : list.entries)
       if (e.source == "*" && e.current == STORE_EMBEDDED && e.wanted == STORE_LINKED)
-        if (int16_t rc = extract(old, e, targetPath)) return rc;
+        if (int16_t rc = extract(old, e, targetPath, sides)) return rc;
   uint64_t pos = kHeaderSize;
   uint64_t lastWritten = 0;
   bool appendAfterOld = false;
   if (compact && oldEmbeds) {
+    squeezed = true;
     for (Entry& e : list.entries) {
       if (e.current != STORE_EMBEDDED || e.wanted != STORE_EMBEDDED || e.source != "*") continue;
       if (inPlace && pos > e.recordOffset) return ANO_IO;  // bytes only move towards the start
@@ -480,7 +514,8 @@ int16_t writeObject(Session& s, const FileRecord& rec, ImageList& list, uint32_t
   return ANO_UNKNOWN;
 }
 
-int16_t writePages(Session& s, const FileRecord& rec, ImageList& list, File& out) {
+// `end` receives where the page section ends.
+int16_t writePages(Session& s, const FileRecord& rec, ImageList& list, File& out, uint64_t& end) {
   uint8_t header[kHeaderSize];
   if (out.readAt(0, header, sizeof header)) return ANO_IO;
   const uint64_t start = get32(header + 68);
@@ -522,6 +557,7 @@ int16_t writePages(Session& s, const FileRecord& rec, ImageList& list, File& out
     put16(r + 272, uint16_t(count));
   }
   if (start + section.size() > 0xFFFFFFFFull) return ANO_IO;
+  end = start + section.size();
   return out.writeAt(start, section.data(), section.size());
 }
 
@@ -566,45 +602,85 @@ void updateReferences(Session& s, int16_t idx, uint32_t dc, FileRecord& rec, con
         break;
       }
     }
-    if (!e || e->current == e->planned) continue;
+    if (!e) continue;
+    // An embedded image may have moved though its storage stayed: squeezing
+    // the section moves what comes after dropped bytes.
     if (e->current == STORE_EMBEDDED) {
       bp.reference = "*";
       bp.offset = e->newOffset;
       bp.length = e->length;
-    } else {
-      bp.reference = e->target;
+    } else if (e->planned == STORE_EMBEDDED) {
+      bp.reference = e->target;  // extracted into its side file
       bp.offset = bp.length = 0;
     }
-    bp.basePage = e->basePage;
+    // The page inside the image stays: pages of one image share its entry.
   }
 }
 
-// Whether every page's objects fit the page record's count; a page beyond
-// the file's pages writes no objects, a base image's placeholder is not written.
-bool pagesCountable(const Session& s, const FileRecord& rec) {
+// Refuses a session the file cannot hold before anything is written: an
+// object on a page the file does not have, a page of more objects than its
+// record counts. A base image's placeholder and selection copies are not
+// written.
+int16_t pagesWritable(const Session& s, const FileRecord& rec) {
   std::vector<size_t> counts(rec.pages.size(), 0);
-  bool fits = true;
+  int16_t code = ANO_OK;
   forEachObject(s, [&](uint32_t h, AnnObject& o) {
     const bool placeholder =
         std::find(rec.basePlaceholders.begin(), rec.basePlaceholders.end(), h) != rec.basePlaceholders.end();
-    if (o.page >= counts.size() || (o.selected & OBJ_COPY) || placeholder) return;
-    if (++counts[o.page] > kMaxPageObjects) fits = false;
+    if ((o.selected & OBJ_COPY) || placeholder || code == ANO_NO_SUCH_PAGE) return;
+    if (o.page >= counts.size()) code = ANO_NO_SUCH_PAGE;
+    else if (++counts[o.page] > kMaxPageObjects) code = ANO_TOO_MANY;
   });
-  return fits;
+  return code;
 }
 
-// A new file beside the target, created exclusively.
-File createBeside(const std::string& target, std::string& name) {
-  for (int n = 0; n < 100; ++n) {
-    name = folderOf(target) + "." + baseNameOf(target) + "." + std::to_string(::getpid()) + "." +
-           std::to_string(n) + ".part";
-    File f(CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                       nullptr));
-    if (f.valid()) return f;
-    if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
+// A stored image reference as a name here: '\' as '/', the part before the
+// first ';' (a stamp's offset and length follow it).
+std::string referencedFile(const std::string& reference) {
+  std::string name = reference.substr(0, reference.find(';'));
+  std::replace(name.begin(), name.end(), '\\', '/');
+  return name;
+}
+
+// Whether the target is one of the images the session shows: a base page's
+// file or a stamp's (the annotation file itself, which embeds them, aside).
+bool isOwnImage(const Session& s, const FileRecord& rec, const std::string& target) {
+  std::vector<std::string> images;
+  for (const BasePage& bp : rec.pages)
+    if (bp.reference != "*") images.push_back(referencedFile(bp.reference));
+  forEachObject(s, [&](uint32_t, AnnObject& o) {
+    if (o.objType == ANN_TYPE_BITMAP && o.bmp) images.push_back(referencedFile(o.bmp->reference));
+  });
+  for (const std::string& image : images) {
+    if (image.empty() || image[0] == '&' || (!rec.path.empty() && ulvimaging::samefile(image, rec.path))) continue;
+    if (ulvimaging::samefile(image, target)) return true;
   }
-  name.clear();
-  return File();
+  return false;
+}
+
+// The file a new annotation file takes its mode from: the session's own
+// file, else the first base image that is a file.
+std::string modeSource(const FileRecord& rec, const std::string& previousPath) {
+  if (ulvimaging::filemode(previousPath) >= 0) return previousPath;
+  for (const BasePage& bp : rec.pages) {
+    const std::string image = bp.reference == "*" ? std::string() : referencedFile(bp.reference);
+    if (ulvimaging::filemode(image) >= 0) return image;
+  }
+  return {};
+}
+
+// Where the written file's last bytes in use end: its header, its page
+// section, or an image of a chain left as it was that lies beyond them.
+uint64_t usedEnd(const ImageList& list, uint64_t pagesEnd, bool squeezed) {
+  uint64_t end = std::max<uint64_t>(pagesEnd, kHeaderSize);
+  for (const Entry& e : list.entries) {
+    if (e.source == kDead) continue;
+    if (e.current == STORE_EMBEDDED && e.wanted == STORE_EMBEDDED)
+      end = std::max<uint64_t>(end, uint64_t(e.newOffset) + e.length);
+    if (!squeezed && e.planned == STORE_EMBEDDED && e.source == "*")
+      end = std::max<uint64_t>(end, uint64_t(e.byteOffset) + e.length);
+  }
+  return end;
 }
 
 // The record's file opened again after a save: a read-and-write test, then shared reading.
@@ -630,56 +706,77 @@ int16_t saveAnnotation(int16_t idx, uint32_t dc, const char* name, uint16_t flag
   char full[kPathField];
   const DWORD n = GetFullPathNameA(name, sizeof full, full, nullptr);
   if (n == 0 || n >= sizeof full) return ANO_MEMORY;
-  const std::string target = full;
-  const bool inPlace = !rec.path.empty() && strcasecmp(target.c_str(), rec.path.c_str()) == 0;
+  std::string target = full;
+  // The session's own file, by its name or by another that leads to it.
+  bool inPlace = !rec.path.empty() &&
+                 (strcasecmp(target.c_str(), rec.path.c_str()) == 0 || ulvimaging::samefile(target, rec.path));
+  if (inPlace) target = rec.path;
   // Refused before anything is written: no side file, no target.
-  if (!pagesCountable(s, rec)) return ANO_TOO_MANY;
-  File targetFile;
+  if (int16_t rc = pagesWritable(s, rec)) return rc;
+  if (isOwnImage(s, rec, target)) return ANO_OWN_IMAGE;
+  if (inPlace && rec.temp) return ANO_TEMP_IN_PLACE;
+  // A file of the session's that it does not hold open and that is gone is
+  // written anew.
+  if (inPlace && !rec.file.valid() && !readable(target)) inPlace = false;
   if (inPlace) {
-    if (rec.temp) return ANO_TEMP_IN_PLACE;
     rec.file.close();
-    targetFile = openReadWrite(target, true);
-    if (!targetFile.valid()) {
+    rec.file = openReadWrite(target);
+    if (!rec.file.valid()) {
       rec.file = openReadWrite(rec.path);
       if (!rec.file.valid()) rec.file = openShared(rec.path);
       return rec.file.valid() ? ANO_READ_ONLY : ANO_IO;
     }
-  } else {
-    if (rec.path.empty()) rec.path = target;
-    targetFile = openReadWrite(target, true);
-    if (!targetFile.valid()) return readable(target) ? ANO_READ_ONLY : ANO_IO;
+  } else if (readable(target)) {
+    File test = openReadWrite(target);
+    if (!test.valid()) return ANO_READ_ONLY;
+  } else if (ulvimaging::filemode(target) >= 0) {
+    return ANO_IO;  // there, but neither read nor written
   }
-  std::string tempName;
-  File out = createBeside(target, tempName);
-  if (!out.valid()) return ANO_IO;
+  const std::string previousPath = rec.path;
+  if (rec.path.empty()) rec.path = target;
+  ulvimaging::workfolder folder(target);
+  const std::string work = folder.path(target);
+  File out;
+  if (folder.ok())
+    out = File(CreateFileA(work.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                           nullptr));
+  SideFiles sides(folder);
   auto fail = [&](int16_t code) {
     out.close();
-    DeleteFileA(tempName.c_str());
+    rec.path = previousPath;
     if (inPlace && !rec.file.valid()) reopen(rec);
     return code;
   };
-  // The format never truncates: the new bytes start as the target's present ones.
-  if (targetFile.size() && copyBytes(targetFile, 0, out, 0, 0) != ANO_OK) return fail(ANO_IO);
-  if (inPlace) rec.file = std::move(targetFile);
-  else targetFile.close();
+  if (!out.valid()) return fail(ANO_IO);
+  // In place the new bytes start as the file's present ones.
+  if (inPlace && rec.file.size() && copyBytes(rec.file, 0, out, 0, 0) != ANO_OK) return fail(ANO_IO);
   ImageList list;
   if (int16_t rc = buildImageList(s, rec, list)) return fail(rc);
   const bool changed = planStorage(list, flags);
   const bool compact = deadSpacePercent(list) > 10;
+  bool squeezed = false;
   if (!inPlace || changed || compact) {
     if (int16_t rc = writeImageSection(rec.file, out, target, list, inPlace ? changed : true, inPlace ? compact : true,
-                                       inPlace))
+                                       inPlace, sides, squeezed))
       return fail(rc);
   }
-  if (int16_t rc = writePages(s, rec, list, out)) return fail(rc);
+  uint64_t pagesEnd = 0;
+  if (int16_t rc = writePages(s, rec, list, out, pagesEnd)) return fail(rc);
+  // Nothing after the bytes in use: no old object stays behind a shorter page section.
+  LARGE_INTEGER end{};
+  end.QuadPart = LONGLONG(usedEnd(list, pagesEnd, squeezed));
+  if (!SetFilePointerEx(out.handle(), end, nullptr, FILE_BEGIN) || !SetEndOfFile(out.handle())) return fail(ANO_IO);
   FlushFileBuffers(out.handle());
   if (!out.close()) return fail(ANO_IO);
+  // Side files take the mode of the file they come from; the annotation file
+  // keeps the one it replaces (a new one takes its source's).
+  const unsigned sideMode = ulvimaging::savemode(std::string(), previousPath);
+  for (const auto& [from, to] : sides.files)
+    if (!ulvimaging::movewithmode(from, to, sideMode)) return fail(ANO_IO);
+  const unsigned mode = ulvimaging::savemode(target, modeSource(rec, previousPath));
   if (inPlace) rec.file.close();
-  if (!MoveFileExA(tempName.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    DeleteFileA(tempName.c_str());
-    if (inPlace) reopen(rec);
-    return ANO_IO;
-  }
+  if (!ulvimaging::movewithmode(work, target, mode)) return fail(ANO_IO);
+  sides.kept = true;
   if (inPlace) {
     if (!reopen(rec)) return ANO_IO;
     updateReferences(s, idx, dc, rec, list);

@@ -96,7 +96,9 @@ WinRect pageWindowRect(const Session& s) {
 bool isEmpty(const WinRect& r) { return r.right < r.left || r.bottom < r.top; }
 
 WinRect drawnPart(const Session& s, const WinRect& window) {
-  const WinRect w = normalised(window), page = pageWindowRect(s);
+  const WinRect w = normalised(window);
+  WinRect page = pageWindowRect(s);
+  if (s.bandDrawing) page = rectsMeet(page, visibleArea(s)) ? intersection(page, visibleArea(s)) : WinRect{0, 0, -1, -1};
   if (isEmpty(page) || !rectsMeet(w, page)) return {w.left, w.top, w.left - 1, w.top - 1};
   WinRect part = intersection(w, page);
   part.left = w.left + ((part.left - w.left) & ~7);

@@ -117,6 +117,10 @@ struct Session {
   std::shared_ptr<BitmapRecord> bmpDefault;  // stamp tool default; null: the factory one
   std::shared_ptr<NoteRecord> noteDefault;  // the note tool's record and text
   uint32_t listTail = 0;  // the object that ended the list when last added (a hint, checked)
+  // While a page is drawn a band at a time (vad32an_pagedraw.h): the target
+  // is one bit a pixel, and what is drawn is cut to the client area (the band).
+  bool oneBitTarget = false;
+  bool bandDrawing = false;
 };
 
 // The process-wide tables.
@@ -156,6 +160,9 @@ using DrawObserver = std::function<void(const DrawCall&)>;
 void setDrawObserver(DrawObserver observer);
 int16_t drawObject(int16_t sessionIndex, uint32_t dc, uint32_t object, uint16_t mask, WinRect area,
                    uint32_t extra);
+// Before a paint: the note being edited, and after a template field came in
+// every note and stamp, are laid out again; a note grows to its text.
+void layoutForPaint(Session& s, int16_t idx, uint32_t dc, uint32_t clipRegion);
 
 // Releases the selection (copies or the chain of originals), Part of the selection core.
 void destroySelectedList(Session& s, int16_t index, uint32_t dc, uint32_t flag);
@@ -181,7 +188,8 @@ WinRect pageWindowRect(const Session& s);
 // rectangle cut to the page, its left and top kept on the 8-pixel grid of the
 // rectangle's own corner (so that patterns and dithers keep their origin).
 // Empty (right < left) when the rectangle lies off the page. Drawing work is
-// bounded by the page however large or far off an object's rectangle is.
+// bounded by the page however large or far off an object's rectangle is;
+// while a page is drawn in bands, by the band (the client area).
 WinRect drawnPart(const Session& s, const WinRect& window);
 bool isEmpty(const WinRect& r);
 bool rectsMeet(const WinRect& a, const WinRect& b);

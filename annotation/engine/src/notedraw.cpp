@@ -1,6 +1,7 @@
 // Drawing a note (its cached image and mask, the paint raster operation)
 // and its hit test.
 #include <algorithm>
+#include <new>
 
 #include "note.h"
 #include "objdraw.h"
@@ -124,10 +125,7 @@ static int16_t renderNote(Session& s, int16_t idx, uint32_t dc, AnnObject& o) {
   return int16_t(std::clamp<int32_t>(layout.neededHeight, 0, 32767));
 }
 
-int16_t an_DrawPostIt(int16_t idx, uint32_t dc, uint32_t object, uint16_t mask, const WinRect& clip, uint32_t) {
-  Session* sp = validSession(idx);
-  if (!sp) return kFail;
-  Session& s = *sp;
+static int16_t drawNote(Session& s, int16_t idx, uint32_t dc, uint32_t object, uint16_t mask, const WinRect& clip) {
   AnnObject* op = lockObject(s, object, "an_DrawPostIt", "!pObj");
   if (!op) return kFail;
   AnnObject& o = *op;
@@ -153,6 +151,18 @@ int16_t an_DrawPostIt(int16_t idx, uint32_t dc, uint32_t object, uint16_t mask, 
     }
   }
   return result;
+}
+
+int16_t an_DrawPostIt(int16_t idx, uint32_t dc, uint32_t object, uint16_t mask, const WinRect& clip, uint32_t) {
+  Session* s = validSession(idx);
+  if (!s) return kFail;
+  try {
+    return drawNote(*s, idx, dc, object, mask, clip);
+  } catch (const std::bad_alloc&) {
+    trace("an_DrawPostIt", "image not created");
+    s->lastError = ERR_ALLOC;
+    return kFail;
+  }
 }
 
 int16_t an_DrawPostIt(int16_t idx, uint32_t dc, uint32_t object, uint16_t flags, int32_t left, int32_t top,

@@ -11,7 +11,9 @@ namespace vad32an {
 using namespace gdi;
 
 bool monochromeMode(const Session& s) {
-  if (s.window || !bitmapHost()) return false;
+  if (s.window) return false;
+  if (s.oneBitTarget) return true;
+  if (!bitmapHost()) return false;
   BitmapInfo info;
   return bitmapHost()->info(s.bitmap, info) && info.bitsPixel * info.planes < 2;
 }

@@ -65,7 +65,8 @@ bool saveBackground(const Session& s, AnnObject& o, const QImage& dc, const WinR
 // Flag 8: the mask ORed first (opaque objects), then the image with its raster operation.
 void paintImages(QImage& target, int x, int y, const ObjectImages& images, uint32_t rop);
 
-// Monochrome mode: no window, and a target bitmap of one plane of one bit.
+// Monochrome mode: no window, and a target bitmap of one plane of one bit
+// (a one-bit page drawn in bands, or as the bitmap host tells).
 bool monochromeMode(const Session& s);
 
 }  // namespace vad32an

@@ -1,6 +1,7 @@
 // Drawing dispatch, partial redraw, adding, changing, deleting, z-order and
 // alignment of objects.
 #include <algorithm>
+#include <new>
 #include <vector>
 
 #include "intersect.h"
@@ -50,8 +51,8 @@ uint32_t copyOf(const Session& s, uint32_t original) {
 
 void setDrawObserver(DrawObserver observer) { g_observer = std::move(observer); }
 
-int16_t drawObject(int16_t idx, uint32_t dc, uint32_t object, uint16_t mask, WinRect area, uint32_t extra) {
-  if (!dc) return 0;
+namespace {
+int16_t dispatchDraw(int16_t idx, uint32_t dc, uint32_t object, uint16_t mask, WinRect area, uint32_t extra) {
   Session& s = sessionAt(idx);
   AnnObject* o = lockObject(s, object, "an_DrawObject", "!pObj");
   if (!o) return kFail;
@@ -77,6 +78,19 @@ int16_t drawObject(int16_t idx, uint32_t dc, uint32_t object, uint16_t mask, Win
     o->cacheValid = o->winRectValid = 1;
   }
   return 0;
+}
+}  // namespace
+
+int16_t drawObject(int16_t idx, uint32_t dc, uint32_t object, uint16_t mask, WinRect area, uint32_t extra) {
+  if (!dc) return 0;
+  try {
+    return dispatchDraw(idx, dc, object, mask, area, extra);
+  } catch (const std::bad_alloc&) {
+    // An image of the object could not be made: this draw fails, nothing else.
+    trace("an_DrawObject", "image not created");
+    sessionAt(idx).lastError = ERR_ALLOC;
+    return kFail;
+  }
 }
 
 void paintArea(Session& s, int16_t idx, uint32_t dc, const WinRect& area, uint16_t mode, uint32_t extra) {
@@ -147,13 +161,6 @@ int16_t updateAnnotation(Session& s, int16_t idx, uint32_t dc, uint32_t object,
   return 0;
 }
 
-}  // namespace vad32an
-
-using namespace vad32an;
-
-namespace {
-// Before a paint: the note being edited, and after a template field came in
-// every note and stamp, are laid out again; a note grows to its text.
 void layoutForPaint(Session& s, int16_t idx, uint32_t dc, uint32_t clipRegion) {
   if (s.process == ANN_PROCESS_TEXT_EDITING) {
     AnnObject* o = objects().get(s.current);
@@ -184,7 +191,10 @@ void layoutForPaint(Session& s, int16_t idx, uint32_t dc, uint32_t clipRegion) {
     h = next;
   }
 }
-}  // namespace
+
+}  // namespace vad32an
+
+using namespace vad32an;
 
 VAD32AN_API int16_t an_AnnotationInvalidate(int16_t session, uint32_t dc, const int32_t* clientRect,
                                             uint32_t clipRegion) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace vad32an::gdi {
 
@@ -42,8 +43,14 @@ inline QRgb op(uint32_t rop, QRgb d, QRgb s, QRgb p) {
 
 QImage newImage(int width, int height) {
   QImage img(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
+  if (img.isNull()) throw std::bad_alloc();
   img.fill(kWhite);
   return img;
+}
+
+QImage checked(QImage image) {
+  if (image.isNull()) throw std::bad_alloc();
+  return image;
 }
 
 bool bitBlt(QImage& dst, int x, int y, int w, int h, const QImage* src, int sx, int sy, uint32_t rop,
@@ -59,7 +66,7 @@ bool bitBlt(QImage& dst, int x, int y, int w, int h, const QImage* src, int sx, 
   if (!src) return false;
   if (!clip(dst, x, y, w, h, src, sx, sy)) return true;
   // Copy first when source and target are one image and the areas overlap.
-  const QImage copy = (src == &dst) ? src->copy() : QImage();
+  const QImage copy = (src == &dst) ? checked(src->copy()) : QImage();
   const QImage& s = src == &dst ? copy : *src;
   // One loop per operation: the blits of every paint run through here.
   auto rows = [&](auto pixel) {
@@ -79,7 +86,12 @@ bool bitBlt(QImage& dst, int x, int y, int w, int h, const QImage* src, int sx, 
     case SRCAND: rows([](QRgb d, QRgb v, int, int) { return d & v; }); break;
     case SRCINVERT: rows([](QRgb d, QRgb v, int, int) { return (d ^ v) | 0xFF000000; }); break;
     case MERGECOPY:
-      rows([pat](QRgb, QRgb v, int px, int py) { return op(MERGECOPY, 0, v, pat->pixel(px & 7, py & 7)); });
+      for (int j = 0; j < h; ++j) {
+        QRgb* d = reinterpret_cast<QRgb*>(dst.scanLine(y + j)) + x;
+        const QRgb* sl = reinterpret_cast<const QRgb*>(s.constScanLine(sy + j)) + sx;
+        const QRgb* p = reinterpret_cast<const QRgb*>(pat->constScanLine((y + j) & 7));
+        for (int i = 0; i < w; ++i) d[i] = sl[i] & p[(x + i) & 7];
+      }
       break;
     default: rows([rop](QRgb d, QRgb v, int, int) { return op(rop, d, v, 0); }); break;
   }
@@ -168,7 +180,9 @@ void rectangle(QImage& dst, int l, int t, int r, int b, const Pen& pen, const Br
   if (brush.kind == Brush::Solid)
     fill(l + pw, t + pw, r - pw, b - pw, [&](int, int) { return brush.colour; });
   else if (brush.kind == Brush::PatternBrush && brush.pattern)
-    fill(l + pw, t + pw, r - pw, b - pw, [&](int x, int y) { return brush.pattern->pixel(x & 7, y & 7); });
+    fill(l + pw, t + pw, r - pw, b - pw, [&](int x, int y) {
+      return reinterpret_cast<const QRgb*>(brush.pattern->constScanLine(y & 7))[x & 7];
+    });
   if (pw) {
     auto c = [&](int, int) { return pen.colour; };
     fill(l, t, r, t + pw, c);
@@ -200,7 +214,8 @@ void ellipse(QImage& dst, int l, int t, int r, int b, const Pen& pen, const Brus
     for (int x = x0; x < x1; ++x) {
       if (!inner) d[x] = pen.colour;
       else if (brush.kind == Brush::Solid) d[x] = brush.colour;
-      else if (brush.kind == Brush::PatternBrush && brush.pattern) d[x] = brush.pattern->pixel(x & 7, y & 7);
+      else if (brush.kind == Brush::PatternBrush && brush.pattern)
+        d[x] = reinterpret_cast<const QRgb*>(brush.pattern->constScanLine(y & 7))[x & 7];
     }
   };
   for (int y = std::max(t, 0); y < std::min(b, dst.height()); ++y) {
@@ -267,12 +282,19 @@ QImage selectionCopyImage(int w, int h, int x, int y, int width, int height) {
 }
 
 QImage reduceToMono(const QImage& rgb) {
-  QImage mono(rgb.width(), rgb.height(), QImage::Format_Mono);
-  mono.setColor(0, kWhite);
-  mono.setColor(1, kBlack);
-  for (int y = 0; y < rgb.height(); ++y) {
-    const QRgb* s = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-    for (int x = 0; x < rgb.width(); ++x) mono.setPixel(x, y, (s[x] & 0x00FFFFFF) == 0x00FFFFFF ? 0 : 1);
+  if (rgb.isNull()) return QImage();
+  QImage mono = checked(QImage(rgb.width(), rgb.height(), QImage::Format_Mono));
+  mono.setColorTable({kWhite, kBlack});
+  const QImage src = rgb.format() == QImage::Format_RGB32 ? rgb : checked(rgb.convertToFormat(QImage::Format_RGB32));
+  for (int y = 0; y < src.height(); ++y) {
+    const QRgb* s = reinterpret_cast<const QRgb*>(src.constScanLine(y));
+    uchar* d = mono.scanLine(y);
+    for (int x = 0; x < src.width(); x += 8) {
+      uchar bits = 0;
+      for (int i = 0; i < 8 && x + i < src.width(); ++i)
+        if ((s[x + i] & 0x00FFFFFF) != 0x00FFFFFF) bits |= uchar(0x80 >> i);
+      d[x >> 3] = bits;
+    }
   }
   return mono;
 }

@@ -1,7 +1,11 @@
 // The drawing surface in GDI's place: raster operations, pattern brushes,
 // the XOR rubber band and the shapes of the object images, all on 32-bit
-// QImage (Format_RGB32). A one-bit target is drawn in RGB32 too and reduced
-// to one bit only at the end.
+// QImage (Format_RGB32). A one-bit target is drawn a band at a time in RGB32
+// and each band reduced to one bit (vad32an_pagedraw.h).
+//
+// Every image the drawing makes is checked: an image that cannot be had
+// (out of memory) throws std::bad_alloc, which the draw routines' entry
+// points turn into a failed draw.
 #pragma once
 
 #include <QImage>
@@ -24,7 +28,11 @@ enum : uint32_t {
 // A GDI colour from an RGB quad (bytes blue, green, red; the word reads 0x00RRGGBB).
 inline QRgb quadToRgb(uint32_t quad) { return 0xFF000000u | (quad & 0x00FFFFFF); }
 
+// A white image of at least 1 x 1 pixels.
 QImage newImage(int width, int height);
+// `image` itself, made from a non-null one by a copy, conversion, scaling or
+// turn; std::bad_alloc when that could not be made (a null image).
+QImage checked(QImage image);
 
 // dst(x, y, w, h) = rop(dst, src(sx, sy)); the rectangle is clipped to both
 // images. MERGECOPY takes the 8 x 8 pattern with its origin at dst (0, 0).
@@ -77,7 +85,8 @@ void dither(QImage& img, Pattern p);
 QImage selectionCopyImage(int w, int h);
 QImage selectionCopyImage(int w, int h, int x, int y, int width, int height);
 
-// One bit per pixel at the end: white stays white, everything else is black.
+// One bit per pixel at the end: white stays white, everything else is black
+// (index 0 white, 1 black).
 QImage reduceToMono(const QImage& rgb);
 
 }  // namespace vad32an::gdi

@@ -20,10 +20,10 @@ bool rotatable(int bits, int planes) {
 
 // Clockwise: at 90 degrees the pixel (x, y) of an image h high goes to (h - 1 - y, x).
 QImage turnClockwise(const QImage& in, int rotation) {
-  const QImage src = in.convertToFormat(QImage::Format_RGB32);
+  const QImage src = gdi::checked(in.convertToFormat(QImage::Format_RGB32));
   const int w = src.width(), h = src.height();
   const bool sideways = rotation == 90 || rotation == 270;
-  QImage out(sideways ? h : w, sideways ? w : h, QImage::Format_RGB32);
+  QImage out = gdi::checked(QImage(sideways ? h : w, sideways ? w : h, QImage::Format_RGB32));
   for (int y = 0; y < h; ++y) {
     const QRgb* line = reinterpret_cast<const QRgb*>(src.constScanLine(y));
     for (int x = 0; x < w; ++x) {
@@ -66,11 +66,12 @@ int16_t RotateBmp(int16_t session, uint32_t dc, uint32_t source, const WinRect& 
   if (turn && int64_t(sw) * sh > int64_t(tw) * th) {
     // Turn the smaller image: stretch first to the target turned back.
     const bool sideways = rotation == 90 || rotation == 270;
-    part = src->copy(sr.left, sr.top, sw, sh)
-               .scaled(sideways ? th : tw, sideways ? tw : th, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    part = gdi::checked(gdi::checked(src->copy(sr.left, sr.top, sw, sh))
+                            .scaled(sideways ? th : tw, sideways ? tw : th, Qt::IgnoreAspectRatio,
+                                    Qt::FastTransformation));
     stretched = true;
   } else if (sr.left != 0 || sr.top != 0 || sw != src->width() || sh != src->height()) {
-    part = src->copy(sr.left, sr.top, sw, sh);
+    part = gdi::checked(src->copy(sr.left, sr.top, sw, sh));
   } else {
     part = *src;
   }
@@ -83,9 +84,9 @@ int16_t RotateBmp(int16_t session, uint32_t dc, uint32_t source, const WinRect& 
     }
     part = turnClockwise(part, rotation);
   }
-  part = part.convertToFormat(QImage::Format_RGB32);
+  part = gdi::checked(part.convertToFormat(QImage::Format_RGB32));
   if (!stretched && (part.width() != tw || part.height() != th))
-    part = part.scaled(tw, th, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    part = gdi::checked(part.scaled(tw, th, Qt::IgnoreAspectRatio, Qt::FastTransformation));
   gdi::bitBlt(*dst, tr.left, tr.top, tw, th, &part, 0, 0, rop);
   return 0;
 }

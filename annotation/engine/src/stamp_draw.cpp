@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,11 @@ bool loadSource(Session& s, AnnObject& o) {
     trace("an_DrawBitmap", "anqq_OpenFile failed");
     return false;
   }
+  // The image is closed however the loading ends (a placeholder too large throws).
+  struct Closer {
+    int16_t image;
+    ~Closer() { qq_CloseFile(image); }
+  } closer{image};
   if (ref.empty() || ref[0] != '&') qq_SetPage(image, r.page);
   QImage source;
   int placeholderWidth = 0, placeholderHeight = 0;
@@ -74,7 +80,6 @@ bool loadSource(Session& s, AnnObject& o) {
     qq_DeleteBitmap(bmp);
     r.placeholder = 0;
   }
-  qq_CloseFile(image);
   if (source.isNull()) {
     trace("an_DrawBitmap", "source not created");
     return false;
@@ -98,9 +103,9 @@ void placeCut(QImage& img, const ImageFrame& f, const QImage& src, const WinRect
   const WinRect part{f.x, f.y, f.x + f.width - 1, f.y + f.height - 1};
   if (isEmpty(part) || !rectsMeet(to, part)) return;
   const WinRect v = intersection(to, part);
-  QImage turned = src.copy(from.left, from.top, from.right - from.left + 1, from.bottom - from.top + 1)
-                      .convertToFormat(QImage::Format_RGB32);
-  if (d) turned = turned.transformed(QTransform().rotate(d)).convertToFormat(QImage::Format_RGB32);
+  QImage turned = checked(checked(src.copy(from.left, from.top, from.right - from.left + 1, from.bottom - from.top + 1))
+                              .convertToFormat(QImage::Format_RGB32));
+  if (d) turned = checked(checked(turned.transformed(QTransform().rotate(d))).convertToFormat(QImage::Format_RGB32));
   const int64_t tw = to.right - to.left + 1, th = to.bottom - to.top + 1;
   const int64_t sw = turned.width(), sh = turned.height();
   if (sw < 1 || sh < 1) return;
@@ -230,7 +235,7 @@ int16_t drawBitmapObject(Session& s, AnnObject& o, uint32_t dc, uint16_t mask, c
       fitSource(s, dc, o.devObjects[0], handle, f, r);
       if (QImage* placed = bitmapOf(handle)) img = std::move(*placed);
       deleteBitmap(handle);
-      if (o.viewMode == 2) img = reduceToMono(img).convertToFormat(QImage::Format_RGB32);
+      if (o.viewMode == 2) img = checked(reduceToMono(img).convertToFormat(QImage::Format_RGB32));
       if (o.opaque) {
         QImage m = newImage(f.width, f.height);
         m.fill(kBlack);
@@ -264,7 +269,13 @@ int16_t an_DrawBitmap(int16_t session, uint32_t dc, uint32_t object, uint16_t fl
   AnnObject* o = lockObject(s, object, "an_DrawBitmap", "!pObj");
   if (!o) return kFail;
   if (!surfaceOf(dc)) return 0;
-  return drawBitmapObject(s, *o, dc, flags, {left, top, right, bottom});
+  try {
+    return drawBitmapObject(s, *o, dc, flags, {left, top, right, bottom});
+  } catch (const std::bad_alloc&) {
+    trace("an_DrawBitmap", "image not created");
+    s.lastError = ERR_ALLOC;
+    return kFail;
+  }
 }
 
 bool stampIsDeferred(Session& s, uint32_t object) {

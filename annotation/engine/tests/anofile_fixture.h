@@ -3,6 +3,9 @@
 #pragma once
 
 #include <QImage>
+#include <ulvimaging/handles.h>
+#include <ulvimaging/imaging.h>
+
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -69,6 +72,20 @@ inline std::vector<uint8_t> png(int w, int h, const std::string& path) {
     for (int x = 0; x < w / 3; ++x) img.setPixel(x, y, 0xFF000000);
   img.save(QString::fromStdString(path), "PNG");
   return readAll(path);
+}
+
+// A page of an image reference as the kit shows it; null when it cannot be had.
+inline QImage kitPage(const std::string& reference, int16_t page = 0) {
+  const int16_t image = qq_OpenFile(reference.c_str());
+  if (image < 0) return {};
+  QImage out;
+  if (qq_SetPage(image, page) >= 0) {
+    const uint32_t bmp = qq_LoadBitmap(image, nullptr);
+    if (const QImage* img = ulvimaging::bitmapimage(bmp)) out = img->convertToFormat(QImage::Format_RGB32);
+    qq_DeleteBitmap(bmp);
+  }
+  qq_CloseFile(image);
+  return out;
 }
 
 constexpr char kSignature[] = "Diruze ZID Annotation File 1.0\x1A";

@@ -221,20 +221,6 @@ TEST_F(AnoFile, SaveAsWritesACompleteFileAndTheSessionStaysOnItsOwn) {
   EXPECT_EQ(readAll(path("b.ano")), l.bytes);
 }
 
-// A page of an image reference as the kit shows it; null when it cannot be had.
-QImage kitPage(const std::string& reference, int16_t page = 0) {
-  const int16_t image = qq_OpenFile(reference.c_str());
-  if (image < 0) return {};
-  QImage out;
-  if (qq_SetPage(image, page) >= 0) {
-    const uint32_t bmp = qq_LoadBitmap(image, nullptr);
-    if (const QImage* img = ulvimaging::bitmapimage(bmp)) out = img->convertToFormat(QImage::Format_RGB32);
-    qq_DeleteBitmap(bmp);
-  }
-  qq_CloseFile(image);
-  return out;
-}
-
 // A base image and a stamp, both linked or both embedded, on one page with a
 // rectangle and a note; saved with every flag combination to another name
 // and in place. Each saved file must open again with the same objects over

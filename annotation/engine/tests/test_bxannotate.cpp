@@ -9,6 +9,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <set>
 #include <string>
 
 #include "addresslimit.h"
@@ -230,5 +232,145 @@ TEST(BxannotateFile, FarOffAndHugeObjectsCostNoMoreThanThePage) {
     ASSERT_EQ(page.size(), QSize(1728, 2200));
     EXPECT_EQ(page.pixel(864, 1100), c.centre);
     EXPECT_EQ(page.pixel(1700, 2150), c.centre);
+  }
+}
+
+namespace {
+std::set<std::string> namesIn(const std::string& dir) {
+  std::set<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) out.insert(e.path().filename().string());
+  return out;
+}
+
+// A 400 x 300 page: black on its left quarter, a black square at its top
+// right, white elsewhere; and the same page rendered by the kit alone.
+std::string markedPage(const ulvtest::Sandbox& box) {
+  QImage page(400, 300, QImage::Format_RGB32);
+  page.fill(qRgb(255, 255, 255));
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 400; ++x)
+      if (x < 100 || (x >= 360 && y < 40)) page.setPixel(x, y, qRgb(0, 0, 0));
+  const std::string path = box.path("page.png");
+  page.save(QString::fromStdString(path), "PNG");
+  return path;
+}
+}  // namespace
+
+// Objects rendered over a stretched and turned page lie where the page's
+// own pixels went: the page is the one the kit renders alone, and a
+// black-out covers exactly its rectangle stretched along the page's
+// vertical and turned with the page; in colour and in black and white (a
+// one-bit page).
+TEST(BxannotateRender, ObjectsFollowAStretchedAndTurnedPage) {
+  ulvtest::Sandbox box;
+  const std::string page = markedPage(box), script = box.path("marks.txt");
+  ASSERT_TRUE(ulvtest::writeFile(script, "blackout 200 100 300 200\n"));
+  const struct {
+    int stretch, rotate;
+    bool mono;
+  } rows[] = {{50, 90, false},  {50, 270, false}, {200, 90, false}, {150, 270, false}, {100, 90, false},
+              {50, 180, false}, {150, 0, false},  {50, 90, true},   {200, 270, true},  {100, 180, true}};
+  for (const auto& row : rows) {
+    const std::string opts = " --stretch " + std::to_string(row.stretch) + " --rotate " + std::to_string(row.rotate);
+    SCOPED_TRACE(opts + (row.mono ? " --mono" : ""));
+    const std::string plain = box.path("plain.png"), drawn = box.path("drawn.png");
+    ASSERT_EQ(run("render '" + page + "' -o '" + plain + "'" + opts), 0);
+    ASSERT_EQ(run("render '" + page + "' -o '" + drawn + "' --objects '" + script + "'" + opts +
+                  (row.mono ? " --mono" : "")),
+              0);
+    const QImage p = QImage(QString::fromStdString(plain)).convertToFormat(QImage::Format_RGB32);
+    const QImage d = QImage(QString::fromStdString(drawn)).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(d.size(), p.size());
+    // The black-out on the stretched, unturned page (W x H), then turned.
+    const int W = 400, H = 300 * row.stretch / 100;
+    const int l = 200, r = 300, t = 100 * row.stretch / 100, b = 200 * row.stretch / 100;
+    QRect cover;
+    switch (row.rotate) {
+      case 90: cover = QRect(QPoint(H - b, l), QPoint(H - t - 1, r - 1)); break;
+      case 180: cover = QRect(QPoint(W - r, H - b), QPoint(W - l - 1, H - t - 1)); break;
+      case 270: cover = QRect(QPoint(t, W - r), QPoint(b - 1, W - l - 1)); break;
+      default: cover = QRect(QPoint(l, t), QPoint(r - 1, b - 1));
+    }
+    int wrong = 0;
+    for (int y = 0; y < d.height(); ++y)
+      for (int x = 0; x < d.width(); ++x) {
+        // In black and white every pixel of the page that is not white is black.
+        const QRgb page = row.mono && p.pixel(x, y) != qRgb(255, 255, 255) ? qRgb(0, 0, 0) : p.pixel(x, y);
+        const QRgb want = cover.contains(x, y) ? qRgb(0, 0, 0) : page;
+        if (d.pixel(x, y) != want && wrong++ < 5) ADD_FAILURE() << x << "," << y;
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+// render writes its output through a work file of its own: a file the user
+// keeps beside the output under the output's name and ".tmp" is neither
+// written nor removed, nothing else is left, and an output that is replaced
+// keeps its mode.
+TEST(BxannotateRender, AUsersFileBesideTheOutputIsLeftAlone) {
+  ulvtest::Sandbox box;
+  const std::string page = markedPage(box), script = box.path("marks.txt"), out = box.path("out.png");
+  ASSERT_TRUE(ulvtest::writeFile(script, "rect 10 10 50 50\n"));
+  ASSERT_TRUE(ulvtest::writeFile(out + ".tmp", "the user's"));
+  for (const std::string& extra : {std::string(), " --objects '" + script + "'", " --objects '" + script + "' --mono"}) {
+    SCOPED_TRACE(extra);
+    ASSERT_TRUE(ulvtest::writeFile(out, "old"));
+    ASSERT_EQ(::chmod(out.c_str(), 0640), 0);
+    const std::set<std::string> names = namesIn(box.dir());
+    ASSERT_EQ(run("render '" + page + "' -o '" + out + "'" + extra), 0);
+    EXPECT_EQ(QImage(QString::fromStdString(out)).size(), QSize(400, 300));
+    EXPECT_EQ(ulvtest::readFile(out + ".tmp"), "the user's");
+    struct stat st {};
+    ASSERT_EQ(::stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(namesIn(box.dir()), names) << "nothing left beside them";
+  }
+}
+
+// A page past the last of an annotation file or an image, and objects on a
+// page the document does not have, fail with a message and write nothing.
+TEST(BxannotateFile, PagesTheDocumentDoesNotHaveAreRefused) {
+  ulvtest::Sandbox box;
+  const std::string page = markedPage(box), ano = box.path("doc.ano"), out = box.path("out.png");
+  ASSERT_TRUE(ulvtest::writeFile(box.path("one.txt"), "rect 10 10 50 50\n"));
+  ASSERT_EQ(run("save '" + page + "' '" + ano + "' --objects '" + box.path("one.txt") + "'"), 0);
+  const struct {
+    std::string args, said, unwritten;
+  } rows[] = {
+      {"render '" + ano + "' -o '" + out + "' --page 2", "no page 2", out},
+      {"render '" + page + "' -o '" + out + "' --page 2", "no such page", out},
+      {"save '" + page + "' '" + box.path("new.ano") + "' --objects '" + box.path("three.txt") + "'", "no page 3",
+       box.path("new.ano")},
+      {"save '" + ano + "' '" + ano + "' --objects '" + box.path("three.txt") + "'", "no page 3", ""},
+  };
+  ASSERT_TRUE(ulvtest::writeFile(box.path("three.txt"), "rect 10 10 50 50\nrect 10 10 50 50 page=3\n"));
+  const std::string before = ulvtest::readFile(ano);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.args);
+    const std::string errors = box.path("errors.txt");
+    EXPECT_EQ(run(row.args, nullptr, errors), 1);
+    EXPECT_NE(ulvtest::readFile(errors).find(row.said), std::string::npos) << ulvtest::readFile(errors);
+    if (!row.unwritten.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(row.unwritten));
+    }
+    EXPECT_EQ(ulvtest::readFile(ano), before);
+  }
+}
+
+// save refuses a target that is one of the document's own images and says
+// so; the image keeps its bytes.
+TEST(BxannotateFile, SavingOntoTheDocumentsOwnImageIsRefused) {
+  ulvtest::Sandbox box;
+  const std::string page = markedPage(box), ano = box.path("doc.ano");
+  ASSERT_EQ(run("save '" + page + "' '" + ano + "' --flags 0x11"), 0);
+  const std::string image = ulvtest::readFile(page), annotations = ulvtest::readFile(ano);
+  for (const std::string& from : {page, ano}) {
+    SCOPED_TRACE(from);
+    const std::string errors = box.path("errors.txt");
+    EXPECT_EQ(run("save '" + from + "' '" + page + "'", nullptr, errors), 1);
+    EXPECT_NE(ulvtest::readFile(errors).find("one of the document's own images"), std::string::npos)
+        << ulvtest::readFile(errors);
+    EXPECT_EQ(ulvtest::readFile(page), image);
+    EXPECT_EQ(ulvtest::readFile(ano), annotations);
   }
 }

@@ -1,7 +1,8 @@
 // Objects that reach past the page: their cached bitmaps hold only the part
 // on the page, pixel for pixel what the whole object has there, for every
 // type, both drawing modes, every page rotation and the selection copies;
-// an object off the page or far larger than it costs no more than the page.
+// an object off the page or far larger than it costs no more than the page;
+// a page drawn in bands is the page drawn whole.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -13,6 +14,7 @@
 #include "anofile_fixture.h"
 #include "fixture.h"
 #include "page_fixture.h"
+#include "pagedraw.h"
 #include "sandbox.h"
 #include "surface.h"
 
@@ -271,4 +273,40 @@ TEST_F(PageCut, DrawingWorkIsBoundedByThePage) {
     an_SelectRegion(s, dc, nullptr);
     an_DeleteSelectedAnnotations(s, dc);
   }
+}
+
+// A page drawn a band at a time, however small the bands, is the page drawn
+// whole: every kind at once, overlapping one another and the page's own
+// black, cut by the page's edges, in both modes and every rotation.
+TEST_F(PageCut, APageDrawnInBandsIsThePageDrawnWhole) {
+  const WinRect places[] = {{200, 150, 437, 311}, {150, 120, 400, 260}, {-101, 100, 136, 261},
+                            {250, -57, 487, 104}, {kPageW - 93, 200, kPageW + 144, 361}, {30, kPageH - 45, 267, kPageH + 116},
+                            {-150, -90, 87, 71},  {310, 20, 560, 470}, {-300, -300, 1200, 1000}};
+  for (const bool mono : {false, true})
+    for (const int16_t rotation : {0, 90, 180, 270}) {
+      open(rotation, mono);
+      // The page's own black: a block, a line and a dot.
+      gdi::patBlt(page, 100, 100, 300, 40, gdi::BLACKNESS);
+      gdi::patBlt(page, 0, 333, page.width(), 1, gdi::BLACKNESS);
+      gdi::patBlt(page, 17, 19, 1, 1, gdi::BLACKNESS);
+      const QImage before = page.copy();
+      for (int kind = 0; kind < kKinds; ++kind) {
+        const WinRect& r = places[size_t(kind) % std::size(places)];
+        ASSERT_NE(add(kind, {r.left + 13 * kind, r.top + 7 * kind, r.right + 13 * kind, r.bottom + 7 * kind}), 0u);
+      }
+      // The objects drawn as they came in, over the whole page at once.
+      const QImage whole = mono ? gdi::reduceToMono(page) : page.copy();
+      for (const int64_t bandPixels : {int64_t(1) << 20, int64_t(4000), int64_t(777)}) {
+        SCOPED_TRACE(std::string(mono ? "one bit" : "colour") + ", rotation " + std::to_string(rotation) +
+                     ", bands of " + std::to_string(bandPixels) + " pixels");
+        QImage banded = mono ? gdi::reduceToMono(before) : before.copy();
+        ASSERT_EQ(drawPageObjects(s, banded, bandPixels), 0);
+        ASSERT_EQ(banded.format(), whole.format());
+        int differ = 0;
+        for (int y = 0; y < whole.height(); ++y)
+          for (int x = 0; x < whole.width(); ++x)
+            if (banded.pixel(x, y) != whole.pixel(x, y) && differ++ < 3) ADD_FAILURE() << "at " << x << "," << y;
+        EXPECT_EQ(differ, 0);
+      }
+    }
 }

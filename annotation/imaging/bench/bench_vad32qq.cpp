@@ -1,10 +1,14 @@
-// Burning 10 objects a page into a 100-page fine fax against a plain copy of
-// the same fax through tiffProcessEx, and a template of 1,000 records read
-// into a session and written again. Wall milliseconds per run in the
-// counters (burn, copy, ratio; template). Without the engine's device
-// context onto a bitmap the pages are burnt without objects (objects = 0).
+// Burning 10 objects a page (on every page, or on every tenth with the rest
+// copied as coded) into a 100-page fine fax against copies of the same fax
+// by the tiffcp program and through tiffProcessEx, all in one run, and a
+// template of 1,000 records read into a session and written again. Wall
+// milliseconds per run in the counters (burn, tiffcp, copy, the ratios of
+// burn to each; template). Without the engine's device context onto a
+// bitmap the pages are burnt without objects (objects = 0).
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -55,6 +59,15 @@ const std::string& fax() {
 
 bool havedc() { return dlsym(RTLD_DEFAULT, "_ZN7vad32an15createSurfaceDCEP6QImage") != nullptr; }
 
+// tiffcp IN OUT, keeping the fax's coding; false when it cannot be run.
+bool tiffcp(const std::string& in, const std::string& out) {
+    const char* argv[] = {"tiffcp", in.c_str(), out.c_str(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "tiffcp", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return false;
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 void BM_BurnIn(benchmark::State& state) {
     char name[QQ_NAME_BUFFER];
     std::strcpy(name, fax().c_str());
@@ -64,8 +77,8 @@ void BM_BurnIn(benchmark::State& state) {
         return;
     }
     const std::int16_t s = qq_AnnGetHandle(h);
-    const int objects = havedc() ? 10 : 0;
-    for (int p = 0; p < 100; ++p)
+    const int objects = havedc() ? 10 : 0, every = static_cast<int>(state.range(0));
+    for (int p = 0; p < 100; p += every)
         for (int i = 0; i < objects; ++i) {
             _ann_base_record_struct b{};
             b.type = i % 3 == 0 ? ANN_TYPE_CIRCLE : i % 3 == 1 ? ANN_TYPE_RECT : ANN_TYPE_HILITE;
@@ -87,27 +100,36 @@ void BM_BurnIn(benchmark::State& state) {
                 an_AddRectObj(s, 0, &b, &r);
             }
         }
-    const std::string out = folder() + "/burnt.tif", copy = folder() + "/copy.tif";
-    std::vector<double> burn, plain;
+    const std::string out = folder() + "/burnt.tif", copy = folder() + "/copy.tif", cp = folder() + "/tiffcp.tif";
+    std::vector<double> burn, plain, bytiffcp;
     for (auto _ : state) {
         double t0 = nowms();
         if (qq_AnnMergeFile(h, out.c_str(), 0, 0, 0x7FFF, 0, 0, 0, 0, 0, 0) != 0) state.SkipWithError("merge failed");
         burn.push_back(nowms() - t0);
+        t0 = nowms();
+        if (!tiffcp(fax(), cp)) state.SkipWithError("tiffcp failed");
+        bytiffcp.push_back(nowms() - t0);
         const char* inputs[] = {fax().c_str(), nullptr};
         const tiffop_s ops[] = {{TIFFOP_END, 0}};
         t0 = nowms();
         tiffProcessEx(inputs, copy.c_str(), ops, 1, nullptr);
         plain.push_back(nowms() - t0);
     }
-    std::sort(burn.begin(), burn.end());
-    std::sort(plain.begin(), plain.end());
-    state.counters["burn_ms"] = burn[burn.size() / 2];
-    state.counters["copy_ms"] = plain[plain.size() / 2];
-    state.counters["ratio"] = burn[burn.size() / 2] / plain[plain.size() / 2];
+    auto median = [](std::vector<double>& v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double b = median(burn), t = median(bytiffcp), c = median(plain);
+    state.counters["burn_ms"] = b;
+    state.counters["tiffcp_ms"] = t;
+    state.counters["copy_ms"] = c;
+    state.counters["ratio_tiffcp"] = b / t;
+    state.counters["ratio"] = b / c;
     state.counters["objects_per_page"] = objects;
+    state.counters["pages_with_objects"] = objects ? 99 / every + 1 : 0;
     qq_AnnCloseFile(h, 0);
 }
-BENCHMARK(BM_BurnIn)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BurnIn)->Arg(1)->Arg(10)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Template1000(benchmark::State& state) {
     using namespace cvrtest;

@@ -1,7 +1,4 @@
 // The template exports: recognising, reading and writing .cvr files.
-#include <unistd.h>
-
-#include <atomic>
 #include <cstdio>
 #include <string>
 
@@ -11,6 +8,7 @@
 #include "images.h"
 #include "names.h"
 #include "ulvimaging/imaging.h"
+#include "ulvimaging/savefiles.h"
 #include "vad32qq.h"
 #include "w32/file.h"
 #include "w32/handle.h"
@@ -62,10 +60,12 @@ bool readsignature(w32::HANDLE h) {
 
 bool exists(const std::string& name) { return w32::GetFileAttributesA(name.c_str()) != w32::INVALID_FILE_ATTRIBUTES; }
 
-// Writes bytes to a new file beside `name` and renames it onto the name.
-bool replacefile(const std::string& name, const std::string& bytes) {
-    static std::atomic<unsigned> counter{0};
-    const std::string temp = name + "." + std::to_string(getpid()) + "." + std::to_string(++counter) + ".tmp";
+// Writes bytes to a work file beside `name` and moves it onto the name, with
+// the mode of the file it replaces, or else of `source`.
+bool replacefile(const std::string& name, const std::string& bytes, const std::string& source) {
+    ulvimaging::workfolder folder(name);
+    if (!folder.ok()) return false;
+    const std::string temp = folder.path(name);
     bool written = false;
     {
         file out(w32::CreateFileA(temp.c_str(), w32::GENERIC_READ | w32::GENERIC_WRITE, 0, nullptr, w32::CREATE_NEW,
@@ -75,9 +75,7 @@ bool replacefile(const std::string& name, const std::string& bytes) {
         written = w32::WriteFile(out.h, bytes.data(), static_cast<w32::DWORD>(bytes.size()), &n, nullptr) &&
                   n == bytes.size() && w32::FlushFileBuffers(out.h);
     }
-    if (written && w32::MoveFileExA(temp.c_str(), name.c_str(), w32::MOVEFILE_REPLACE_EXISTING)) return true;
-    w32::DeleteFileA(temp.c_str());
-    return false;
+    return written && ulvimaging::movewithmode(temp, name, ulvimaging::savemode(name, source));
 }
 
 }  // namespace
@@ -180,7 +178,12 @@ VAD32QQ_API std::int16_t qq_SaveAsCvr(std::int16_t handle, const char* name) {
     image* im = annotated(handle);
     if (!im) return -1;
     if (!name || !*name) return cvr::err_create;
-    if (!replacefile(name, coverfile(im->session))) return cvr::err_create;
+    // Never onto the page or a stamp the template shows.
+    if (engine::isownimage(im->session, name)) {
+        setlasterror(err_ownimage);
+        return cvr::err_create;
+    }
+    if (!replacefile(name, coverfile(im->session), im->opened)) return cvr::err_create;
     an_ClearViewDirtyFlag(im->session);
     return 0;
 }

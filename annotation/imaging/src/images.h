@@ -19,6 +19,7 @@ inline constexpr std::int32_t err_coverbase = -1;
 inline constexpr std::int32_t err_open = -6;
 inline constexpr std::int32_t err_page = -7;  // the kit's: no such page
 inline constexpr std::int32_t err_basepage = -20;
+inline constexpr std::int32_t err_ownimage = -23;  // the engine's: a target that is a shown image
 inline constexpr std::int32_t err_session = -30;
 inline constexpr std::int32_t err_handle = -50;
 inline constexpr std::int32_t err_marker = -52;

@@ -1,17 +1,16 @@
 // Burning annotations into fax files: every page of the base image loaded as
-// a two-colour bitmap, the page's annotations drawn into it by a temporary
-// session, the bitmap written by the kit's fax file writer.
+// a two-colour (one-bit) bitmap, the page's annotations drawn into it by a
+// temporary session in black and white, the bitmap written by the kit's fax
+// file writer. A page without annotations whose file codes it as the output
+// does is copied without decoding.
 //
 // A merge that stops early (a page of more than two colours, a writer error)
-// returns 4 and leaves no output: a single output file is written under a
-// temporary name beside it and renamed onto it only when every page was
-// written, so an existing file of that name is kept; one-file-per-page
-// outputs written by the merge are deleted. The session stays dirty.
-#include <unistd.h>
-
+// returns 4 and leaves no output: the output files are written in a private
+// folder beside them and moved onto their names only when every page was
+// written, so existing files of those names are kept. The session stays
+// dirty. A file replaced keeps its mode; a new one takes the document's.
 #include <QImage>
 
-#include <atomic>
 #include <string>
 #include <vector>
 
@@ -21,9 +20,10 @@
 #include "texts.h"
 #include "ulvimaging/handles.h"
 #include "ulvimaging/imaging.h"
+#include "ulvimaging/savefiles.h"
+#include "vad32an_pagedraw.h"
 #include "vad32qq.h"
 #include "vad32qq/host.h"
-#include "w32/file.h"
 
 using namespace vad32qq;
 
@@ -41,11 +41,24 @@ bool standardflag(std::int16_t handle, std::int16_t vdpi, bool given) {
     return own >= 91 && own <= 109 && hdpi >= 191 && hdpi <= 209;
 }
 
-std::string tempbeside(const std::string& name) {
-    static std::atomic<unsigned> counter{0};
-    std::string ext = names::extension(name);
-    return name + "." + std::to_string(getpid()) + "." + std::to_string(++counter) + ".merge." +
-           (ext.empty() ? std::string("tif") : ext);
+constexpr std::int32_t err_memory = -30;  // the kit's: out of memory
+
+// Whether the object is burnt in: the drawing session's types, and notes
+// that are no template field (a field is a placeholder, not content).
+bool burnt(const _ann_base_record_struct& base) {
+    switch (base.type) {
+    case ANN_TYPE_RECT: case ANN_TYPE_HILITE: case ANN_TYPE_WHITEOUT: case ANN_TYPE_CIRCLE:
+    case ANN_TYPE_ARROW: case ANN_TYPE_BITMAP: return true;
+    case ANN_TYPE_POSTIT: return base.field.number == 0;
+    default: return false;
+    }
+}
+
+bool pagehasobjects(std::int16_t session, std::int16_t page) {
+    _ann_base_record_struct base{};
+    for (std::uint32_t o = an_GetFirstBase(session, &base); o; o = an_GetNextBase(session, &base))
+        if (base.page == page && burnt(base)) return true;
+    return false;
 }
 
 // Copies one object of the image's session into the drawing session.
@@ -76,8 +89,7 @@ void copyobject(std::int16_t from, std::int16_t to, std::uint32_t dc, std::uint3
         break;
     }
     case ANN_TYPE_POSTIT: {
-        // Template fields are placeholders, not content: they are not burned in.
-        if (base.field.number != 0) break;
+        if (!burnt(base)) break;
         _ann_post_record_struct r{};
         if (an_GetPostObj(from, object, &r) != 0) break;
         std::vector<char> text(static_cast<std::size_t>(r.textLength) + 2, '\0');
@@ -90,42 +102,61 @@ void copyobject(std::int16_t from, std::int16_t to, std::uint32_t dc, std::uint3
     }
 }
 
-}  // namespace
-
-VAD32QQ_API std::int16_t qqAnnDrawIntoBitmap(std::int16_t session, std::int16_t page, std::uint32_t bitmap,
-                                             std::int16_t rotation) {
+// Draws the page's objects into the bitmap through a temporary session of
+// the bitmap's geometry: in black and white into a one-bit bitmap, else in
+// colour. The objects are copied without drawing (the session's client is
+// empty meanwhile) and then drawn once each, a band of rows at a time. 0
+// drawn, 1 no session or bitmap, 2 the drawing needed more memory than
+// there is.
+int drawinto(std::int16_t session, std::int16_t page, std::uint32_t bitmap, std::int16_t rotation,
+             std::int16_t resolution) {
     if (session < 0) return 0;
     QImage* target = ulvimaging::bitmapimage(bitmap);
-    if (!target) return 1;
+    if (!target || target->width() > 0x7FFF || target->height() > 0x7FFF) return 1;
     const auto w = static_cast<std::int16_t>(target->width()), h = static_cast<std::int16_t>(target->height());
     const bool turned = rotation == 90 || rotation == 270;
     _ann_env_struct env{};
     env.hBitmap = bitmap;
     env.curPage = static_cast<std::uint16_t>(page);
     env.clientWidth = w;
-    env.clientHeight = h;
     env.imageWidth = turned ? h : w;
     env.imageHeight = turned ? w : h;
     env.scaledWidth = w;
     env.scaledHeight = h;
     env.aspect = 100;
     env.scale = 100;
+    env.resolution = resolution;
     env.rotation = rotation;
     std::vector<std::pair<std::uint32_t, _ann_base_record_struct>> drawn;
     _ann_base_record_struct base{};
     for (std::uint32_t o = an_GetFirstBase(session, &base); o; o = an_GetNextBase(session, &base))
         if (base.page == page) drawn.push_back({o, base});
     if (drawn.empty()) return 0;
-    const std::uint32_t dc = engine::surfacedc(target);
-    const std::int16_t temp = dc ? an_AnnotationInit(&env) : std::int16_t{-1};
-    if (temp < 0) {
-        engine::deletesurfacedc(dc);
-        return 1;
-    }
-    for (const auto& [object, record] : drawn) copyobject(session, temp, dc, object, record);
-    an_AnnotationShutdown(temp, dc);
-    engine::deletesurfacedc(dc);
-    return 0;
+    const std::int16_t temp = an_AnnotationInit(&env);
+    if (temp < 0) return 1;
+    for (const auto& [object, record] : drawn) copyobject(session, temp, 0, object, record);
+    const int r = vad32an::drawPageObjects(temp, *target) == 0 ? 0 : 2;
+    an_AnnotationShutdown(temp, 0);
+    return r;
+}
+
+// The page copied as its file codes it, when it has no objects to burn in,
+// is shown unturned, and the output codes its pages alike at the resolution
+// the page is written with.
+bool undecoded(std::int16_t handle, std::int16_t session, std::int16_t page, std::int16_t type, std::int16_t hdpi,
+               std::int16_t vdpi, bool given, ulvimaging::codedpage_s& out) {
+    if (pagehasobjects(session, page) || qq_SetPage(handle, page) < 0 || qq_GetRotation(handle) != 0) return false;
+    // The writer keeps its last resolution for one the file does not give.
+    const int h = hdpi ? hdpi : qq_GetHzDPI(handle), v = vdpi ? vdpi : qq_GetVertDPI(handle);
+    return h > 0 && v > 0 && ulvimaging::codedpage(handle, out) &&
+           ulvimaging::codedfits(out, type, h, v, standardflag(handle, vdpi, given), qq_GetTrueImgHeight(handle));
+}
+
+}  // namespace
+
+VAD32QQ_API std::int16_t qqAnnDrawIntoBitmap(std::int16_t session, std::int16_t page, std::uint32_t bitmap,
+                                             std::int16_t rotation) {
+    return drawinto(session, page, bitmap, rotation, 0) == 0 ? 0 : 1;
 }
 
 VAD32QQ_API std::uint32_t qqAnnLoadMergedBitmap(std::int16_t handle, std::int16_t page) {
@@ -142,10 +173,17 @@ VAD32QQ_API std::uint32_t qqAnnLoadMergedBitmap(std::int16_t handle, std::int16_
     palette.entries[0] = {0, 0, 0, 0};
     palette.entries[1] = {255, 255, 255, 0};
     std::uint32_t bitmap = qq_LoadBitmap(handle, &palette);
-    // Without its annotations a page would be burnt in as if it had none.
-    if (bitmap && qqAnnDrawIntoBitmap(im->session, page, bitmap, static_cast<std::int16_t>(im->rotation)) != 0) {
-        qq_DeleteBitmap(bitmap);
-        bitmap = 0;
+    // The objects turn with the page as the kit shows it, with or without a
+    // view; notes at the page's resolution, as a view shows them. Without
+    // its annotations a page would be burnt in as if it had none.
+    if (bitmap) {
+        const int r = drawinto(im->session, page, bitmap, static_cast<std::int16_t>(qq_GetRotation(handle) * 90),
+                               qq_GetHzDPI(handle));
+        if (r != 0) {
+            qq_DeleteBitmap(bitmap);
+            bitmap = 0;
+            if (r == 2) qq_SetLastError(err_memory);
+        }
     }
     qq_SetScalingOptions(handle, scale > 0 ? scale : 100, stretch > 0 ? stretch : 100);
     qq_SetCompressionOptions(handle, level >= 0 ? level : 1);
@@ -158,11 +196,16 @@ VAD32QQ_API std::int16_t qq_AnnMergeFileEx(std::int16_t handle, const char* outp
                                            std::int16_t option2, std::int16_t option3, std::int16_t option4) {
     image* im = annotated(handle);
     if (!im || !output || !*output) return merge_noopen;
-    const std::string target = output;
+    std::string target = output;
+    for (char& c : target)
+        if (c == '\\') c = '/';
+    ulvimaging::workfolder work(target);
+    if (!work.ok()) return merge_noopen;
     const std::int16_t pages = qq_GetNumberOfPages(handle);
     if (pages <= 0) return merge_noopen;
     if (first < 0) first = 0;
     if (last >= pages) last = static_cast<std::int16_t>(pages - 1);
+    if (first > last) return merge_noopen;  // no page to write
     const bool onefileperpage = perpage || type == 3 || type == 10;
     const bool given = vdpi != 0;
 
@@ -175,9 +218,9 @@ VAD32QQ_API std::int16_t qq_AnnMergeFileEx(std::int16_t handle, const char* outp
         qq_FaxSetFileResolutionEx(hdpi ? hdpi : qq_GetHzDPI(handle), vdpi ? vdpi : qq_GetVertDPI(handle));
     };
     setresolution();
-    std::string name = onefileperpage ? target : tempbeside(target);
+    std::string name = target;
     std::vector<std::string> written;
-    if (qq_FaxOpenFile(name.c_str(), type, 1, 1) != 0) {
+    if (qq_FaxOpenFile(work.path(name).c_str(), type, 1, 1) != 0) {
         host().progressend(dialog);
         return merge_noopen;
     }
@@ -185,17 +228,21 @@ VAD32QQ_API std::int16_t qq_AnnMergeFileEx(std::int16_t handle, const char* outp
     bool stopped = false;
     int count = 0;
     for (std::int16_t p = first; p <= last && !cancelled; ++p) {
-        const std::uint32_t bitmap = qqAnnLoadMergedBitmap(handle, p);
+        ulvimaging::codedpage_s coded;
+        const bool copy = undecoded(handle, im->session, p, type, hdpi, vdpi, given, coded);
+        qq_SetLastError(0);
+        const std::uint32_t bitmap = copy ? 0 : qqAnnLoadMergedBitmap(handle, p);
         host().progresspage(dialog, p + 1);
-        if (!bitmap) {
-            host().message(0, text(116), text(102), icon::stop);
+        if (!copy && !bitmap) {
+            // A page that could not be drawn for want of memory is no colour page.
+            if (qq_GetLastError() != err_memory) host().message(0, text(116), text(102), icon::stop);
             stopped = true;
             break;
         }
         if (onefileperpage && p != first) {
             qq_FaxCloseFile();
             name = names::nextoutput(name);
-            if (qq_FaxOpenFile(name.c_str(), type, 1, 1) != 0) {
+            if (qq_FaxOpenFile(work.path(name).c_str(), type, 1, 1) != 0) {
                 qq_DeleteBitmap(bitmap);
                 qq_SetPage(handle, remembered);
                 host().progressend(dialog);
@@ -208,7 +255,8 @@ VAD32QQ_API std::int16_t qq_AnnMergeFileEx(std::int16_t handle, const char* outp
         qq_SetPage(handle, p);
         setresolution();
         const bool standard = standardflag(handle, vdpi, given);
-        if (qq_FaxDumpBitmap(bitmap, p, standard ? 1 : 0, option1, option2, option3, option4, dialog) < 0)
+        if ((copy ? ulvimaging::faxdumpcoded(coded, standard, qq_GetTrueImgHeight(handle))
+                  : qq_FaxDumpBitmap(bitmap, p, standard ? 1 : 0, option1, option2, option3, option4, dialog)) != 0)
             stopped = true;
         else
             ++count;
@@ -226,21 +274,12 @@ VAD32QQ_API std::int16_t qq_AnnMergeFileEx(std::int16_t handle, const char* outp
     if (remembered >= 0) qq_SetPage(handle, remembered);
     host().progressend(dialog);
 
-    if (cancelled) {
-        qq_FaxFileDelete(name.c_str());
-        return merge_cancelled;
-    }
-    if (stopped || !closed) {
-        for (const std::string& f : written) w32::DeleteFileA(f.c_str());
-        return merge_stopped;
-    }
-    if (!onefileperpage) {
-        if (count > 1) qq_FaxFinishFile(name.c_str(), static_cast<std::int16_t>(count));
-        if (!w32::MoveFileExA(name.c_str(), target.c_str(), w32::MOVEFILE_REPLACE_EXISTING)) {
-            w32::DeleteFileA(name.c_str());
-            return merge_noopen;
-        }
-    }
+    // What is not moved out goes with the work folder.
+    if (cancelled) return merge_cancelled;
+    if (stopped || !closed) return merge_stopped;
+    if (!onefileperpage && count > 1) qq_FaxFinishFile(work.path(name).c_str(), static_cast<std::int16_t>(count));
+    for (const std::string& f : written)
+        if (!ulvimaging::movewithmode(work.path(f), f, ulvimaging::savemode(f, im->opened))) return merge_noopen;
     if (find(handle)) an_ClearViewDirtyFlag(im->session);
     return merge_done;
 }

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <QImage>
+#include <QImageReader>
+
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +21,7 @@
 #include "ulvimaging/imaging.h"
 #include "vad32an.h"
 #include "vad32qq.h"
+#include "viewer/palette.h"
 
 namespace {
 
@@ -511,4 +517,263 @@ TEST(Burning, FarOffAndHugeObjectsBurnInWithinThePage) {
         EXPECT_EQ(corner > 0, c.text || c.black);
         EXPECT_EQ(rest, c.black ? samples : 0);
     }
+}
+
+namespace {
+
+// #RRGGBB of a palette colour.
+std::string hex(const viewer::Rgb& c) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02X%02X%02X", c.red, c.green, c.blue);
+    return text;
+}
+
+// The share of black pixels in [x0, x1) x [y0, y1) of a page.
+double blackshare(const faxtest::Page& p, int x0, int y0, int x1, int y1) {
+    int black = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) black += blackat(p, x, y);
+    return static_cast<double>(black) / ((x1 - x0) * (y1 - y0));
+}
+
+}  // namespace
+
+// Every kind as the viewer makes it, in every colour of its two palettes
+// (page p: drawing colour p and highlight colour p), burnt into a fine fax
+// with text, read back with libtiff: pixel for pixel what `render --mono`
+// draws, black solid, other colours as the 50 % dot pattern, highlights as
+// their sparse pattern over text that stays black.
+TEST(Burning, EveryKindInEveryPaletteColourBurnsInAsTheMonochromeRender) {
+    ulvtest::Sandbox box;
+    const auto& drawing = viewer::drawingColours();
+    const auto& highlight = viewer::highlightColours();
+    const int pages = static_cast<int>(drawing.size());
+    // "Text": two strokes under the highlight, one under the white-out.
+    faxtest::Page paper;
+    paper.width = 1728;
+    paper.height = 700;
+    paper.yres = 196;
+    for (int y = 0; y < paper.height; ++y)
+        paper.lines.push_back((y >= 150 && y < 160) || (y >= 220 && y < 230) ? faxtest::blackruns({{550, 850}})
+                              : y >= 480 && y < 520                        ? faxtest::blackruns({{580, 820}})
+                                                                           : faxtest::whiteline());
+    ASSERT_TRUE(faxtest::writewithlibtiff(box.path("fax.tif"), std::vector<faxtest::Page>(pages, paper)));
+    QImage seal(60, 40, QImage::Format_RGB32);
+    seal.fill(qRgb(0, 0, 255));
+    ASSERT_TRUE(seal.save(QString::fromStdString(box.path("seal.png")), "PNG"));
+    std::string script;
+    for (int p = 0; p < pages; ++p) {
+        const std::string d = hex(drawing[p]), page = " page=" + std::to_string(p + 1) + "\n";
+        script += "rect 100 100 400 300 colour=" + d + " fill=#000000 opaque=1 filled=0 width=6" + page;
+        script += "highlight 500 100 900 300 fill=" + hex(highlight[p]) + page;
+        script += "circle 1000 100 1300 300 colour=" + d + " fill=#000000 opaque=1 filled=0 width=6" + page;
+        script += "arrow 1400 120 1650 300 colour=" + d + " width=6 head=4" + page;
+        script += "note 100 400 450 600 colour=" + d + " fill=#FFFF00 opaque=1 text=\"Burnt in\"" + page;
+        script += "whiteout 560 470 840 530" + page + "blackout 900 420 1100 600" + page;
+        script += "stamp 1200 420 1500 600 ref=" + box.path("seal.png") + " fit=1" + page;
+    }
+    ASSERT_TRUE(ulvtest::writeFile(box.path("marks.txt"), script));
+    const std::string tool = std::string(ULV_PROGRAM_DIR) + "/bxannotate";
+    ASSERT_EQ(faxtest::run(tool + " save " + box.path("fax.tif") + " " + box.path("doc.ano") + " --objects " +
+                           box.path("marks.txt")),
+              0);
+    ASSERT_EQ(faxtest::run(tool + " burn " + box.path("doc.ano") + " " + box.path("burnt.tif")), 0);
+    const auto burnt = faxtest::readwithlibtiff(box.path("burnt.tif"));
+    ASSERT_EQ(burnt.size(), static_cast<std::size_t>(pages));
+    for (int p = 0; p < pages; ++p) {
+        SCOPED_TRACE("drawing colour " + hex(drawing[p]) + ", highlight colour " + hex(highlight[p]));
+        const faxtest::Page& b = burnt[static_cast<std::size_t>(p)];
+        const std::string png = box.path("page" + std::to_string(p) + ".png");
+        ASSERT_EQ(faxtest::run(tool + " render " + box.path("doc.ano") + " -o " + png + " --mono --page " +
+                               std::to_string(p + 1)),
+                  0);
+        const QImage mono(QString::fromStdString(png));
+        ASSERT_EQ(mono.size(), QSize(b.width, b.height));
+        int differ = 0;
+        for (int y = 0; y < b.height; ++y)
+            for (int x = 0; x < b.width; ++x)
+                if ((mono.pixel(x, y) == qRgb(0, 0, 0)) != blackat(b, x, y) && differ++ < 3)
+                    ADD_FAILURE() << "burn and render differ at " << x << "," << y;
+        EXPECT_EQ(differ, 0);
+
+        const bool black = drawing[p] == viewer::Rgb{0, 0, 0};
+        const double line = black ? 1.0 : 0.5;
+        EXPECT_NEAR(blackshare(b, 150, 101, 350, 105), line, 0.02) << "the rectangle's frame";
+        EXPECT_EQ(blackshare(b, 120, 120, 380, 280), 0.0) << "inside the rectangle";
+        EXPECT_NEAR(blackshare(b, 1130, 101, 1170, 105), line, 0.05) << "the circle's top";
+        EXPECT_GT(blackshare(b, 1500, 200, 1560, 230), 0.0) << "the arrow's shaft";
+        const double paperUnder = highlight[p] == viewer::Rgb{0, 0, 0} ? 1.0 : 2.0 / 64;
+        EXPECT_NEAR(blackshare(b, 504, 104, 896, 144), paperUnder, 0.01) << "paper under the highlight";
+        EXPECT_EQ(blackshare(b, 550, 150, 850, 160), 1.0) << "text under the highlight";
+        EXPECT_EQ(blackshare(b, 490, 90, 500, 310), 0.0) << "beside the highlight";
+        EXPECT_EQ(blackshare(b, 101, 400, 449, 401), black ? 1.0 : 0.0) << "the note's frame";
+        EXPECT_GT(blackshare(b, 120, 420, 430, 580), 0.0) << "the note's text";
+        EXPECT_EQ(blackshare(b, 560, 470, 840, 530), 0.0) << "the white-out over text";
+        EXPECT_EQ(blackshare(b, 900, 420, 1100, 600), 1.0) << "the black-out";
+        EXPECT_GT(blackshare(b, 1220, 440, 1480, 580), 0.9) << "the blue stamp";
+    }
+}
+
+// A tiny annotation file over a 10,000 x 10,000 blank page with a black-out
+// the size of the page, drawn by bxannotate in an address space too small
+// for one 32-bit image of the page: burnt in and rendered in black and
+// white it is drawn; rendered in colour (which needs the page at 32 bits)
+// it fails with an error, never a crash, and draws within a larger space.
+TEST(Burning, APageSizedBlackOutOnAHugeBlankPageDrawsWithinTheAddressSpace) {
+    ulvtest::Sandbox box;
+    const std::string tool = std::string(ULV_PROGRAM_DIR) + "/bxannotate", ano = box.path("big.ano");
+    ASSERT_TRUE(ulvtest::writeFile(box.path("big.txt"), "blackout 0 0 9999 9999\n"));
+    ASSERT_EQ(faxtest::run(tool + " save '&10000x10000x204x196x1x1' " + ano + " --objects " + box.path("big.txt")), 0);
+    const struct {
+        std::string args, out;
+        unsigned long kilobytes;
+        int status;
+    } runs[] = {
+        {"burn " + ano + " ", "burnt.tif", 300000, 0},
+        {"render " + ano + " --mono -o ", "mono.png", 300000, 0},
+        {"render " + ano + " -o ", "colour.png", 2000000, 0},
+        {"render " + ano + " -o ", "small.png", 300000, 1},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.args + r.out + " within " + std::to_string(r.kilobytes) + " KB");
+        if (r.status != 0 && ulvtest::addressSanitizer()) continue;  // no cap to run out of
+        const std::string out = box.path(r.out);
+        EXPECT_EQ(faxtest::run("sh -c '" + ulvtest::addressLimitPrefix(r.kilobytes) + "exec " + tool + " " + r.args +
+                               out + "'"),
+                  r.status);
+        if (r.status != 0) {
+            EXPECT_FALSE(std::ifstream(out).good()) << "nothing written";
+            continue;
+        }
+        if (r.out == "burnt.tif") {
+            const auto pages = faxtest::readwithlibtiff(out);
+            ASSERT_EQ(pages.size(), 1u);
+            ASSERT_EQ(pages[0].height, 10000);
+            for (const int y : {0, 5000, 9998}) EXPECT_EQ(blackshare(pages[0], 0, y, 1728, y + 1), 1.0) << y;
+            EXPECT_EQ(blackshare(pages[0], 0, 9999, 1728, 10000), 0.0) << "the black-out ends before the last row";
+        } else {
+            // Read no further than the header: the pages' pixels are the burn's.
+            const QImageReader reader(QString::fromStdString(out));
+            EXPECT_EQ(reader.size(), QSize(10000, 10000));
+            EXPECT_EQ(reader.imageFormat(), r.out == "mono.png" ? QImage::Format_Mono : QImage::Format_RGB32);
+        }
+    }
+}
+
+// A page turned by the kit alone, with no view showing it, burns its objects
+// in where the turn carries them: a black-out of the image's 200 x 40
+// pixels at (100, 20) covers exactly those pixels turned, nothing else.
+TEST(Burning, ObjectsTurnWithAPageTurnedWithoutAView) {
+    ulvtest::Sandbox box;
+    faxtest::Page white;
+    white.width = 1728;
+    white.height = 400;
+    white.yres = 196;
+    white.lines.assign(400, faxtest::whiteline());
+    ASSERT_TRUE(faxtest::writewithlibtiff(box.path("fax.tif"), {white}));
+    const struct {
+        std::int16_t code;
+        int width, height;
+        QRect covered;  // the black-out on the turned page
+    } turns[] = {
+        {0, 1728, 400, QRect(100, 20, 200, 40)},
+        {1, 400, 1728, QRect(340, 100, 40, 200)},
+        {2, 1728, 400, QRect(1428, 340, 200, 40)},
+        {3, 400, 1728, QRect(20, 1428, 40, 200)},
+    };
+    for (const auto& t : turns) {
+        SCOPED_TRACE("turned " + std::to_string(90 * t.code));
+        const std::int16_t h = open(box.path("fax.tif"));
+        ASSERT_GE(h, 0);
+        qq_SetRotation(h, t.code);
+        _ann_base_record_struct b{};
+        b.type = ANN_TYPE_WHITEOUT;
+        b.left = 100, b.top = 20, b.right = 300, b.bottom = 60;
+        b.opaque = 1;
+        _ann_rect_record_struct r{};
+        r.size = sizeof r;
+        r.width = 1;
+        r.filled = 1;
+        r.dwRop = ANN_SRCAND;
+        ASSERT_TRUE(an_AddRectObj(qq_AnnGetHandle(h), 0, &b, &r));
+        const std::string out = box.path("out.tif");
+        ASSERT_EQ(qq_AnnMergeFile(h, out.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0), 0);
+        EXPECT_EQ(qq_AnnCloseFile(h, 0), 0);
+        const auto pages = faxtest::readwithlibtiff(out);
+        ASSERT_EQ(pages.size(), 1u);
+        ASSERT_EQ(pages[0].width, t.width);
+        ASSERT_EQ(pages[0].height, t.height);
+        int wrong = 0;
+        for (int y = 0; y < t.height; ++y)
+            for (int x = 0; x < t.width; ++x)
+                if (blackat(pages[0], x, y) != t.covered.contains(x, y) && wrong++ < 3)
+                    ADD_FAILURE() << x << "," << y;
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// Burnt into a fax coded as its pages are, a page without objects is copied
+// as its file codes it (its strips byte for byte, bit-reversed for the other
+// fill order); a page with objects, and every page of an output coded
+// otherwise, is decoded and drawn. Every page shows what it showed.
+TEST(Burning, PagesWithoutObjectsAreCopiedUndecoded) {
+    ulvtest::Sandbox box;
+    std::vector<faxtest::Page> doc;
+    for (int p = 0; p < 3; ++p) {
+        faxtest::Page page;
+        page.width = 1728;
+        page.height = 300;
+        page.yres = 196;
+        page.lines = faxtest::randompage(300, static_cast<unsigned>(p + 7));
+        doc.push_back(page);
+    }
+    const std::string fax = box.path("fax.tif");
+    ASSERT_TRUE(faxtest::writewithlibtiff(fax, doc, 64));
+    const std::int16_t h = open(fax);
+    ASSERT_GE(h, 0);
+    // A black-out on the second page.
+    _ann_base_record_struct b{};
+    b.type = ANN_TYPE_WHITEOUT;
+    b.page = 1;
+    b.left = 100, b.top = 100, b.right = 200, b.bottom = 200;
+    b.opaque = 1;
+    _ann_rect_record_struct r{};
+    r.size = sizeof r;
+    r.width = 1;
+    r.filled = 1;
+    r.dwRop = ANN_SRCAND;
+    ASSERT_TRUE(an_AddRectObj(qq_AnnGetHandle(h), 0, &b, &r));
+    auto reversed = [](std::string s) {
+        for (char& c : s) {
+            std::uint8_t b = static_cast<std::uint8_t>(c), r = 0;
+            for (int i = 0; i < 8; ++i) r = static_cast<std::uint8_t>(r | (((b >> i) & 1) << (7 - i)));
+            c = static_cast<char>(r);
+        }
+        return s;
+    };
+    const struct {
+        std::int16_t type;
+        bool copied, reverse;
+    } outputs[] = {{0, true, false}, {1, true, true}, {2, false, false}};
+    for (const auto& o : outputs) {
+        SCOPED_TRACE("type " + std::to_string(o.type));
+        const std::string out = box.path("out" + std::to_string(o.type) + ".tif");
+        ASSERT_EQ(qq_AnnMergeFile(h, out.c_str(), o.type, 0, 2, 0, 0, 0, 0, 0, 0), 0);
+        const auto pages = faxtest::readwithlibtiff(out);
+        ASSERT_EQ(pages.size(), 3u);
+        for (int p = 0; p < 3; ++p) {
+            std::vector<std::string> want = faxtest::rawstrips(fax, p);
+            if (o.reverse)
+                for (std::string& s : want) s = reversed(s);
+            EXPECT_EQ(faxtest::rawstrips(out, p) == want, o.copied && p != 1) << "page " << p;
+            int wrong = 0;
+            for (int y = 0; y < 300; ++y)
+                for (int x = 0; x < 1728; ++x) {
+                    const bool under = p == 1 && x >= 100 && x < 200 && y >= 100 && y < 200;
+                    wrong += blackat(pages[p], x, y) != (under || blackat(doc[p], x, y));
+                }
+            EXPECT_EQ(wrong, 0) << "page " << p;
+        }
+    }
+    EXPECT_EQ(qq_AnnCloseFile(h, 0), 0);
 }

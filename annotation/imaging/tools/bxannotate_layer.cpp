@@ -43,6 +43,7 @@ int burn(int argc, char** argv) {
         else if (i + 1 < argc && key == "--type" && number(argv[i + 1], 0, 32767, type)) ++i;
         else return usage();
     }
+    if (last < first) return usage();
     char name[QQ_NAME_BUFFER] = {};
     if (std::strlen(argv[2]) >= sizeof name) {
         std::fprintf(stderr, "bxannotate: name too long: %s\n", argv[2]);
@@ -52,6 +53,14 @@ int burn(int argc, char** argv) {
     const std::int16_t h = qq_AnnOpenFile(0, name, 1, 2);
     if (h < 0) {
         std::fprintf(stderr, "bxannotate: cannot open %s (error %d)\n", argv[2], static_cast<int>(qq_GetLastError()));
+        return 1;
+    }
+    // Pages past the document's are no range to burn.
+    const int pages = qq_GetNumberOfPages(h);
+    if (first > pages) {
+        std::fprintf(stderr, "bxannotate: no page %ld: %s has %d page%s\n", first, argv[2], pages,
+                     pages == 1 ? "" : "s");
+        qq_AnnCloseFile(h, 0);
         return 1;
     }
     const std::int16_t r = qq_AnnMergeFile(h, argv[3], static_cast<std::int16_t>(type),

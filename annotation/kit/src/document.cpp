@@ -164,6 +164,46 @@ public:
         return decodecolour(p, out);
     }
 
+    bool coded(int page, codedpage_s& out) override {
+        if (page < 0 || page >= static_cast<int>(pages_.size()) || !pages_[page].valid || !pages_[page].bilevel)
+            return false;
+        if (!TIFFSetDirectory(tif_, static_cast<tdir_t>(page))) return false;
+        std::uint16_t comp = 1, order = FILLORDER_MSB2LSB, photometric = PHOTOMETRIC_MINISWHITE, unit = RESUNIT_INCH;
+        TIFFGetFieldDefaulted(tif_, TIFFTAG_COMPRESSION, &comp);
+        if (comp != COMPRESSION_CCITTFAX3 && comp != COMPRESSION_CCITTFAX4) return false;
+        codedpage_s c;
+        std::uint32_t rows = 0;
+        float xr = 0, yr = 0;
+        TIFFGetFieldDefaulted(tif_, TIFFTAG_FILLORDER, &order);
+        TIFFGetField(tif_, TIFFTAG_PHOTOMETRIC, &photometric);
+        TIFFGetFieldDefaulted(tif_, TIFFTAG_RESOLUTIONUNIT, &unit);
+        TIFFGetFieldDefaulted(tif_, TIFFTAG_ROWSPERSTRIP, &rows);
+        TIFFGetField(tif_, TIFFTAG_XRESOLUTION, &xr);
+        TIFFGetField(tif_, TIFFTAG_YRESOLUTION, &yr);
+        if (comp == COMPRESSION_CCITTFAX3) TIFFGetField(tif_, TIFFTAG_GROUP3OPTIONS, &c.t4options);
+        else TIFFGetField(tif_, TIFFTAG_GROUP4OPTIONS, &c.t6options);
+        c.width = pages_[page].width;
+        c.height = pages_[page].height;
+        c.xdpi = dpi(xr, unit);
+        c.ydpi = dpi(yr, unit);
+        c.compression = comp;
+        c.fillorder = order;
+        c.photometric = photometric;
+        c.rowsperstrip = std::min<std::uint32_t>(rows, static_cast<std::uint32_t>(c.height));
+        const std::uint32_t strips = TIFFNumberOfStrips(tif_);
+        std::uint64_t total = 0;
+        for (std::uint32_t i = 0; i < strips; ++i) {
+            const tmsize_t size = TIFFRawStripSize(tif_, i);
+            total += static_cast<std::uint64_t>(size > 0 ? size : 0);
+            if (size <= 0 || total > kMaxBytes) return false;
+            std::vector<std::uint8_t> strip(static_cast<std::size_t>(size));
+            if (TIFFReadRawStrip(tif_, i, strip.data(), size) != size) return false;
+            c.strips.push_back(std::move(strip));
+        }
+        out = std::move(c);
+        return true;
+    }
+
 private:
     struct page_s {
         int width = 0, height = 0;
@@ -407,6 +447,8 @@ bool Document::select(int page) {
     current_ = page;
     return true;
 }
+
+bool Document::coded(codedpage_s& out) { return source_->coded(current_, out); }
 
 const raster_s* Document::raster() {
     if (cached_ == current_) return &raster_;

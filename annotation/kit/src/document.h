@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "reference.h"
+#include "ulvimaging/handles.h"
 
 namespace ulvimaging {
 
@@ -48,6 +49,9 @@ public:
     // The current page decoded (kept until another page is selected);
     // nullptr when it cannot be decoded.
     const raster_s* raster();
+    // The current page as its file codes it (handles.h); false when it is no
+    // Group 3 or Group 4 TIFF page.
+    bool coded(codedpage_s& out);
 
 private:
     Document() = default;
@@ -64,6 +68,7 @@ public:
     virtual ~source_i() = default;
     virtual std::vector<pageinfo_s> scan() = 0;
     virtual bool decode(int page, raster_s& out, pageinfo_s& info) = 0;
+    virtual bool coded(int, codedpage_s&) { return false; }
 };
 
 }  // namespace ulvimaging

@@ -35,7 +35,8 @@ std::uint32_t freehandle(const M& table) {
 std::uint32_t newbitmap(const QImage& image, int depth) {
     std::lock_guard<std::mutex> g(lock);
     const std::uint32_t h = freehandle(bitmaps);
-    bitmaps[h] = bitmap_s{image.convertToFormat(QImage::Format_RGB32), depth};
+    bitmaps[h] = bitmap_s{image.format() == QImage::Format_Mono ? image : image.convertToFormat(QImage::Format_RGB32),
+                          depth};
     return h;
 }
 

@@ -96,6 +96,17 @@ void setpager(std::int16_t slot, const pager_s* pager) {
     if (slot_s* s = slotof(slot, false)) s->pager = pager;
 }
 
+bool codedpage(std::int16_t slot, codedpage_s& out) {
+    slot_s* s = slotof(slot);
+    if (!s) return false;
+    try {
+        return s->doc->coded(out);
+    } catch (const std::bad_alloc&) {
+        setlasterror(kErrMemory);
+        return false;
+    }
+}
+
 bool slotinuse(std::int16_t slot) {
     return slot >= 0 && slot < kSlots && imagetable && (*imagetable)[slot].inuse;
 }
@@ -248,7 +259,22 @@ ULVIMAGING_API std::uint32_t qq_LoadBitmap(std::int16_t image, const qq_palette_
             setlasterror(kErrOpen);
             return 0;
         }
-        QImage img = renderpage(*page, {s->scale, s->stretch, s->level, s->rotation});
+        const renderoptions_s options{s->scale, s->stretch, s->level, s->rotation};
+        std::vector<QRgb> colours;
+        if (palette)
+            for (int i = 0; i < palette->count; ++i)
+                colours.push_back(qRgb(palette->entries[i].red, palette->entries[i].green, palette->entries[i].blue));
+        if (palette && palette->count <= 2) {
+            // One bit a pixel; every pixel one of the palette's colours.
+            bool others = false;
+            const QImage img = rendertwocolours(*page, options, colours.front(), colours.back(), others);
+            if (img.isNull()) {
+                if (!others) setlasterror(kErrMemory);
+                return 0;
+            }
+            return newbitmap(img, 1);
+        }
+        QImage img = renderpage(*page, options);
         if (img.isNull()) {
             setlasterror(kErrMemory);
             return 0;
@@ -256,13 +282,11 @@ ULVIMAGING_API std::uint32_t qq_LoadBitmap(std::int16_t image, const qq_palette_
         int depth = 32;
         if (palette) {
             // Every pixel must be a colour of the palette.
-            std::vector<QRgb> colours;
-            for (int i = 0; i < palette->count; ++i)
-                colours.push_back(qRgb(palette->entries[i].red, palette->entries[i].green, palette->entries[i].blue));
             QRgb lastgood = colours[0];
+            const int width = img.width();
             for (int y = 0; y < img.height(); ++y) {
                 const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-                for (int x = 0; x < img.width(); ++x) {
+                for (int x = 0; x < width; ++x) {
                     const QRgb c = row[x] | 0xFF000000u;
                     if (c == lastgood) continue;
                     bool found = false;
@@ -272,7 +296,7 @@ ULVIMAGING_API std::uint32_t qq_LoadBitmap(std::int16_t image, const qq_palette_
                     lastgood = c;
                 }
             }
-            depth = palette->count <= 2 ? 1 : palette->count <= 16 ? 4 : 8;
+            depth = palette->count <= 16 ? 4 : 8;
         }
         return newbitmap(img, depth);
     } catch (const std::bad_alloc&) {

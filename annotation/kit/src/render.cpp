@@ -111,7 +111,55 @@ QImage renderbilevel(const raster_s& page, int tw, int th, int level) {
     return out;
 }
 
+// A bilevel page at 100 % in black and white, one bit a pixel, turned.
+QImage bilevelbits(const raster_s& page, int rotation, QRgb first, QRgb second) {
+    QImage out(page.width, page.height, QImage::Format_Mono);
+    if (out.isNull()) return out;
+    out.setColorTable({first, second});
+    // A set bit of the page is white.
+    const std::uint8_t flip = second == kWhite ? 0 : 0xFF;
+    const std::size_t bytes = static_cast<std::size_t>(page.width + 7) / 8;
+    for (int y = 0; y < page.height; ++y) {
+        const std::uint8_t* src = page.bits.data() + static_cast<std::size_t>(y) * page.stride;
+        std::uint8_t* dst = out.scanLine(y);
+        for (std::size_t i = 0; i < bytes; ++i) dst[i] = static_cast<std::uint8_t>(src[i] ^ flip);
+    }
+    if (rotation & 3) out = out.transformed(QTransform().rotate(90.0 * (rotation & 3)));
+    if (!out.isNull() && out.format() != QImage::Format_Mono) out = QImage();
+    return out;
+}
+
 }  // namespace
+
+QImage rendertwocolours(const raster_s& page, const renderoptions_s& o, QRgb first, QRgb second, bool& others) {
+    others = false;
+    first |= 0xFF000000u;
+    second |= 0xFF000000u;
+    const bool blackwhite = (first == kBlack && second == kWhite) || (first == kWhite && second == kBlack);
+    if (page.bilevel && blackwhite && o.scale == 100 && o.stretch == 100)
+        return bilevelbits(page, o.rotation, first, second);
+    const QImage rgb = renderpage(page, o);
+    if (rgb.isNull()) return rgb;
+    QImage out(rgb.width(), rgb.height(), QImage::Format_Mono);
+    if (out.isNull()) return out;
+    out.setColorTable({first, second});
+    const int w = rgb.width();
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        std::uint8_t* dst = out.scanLine(y);
+        std::memset(dst, 0, static_cast<std::size_t>(w + 7) / 8);
+        for (int x = 0; x < w; ++x) {
+            const QRgb c = row[x] | 0xFF000000u;
+            if (c == second && c != first) {
+                dst[x >> 3] = static_cast<std::uint8_t>(dst[x >> 3] | (0x80 >> (x & 7)));
+            } else if (c != first) {
+                others = true;
+                return QImage();
+            }
+        }
+    }
+    return out;
+}
 
 QImage renderpage(const raster_s& page, const renderoptions_s& o) {
     const std::int64_t tw64 = std::max<std::int64_t>(1, static_cast<std::int64_t>(page.width) * o.scale / 100);

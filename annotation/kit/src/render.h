@@ -18,4 +18,11 @@ struct renderoptions_s {
 // A null image when the result would be too large.
 QImage renderpage(const raster_s& page, const renderoptions_s& options);
 
+// The same page in the two colours of a palette, one bit a pixel (index 0
+// `first`, 1 `second`): a bilevel page at 100 % in black and white straight
+// from its bits. A null image, with `others` set when a pixel is neither
+// colour, or without when the image could not be made.
+QImage rendertwocolours(const raster_s& page, const renderoptions_s& options, QRgb first, QRgb second,
+                        bool& others);
+
 }  // namespace ulvimaging

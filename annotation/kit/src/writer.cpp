@@ -1,23 +1,32 @@
 // The fax file writer: bitmaps collected as bilevel pages and written with
-// libtiff to a temporary file beside the output, renamed onto it at close.
+// libtiff to a temporary file beside the output (its owner's only while it
+// is written), renamed onto it at close with the mode of the file it
+// replaces.
 #include <QImage>
 
 #include <tiffio.h>
 
+#include <array>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "faxtiff/bxpages.h"
 #include "ulvimaging/handles.h"
 #include "ulvimaging/imaging.h"
+#include "ulvimaging/savefiles.h"
 
 namespace {
 
 struct wpage_s {
     int width = 0, height = 0, xres = 204, yres = 196;
     std::vector<std::uint8_t> bits;  // rows of (width + 7) / 8 bytes, set bit black
+    // A page copied as coded: its strips in the output's fill order.
+    std::vector<std::vector<std::uint8_t>> strips;
+    std::uint32_t rowsperstrip = 0;
 };
 
 struct writer_s {
@@ -48,6 +57,28 @@ TIFF* openquiet(const char* path, const char* mode, int fd = -1) {
     return t;
 }
 
+// A page in modified Huffman as the fax TIFF library codes it: an EOL, then
+// every line followed by its EOL, each on a byte boundary (Group 3 options
+// "fill bits"). False when a line does not fit its buffer.
+bool huffmanstrip(const wpage_s& p, bool lsbfirst, std::vector<std::uint8_t>& out) {
+    const int stride = (p.width + 7) / 8;
+    std::vector<std::uint8_t> line(static_cast<std::size_t>(stride));
+    std::vector<std::uint8_t> code(static_cast<std::size_t>(p.width) + 64);
+    out.clear();
+    out.reserve(static_cast<std::size_t>(p.height) * 32);
+    out.push_back(0x00);
+    out.push_back(lsbfirst ? 0x80 : 0x01);
+    for (int y = 0; y < p.height; ++y) {
+        // The coder's set bit is white.
+        const std::uint8_t* row = p.bits.data() + static_cast<std::size_t>(y) * stride;
+        for (int i = 0; i < stride; ++i) line[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(~row[i]);
+        int size = static_cast<int>(code.size());
+        if (EncodeLine(0, code.data(), &size, line.data(), stride, lsbfirst ? 1 : 0) != 0) return false;
+        out.insert(out.end(), code.begin(), code.begin() + size);
+    }
+    return true;
+}
+
 bool writepages(TIFF* t, const writer_s& w) {
     const bool g4 = w.type >= 2;
     const auto n = static_cast<std::uint16_t>(w.pages.size());
@@ -66,11 +97,28 @@ bool writepages(TIFF* t, const writer_s& w) {
             TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX3);
             TIFFSetField(t, TIFFTAG_GROUP3OPTIONS, GROUP3OPT_FILLBITS);
         }
-        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(p.height));
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, p.strips.empty() ? static_cast<std::uint32_t>(p.height) : p.rowsperstrip);
         TIFFSetField(t, TIFFTAG_XRESOLUTION, static_cast<float>(p.xres));
         TIFFSetField(t, TIFFTAG_YRESOLUTION, static_cast<float>(p.yres));
         TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
         TIFFSetField(t, TIFFTAG_PAGENUMBER, static_cast<std::uint16_t>(i), n);
+        if (!p.strips.empty()) {
+            for (std::size_t k = 0; k < p.strips.size(); ++k) {
+                auto& strip = const_cast<std::vector<std::uint8_t>&>(p.strips[k]);
+                if (TIFFWriteRawStrip(t, static_cast<std::uint32_t>(k), strip.data(),
+                                      static_cast<tmsize_t>(strip.size())) < 0)
+                    return false;
+            }
+            if (!TIFFWriteDirectory(t)) return false;
+            continue;
+        }
+        // Whole bytes a line: the fax TIFF library's coder, far quicker than libtiff's.
+        std::vector<std::uint8_t> coded;
+        if (!g4 && p.width % 8 == 0 && huffmanstrip(p, w.type == 0, coded)) {
+            if (TIFFWriteRawStrip(t, 0, coded.data(), static_cast<tmsize_t>(coded.size())) < 0) return false;
+            if (!TIFFWriteDirectory(t)) return false;
+            continue;
+        }
         const int stride = (p.width + 7) / 8;
         std::vector<std::uint8_t> line(stride);
         for (int y = 0; y < p.height; ++y) {
@@ -118,16 +166,74 @@ ULVIMAGING_API std::int16_t qq_FaxDumpBitmap(std::uint32_t bitmap, std::int16_t,
     p.yres = standard ? 98 : writer.vdpi;
     const int stride = (p.width + 7) / 8;
     p.bits.assign(static_cast<std::size_t>(stride) * p.height, 0);
-    for (int y = 0; y < p.height; ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(img->constScanLine(y * step));
-        std::uint8_t* out = p.bits.data() + static_cast<std::size_t>(y) * stride;
-        for (int x = 0; x < p.width; ++x)
-            if (qGray(row[x]) < 128) out[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+    if (img->format() == QImage::Format_Mono) {
+        // One bit a pixel: each index is black or white by its colour.
+        const QList<QRgb> table = img->colorTable();
+        const auto dark = [&table](int i) { return i < table.size() ? qGray(table[i]) < 128 : i == 0; };
+        const std::uint8_t zero = dark(0) ? 0xFF : 0, one = dark(1) ? 0xFF : 0;
+        const std::uint8_t tail = static_cast<std::uint8_t>(p.width & 7 ? 0xFF00 >> (p.width & 7) : 0xFF);
+        for (int y = 0; y < p.height; ++y) {
+            const std::uint8_t* row = img->constScanLine(y * step);
+            std::uint8_t* out = p.bits.data() + static_cast<std::size_t>(y) * stride;
+            for (int i = 0; i < stride; ++i)
+                out[i] = static_cast<std::uint8_t>((row[i] & one) | (~row[i] & zero));
+            out[stride - 1] &= tail;
+        }
+    } else {
+        for (int y = 0; y < p.height; ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(img->constScanLine(y * step));
+            std::uint8_t* out = p.bits.data() + static_cast<std::size_t>(y) * stride;
+            for (int x = 0; x < p.width; ++x)
+                if (qGray(row[x]) < 128) out[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+        }
     }
     writer.pages.push_back(std::move(p));
     writer.pagewritten = true;
     return 0;
 }
+
+namespace ulvimaging {
+
+bool codedfits(const codedpage_s& page, int type, int hdpi, int vdpi, bool standard, int shownheight) {
+    const bool g4 = type == 2 || type == 3;
+    if (type < 0 || type > 3 || page.width < 1 || page.strips.empty()) return false;
+    if (g4 ? page.compression != COMPRESSION_CCITTFAX4 || page.t6options != 0
+           : page.compression != COMPRESSION_CCITTFAX3 || page.t4options != GROUP3OPT_FILLBITS)
+        return false;
+    if (page.photometric == PHOTOMETRIC_MINISBLACK) return false;
+    const int rows = standard ? (shownheight + 1) / 2 : shownheight;
+    return page.height == rows && page.xdpi == hdpi && page.ydpi == (standard ? 98 : vdpi);
+}
+
+int faxdumpcoded(const codedpage_s& page, bool standard, int shownheight) {
+    if (!writer.open) return -1;
+    if (writer.pagewritten || (writer.type == 3 && !writer.pages.empty())) return -3;
+    if (!codedfits(page, writer.type, writer.hdpi, writer.vdpi, standard, shownheight)) return 1;
+    wpage_s p;
+    p.width = page.width;
+    p.height = page.height;
+    p.xres = writer.hdpi;
+    p.yres = standard ? 98 : writer.vdpi;
+    p.rowsperstrip = page.rowsperstrip ? page.rowsperstrip : static_cast<std::uint32_t>(page.height);
+    p.strips = page.strips;
+    const int order = writer.type == 0 ? FILLORDER_LSB2MSB : FILLORDER_MSB2LSB;
+    if ((page.fillorder == FILLORDER_LSB2MSB ? FILLORDER_LSB2MSB : FILLORDER_MSB2LSB) != order) {
+        static const auto reversed = [] {
+            std::array<std::uint8_t, 256> t{};
+            for (int b = 0; b < 256; ++b)
+                for (int i = 0; i < 8; ++i)
+                    if (b & (1 << i)) t[static_cast<std::size_t>(b)] |= static_cast<std::uint8_t>(0x80 >> i);
+            return t;
+        }();
+        for (auto& strip : p.strips)
+            for (std::uint8_t& b : strip) b = reversed[b];
+    }
+    writer.pages.push_back(std::move(p));
+    writer.pagewritten = true;
+    return 0;
+}
+
+}  // namespace ulvimaging
 
 ULVIMAGING_API std::int16_t qq_FaxEndPage(void) { return writer.open ? 0 : -1; }
 
@@ -148,7 +254,7 @@ ULVIMAGING_API std::int16_t qq_FaxCloseFile(void) {
     int fd = -1;
     for (int tries = 0; fd < 0 && tries < 100; ++tries) {
         part = w.name + "." + std::to_string(::getpid()) + "." + std::to_string(++partcounter) + ".part";
-        fd = ::open(part.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        fd = ::open(part.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     }
     if (fd < 0) return -2;
     TIFF* t = openquiet(part.c_str(), "w", fd);
@@ -157,7 +263,7 @@ ULVIMAGING_API std::int16_t qq_FaxCloseFile(void) {
         ::unlink(part.c_str());
         return -2;
     }
-    const bool ok = writepages(t, w);
+    const bool ok = writepages(t, w) && ::fchmod(fd, ulvimaging::savemode(w.name, std::string())) == 0;
     TIFFClose(t);
     if (!ok || std::rename(part.c_str(), w.name.c_str()) != 0) {
         ::unlink(part.c_str());

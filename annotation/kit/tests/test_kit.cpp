@@ -326,6 +326,50 @@ TEST_F(Kit, ScaleStretchAndEnhancementLevels) {
     qq_CloseFile(h);
 }
 
+// Loaded with a two-colour palette a bilevel page is one bit a pixel, index
+// i the palette's colour i, and shows what the display pipeline shows, for
+// a fine and a standard page, every turn, both orders of the palette and a
+// reduced scale; a page that comes out grey has more colours than two.
+TEST_F(Kit, TwoColourLoadsAreOneBitAsTheDisplayPipelineShowsThePage) {
+    faxtest::Page standard;
+    standard.width = 1728;
+    standard.height = 150;
+    standard.yres = 98;
+    standard.lines = faxtest::randompage(150, 5);
+    ASSERT_TRUE(faxtest::writewithlibtiff(box.path("std.tif"), {standard}));
+    const qq_palette_s palettes[] = {{0x300, 2, {{0, 0, 0, 0}, {255, 255, 255, 0}}},
+                                     {0x300, 2, {{255, 255, 255, 0}, {0, 0, 0, 0}}}};
+    for (const std::string& path : {gs("tiffg3", "fine.tif", "-r204x196"), box.path("std.tif")}) {
+        const std::int16_t h = qq_OpenFile(path.c_str());
+        ASSERT_GE(h, 0);
+        for (std::int16_t code = 0; code < 4; ++code)
+            for (const std::int16_t scale : {100, 50})
+                for (const qq_palette_s& palette : palettes) {
+                    SCOPED_TRACE(path + " turned " + std::to_string(90 * code) + " at " + std::to_string(scale) +
+                                 " %, white at " + (palette.entries[0].red ? "0" : "1"));
+                    qq_SetRotation(h, code);
+                    qq_SetScalingOptions(h, scale, 100);
+                    qq_SetCompressionOptions(h, 1);
+                    const std::uint32_t rgb = qq_LoadBitmap(h, nullptr), one = qq_LoadBitmap(h, &palette);
+                    ASSERT_NE(one, 0u);
+                    EXPECT_EQ(ulvimaging::bitmapdepth(one), 1);
+                    const QImage& bits = *ulvimaging::bitmapimage(one);
+                    ASSERT_EQ(bits.format(), QImage::Format_Mono);
+                    const qq_palette_entry_s& first = palette.entries[0];
+                    EXPECT_EQ(bits.color(0), qRgb(first.red, first.green, first.blue));
+                    EXPECT_TRUE(bits.convertToFormat(QImage::Format_RGB32) == *ulvimaging::bitmapimage(rgb));
+                    qq_DeleteBitmap(rgb);
+                    qq_DeleteBitmap(one);
+                }
+        qq_SetRotation(h, 0);
+        qq_SetScalingOptions(h, 50, 100);
+        qq_SetCompressionOptions(h, 2);
+        EXPECT_EQ(qq_LoadBitmap(h, &palettes[0]), 0u) << "grey";
+        EXPECT_EQ(qq_GetLastError(), 0) << "no want of memory";
+        qq_CloseFile(h);
+    }
+}
+
 TEST_F(Kit, SlotsPagesAndLastError) {
     std::vector<std::int16_t> handles;
     for (int i = 0; i < 31; ++i) handles.push_back(qq_OpenFile("&10x10x200x200x1x3"));
@@ -384,18 +428,25 @@ TEST_F(Kit, WriterOutputThroughTiffinfoAndTiffcmp) {
     const std::string fine = gs("tiffg3", "fine.tif", "-r204x196 -dFillOrder=2");
     const std::int16_t h = qq_OpenFile(fine.c_str());
     ASSERT_GE(h, 0);
+    // Bitmaps of 32 bits, and of one bit (loaded with a two-colour palette).
+    const qq_palette_s two{0x300, 2, {{0, 0, 0, 0}, {255, 255, 255, 0}}};
+    bool onebit = false;
     auto bitmap = [&](int page) {
         qq_SetPage(h, static_cast<std::int16_t>(page));
-        return qq_LoadBitmap(h, nullptr);
+        return qq_LoadBitmap(h, onebit ? &two : nullptr);
     };
     struct Case {
         int type;
         const char* fill;
         const char* compression;
-    } cases[] = {{0, "lsb-to-msb", "CCITT Group 3"}, {1, "msb-to-lsb", "CCITT Group 3"}, {2, "msb-to-lsb", "CCITT Group 4"}};
+        bool onebit;
+    } cases[] = {{0, "lsb-to-msb", "CCITT Group 3", false}, {1, "msb-to-lsb", "CCITT Group 3", false},
+                 {2, "msb-to-lsb", "CCITT Group 4", false}, {0, "lsb-to-msb", "CCITT Group 3", true},
+                 {1, "msb-to-lsb", "CCITT Group 3", true},  {2, "msb-to-lsb", "CCITT Group 4", true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.type);
-        const std::string out = box.path("out" + std::to_string(c.type) + ".tif");
+        SCOPED_TRACE(std::to_string(c.type) + (c.onebit ? ", one bit" : ", 32 bits"));
+        onebit = c.onebit;
+        const std::string out = box.path("out" + std::to_string(c.type) + (c.onebit ? "b" : "") + ".tif");
         qq_FaxSetFileResolutionEx(204, 196);
         ASSERT_EQ(qq_FaxOpenFile(out.c_str(), static_cast<std::int16_t>(c.type), 1, 1), 0);
         for (int p = 0; p < 2; ++p) {
@@ -446,6 +497,59 @@ TEST_F(Kit, WriterOutputThroughTiffinfoAndTiffcmp) {
     EXPECT_FALSE(std::filesystem::exists(std98));
     EXPECT_EQ(qq_FaxFileDelete(std98.c_str()), -1);
     qq_CloseFile(h);
+}
+
+// A page as its file codes it fits an output that codes pages alike and
+// writes them at the page's own rows and resolution; written, its strips
+// are the file's and it shows the same pixels.
+TEST_F(Kit, CodedPagesFitOutputsThatCodeThemAlike) {
+    faxtest::Page fine, standard;
+    fine.width = standard.width = 1728;
+    fine.height = 300;
+    fine.yres = 196;
+    fine.lines = faxtest::randompage(300, 3);
+    standard.height = 150;
+    standard.yres = 98;
+    standard.lines = faxtest::randompage(150, 4);
+    ASSERT_TRUE(faxtest::writewithlibtiff(box.path("fine.tif"), {fine}, 100));
+    ASSERT_TRUE(faxtest::writewithlibtiff(box.path("std.tif"), {standard}));
+    const struct {
+        const char* file;
+        int type, hdpi, vdpi;
+        bool standard, fits;
+    } cases[] = {
+        {"fine.tif", 0, 204, 196, false, true},  {"fine.tif", 1, 204, 196, false, true},
+        {"fine.tif", 2, 204, 196, false, false}, {"fine.tif", 0, 200, 196, false, false},
+        {"fine.tif", 0, 204, 196, true, false},  {"std.tif", 0, 204, 196, true, true},
+        {"std.tif", 0, 204, 196, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " type " + std::to_string(c.type) + " at " + std::to_string(c.hdpi) +
+                     (c.standard ? " standard" : " fine"));
+        const std::int16_t h = qq_OpenFile(box.path(c.file).c_str());
+        ASSERT_GE(h, 0);
+        ulvimaging::codedpage_s page;
+        ASSERT_TRUE(ulvimaging::codedpage(h, page));
+        const int shown = qq_GetTrueImgHeight(h);
+        EXPECT_EQ(ulvimaging::codedfits(page, c.type, c.hdpi, c.vdpi, c.standard, shown), c.fits);
+        const std::string out = box.path("coded.tif");
+        qq_FaxSetFileResolutionEx(static_cast<std::int16_t>(c.hdpi), static_cast<std::int16_t>(c.vdpi));
+        ASSERT_EQ(qq_FaxOpenFile(out.c_str(), static_cast<std::int16_t>(c.type), 1, 1), 0);
+        EXPECT_EQ(ulvimaging::faxdumpcoded(page, c.standard, shown), c.fits ? 0 : 1);
+        if (c.fits) {
+            ASSERT_EQ(qq_FaxCloseFile(), 0);
+            std::string diff;
+            EXPECT_EQ(faxtest::run("tiffcmp -t '" + box.path(c.file) + "' '" + out + "'", &diff), 0) << diff;
+            if (c.type == 0) EXPECT_EQ(faxtest::rawstrips(out, 0), faxtest::rawstrips(box.path(c.file), 0));
+        } else {
+            EXPECT_EQ(qq_FaxCloseFile(), -2) << "nothing written";
+        }
+        qq_CloseFile(h);
+    }
+    const std::int16_t colour = qq_OpenFile("&100x100x200x200x24");
+    ulvimaging::codedpage_s page;
+    EXPECT_FALSE(ulvimaging::codedpage(colour, page)) << "no TIFF page";
+    qq_CloseFile(colour);
 }
 
 TEST_F(Kit, PrintToAPdfDevice) {

@@ -94,10 +94,14 @@ int saveAnnotationFile(const std::string& in, const std::string& out, const std:
     std::fprintf(stderr, "bxannotate: cannot open %s (%d)\n", in.c_str(), f.code());
     return 1;
   }
-  if (!script.empty() && !addScript(f.session(), 0, script, 0)) return 1;
+  if (!script.empty() && !addScript(f.session(), 0, script, 0, f.pages())) return 1;
   if (const int16_t r = an_AnnotationSave(f.session(), 0, out.c_str(), flags); r != 0) {
-    std::fprintf(stderr, "bxannotate: cannot save %s%s (%d)\n", out.c_str(),
-                 r == -11 ? ": a page holds more than 65,535 objects" : "", r);
+    const char* why = r == -11   ? ": a page holds more than 65,535 objects"
+                      : r == -23 ? ": it is one of the document's own images (a base page or a stamp)"
+                      : r == -24 ? ": an object lies on a page the document does not have"
+                      : r == -1  ? ": it can only be read"
+                                 : "";
+    std::fprintf(stderr, "bxannotate: cannot save %s%s (%d)\n", out.c_str(), why, r);
     return 1;
   }
   return 0;

@@ -94,6 +94,19 @@ int info(const std::string& file) {
     return 0;
 }
 
+// For --mono a black and white page comes one bit a pixel; a page of more
+// colours (or grey from --enhance) through the display pipeline.
+std::uint32_t loadpage(std::int16_t h, bool mono) {
+    if (mono) {
+        qq_palette_s palette{};
+        palette.version = 0x300;
+        palette.count = 2;
+        palette.entries[1] = {255, 255, 255, 0};
+        if (const std::uint32_t bmp = qq_LoadBitmap(h, &palette)) return bmp;
+    }
+    return qq_LoadBitmap(h, nullptr);
+}
+
 int render(const std::string& file, const std::string& out, const std::map<std::string, long>& o,
            const std::string& objects, bool mono) {
     const long page = o.count("--page") ? o.at("--page") : 1;
@@ -105,7 +118,13 @@ int render(const std::string& file, const std::string& out, const std::map<std::
     std::optional<bxannotate::FileSession> session;
     if (ano) {
         session.emplace(file);
-        if (!session->ok() || !session->baseOf(static_cast<int>(page - 1), reference, basePage))
+        if (!session->ok()) return fail("cannot read the annotation file", file);
+        if (page > session->pages()) {
+            std::fprintf(stderr, "bxannotate: no page %ld: %s has %d page%s\n", page, file.c_str(), session->pages(),
+                         session->pages() == 1 ? "" : "s");
+            return 1;
+        }
+        if (!session->baseOf(static_cast<int>(page - 1), reference, basePage))
             return fail("cannot read the annotation file", file);
     }
     const std::int16_t h = qq_OpenFile(reference.c_str());
@@ -115,33 +134,32 @@ int render(const std::string& file, const std::string& out, const std::map<std::
         return fail("no such page", file);
     }
     const long rotate = o.count("--rotate") ? o.at("--rotate") : 0;
+    const bool drawn = !objects.empty() || ano;
     qq_SetScalingOptions(h, static_cast<std::int16_t>(o.count("--scale") ? o.at("--scale") : 100),
                          static_cast<std::int16_t>(o.count("--stretch") ? o.at("--stretch") : 100));
     qq_SetCompressionOptions(h, static_cast<std::int16_t>(o.count("--enhance") ? o.at("--enhance") : 1));
-    qq_SetRotation(h, static_cast<std::int16_t>(rotate / 90));
-    const std::uint32_t bmp = qq_LoadBitmap(h, nullptr);
+    // Objects are drawn over the unturned page, which is turned once drawn:
+    // the kit stretches the page's vertical, the engine the window's.
+    qq_SetRotation(h, static_cast<std::int16_t>(drawn ? 0 : rotate / 90));
+    const std::uint32_t bmp = loadpage(h, mono);
     bxannotate::PageView view;
-    if (!objects.empty() || ano) {
+    if (drawn) {
         view = {qq_GetTrueImgWidth(h), qq_GetTrueImgHeight(h), static_cast<int>(page - 1),
                 static_cast<int>(o.count("--scale") ? o.at("--scale") : 100),
-                static_cast<int>(o.count("--stretch") ? o.at("--stretch") : 100), static_cast<int>(rotate),
-                qq_GetHzDPI(h)};
+                static_cast<int>(o.count("--stretch") ? o.at("--stretch") : 100), 0, qq_GetHzDPI(h),
+                static_cast<int>(rotate)};
     }
     qq_CloseFile(h);
     if (!bmp) return fail("cannot render", file);
-    if (!objects.empty() || ano) {
-        const int r = bxannotate::renderObjects(*ulvimaging::bitmapimage(bmp), view, objects, ano ? file : "", mono,
-                                                out);
-        qq_DeleteBitmap(bmp);
-        return r;
-    }
-    const bool saved = ulvimaging::bitmapimage(bmp)->save(QString::fromLocal8Bit(out.c_str()), "PNG");
+    const std::string source = file[0] == '&' ? std::string() : file;
+    int r = 0;
+    if (drawn)
+        r = bxannotate::renderObjects(*ulvimaging::bitmapimage(bmp), view, objects, ano ? file : "", mono, out,
+                                      source);
+    else
+        r = bxannotate::writePng(*ulvimaging::bitmapimage(bmp), out, source) ? 0 : 1;
     qq_DeleteBitmap(bmp);
-    if (!saved) {
-        std::fprintf(stderr, "bxannotate: cannot write %s\n", out.c_str());
-        return 1;
-    }
-    return 0;
+    return r;
 }
 
 int print(int argc, char** argv, const std::string& file, const std::string& out,

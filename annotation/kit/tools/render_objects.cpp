@@ -8,17 +8,21 @@
 // line leaves open comes from the tool defaults of a fresh session.
 #include "render_objects.h"
 
+#include <QTransform>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <vector>
 
 #include "font.h"
 #include "model.h"
 #include "raster.h"
-#include "surface.h"
+#include "ulvimaging/savefiles.h"
 #include "vad32an.h"
+#include "vad32an_pagedraw.h"
 #include "w32/text.h"
 
 namespace bxannotate {
@@ -194,25 +198,12 @@ bool parseLine(int16_t s, const std::string& text, int page0, Item& it, std::str
   return true;
 }
 
-// The target bitmap's depth as the engine asks for it: one bit for burn-in.
-class TargetDepth : public vad32an::BitmapHost {
- public:
-  TargetDepth(int w, int h, bool mono) : w_(w), h_(h), mono_(mono) {}
-  bool info(uint32_t bitmap, vad32an::BitmapInfo& out) override {
-    if (bitmap != kBitmap) return false;
-    out = {w_, h_, mono_ ? 1 : 24, 1};
-    return true;
-  }
-  static constexpr uint32_t kBitmap = 1;
-
- private:
-  int w_, h_;
-  bool mono_;
-};
+// The session's target bitmap (a name only: the page is drawn onto directly).
+constexpr uint32_t kBitmap = 1;
 
 }  // namespace
 
-bool addScript(int16_t s, uint32_t dc, const std::string& script, int page0) {
+bool addScript(int16_t s, uint32_t dc, const std::string& script, int page0, int pages) {
   std::ifstream file(script);
   if (!file) {
     std::fprintf(stderr, "bxannotate: cannot read %s\n", script.c_str());
@@ -229,6 +220,11 @@ bool addScript(int16_t s, uint32_t dc, const std::string& script, int page0) {
     std::string why;
     if (!parseLine(s, text, page0, it, why)) {
       std::fprintf(stderr, "bxannotate: %s:%d: %s\n", script.c_str(), n, why.c_str());
+      return false;
+    }
+    if (pages >= 0 && it.base.page >= pages) {
+      std::fprintf(stderr, "bxannotate: %s:%d: no page %d: the document has %d page%s\n", script.c_str(), n,
+                   it.base.page + 1, pages, pages == 1 ? "" : "s");
       return false;
     }
     items.push_back(it);
@@ -249,16 +245,26 @@ bool addScript(int16_t s, uint32_t dc, const std::string& script, int page0) {
 }
 
 int renderObjects(const QImage& page, const PageView& view, const std::string& script, const std::string& anoFile,
-                  bool mono, const std::string& out) {
+                  bool mono, const std::string& out, const std::string& source) {
   const int page0 = view.page0;
-  QImage target = page.convertToFormat(QImage::Format_RGB32);
-  TargetDepth depth(target.width(), target.height(), mono);
-  vad32an::setBitmapHost(&depth);
+  // Black and white as burn-in draws it: the page one bit a pixel.
+  QImage target;
+  try {
+    if (!mono) target = page.convertToFormat(QImage::Format_RGB32);
+    else target = page.format() == QImage::Format_Mono ? page.copy() : vad32an::gdi::reduceToMono(page);
+  } catch (const std::bad_alloc&) {
+  }
+  if (target.isNull()) {
+    std::fprintf(stderr, "bxannotate: out of memory for the page\n");
+    return 1;
+  }
   _ann_env_struct env{};
-  env.hBitmap = TargetDepth::kBitmap;
+  env.hBitmap = kBitmap;
   env.curPage = uint16_t(page0);
+  // Nothing is drawn while the objects come in (the client area is empty
+  // meanwhile); then each is drawn once, a band of the page at a time.
   env.clientWidth = env.scaledWidth = int16_t(target.width());
-  env.clientHeight = env.scaledHeight = int16_t(target.height());
+  env.scaledHeight = int16_t(target.height());
   env.imageWidth = int16_t(view.imageWidth);
   env.imageHeight = int16_t(view.imageHeight);
   env.scale = int16_t(view.scale);
@@ -266,38 +272,48 @@ int renderObjects(const QImage& page, const PageView& view, const std::string& s
   env.rotation = int16_t(view.rotation);
   env.resolution = int16_t(view.resolution);
   const int16_t s = an_AnnotationInit(&env);
-  const uint32_t dc = vad32an::createSurfaceDC(&target);
   auto finish = [&](int status) {
     if (s >= 0) {
       if (!anoFile.empty()) an_AnnotationClose(s);
       an_AnnotationShutdown(s, 0);
     }
-    vad32an::deleteSurfaceDC(dc);
-    vad32an::setBitmapHost(nullptr);
     return status;
   };
-  if (s < 0 || !dc) {
+  if (s < 0) {
     std::fprintf(stderr, "bxannotate: no annotation session\n");
     return finish(1);
   }
   if (!anoFile.empty()) {
     uint16_t temp = 0;
-    if (const int16_t r = an_AnnotationOpen(s, dc, anoFile.c_str(), 0, &temp); r != 0) {
+    if (const int16_t r = an_AnnotationOpen(s, 0, anoFile.c_str(), 0, &temp); r != 0) {
       std::fprintf(stderr, "bxannotate: cannot read %s (%d)\n", anoFile.c_str(), r);
       return finish(1);
     }
-    const int32_t client[4] = {0, 0, target.width(), target.height()};
-    an_AnnotationInvalidate(s, dc, client, 0);
   }
-  if (!script.empty() && !addScript(s, dc, script, page0)) return finish(1);
-  const QImage result = mono ? vad32an::gdi::reduceToMono(target) : target;
-  const std::string temp = out + ".tmp";
-  if (!result.save(QString::fromLocal8Bit(temp.c_str()), "PNG") || std::rename(temp.c_str(), out.c_str()) != 0) {
-    std::remove(temp.c_str());
-    std::fprintf(stderr, "bxannotate: cannot write %s\n", out.c_str());
+  if (!script.empty() && !addScript(s, 0, script, page0)) return finish(1);
+  if (vad32an::drawPageObjects(s, target) != 0) {
+    std::fprintf(stderr, "bxannotate: cannot draw the objects onto the page\n");
     return finish(1);
   }
-  return finish(0);
+  if (view.turn) {
+    target = target.transformed(QTransform().rotate(view.turn));
+    if (target.isNull()) {
+      std::fprintf(stderr, "bxannotate: out of memory for the page\n");
+      return finish(1);
+    }
+  }
+  return finish(writePng(target, out, source) ? 0 : 1);
+}
+
+bool writePng(const QImage& image, const std::string& out, const std::string& source) {
+  ulvimaging::workfolder folder(out);
+  const std::string work = folder.path(out);
+  if (!folder.ok() || !image.save(QString::fromLocal8Bit(work.c_str()), "PNG") ||
+      !ulvimaging::movewithmode(work, out, ulvimaging::savemode(out, source))) {
+    std::fprintf(stderr, "bxannotate: cannot write %s\n", out.c_str());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace bxannotate

@@ -12,23 +12,34 @@
 namespace bxannotate {
 
 // How the page was rendered: its unrotated size at 100 %, its number from
-// 0, and the scale, stretch (aspect) and rotation of the rendered image.
+// 0, the scale, stretch (aspect) and rotation of the rendered image, and
+// the turn (clockwise, in degrees) given to the image once drawn.
 struct PageView {
   int imageWidth = 0, imageHeight = 0;
   int page0 = 0;
   int scale = 100, aspect = 100, rotation = 0, resolution = 0;
+  int turn = 0;
 };
 
 // Adds the script's objects to the session (its page0 the default page).
 // The whole script is read first: a bad line is reported by number on
-// stderr and nothing is added. False on any failure.
-bool addScript(int16_t session, uint32_t dc, const std::string& script, int page0);
+// stderr and nothing is added. With pages >= 0 a line on a page beyond them
+// is a bad line. False on any failure.
+bool addScript(int16_t session, uint32_t dc, const std::string& script, int page0, int pages = -1);
 
 // Draws the objects of the annotation file `anoFile` (when not empty) and
-// then the script's (when not empty) over `page` and writes the PNG to `out`
-// (a temporary file beside it, then renamed). A bad line is reported by
-// number and nothing is written. Exit status: 0 done, 1 failed.
+// then the script's (when not empty) over `page`, turns it by view.turn and
+// writes the PNG to `out` (see writePng; `source` the file drawn); with
+// `mono` in black and white onto the page one bit a pixel, as burn-in draws
+// them. A bad line is reported by number and nothing is written. Exit
+// status: 0 done, 1 failed (also when the page or its drawing needs more
+// memory than there is).
 int renderObjects(const QImage& page, const PageView& view, const std::string& script, const std::string& anoFile,
-                  bool mono, const std::string& out);
+                  bool mono, const std::string& out, const std::string& source);
+
+// Writes the image as a PNG to `out`: in a private folder beside it, then
+// moved onto it with the mode of the file it replaces, else of `source`.
+// False (on stderr) when it cannot be written; nothing is then left.
+bool writePng(const QImage& image, const std::string& out, const std::string& source);
 
 }  // namespace bxannotate

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class QImage;
 class QPagedPaintDevice;
@@ -13,9 +14,12 @@ class QPagedPaintDevice;
 
 namespace ulvimaging {
 
-// Bitmaps: a Format_RGB32 image and a nominal depth (1 for pages loaded with
-// a two-colour palette, else 32). The pointer stays valid until the handle
-// is deleted.
+// Bitmaps: an image and a nominal depth. Pages loaded with a two-colour
+// palette are one bit a pixel (Format_Mono, index i the palette's entry i;
+// depth 1); every other bitmap is Format_RGB32 (depth 32, or 4 and 8 for
+// larger palettes). A Format_Mono image given to newbitmap stays one; any
+// other becomes Format_RGB32. The pointer stays valid until the handle is
+// deleted.
 ULVIMAGING_CLASS std::uint32_t newbitmap(const QImage& image, int depth);
 ULVIMAGING_CLASS QImage* bitmapimage(std::uint32_t bitmap);
 ULVIMAGING_CLASS int bitmapdepth(std::uint32_t bitmap);  // 0 when no such bitmap
@@ -39,6 +43,30 @@ ULVIMAGING_CLASS bool slotinuse(std::int16_t slot);
 // qq_GetVertDPI reports for a page shown at fine spacing. 0 when the file
 // does not say, -1 for a bad slot.
 ULVIMAGING_CLASS int filevdpi(std::int16_t slot);
+
+// A page as its TIFF file codes it, for copying it without decoding: the
+// file's rows (a standard-spaced page's own, not doubled), resolutions in
+// dpi, coding tags and the raw strips.
+struct codedpage_s {
+    int width = 0, height = 0;
+    int xdpi = 0, ydpi = 0;
+    int compression = 0, fillorder = 1, photometric = 0;
+    std::uint32_t t4options = 0, t6options = 0, rowsperstrip = 0;
+    std::vector<std::vector<std::uint8_t>> strips;
+};
+// The current page of a slot as coded in its file: false for a page that is
+// no bilevel Group 3 or Group 4 TIFF page, or cannot be read.
+ULVIMAGING_CLASS bool codedpage(std::int16_t slot, codedpage_s& out);
+// Whether the fax file writer's output type codes pages as `page` is coded
+// and writes it unchanged at the given resolutions: the bitmap of a page
+// shown `shownheight` rows high (with the standard flag every second row at
+// 98 lpi) would be written with the page's own rows.
+ULVIMAGING_CLASS bool codedfits(const codedpage_s& page, int type, int hdpi, int vdpi, bool standard,
+                                int shownheight);
+// Writes a coded page as the writer's current page (its strips as they
+// are, bits reversed for the other fill order): 0, 1 when it does not fit
+// the open output (nothing written), or what qq_FaxDumpBitmap answers.
+ULVIMAGING_CLASS int faxdumpcoded(const codedpage_s& page, bool standard, int shownheight);
 
 // A layer whose documents keep pages of their own behind a slot (the
 // annotated image layer: a document's pages, each with its base image) pages

@@ -86,8 +86,9 @@ struct qq_palette_s {
 
 // The current page through the display pipeline as a new bitmap handle.
 // With a palette every pixel must be one of its colours (else 0: the page
-// has more colours); a two-colour palette gives a bitmap of depth 1. Without
-// one (null) the bitmap has depth 32. 0 on failure.
+// has more colours); a two-colour palette gives a bitmap of depth 1, one
+// bit a pixel (ulvimaging/handles.h). Without one (null) the bitmap has
+// depth 32. 0 on failure (last error -30 when it could not be made).
 ULVIMAGING_API std::uint32_t qq_LoadBitmap(std::int16_t image, const qq_palette_s* palette);
 // Frees a bitmap handle: 1, or 0 when it names none.
 ULVIMAGING_API std::int32_t qq_DeleteBitmap(std::uint32_t bitmap);

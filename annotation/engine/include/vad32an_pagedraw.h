@@ -1,0 +1,28 @@
+// Drawing the objects of a session's page onto a whole page image a band of
+// rows at a time: how burn-in and the command line's renders draw a page.
+// Only the rows that hold objects are drawn, and no image larger than a band
+// (a million pixels) is made however large the page or its objects are.
+#pragma once
+
+#include <cstdint>
+
+class QImage;
+
+namespace vad32an {
+
+// Draws the objects of the current page of `session` (a session without a
+// view window) onto `page`, which stands for the session's client area
+// from its (0, 0), every object once in drawing order:
+//  - Format_RGB32: in colour mode, straight into the page's rows;
+//  - Format_Mono: in monochrome mode (a one-bit target), each band through
+//    a 32-bit copy of its rows; a pixel left white is white, any other
+//    black (the colour table says which index is white).
+// Afterwards the session has its own scroll and client size again and the
+// objects hold no images. 0 when drawn; 3 for a page of another format or
+// larger than 32767 pixels, a session with a window, or an image that
+// could not be made (the session's last error is then 2 and the page may
+// hold part of the drawing). An object that cannot be drawn for any other
+// reason (a stamp whose image is gone) is left out, as on screen.
+__attribute__((visibility("default"))) int16_t drawPageObjects(int16_t session, QImage& page);
+
+}  // namespace vad32an
