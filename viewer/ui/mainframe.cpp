@@ -303,13 +303,14 @@ bool CMainFrame::saveModified(CImgviewView* view) {
 
 bool CMainFrame::save(CImgviewView* view, bool reopen) {
     CImgviewDoc& doc = view->document();
+    std::string target;
     auto result = doc.save([this] {
         return QMessageBox::question(this, windowTitle(), text(62), QMessageBox::Yes | QMessageBox::No) ==
                QMessageBox::Yes;
-    }, reopen);
+    }, reopen, &target);
     switch (result) {
     case CImgviewDoc::SaveResult::NoFile: exportDocument(view); return !doc.isDirty();
-    case CImgviewDoc::SaveResult::Failed: messageBox(app_->LoadViewerString(23), u"", true); return false;
+    case CImgviewDoc::SaveResult::Failed: messageBox(app_->cannotWriteText(target), u"", true); return false;
     default: break;
     }
     // The document was opened again: show it anew.
@@ -343,7 +344,7 @@ void CMainFrame::exportDocument(CImgviewView* view) {
             qq_ViewAnnChangeAnnotationViewMode(kitView, static_cast<std::uint16_t>(shownMode), 0);
         if (r == CImgviewDoc::ExportResult::AnnotationName) { messageBox(app_->LoadViewerString(51), u"", true); continue; }
         if (r == CImgviewDoc::ExportResult::OwnPath) { messageBox(app_->LoadViewerString(73), u"", true); continue; }
-        if (r == CImgviewDoc::ExportResult::Failed) messageBox(app_->LoadViewerString(23), u"", true);
+        if (r == CImgviewDoc::ExportResult::Failed) messageBox(app_->cannotWriteText(file.toStdString()), u"", true);
         return;
     }
 }

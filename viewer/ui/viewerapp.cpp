@@ -25,6 +25,7 @@ int runViewer(int argc, char** argv) {
     viewer::StartupResult start = app.InitInstance(commandLine, printer && *printer);
     if (!start.run) {
         if (!start.missing.empty()) std::fprintf(stderr, "viewer: %s\n", start.missing.c_str());
+        if (!start.notOpened.empty()) std::fprintf(stderr, "viewer: %s\n", start.notOpened.c_str());
         if (start.handedOver && start.exitCode != 0)
             std::fprintf(stderr, "viewer: the running viewer did not confirm the command line \"%s\"\n",
                          commandLine.c_str());
