@@ -1,6 +1,6 @@
 // A private sandbox for one test: a fresh temporary folder that ULV_ROOT,
 // HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_RUNTIME_DIR point into, so
-// that nothing touches the real machine. The environment is restored and the
+// that nothing touches the real machine (ULV_VIEWER_PRINTER is unset). The environment is restored and the
 // folder removed when the sandbox ends. Child processes inherit it.
 #pragma once
 

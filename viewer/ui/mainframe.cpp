@@ -350,14 +350,17 @@ void CMainFrame::exportDocument(CImgviewView* view) {
 }
 
 bool CMainFrame::print(CImgviewView* view) {
+    const bool printed = printOnce(view);
+    if (printed) ++printsMade_;
+    else printMissed_ = true;
+    return printed;
+}
+
+bool CMainFrame::printOnce(CImgviewView* view) {
     CImgviewDoc& doc = view->document();
     // Menus, tool bars and the window's Close stay off while the kit prints.
     BusyGuard busy(*this);
-    if (const char* target = std::getenv("ULV_VIEWER_PRINTER"); target && *target) {
-        const bool printed = printHeadless(doc, target);
-        if (!printed) printFailed_ = true;
-        return printed;
-    }
+    if (const char* target = std::getenv("ULV_VIEWER_PRINTER"); target && *target) return printHeadless(doc, target);
     QPrinter printer(QPrinter::HighResolution);
     QPrintDialog dialog(&printer, this);
     dialog.setMinMax(1, std::max(1, doc.pageCount()));
@@ -370,7 +373,6 @@ bool CMainFrame::print(CImgviewView* view) {
         last = printer.toPage();
     }
     PrintOutcome out = viewerui::printDocument(doc, printer, first, last);
-    if (!out.printed) printFailed_ = true;
     if (out.annotationsLeftOut) messageBox(app_->LoadViewerString(74), u"", false);
     return out.printed;
 }

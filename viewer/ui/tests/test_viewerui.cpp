@@ -532,7 +532,6 @@ TEST_F(ViewerTest, APrintStartBesideARunningViewer) {
 TEST_F(ViewerTest, APrintStartOfAMissingFileBesideARunningViewerEndsAtOnce) {
     start();
     box.setEnv("QT_QPA_PLATFORM", "offscreen");
-    box.setEnv("ULV_VIEWER_PRINTER", std::nullopt);
     // Any dialog of the running window is noted and closed.
     int dialogs = 0;
     QTimer close;

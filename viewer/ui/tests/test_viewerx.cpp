@@ -1,8 +1,8 @@
-// The viewer's number entries typed on a real X server: a private Xvfb
-// (xvfb-run) with the window shown, the keys given as the user gives them
-// (xdotool through XTEST), the window system's focus and activation as
-// they come. The outer test runs this program again as the driver on that
-// server.
+// The viewer on a real X server: a private Xvfb (xvfb-run) with the windows
+// shown, the keys given as the user gives them (xdotool through XTEST), the
+// window system's focus and activation as they come: the number entries
+// typed, and `viewer -p` whose print dialog the user cancels. The outer test
+// runs this program again as the driver on that server.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,6 +14,8 @@
 #include <QTimer>
 
 #include <unistd.h>
+
+#include <chrono>
 
 #include <cstdlib>
 #include <functional>
@@ -52,7 +54,7 @@ private:
 
 }  // namespace
 
-TEST(ViewerOnX, NumberEntriesTypedOverTheirValue) {
+TEST(ViewerOnX, EntriesTypedAndAPrintCancelled) {
     if (driver()) GTEST_SKIP() << "the driver of this test";
     for (const char* tool : {"/usr/bin/xvfb-run", "/usr/bin/xdotool"})
         if (access(tool, X_OK) != 0)
@@ -70,7 +72,7 @@ TEST(ViewerOnX, NumberEntriesTypedOverTheirValue) {
 struct ViewerOnXDriver : viewerwindows::ViewerTest {
     void SetUp() override {
         // Only on the driver's X server: elsewhere there is no display to open.
-        if (!driver()) GTEST_SKIP() << "run by ViewerOnX.NumberEntriesTypedOverTheirValue";
+        if (!driver()) GTEST_SKIP() << "run by ViewerOnX.EntriesTypedAndAPrintCancelled";
         ViewerTest::SetUp();
     }
 };
@@ -159,4 +161,29 @@ TEST_F(ViewerOnXDriver, TheTypedNumberReplacesTheShownOne) {
         EXPECT_EQ(told.toStdString(), "");
         if (QWidget* left = QApplication::activeModalWidget()) left->close();
     }
+}
+
+// `viewer -p` on its own, its print dialog cancelled with Escape: nothing
+// was printed, so it ends with 1, not as if it had printed.
+TEST_F(ViewerOnXDriver, APrintCancelledInItsDialogEndsWithOne) {
+    box.setEnv("CUPS_SERVER", box.path("no-cupsd.sock"));
+    // Escape goes to the print dialog once it shows, again every second
+    // while the program runs: a key that came before the dialog had the
+    // focus is lost, the next one is not.
+    auto next = std::chrono::steady_clock::now();
+    int escapes = 0;
+    const int code = ulvtest::runProgram(
+        std::string(VIEWER_BIN_DIR) + "/viewer", {"-p", fax3},
+        [&] {
+            if (std::chrono::steady_clock::now() < next) return usleep(20000), void();
+            next = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+            QProcess search;
+            search.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^Print$"});
+            if (!search.waitForFinished(10000) || search.readAllStandardOutput().trimmed().isEmpty()) return;
+            ++escapes;
+            QProcess::execute(QStringLiteral("xdotool"), {"key", "Escape"});
+        },
+        120000);
+    EXPECT_GT(escapes, 0) << "the print dialog never showed";
+    EXPECT_EQ(code, 1);
 }
