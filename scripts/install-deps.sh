@@ -46,6 +46,7 @@ PACKAGES="
   libldap-dev
   nlohmann-json3-dev
   python3-vobject
+  python3-pil
   cups
   libcups2-dev
   libcupsimage2-dev

@@ -35,6 +35,9 @@ Sandbox::Sandbox() {
     for (const char* name : {"LANG", "LANGUAGE", "LC_CTYPE", "LC_TIME", "LC_NUMERIC", "LC_COLLATE", "LC_MESSAGES"})
         setEnv(name, std::nullopt);
     setEnv("LC_ALL", "C.UTF-8");
+    // A printer of the caller's shell: a test's print goes where the test
+    // says (or to a dialog), never to the caller's queue or file.
+    setEnv("ULV_VIEWER_PRINTER", std::nullopt);
 }
 
 Sandbox::~Sandbox() {

@@ -144,6 +144,14 @@ StartupResult CImgviewApp::InitInstance(const std::string& commandLine, bool pri
         // A print to a printer the running viewer does not know is made
         // here; everything else goes to that viewer.
         const CommandLine line = parseCommandLine(commandLine);
+        if (line.printAndExit && !fileExists(line.path)) {
+            // Nothing to print: the running viewer would only show its open
+            // dialog, and this start would wait for it. Text 14 says why.
+            if (fileExists(programFolder_ + "/viewerres.res"))
+                resources_ = ulvhlps::res::loadmodule((programFolder_ + "/viewerres.dll").c_str());
+            r.notOpened = w32::text::utf16ToUtf8(cannotOpenText(line.path));
+            return r;
+        }
         r.printOnly = printsWithoutDialog && line.printAndExit && fileExists(line.path);
         if (!r.printOnly) {
             r.handedOver = true;
@@ -259,13 +267,21 @@ std::string CImgviewApp::openPathFor(const std::string& path) {
     return copy;
 }
 
-std::u16string CImgviewApp::cannotOpenText(const std::string& path) const {
-    std::u16string text = LoadViewerString(text::kCannotOpen);
-    if (text.empty()) text = u"The file %s cannot be opened.";
+std::u16string CImgviewApp::namingText(w32::UINT id, std::u16string_view fallback, const std::string& path) const {
+    std::u16string text = LoadViewerString(id);
+    if (text.empty()) text = fallback;
     const auto copied = copiedFrom_.find(path);
     const std::u16string name = w32::text::utf8ToUtf16(copied == copiedFrom_.end() ? path : copied->second);
     if (const auto at = text.find(u"%s"); at != std::u16string::npos) text.replace(at, 2, name);
     return text;
+}
+
+std::u16string CImgviewApp::cannotOpenText(const std::string& path) const {
+    return namingText(text::kCannotOpen, u"The file %s cannot be opened.", path);
+}
+
+std::u16string CImgviewApp::cannotWriteText(const std::string& path) const {
+    return namingText(text::kCannotWrite, u"The file %s could not be written.", path);
 }
 
 void CImgviewApp::refuseLongPath(const std::string& path) { ui_.messageBox(cannotOpenText(path), kTitle, true); }

@@ -36,7 +36,8 @@ namespace {
 // With VIEWER_TEST_SEND_MS the second start waits that long for the answer.
 // With VIEWER_TEST_PRINTS_HERE (a program folder) the second start prints
 // without a dialog: 80 when it went on alone (no endpoint) and printed and
-// ended, 81 when it went on otherwise.
+// ended, 81 when it went on otherwise. A start that ended at once with 1,
+// naming a file that cannot be opened, ends with 92.
 class SecondStart : public testing::Environment {
 public:
     void SetUp() override {
@@ -57,6 +58,8 @@ public:
             const bool alone = r.printOnly && !r.handedOver && !app.endpoint();
             _exit(alone && ui.trace() == std::vector<std::string>{"open", "print#1", "exit"} ? 80 : 81);
         }
+        if (!r.run && !r.handedOver && r.exitCode == 1 && r.notOpened.find("cannot be opened") != std::string::npos)
+            _exit(92);
         _exit(r.run ? 90 : r.handedOver ? r.exitCode : 91);
     }
 
@@ -172,8 +175,9 @@ TEST(ViewerStartup, SecondStartHandsItsCommandLineOver) {
 
 // A print start that prints without a dialog (ULV_VIEWER_PRINTER) beside a
 // running viewer prints in its own process: the running viewer, which does
-// not know that printer, gets nothing. A file that is not there still goes
-// to the running viewer (its open dialog), which prints nothing.
+// not know that printer, gets nothing. A print of a file that is not there
+// ends at once, with or without that printer: the running viewer is not
+// asked (it would only show its open dialog).
 TEST(ViewerStartup, APrintWithoutDialogBesideARunningViewerPrintsHere) {
     Fixture f;
     viewer::CImgviewApp app(f.ui, f.programFolder);
@@ -188,7 +192,7 @@ TEST(ViewerStartup, APrintWithoutDialogBesideARunningViewerPrintsHere) {
         std::vector<std::string> running;  // what the running viewer was asked
     } cases[] = {
         {"-p " + fax, 80, {}},
-        {"-p " + f.box.path("missing.tif"), 1, {"dialog"}},
+        {"-p " + f.box.path("missing.tif"), 92, {}},
         {fax, 0, {"open"}},  // no print: handed over as ever
     };
     for (const Case& c : cases) {

@@ -112,7 +112,7 @@ std::string CImgviewDoc::annotationTarget() const {
     return annotationTwin(path_);
 }
 
-CImgviewDoc::SaveResult CImgviewDoc::save(const std::function<bool()>& burnIn, bool reopen) {
+CImgviewDoc::SaveResult CImgviewDoc::save(const std::function<bool()>& burnIn, bool reopen, std::string* written) {
     std::error_code ec;
     if (path_.empty() || !fs::exists(path_, ec)) return SaveResult::NoFile;
     if (!isDirty()) return SaveResult::NothingToSave;
@@ -122,6 +122,7 @@ CImgviewDoc::SaveResult CImgviewDoc::save(const std::function<bool()>& burnIn, b
     const bool image = lower(extensionOf(opened_)) != ".ano";
     const bool burn = image && (e == ".fax" || e == ".tif" || e == ".tiff") && burnIn && burnIn();
     const std::string target = burn ? path_ : annotationTarget();
+    if (written) *written = target.empty() ? path_ : target;
     if (target.empty()) return SaveResult::Failed;
     const std::string folder = fs::path(target).parent_path().string();
     std::string work = makeWorkFile(folder.empty() ? "." : folder, "bxv", extensionOf(target));

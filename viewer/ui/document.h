@@ -51,8 +51,9 @@ public:
     // not touched, so it stays a file other programs read. On success with
     // reopen the image is closed and the file opened again, so the caller
     // refreshes its view; without (the document is closing) the closed
-    // image is left alone.
-    SaveResult save(const std::function<bool()>& burnIn, bool reopen = true);
+    // image is left alone. `target`, when given, is set to the file the
+    // save writes (or would have written), for the failure's text.
+    SaveResult save(const std::function<bool()>& burnIn, bool reopen = true, std::string* target = nullptr);
 
     // Export filter index (1-based, the save dialog's) to the output type of
     // the kit's writer; -1 for the annotation file (index 6).

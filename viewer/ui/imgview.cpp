@@ -430,9 +430,9 @@ void CImgviewView::saveClipboardPicture() {
     if (filters.isEmpty()) filters << QStringLiteral("Bitmap (*.bmp)");
     dialog.setNameFilters(filters);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    const QByteArray path = dialog.selectedFiles().first().toLocal8Bit();
-    if (qq_PasteToFile(path.constData(), 0) != 0) return;
-    const QString failed = text(23);
+    const QString file = dialog.selectedFiles().first();
+    if (qq_PasteToFile(file.toLocal8Bit().constData(), 0) != 0) return;
+    const QString failed = app_ ? QString::fromStdU16String(app_->cannotWriteText(file.toStdString())) : QString();
     if (headless()) std::fprintf(stderr, "viewer: %s\n", failed.toLocal8Bit().constData());
     else QMessageBox::critical(this, window()->windowTitle(), failed);
 }

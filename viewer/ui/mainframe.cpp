@@ -303,13 +303,14 @@ bool CMainFrame::saveModified(CImgviewView* view) {
 
 bool CMainFrame::save(CImgviewView* view, bool reopen) {
     CImgviewDoc& doc = view->document();
+    std::string target;
     auto result = doc.save([this] {
         return QMessageBox::question(this, windowTitle(), text(62), QMessageBox::Yes | QMessageBox::No) ==
                QMessageBox::Yes;
-    }, reopen);
+    }, reopen, &target);
     switch (result) {
     case CImgviewDoc::SaveResult::NoFile: exportDocument(view); return !doc.isDirty();
-    case CImgviewDoc::SaveResult::Failed: messageBox(app_->LoadViewerString(23), u"", true); return false;
+    case CImgviewDoc::SaveResult::Failed: messageBox(app_->cannotWriteText(target), u"", true); return false;
     default: break;
     }
     // The document was opened again: show it anew.
@@ -343,20 +344,23 @@ void CMainFrame::exportDocument(CImgviewView* view) {
             qq_ViewAnnChangeAnnotationViewMode(kitView, static_cast<std::uint16_t>(shownMode), 0);
         if (r == CImgviewDoc::ExportResult::AnnotationName) { messageBox(app_->LoadViewerString(51), u"", true); continue; }
         if (r == CImgviewDoc::ExportResult::OwnPath) { messageBox(app_->LoadViewerString(73), u"", true); continue; }
-        if (r == CImgviewDoc::ExportResult::Failed) messageBox(app_->LoadViewerString(23), u"", true);
+        if (r == CImgviewDoc::ExportResult::Failed) messageBox(app_->cannotWriteText(file.toStdString()), u"", true);
         return;
     }
 }
 
 bool CMainFrame::print(CImgviewView* view) {
+    const bool printed = printOnce(view);
+    if (printed) ++printsMade_;
+    else printMissed_ = true;
+    return printed;
+}
+
+bool CMainFrame::printOnce(CImgviewView* view) {
     CImgviewDoc& doc = view->document();
     // Menus, tool bars and the window's Close stay off while the kit prints.
     BusyGuard busy(*this);
-    if (const char* target = std::getenv("ULV_VIEWER_PRINTER"); target && *target) {
-        const bool printed = printHeadless(doc, target);
-        if (!printed) printFailed_ = true;
-        return printed;
-    }
+    if (const char* target = std::getenv("ULV_VIEWER_PRINTER"); target && *target) return printHeadless(doc, target);
     QPrinter printer(QPrinter::HighResolution);
     QPrintDialog dialog(&printer, this);
     dialog.setMinMax(1, std::max(1, doc.pageCount()));
@@ -369,7 +373,6 @@ bool CMainFrame::print(CImgviewView* view) {
         last = printer.toPage();
     }
     PrintOutcome out = viewerui::printDocument(doc, printer, first, last);
-    if (!out.printed) printFailed_ = true;
     if (out.annotationsLeftOut) messageBox(app_->LoadViewerString(74), u"", false);
     return out.printed;
 }

@@ -53,8 +53,10 @@ public:
     CImgviewView* activeView() const;
     int documentCount() const;
     bool exitRequested() const { return exitRequested_; }
-    // A print of this session failed (the print road's exit status).
-    bool printFailed() const { return printFailed_; }
+    // Every print of this session was made, and there was one: the print
+    // road's exit status. A print that failed, or that the user cancelled,
+    // was not made.
+    bool printsMade() const { return printsMade_ > 0 && !printMissed_; }
     QString statusPageText() const;
     QString statusZoomText() const;
     QString statusClockText() const;
@@ -89,8 +91,9 @@ private:
     // false when the annotations are still unsaved.
     bool save(CImgviewView* view, bool reopen);
     void exportDocument(CImgviewView* view);
-    // true when it printed (not cancelled, not failed).
+    // true when it printed (not cancelled, not failed); noted for printsMade.
     bool print(CImgviewView* view);
+    bool printOnce(CImgviewView* view);
     CImgviewView* viewOf(int document) const;
     // MAINWNDPOS: the placement start-up gives the window, and the one its close writes.
     void applyPlacement(const viewer::WindowPlacement& p);
@@ -114,7 +117,8 @@ private:
     std::map<int, QMdiSubWindow*> documents_;
     int lastDocument_ = 0;
     bool exitRequested_ = false;
-    bool printFailed_ = false;
+    int printsMade_ = 0;
+    bool printMissed_ = false;
 };
 
 }  // namespace viewerui

@@ -25,6 +25,7 @@ int runViewer(int argc, char** argv) {
     viewer::StartupResult start = app.InitInstance(commandLine, printer && *printer);
     if (!start.run) {
         if (!start.missing.empty()) std::fprintf(stderr, "viewer: %s\n", start.missing.c_str());
+        if (!start.notOpened.empty()) std::fprintf(stderr, "viewer: %s\n", start.notOpened.c_str());
         if (start.handedOver && start.exitCode != 0)
             std::fprintf(stderr, "viewer: the running viewer did not confirm the command line \"%s\"\n",
                          commandLine.c_str());
@@ -37,9 +38,9 @@ int runViewer(int argc, char** argv) {
     app.OpenCommandLine(&commandLine);
     int result = 0;
     if (frame.exitRequested()) {
-        // `viewer -p` ends with 1 when its file did not open or did not
-        // print, not as if it had printed.
-        if (frame.printFailed() || frame.documentCount() == 0) result = 1;
+        // `viewer -p` ends with 0 only when its print was made: not when
+        // its file did not open, the print failed or it was cancelled.
+        if (!frame.printsMade()) result = 1;
     } else {
         result = QApplication::exec();
     }

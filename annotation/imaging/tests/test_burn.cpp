@@ -227,8 +227,8 @@ TEST(Burning, AColourPageStopsTheMergeAndLeavesNoOutput) {
     EXPECT_EQ(qq_AnnIsViewDirty(h), 1) << "the session stays dirty";
     EXPECT_EQ(qq_AnnMergeFile(h, box.path("OUT.TIF").c_str(), 3, 0, 0, 0, 1, 0, 0, 0, 0), 4);
     EXPECT_TRUE(ulvtest::readFile(box.path("OUT.TIF")).empty());
-    // An output that cannot be opened: 3.
-    EXPECT_EQ(qq_AnnMergeFile(h, box.path("x.tif").c_str(), 6, 0, 0, 0, 0, 0, 0, 0, 0), 3);
+    // An output that cannot be opened (a type the writer does not know): 3.
+    EXPECT_EQ(qq_AnnMergeFile(h, box.path("x.tif").c_str(), 7, 0, 0, 0, 0, 0, 0, 0, 0), 3);
     EXPECT_EQ(qq_AnnCloseFile(h, 0), 0);
 }
 

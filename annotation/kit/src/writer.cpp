@@ -1,12 +1,13 @@
-// The fax file writer: bitmaps collected as bilevel pages and written with
-// libtiff to a temporary file beside the output (its owner's only while it
-// is written), renamed onto it at close with the mode of the file it
-// replaces.
+// The fax file writer: bitmaps collected as bilevel pages and written at
+// close to a temporary file beside the output (its owner's only while it is
+// written), renamed onto it with the mode of the file it replaces: TIFF with
+// libtiff (fax-coded or uncompressed), or a one-bit PCX image a file.
 #include <QImage>
 
 #include <tiffio.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "faxtiff/bxpages.h"
+#include "pcx.h"
 #include "ulvimaging/handles.h"
 #include "ulvimaging/imaging.h"
 #include "ulvimaging/savefiles.h"
@@ -79,8 +81,20 @@ bool huffmanstrip(const wpage_s& p, bool lsbfirst, std::vector<std::uint8_t>& ou
     return true;
 }
 
+// The writer's output types.
+constexpr int kFaxLsb = 0, kFaxMsb = 1, kGroup4 = 2, kGroup4PerPage = 3, kUncompressed = 6, kPcx = 10;
+
+bool knowntype(int type) {
+    return type == kFaxLsb || type == kFaxMsb || type == kGroup4 || type == kGroup4PerPage || type == kUncompressed ||
+           type == kPcx;
+}
+
+// One page a file: the caller opens a file for each page.
+bool onepageafile(int type) { return type == kGroup4PerPage || type == kPcx; }
+
 bool writepages(TIFF* t, const writer_s& w) {
-    const bool g4 = w.type >= 2;
+    const bool g4 = w.type == kGroup4 || w.type == kGroup4PerPage;
+    const bool g3 = w.type == kFaxLsb || w.type == kFaxMsb;
     const auto n = static_cast<std::uint16_t>(w.pages.size());
     for (std::size_t i = 0; i < w.pages.size(); ++i) {
         const wpage_s& p = w.pages[i];
@@ -90,14 +104,20 @@ bool writepages(TIFF* t, const writer_s& w) {
         TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
         TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
         TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-        TIFFSetField(t, TIFFTAG_FILLORDER, w.type == 0 ? FILLORDER_LSB2MSB : FILLORDER_MSB2LSB);
+        TIFFSetField(t, TIFFTAG_FILLORDER, w.type == kFaxLsb ? FILLORDER_LSB2MSB : FILLORDER_MSB2LSB);
         if (g4) {
             TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-        } else {
+        } else if (g3) {
             TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX3);
             TIFFSetField(t, TIFFTAG_GROUP3OPTIONS, GROUP3OPT_FILLBITS);
+        } else {
+            TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
         }
-        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, p.strips.empty() ? static_cast<std::uint32_t>(p.height) : p.rowsperstrip);
+        if (!g3 && !g4)
+            TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
+        else
+            TIFFSetField(t, TIFFTAG_ROWSPERSTRIP,
+                         p.strips.empty() ? static_cast<std::uint32_t>(p.height) : p.rowsperstrip);
         TIFFSetField(t, TIFFTAG_XRESOLUTION, static_cast<float>(p.xres));
         TIFFSetField(t, TIFFTAG_YRESOLUTION, static_cast<float>(p.yres));
         TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
@@ -114,7 +134,7 @@ bool writepages(TIFF* t, const writer_s& w) {
         }
         // Whole bytes a line: the fax TIFF library's coder, far quicker than libtiff's.
         std::vector<std::uint8_t> coded;
-        if (!g4 && p.width % 8 == 0 && huffmanstrip(p, w.type == 0, coded)) {
+        if (g3 && p.width % 8 == 0 && huffmanstrip(p, w.type == kFaxLsb, coded)) {
             if (TIFFWriteRawStrip(t, 0, coded.data(), static_cast<tmsize_t>(coded.size())) < 0) return false;
             if (!TIFFWriteDirectory(t)) return false;
             continue;
@@ -130,6 +150,16 @@ bool writepages(TIFF* t, const writer_s& w) {
     return true;
 }
 
+bool writeall(int fd, const std::string& bytes) {
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 }  // namespace
 
 ULVIMAGING_API std::int16_t qq_FaxSetFileResolutionEx(std::int16_t hdpi, std::int16_t vdpi) {
@@ -140,7 +170,7 @@ ULVIMAGING_API std::int16_t qq_FaxSetFileResolutionEx(std::int16_t hdpi, std::in
 
 ULVIMAGING_API std::int16_t qq_FaxOpenFile(const char* name, std::int16_t type, std::int16_t, std::int16_t) {
     if (writer.open || !name || !*name) return 1;
-    if (type != 0 && type != 1 && type != 2 && type != 3) return 2;
+    if (!knowntype(type)) return 2;
     writer.open = true;
     writer.name = name;
     for (char& c : writer.name)
@@ -157,7 +187,7 @@ ULVIMAGING_API std::int16_t qq_FaxDumpBitmap(std::uint32_t bitmap, std::int16_t,
     if (!writer.open) return -1;
     const QImage* img = ulvimaging::bitmapimage(bitmap);
     if (!img || img->isNull()) return -2;
-    if (writer.pagewritten || (writer.type == 3 && !writer.pages.empty())) return -3;
+    if (writer.pagewritten || (onepageafile(writer.type) && !writer.pages.empty())) return -3;
     wpage_s p;
     p.width = img->width();
     const int step = standard ? 2 : 1;
@@ -207,7 +237,7 @@ bool codedfits(const codedpage_s& page, int type, int hdpi, int vdpi, bool stand
 
 int faxdumpcoded(const codedpage_s& page, bool standard, int shownheight) {
     if (!writer.open) return -1;
-    if (writer.pagewritten || (writer.type == 3 && !writer.pages.empty())) return -3;
+    if (writer.pagewritten || (onepageafile(writer.type) && !writer.pages.empty())) return -3;
     if (!codedfits(page, writer.type, writer.hdpi, writer.vdpi, standard, shownheight)) return 1;
     wpage_s p;
     p.width = page.width;
@@ -257,14 +287,23 @@ ULVIMAGING_API std::int16_t qq_FaxCloseFile(void) {
         fd = ::open(part.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     }
     if (fd < 0) return -2;
-    TIFF* t = openquiet(part.c_str(), "w", fd);
-    if (!t) {
-        ::close(fd);
-        ::unlink(part.c_str());
-        return -2;
+    bool ok = ::fchmod(fd, ulvimaging::savemode(w.name, std::string())) == 0;
+    if (w.type == kPcx) {
+        // The header holds the page's extent and resolution in 16 bits.
+        const wpage_s& p = w.pages.front();
+        ok = ok && p.width <= 0xFFFF && p.height <= 0xFFFF && p.xres <= 0xFFFF && p.yres <= 0xFFFF &&
+             writeall(fd, ulvimaging::pcximage(p.width, p.height, p.bits.data(), p.xres, p.yres));
+        ok = ::close(fd) == 0 && ok;
+    } else {
+        TIFF* t = openquiet(part.c_str(), "w", fd);
+        if (!t) {
+            ::close(fd);
+            ::unlink(part.c_str());
+            return -2;
+        }
+        ok = ok && writepages(t, w);
+        TIFFClose(t);
     }
-    const bool ok = writepages(t, w) && ::fchmod(fd, ulvimaging::savemode(w.name, std::string())) == 0;
-    TIFFClose(t);
     if (!ok || std::rename(part.c_str(), w.name.c_str()) != 0) {
         ::unlink(part.c_str());
         return -2;

@@ -1,8 +1,8 @@
 // The imaging kit against real peers: fax files from ghostscript, fax2tiff
 // and tiffcp read by the kit and compared with libtiff's decoding; blank
 // pages, embedded images, rotation, enhancement, the palette load, the fax
-// writer (checked with tiffinfo and tiffcmp) and bxannotate (its PDF pages
-// counted by ghostscript).
+// writer (checked with tiffinfo and tiffcmp, its PCX with Pillow) and
+// bxannotate (its PDF pages counted by ghostscript).
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "faxfiles.h"
+#include "pillowimage.h"
 #include "sandbox.h"
 #include "ulvimaging/handles.h"
 #include "ulvimaging/imaging.h"
@@ -441,8 +442,9 @@ TEST_F(Kit, WriterOutputThroughTiffinfoAndTiffcmp) {
         const char* compression;
         bool onebit;
     } cases[] = {{0, "lsb-to-msb", "CCITT Group 3", false}, {1, "msb-to-lsb", "CCITT Group 3", false},
-                 {2, "msb-to-lsb", "CCITT Group 4", false}, {0, "lsb-to-msb", "CCITT Group 3", true},
-                 {1, "msb-to-lsb", "CCITT Group 3", true},  {2, "msb-to-lsb", "CCITT Group 4", true}};
+                 {2, "msb-to-lsb", "CCITT Group 4", false}, {6, "msb-to-lsb", "Compression Scheme: None", false},
+                 {0, "lsb-to-msb", "CCITT Group 3", true},  {1, "msb-to-lsb", "CCITT Group 3", true},
+                 {2, "msb-to-lsb", "CCITT Group 4", true},  {6, "msb-to-lsb", "Compression Scheme: None", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.type) + (c.onebit ? ", one bit" : ", 32 bits"));
         onebit = c.onebit;
@@ -483,9 +485,38 @@ TEST_F(Kit, WriterOutputThroughTiffinfoAndTiffcmp) {
     EXPECT_EQ(pages[0].height, (height + 1) / 2);
     EXPECT_EQ(pages[0].yres, 98);
 
+    // PCX: one image a file, one plane of one bit, as Pillow reads it; the
+    // standard flag keeps every second line at 98 lpi.
+    for (int standard : {0, 1}) {
+        SCOPED_TRACE(standard);
+        const std::string pcx = box.path("page" + std::to_string(standard) + ".pcx");
+        qq_FaxSetFileResolutionEx(204, 196);
+        ASSERT_EQ(qq_FaxOpenFile(pcx.c_str(), 10, 1, 1), 0);
+        const std::uint32_t page = bitmap(1);
+        ASSERT_EQ(qq_FaxDumpBitmap(page, 1, static_cast<std::int16_t>(standard), 0, 0, 0, 0, 0), 0);
+        qq_FaxEndPage();
+        qq_FaxBeginNextPage();
+        EXPECT_LT(qq_FaxDumpBitmap(page, 2, 0, 0, 0, 0, 0, 0), 0) << "one page a file";
+        qq_DeleteBitmap(page);
+        ASSERT_EQ(qq_FaxCloseFile(), 0);
+        const auto shown = kitpixels(fine, 1);
+        ASSERT_FALSE(shown.empty());
+        const int width = static_cast<int>(shown[0].size()), lines = static_cast<int>(shown.size());
+        const int height = standard ? (lines + 1) / 2 : lines;
+        const ulvtest::PillowImage image = ulvtest::readWithPillow(pcx, box.dir());
+        EXPECT_EQ(image.facts, "PCX 1 " + std::to_string(width) + " " + std::to_string(height) + " 204 " +
+                                   (standard ? "98" : "196"));
+        ASSERT_EQ(image.black.size(), static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+        int differ = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                differ += image.black[static_cast<std::size_t>(y) * width + x] == shown[y * (standard ? 2 : 1)][x];
+        EXPECT_EQ(differ, 0) << "pixels unlike the page's";
+    }
+
     // Refused types, no page, nothing left behind.
-    EXPECT_NE(qq_FaxOpenFile(box.path("x.tif").c_str(), 6, 1, 1), 0);
-    EXPECT_NE(qq_FaxOpenFile(box.path("x.tif").c_str(), 10, 1, 1), 0);
+    for (int type : {4, 5, 7, 11})
+        EXPECT_NE(qq_FaxOpenFile(box.path("x.tif").c_str(), static_cast<std::int16_t>(type), 1, 1), 0) << type;
     const std::string empty = box.path("empty.tif");
     faxtest::writefile(empty, "keep me");
     ASSERT_EQ(qq_FaxOpenFile(empty.c_str(), 0, 1, 1), 0);

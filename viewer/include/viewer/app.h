@@ -56,6 +56,9 @@ struct StartupResult {
     // A print start that prints here although another viewer runs: no
     // window endpoint, no window to show, the profile left to that viewer.
     bool printOnly = false;
+    // A print start beside a running viewer whose file is not there ends
+    // with 1 at once, not handed over: text 14 naming the file, for stderr.
+    std::string notOpened;
 };
 
 class CImgviewApp {
@@ -107,9 +110,11 @@ public:
     // A text of the string source: the resource module, or, while that
     // did not load, the string module; "" when it has none.
     std::u16string LoadViewerString(w32::UINT id) const;
-    // Text 14 naming the file that cannot be opened: a temporary copy the
-    // viewer opened instead of a file in use is named by that file.
+    // Text 14 naming the file that cannot be opened, and text 23 naming the
+    // file that could not be written: a temporary copy the viewer opened
+    // instead of a file in use is named by that file.
     std::u16string cannotOpenText(const std::string& path) const;
+    std::u16string cannotWriteText(const std::string& path) const;
 
     // The string module's language table and the selected pair (-1: none),
     // set by InitInstance; languageNumber() is what the kit is told
@@ -138,6 +143,7 @@ private:
     std::string convertBxk(const std::string& path);
     std::string merge(const std::vector<std::string>& files);
     std::string newTempName(const std::string& extension);
+    std::u16string namingText(w32::UINT id, std::u16string_view fallback, const std::string& path) const;
     void refuseLongPath(const std::string& path);
     void loadStringModule();
 

@@ -55,7 +55,8 @@ inline constexpr const char* kHelpFiles[] = {"vorezazuz.html", "kvnclient.html",
 // Texts of the resource module that the core uses.
 namespace text {
 inline constexpr w32::UINT kGotoRange = 13;     // format: first and last page
-inline constexpr w32::UINT kCannotOpen = 14;
+inline constexpr w32::UINT kCannotOpen = 14;   // format: the file
+inline constexpr w32::UINT kCannotWrite = 23;  // format: the file
 inline constexpr w32::UINT kFilterPcl = 17;
 inline constexpr w32::UINT kFilterPlain = 18;
 inline constexpr w32::UINT kPageOf = 35;        // format: page and count

@@ -49,6 +49,11 @@ CGotoPage::CGotoPage(w32::HMODULE module, unsigned current, unsigned count, QWid
     connectButtons(this);
 }
 
+void CGotoPage::showEvent(QShowEvent* e) {
+    CResourceDialog::showEvent(e);
+    focusEntry(get<QLineEdit>(2000));
+}
+
 void CGotoPage::accept() {
     auto* entry = get<QLineEdit>(2000);
     const auto page = viewer::checkGotoPage(entry ? entry->text().toStdString() : std::string(), count_);
@@ -72,6 +77,11 @@ CInitSnapValDlg::CInitSnapValDlg(w32::HMODULE module, QWidget* parent)
 int CInitSnapValDlg::exec() {
     if (auto* entry = get<QLineEdit>(157)) entry->setText(QString::number(step));
     return CResourceDialog::exec();
+}
+
+void CInitSnapValDlg::showEvent(QShowEvent* e) {
+    CResourceDialog::showEvent(e);
+    focusEntry(get<QLineEdit>(157));
 }
 
 void CInitSnapValDlg::accept() {

@@ -1,6 +1,8 @@
 // The two number entries: CGotoPage (template 130), a page of the document,
-// and CInitSnapValDlg (template 156), the snap-to-grid step. A number out of
-// range is refused with a box and the dialog stays open on the entry.
+// and CInitSnapValDlg (template 156), the snap-to-grid step. Each opens with
+// its value selected in the focused entry, so that what the user types
+// replaces it. A number out of range is refused with a box and the dialog
+// stays open on the entry.
 #pragma once
 
 #include <functional>
@@ -21,6 +23,9 @@ public:
 
     void accept() override;
 
+protected:
+    void showEvent(QShowEvent* e) override;
+
 private:
     w32::HMODULE module_;
     unsigned page_, count_;
@@ -36,6 +41,9 @@ public:
 
     int exec() override;
     void accept() override;
+
+protected:
+    void showEvent(QShowEvent* e) override;
 };
 
 // The go-to-page dialog: the chosen page, 0 when cancelled.

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -29,12 +30,14 @@
 #include "bars.h"
 #include "childprogram.h"
 #include "viewerwindows.h"
+#include "dialogs/filedialog.h"
 #include "dialogs/numberdialogs.h"
 #include "document.h"
 #include "framepalette.h"
 #include "imgview.h"
 #include "mainframe.h"
 #include "objects.h"
+#include "pillowimage.h"
 #include "printing.h"
 #include "sandbox.h"
 #include "ulvhlps/registry.h"
@@ -113,6 +116,49 @@ bool writeTextFax(const std::string& path, const std::string& folder) {
                          "  showpage } for\n";
     return std::system(("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r204x196 -sPAPERSIZE=a4 -sOutputFile='" +
                         path + "' '" + ps + "' >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A bilevel page: its size and a flag a pixel, set for black.
+struct Bilevel {
+    int width = 0, height = 0;
+    std::vector<bool> black;
+    bool operator==(const Bilevel&) const = default;
+    long blacks() const { return std::count(black.begin(), black.end(), true); }
+};
+
+// The pages of a one-bit TIFF as libtiff decodes them, with each page's
+// compression; none when it is no such TIFF.
+std::vector<Bilevel> tiffPagesOf(const std::string& path, std::vector<int>* compressions = nullptr) {
+    std::vector<Bilevel> pages;
+    TIFF* t = TIFFOpen(path.c_str(), "r");
+    if (!t) return pages;
+    do {
+        std::uint32_t w = 0, h = 0;
+        std::uint16_t bits = 0, photometric = PHOTOMETRIC_MINISWHITE, compression = COMPRESSION_NONE;
+        TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
+        TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+        TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bits);
+        TIFFGetFieldDefaulted(t, TIFFTAG_PHOTOMETRIC, &photometric);
+        TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &compression);
+        if (bits != 1) break;
+        Bilevel page;
+        page.width = int(w);
+        page.height = int(h);
+        std::vector<std::uint8_t> line(TIFFScanlineSize(t));
+        bool ok = true;
+        for (std::uint32_t y = 0; ok && y < h; ++y) {
+            ok = TIFFReadScanline(t, line.data(), y, 0) >= 0;
+            for (std::uint32_t x = 0; ok && x < w; ++x) {
+                const bool set = (line[x >> 3] >> (7 - (x & 7))) & 1;
+                page.black.push_back(photometric == PHOTOMETRIC_MINISWHITE ? set : !set);
+            }
+        }
+        if (!ok) break;
+        pages.push_back(std::move(page));
+        if (compressions) compressions->push_back(compression);
+    } while (TIFFReadDirectory(t));
+    TIFFClose(t);
+    return pages;
 }
 
 int anoCopies() {
@@ -252,8 +298,7 @@ TEST_F(ViewerTest, ExportRefusesItsOwnFileAndAnnotationNames) {
 // Every filter onto the document's own file (by a link too) or its annotation
 // file, and onto another file that is there: the own files are refused and
 // stay byte for byte, another file is replaced by a whole export, and one the
-// export cannot be written for (an output type the kit does not write, a
-// colour page) stays as it was.
+// export cannot be written for (a colour page) stays as it was.
 TEST_F(ViewerTest, ExportReplacesOnlyOtherFilesAndOnlyWhole) {
     using R = viewerui::CImgviewDoc::ExportResult;
     const std::string colour = box.path("colour.tif");
@@ -295,13 +340,8 @@ TEST_F(ViewerTest, ExportReplacesOnlyOtherFilesAndOnlyWhole) {
         const std::string other = box.path("other" + std::to_string(index) + ".tif");
         const std::string old(4096, 'x');
         ASSERT_TRUE(ulvtest::writeFile(other, old));
-        const bool writable = index != 3 && index != 7;  // the kit writes no output type 6 or 10
-        ASSERT_EQ(fax.exportTo(other, index, true), writable ? R::Written : R::Failed);
+        ASSERT_EQ(fax.exportTo(other, index, true), R::Written);
         EXPECT_FALSE(leftOver());
-        if (!writable) {
-            EXPECT_EQ(bytesOf(other), old);
-            continue;
-        }
         const std::string now = bytesOf(other);
         EXPECT_NE(now.substr(0, 16), old.substr(0, 16));
         if (index == 6) {
@@ -313,6 +353,8 @@ TEST_F(ViewerTest, ExportReplacesOnlyOtherFilesAndOnlyWhole) {
                 EXPECT_EQ(qq_GetNumberOfPages(again), 3);
                 qq_AnnCloseFile(again, 0);
             }
+        } else if (index == 7) {
+            EXPECT_EQ(now[0], '\x0A') << "a PCX image, the first page";
         } else {
             // One file per page: the first page here, the next ones after it.
             EXPECT_EQ(pagesOf(other), index == 5 ? 1 : 3);
@@ -338,6 +380,47 @@ TEST_F(ViewerTest, ExportReplacesOnlyOtherFilesAndOnlyWhole) {
     EXPECT_EQ(bytesOf(second), before);
     EXPECT_FALSE(fs::exists(box.path("pages.tif")));
     EXPECT_FALSE(leftOver());
+}
+
+// The uncompressed TIFF and the PCX exports hold the pages with their
+// annotations burnt in, pixel for pixel as the fax export: read back with
+// libtiff and with Pillow. PCX holds one image, so each page is a file of
+// its own (out.pcx, out01.pcx, out02.pcx), one plane of one bit at the
+// page's resolution.
+TEST_F(ViewerTest, UncompressedTiffAndPcxExportsHoldTheBurntInPages) {
+    using R = viewerui::CImgviewDoc::ExportResult;
+    viewerui::CImgviewDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(fax3));
+    const std::int16_t session = qq_AnnGetHandle(doc.image());
+    ASSERT_TRUE(qqtest::addrect(session, ANN_TYPE_RECT, 100, 100, 600, 400, 0, 8));
+    ASSERT_TRUE(qqtest::addrect(session, ANN_TYPE_RECT, 300, 900, 1500, 2000, 2, 20));
+    ASSERT_EQ(doc.exportTo(box.path("reference.fax"), 1, true), R::Written);
+    const std::vector<Bilevel> reference = tiffPagesOf(box.path("reference.fax"));
+    ASSERT_EQ(reference.size(), 3u);
+    EXPECT_GT(reference[0].blacks(), 1000);
+    EXPECT_EQ(reference[1].blacks(), 0);
+    EXPECT_GT(reference[2].blacks(), reference[0].blacks());
+
+    ASSERT_EQ(doc.exportTo(box.path("plain.tif"), 3, true), R::Written);
+    std::vector<int> compressions;
+    const std::vector<Bilevel> plain = tiffPagesOf(box.path("plain.tif"), &compressions);
+    EXPECT_EQ(compressions, std::vector<int>(3, COMPRESSION_NONE));
+    ASSERT_EQ(plain.size(), 3u);
+    for (std::size_t p = 0; p < plain.size(); ++p) {
+        EXPECT_EQ(plain[p].width, 1728) << p;
+        EXPECT_EQ(plain[p].height, 2200) << p;
+        EXPECT_TRUE(plain[p] == reference[p]) << "page " << p + 1;
+    }
+
+    ASSERT_EQ(doc.exportTo(box.path("out.pcx"), 7, true), R::Written);
+    const char* names[] = {"out.pcx", "out01.pcx", "out02.pcx"};
+    for (std::size_t p = 0; p < 3; ++p) {
+        SCOPED_TRACE(names[p]);
+        const ulvtest::PillowImage page = ulvtest::readWithPillow(box.path(names[p]), box.dir());
+        EXPECT_EQ(page.facts, "PCX 1 1728 2200 204 196");
+        EXPECT_TRUE((Bilevel{page.width, page.height, page.black}) == reference[p]);
+    }
+    EXPECT_FALSE(fs::exists(box.path("out03.pcx")));
 }
 
 TEST_F(ViewerTest, PrintingARangeGivesTheKitThosePagesAndDeletesTheCopy) {
@@ -443,6 +526,32 @@ TEST_F(ViewerTest, APrintStartBesideARunningViewer) {
     EXPECT_EQ(frame->documentCount(), 0);  // the handed-over document closed again
 }
 
+// `viewer -p` of a file that is not there, beside a running viewer: the
+// start ends with 1 at once, naming the file as a file that cannot be
+// opened; the running viewer is asked nothing and shows no dialog.
+TEST_F(ViewerTest, APrintStartOfAMissingFileBesideARunningViewerEndsAtOnce) {
+    start();
+    box.setEnv("QT_QPA_PLATFORM", "offscreen");
+    // Any dialog of the running window is noted and closed.
+    int dialogs = 0;
+    QTimer close;
+    QObject::connect(&close, &QTimer::timeout, [&] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            ++dialogs;
+            dialog->close();
+        }
+    });
+    close.start(20);
+    const std::string missing = box.path("missing.tif"), said = box.path("stderr.txt");
+    const int code = ulvtest::runProgram(
+        "/bin/sh", {"-c", "exec \"$0\" -p \"$1\" 2>\"$2\"", std::string(VIEWER_BIN_DIR) + "/viewer", missing, said},
+        [] { QApplication::processEvents(QEventLoop::AllEvents, 20); }, 60000);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(bytesOf(said), "viewer: The file " + missing + " cannot be opened.\n");
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(frame->documentCount(), 0);
+}
+
 TEST_F(ViewerTest, ASecondStartOpensInTheRunningWindow) {
     start();
     box.setEnv("QT_QPA_PLATFORM", "offscreen");
@@ -505,6 +614,50 @@ void answerNextQuestion(QMessageBox::StandardButton button) {
 }
 
 }  // namespace
+
+// What could not be written is named: a Save that cannot burn a colour page
+// in, and an Export of it (through the export dialog) to another file.
+TEST_F(ViewerTest, TheFileThatCouldNotBeWrittenIsNamed) {
+    start();
+    const std::string colour = box.path("colour.tif"), target = box.path("kept.fax");
+    ASSERT_TRUE(writeColourTiff(colour));
+    struct Case {
+        const char* name;
+        int command;
+        std::function<void()> answer;  // the dialog the command shows
+        std::string named;
+    } cases[] = {
+        {"save", 57603, [] { answerNextQuestion(QMessageBox::Yes); }, colour},
+        {"export", 35267,
+         [&] {
+             auto* timer = new QTimer;
+             timer->setInterval(10);
+             QObject::connect(timer, &QTimer::timeout, [timer, &target] {
+                 if (auto* d = qobject_cast<viewerui::CMyFileDialog*>(QApplication::activeModalWidget())) {
+                     timer->stop();
+                     timer->deleteLater();
+                     d->selectFile(QString::fromStdString(target));
+                     d->accept();
+                 }
+             });
+             timer->start();
+         },
+         target},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(frame->openDocument(colour), 0);
+        ASSERT_TRUE(qqtest::addrect(qq_AnnGetHandle(frame->activeView()->document().image()), ANN_TYPE_RECT, 2, 2, 20, 20));
+        c.answer();
+        testing::internal::CaptureStderr();
+        frame->OnCommand(c.command);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("viewer: The file " + c.named + " could not be written.\n"), std::string::npos) << said;
+        EXPECT_FALSE(fs::exists(target));
+        frame->activeView()->document().discardChanges();
+        frame->closeDocument(0);
+    }
+}
 
 // A user's road through the shown frame: open a fax, page, zoom from the
 // menu, the tool bar and the zoom box, rotate, draw with the palette's

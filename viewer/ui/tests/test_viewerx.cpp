@@ -1,0 +1,189 @@
+// The viewer on a real X server: a private Xvfb (xvfb-run) with the windows
+// shown, the keys given as the user gives them (xdotool through XTEST), the
+// window system's focus and activation as they come: the number entries
+// typed, and `viewer -p` whose print dialog the user cancels. The outer test
+// runs this program again as the driver on that server.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+
+#include <unistd.h>
+
+#include <chrono>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "childprogram.h"
+#include "imgview.h"
+#include "uikit/resdialog.h"
+#include "viewerwindows.h"
+
+namespace {
+
+bool driver() {
+    const char* role = std::getenv("VIEWER_X_ROLE");
+    return role && std::string(role) == "driver";
+}
+
+// xdotool with these arguments, not waited for: the keys reach this
+// process's windows only while its event loop runs.
+class XKeys {
+public:
+    void send(const QStringList& args) {
+        auto process = std::make_unique<QProcess>();
+        process->start(QStringLiteral("xdotool"), args);
+        processes_.push_back(std::move(process));
+    }
+    ~XKeys() {
+        for (auto& p : processes_) p->waitForFinished(10000);
+    }
+
+private:
+    std::vector<std::unique_ptr<QProcess>> processes_;
+};
+
+}  // namespace
+
+TEST(ViewerOnX, EntriesTypedAndAPrintCancelled) {
+    if (driver()) GTEST_SKIP() << "the driver of this test";
+    for (const char* tool : {"/usr/bin/xvfb-run", "/usr/bin/xdotool"})
+        if (access(tool, X_OK) != 0)
+            GTEST_SKIP() << "SKIPPED: " << tool << " is not installed (scripts/install-deps.sh installs it); "
+                         << "the viewer's entries were not typed on X";
+    char self[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    EXPECT_EQ(ulvtest::runProgram("/usr/bin/env",
+                                  {"VIEWER_X_ROLE=driver", "QT_QPA_PLATFORM=xcb", "/usr/bin/xvfb-run", "-a", "-s",
+                                   "-screen 0 1024x768x24", self, "--gtest_filter=ViewerOnXDriver.*"},
+                                  nullptr, 240000),
+              0);
+}
+
+struct ViewerOnXDriver : viewerwindows::ViewerTest {
+    void SetUp() override {
+        // Only on the driver's X server: elsewhere there is no display to open.
+        if (!driver()) GTEST_SKIP() << "run by ViewerOnX.EntriesTypedAndAPrintCancelled";
+        ViewerTest::SetUp();
+    }
+};
+
+// Go to Page (Ctrl+G) on page 1 of 30 and the grid step (20): the value
+// typed replaces the one the entry shows. Typed after it, "25" would be
+// "125", beyond the last page, and "50" would go beyond the step's 500.
+TEST_F(ViewerOnXDriver, TheTypedNumberReplacesTheShownOne) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    const std::string fax = box.path("30page.tif");
+    ASSERT_TRUE(writeFax(fax, 30));
+    start();
+    frame->resize(1000, 700);
+    frame->show();
+    ASSERT_GT(frame->openDocument(fax), 0);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), 20000)) << "the main window never had the focus";
+    auto* view = frame->activeView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->currentPage(), 1);
+
+    XKeys keys;
+    struct Case {
+        const char* name;
+        std::function<void()> open;  // opens the dialog (its loop runs inside)
+        int entry;                   // the entry's control id
+        const char* typed;
+        std::function<bool()> took;
+    } cases[] = {
+        {"go to page", [&] { keys.send({"key", "ctrl+g"}); }, 2000, "25", [&] { return view->currentPage() == 25; }},
+        {"grid step", [&] { QTimer::singleShot(0, frame.get(), [&] { frame->OnCommand(34003); }); }, 157, "50",
+         [&] { return core->settings.snapValue == 50; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Once the dialog is the active window with its entry focused, the
+        // number is typed and Enter pressed, once. A refusal box is noted
+        // and closed, and then the dialog. The dialog's own loop runs while
+        // it shows, so the bound on the wait is kept here too.
+        bool typed = false, closed = false;
+        QString told, shown;
+        std::string waiting = "no dialog";
+        QElapsedTimer since;
+        since.start();
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (since.elapsed() > 60000) {
+                if (modal) modal->close();
+                closed = true;
+                return;
+            }
+            if (auto* refusal = qobject_cast<QMessageBox*>(modal)) {
+                told = refusal->text();
+                refusal->reject();
+                return;
+            }
+            auto* dialog = qobject_cast<uikit::CResourceDialog*>(modal);
+            if (!dialog) return;
+            if (!told.isEmpty()) {
+                dialog->reject();
+                closed = true;
+                return;
+            }
+            auto* entry = dialog->get<QLineEdit>(c.entry);
+            if (typed) {
+                waiting = "the entry holds \"" + (entry ? entry->text().toStdString() : std::string()) + "\"";
+                return;
+            }
+            waiting = std::string("the dialog shows; active window ") + (dialog->isActiveWindow() ? "yes" : "no") +
+                      ", entry focused " + (entry && entry->hasFocus() ? "yes" : "no");
+            if (!entry || !dialog->isActiveWindow() || !entry->hasFocus()) return;
+            typed = true;
+            shown = entry->text();
+            // One key a digit (its keysym is the digit), then Enter.
+            QStringList pressed{QStringLiteral("key")};
+            for (const char* k = c.typed; *k; ++k) pressed << QString(QLatin1Char(*k));
+            keys.send(pressed << QStringLiteral("Return"));
+        });
+        watch.start(20);
+        c.open();
+        QTest::qWaitFor([&] { return c.took() || closed; }, 90000);
+        watch.stop();
+        EXPECT_TRUE(typed) << "never typed: " << waiting;
+        EXPECT_TRUE(c.took()) << "typed \"" << c.typed << "\" over \"" << shown.toStdString() << "\": " << waiting;
+        EXPECT_EQ(told.toStdString(), "");
+        if (QWidget* left = QApplication::activeModalWidget()) left->close();
+    }
+}
+
+// `viewer -p` on its own, its print dialog cancelled with Escape: nothing
+// was printed, so it ends with 1, not as if it had printed.
+TEST_F(ViewerOnXDriver, APrintCancelledInItsDialogEndsWithOne) {
+    box.setEnv("CUPS_SERVER", box.path("no-cupsd.sock"));
+    // Escape goes to the print dialog once it shows, again every second
+    // while the program runs: a key that came before the dialog had the
+    // focus is lost, the next one is not.
+    auto next = std::chrono::steady_clock::now();
+    int escapes = 0;
+    const int code = ulvtest::runProgram(
+        std::string(VIEWER_BIN_DIR) + "/viewer", {"-p", fax3},
+        [&] {
+            if (std::chrono::steady_clock::now() < next) return usleep(20000), void();
+            next = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+            QProcess search;
+            search.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^Print$"});
+            if (!search.waitForFinished(10000) || search.readAllStandardOutput().trimmed().isEmpty()) return;
+            ++escapes;
+            QProcess::execute(QStringLiteral("xdotool"), {"key", "Escape"});
+        },
+        120000);
+    EXPECT_GT(escapes, 0) << "the print dialog never showed";
+    EXPECT_EQ(code, 1);
+}
