@@ -75,6 +75,21 @@ std::int16_t open(const std::string& path, std::int16_t mode = 1) {
 // Drawing objects into a page bitmap needs the engine's device context onto an image.
 bool blackat(const faxtest::Page& p, int x, int y) { return !(p.lines[y][x / 8] & (0x80 >> (x % 8))); }
 
+// Adds an opaque white-out over [left, right) x [top, bottom) of `page`.
+bool addwhiteout(std::int16_t h, int page, int left, int top, int right, int bottom) {
+    _ann_base_record_struct b{};
+    b.type = ANN_TYPE_WHITEOUT;
+    b.page = page;
+    b.left = left, b.top = top, b.right = right, b.bottom = bottom;
+    b.opaque = 1;
+    _ann_rect_record_struct r{};
+    r.size = sizeof r;
+    r.width = 1;
+    r.filled = 1;
+    r.dwRop = ANN_SRCAND;
+    return an_AddRectObj(qq_AnnGetHandle(h), 0, &b, &r);
+}
+
 }  // namespace
 
 TEST(AnnotatedFiles, ImageAndBlankPage) {
@@ -686,16 +701,7 @@ TEST(Burning, ObjectsTurnWithAPageTurnedWithoutAView) {
         const std::int16_t h = open(box.path("fax.tif"));
         ASSERT_GE(h, 0);
         qq_SetRotation(h, t.code);
-        _ann_base_record_struct b{};
-        b.type = ANN_TYPE_WHITEOUT;
-        b.left = 100, b.top = 20, b.right = 300, b.bottom = 60;
-        b.opaque = 1;
-        _ann_rect_record_struct r{};
-        r.size = sizeof r;
-        r.width = 1;
-        r.filled = 1;
-        r.dwRop = ANN_SRCAND;
-        ASSERT_TRUE(an_AddRectObj(qq_AnnGetHandle(h), 0, &b, &r));
+        ASSERT_TRUE(addwhiteout(h, 0, 100, 20, 300, 60));
         const std::string out = box.path("out.tif");
         ASSERT_EQ(qq_AnnMergeFile(h, out.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0), 0);
         EXPECT_EQ(qq_AnnCloseFile(h, 0), 0);
@@ -732,17 +738,7 @@ TEST(Burning, PagesWithoutObjectsAreCopiedUndecoded) {
     const std::int16_t h = open(fax);
     ASSERT_GE(h, 0);
     // A black-out on the second page.
-    _ann_base_record_struct b{};
-    b.type = ANN_TYPE_WHITEOUT;
-    b.page = 1;
-    b.left = 100, b.top = 100, b.right = 200, b.bottom = 200;
-    b.opaque = 1;
-    _ann_rect_record_struct r{};
-    r.size = sizeof r;
-    r.width = 1;
-    r.filled = 1;
-    r.dwRop = ANN_SRCAND;
-    ASSERT_TRUE(an_AddRectObj(qq_AnnGetHandle(h), 0, &b, &r));
+    ASSERT_TRUE(addwhiteout(h, 1, 100, 100, 200, 200));
     auto reversed = [](std::string s) {
         for (char& c : s) {
             std::uint8_t b = static_cast<std::uint8_t>(c), r = 0;
