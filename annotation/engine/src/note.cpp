@@ -325,8 +325,11 @@ uint32_t addPostObj(int16_t session, uint32_t dc, const _ann_base_record_struct*
   o->winRect = imageToWindowRect(*s, o->rect);
   o->winRectValid = 1;
   const int16_t needed = an_DrawPostIt(session, dc, h, 4, o->winRect, 1);
-  if (needed > 0 && needed != kFail && growNote(*s, *o, needed, s->rotation))
+  if (needed > 0 && needed != kFail && s->reading) {
+    s->notesToGrow.push_back({h, needed});
+  } else if (needed > 0 && needed != kFail && growNote(*s, *o, needed, s->rotation)) {
     an_DrawPostIt(session, dc, h, 4, o->winRect, 1);
+  }
   const WinRect vis = visibleArea(*s);
   if (o->page == s->curPage && rectsMeet(o->winRect, vis)) drawObject(session, dc, h, 9, intersection(o->winRect, vis), 0);
   markPageDirty(*s, base->page);

@@ -72,12 +72,19 @@ WinRect noteTextBox(const Session& s, const NoteRecord& r, const WinRect& window
 // Lays the text out for a text box of boxWidth x boxHeight device pixels:
 // records the metafile (unscaled units, origin at the frame's inside
 // corner), sets the layout words and the line height, and returns the height
-// the note needs in image pixels. `mono`: black text on white.
+// the note needs in image pixels as measured at the session's scale (see
+// noteNeededHeight for the page's). `mono`: black text on white.
 struct NoteLayout {
   std::shared_ptr<gdi::Metafile> metafile;
   int32_t neededHeight = 0;
 };
 NoteLayout layoutNote(const Session& s, NoteRecord& r, int32_t boxWidth, int32_t boxHeight, bool mono);
+
+// The height in image pixels that the text needs at the page's own
+// resolution in a text box boxWidth image pixels wide: what a layout at
+// 100 % gives, whatever the scale the note is shown at (a layout at another
+// scale measures its lines at that scale's font).
+int32_t noteNeededHeight(const NoteRecord& r, int32_t boxWidth);
 
 // The eight routines of the type, called through the per-type dispatch.
 int16_t an_StartCreatingPostIt(int16_t session, int32_t x, int32_t y, uint32_t object, uint32_t dc);
