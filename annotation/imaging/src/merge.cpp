@@ -10,6 +10,7 @@
 // written, so existing files of those names are kept. The session stays
 // dirty. A file replaced keeps its mode; a new one takes the document's.
 #include <QImage>
+#include <QTransform>
 
 #include <string>
 #include <vector>
@@ -102,41 +103,50 @@ void copyobject(std::int16_t from, std::int16_t to, std::uint32_t dc, std::uint3
     }
 }
 
-// Draws the page's objects into the bitmap through a temporary session of
-// the bitmap's geometry: in black and white into a one-bit bitmap, else in
-// colour. The objects are copied without drawing (the session's client is
-// empty meanwhile) and then drawn once each, a band of rows at a time. 0
-// drawn, 1 no session or bitmap, 2 the drawing needed more memory than
-// there is.
+// Draws the page's objects into the bitmap, which shows the page turned
+// clockwise by `rotation` degrees, through a temporary session of the
+// unturned page's geometry: in black and white into a one-bit bitmap, else
+// in colour. The objects are copied without drawing (the session's client
+// is empty meanwhile) and then drawn once each, a band of rows at a time,
+// onto the page turned back; the page is then turned with them, as every
+// turned page is drawn. 0 drawn, 1 no session or bitmap, 2 the drawing
+// needed more memory than there is.
 int drawinto(std::int16_t session, std::int16_t page, std::uint32_t bitmap, std::int16_t rotation,
              std::int16_t resolution) {
     if (session < 0) return 0;
     QImage* target = ulvimaging::bitmapimage(bitmap);
     if (!target || target->width() > 0x7FFF || target->height() > 0x7FFF) return 1;
-    const auto w = static_cast<std::int16_t>(target->width()), h = static_cast<std::int16_t>(target->height());
-    const bool turned = rotation == 90 || rotation == 270;
-    _ann_env_struct env{};
-    env.hBitmap = bitmap;
-    env.curPage = static_cast<std::uint16_t>(page);
-    env.clientWidth = w;
-    env.imageWidth = turned ? h : w;
-    env.imageHeight = turned ? w : h;
-    env.scaledWidth = w;
-    env.scaledHeight = h;
-    env.aspect = 100;
-    env.scale = 100;
-    env.resolution = resolution;
-    env.rotation = rotation;
+    if (rotation != 90 && rotation != 180 && rotation != 270) rotation = 0;
     std::vector<std::pair<std::uint32_t, _ann_base_record_struct>> drawn;
     _ann_base_record_struct base{};
     for (std::uint32_t o = an_GetFirstBase(session, &base); o; o = an_GetNextBase(session, &base))
         if (base.page == page) drawn.push_back({o, base});
     if (drawn.empty()) return 0;
+    // A turned page is turned back into an image of its own to be drawn on.
+    QImage turnedback;
+    if (rotation != 0) {
+        turnedback = target->transformed(QTransform().rotate(360 - rotation));
+        if (turnedback.isNull()) return 2;
+    }
+    QImage& unturned = rotation != 0 ? turnedback : *target;
+    const auto w = static_cast<std::int16_t>(unturned.width()), h = static_cast<std::int16_t>(unturned.height());
+    _ann_env_struct env{};
+    env.hBitmap = bitmap;
+    env.curPage = static_cast<std::uint16_t>(page);
+    env.clientWidth = w;
+    env.imageWidth = w;
+    env.imageHeight = h;
+    env.scaledWidth = w;
+    env.scaledHeight = h;
+    env.aspect = 100;
+    env.scale = 100;
+    env.resolution = resolution;
     const std::int16_t temp = an_AnnotationInit(&env);
     if (temp < 0) return 1;
     for (const auto& [object, record] : drawn) copyobject(session, temp, 0, object, record);
-    const int r = vad32an::drawPageObjects(temp, *target) == 0 ? 0 : 2;
+    const int r = vad32an::drawTurnedPageObjects(temp, unturned, rotation) == 0 ? 0 : 2;
     an_AnnotationShutdown(temp, 0);
+    if (r == 0 && rotation != 0) *target = std::move(turnedback);
     return r;
 }
 

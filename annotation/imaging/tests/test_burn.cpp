@@ -773,3 +773,71 @@ TEST(Burning, PagesWithoutObjectsAreCopiedUndecoded) {
     }
     EXPECT_EQ(qq_AnnCloseFile(h, 0), 0);
 }
+
+// A handle turned with qq_SetRotation burns its objects in as `render --mono
+// --rotate` draws them, pixel for pixel: every kind on a fine fax with text,
+// in black, in drawing colours burnt as dot patterns and in highlight colours
+// over the text, each turn read back with libtiff.
+TEST(Burning, ATurnedPageBurnsInAsTheTurnedMonochromeRender) {
+    ulvtest::Sandbox box;
+    const auto& drawing = viewer::drawingColours();
+    const auto& highlight = viewer::highlightColours();
+    // Page 1 black, pages 2 and 3 colours of the dot patterns.
+    const std::vector<int> colours = {0, 1, 4};
+    faxtest::Page paper;
+    paper.width = 1728;
+    paper.height = 700;
+    paper.yres = 196;
+    for (int y = 0; y < paper.height; ++y)
+        paper.lines.push_back((y >= 150 && y < 160) || (y >= 480 && y < 520) ? faxtest::blackruns({{550, 850}})
+                                                                             : faxtest::whiteline());
+    const int pages = static_cast<int>(colours.size());
+    ASSERT_TRUE(faxtest::writewithlibtiff(box.path("fax.tif"), std::vector<faxtest::Page>(pages, paper)));
+    QImage seal(61, 41, QImage::Format_RGB32);
+    seal.fill(qRgb(0, 0, 255));
+    ASSERT_TRUE(seal.save(QString::fromStdString(box.path("seal.png")), "PNG"));
+    std::string script;
+    for (int p = 0; p < pages; ++p) {
+        const std::string d = hex(drawing[colours[p]]), page = " page=" + std::to_string(p + 1) + "\n";
+        script += "rect 101 101 401 303 colour=" + d + " fill=" + d + " opaque=1 filled=1 width=5" + page;
+        script += "highlight 501 101 901 303 fill=" + hex(highlight[colours[p]]) + page;
+        script += "circle 1001 101 1303 301 colour=" + d + " fill=#000000 opaque=1 filled=0 width=7" + page;
+        script += "arrow 1401 121 1651 303 colour=" + d + " width=6 head=4" + page;
+        script += "note 101 401 451 603 colour=" + d + " fill=#FFFF00 opaque=1 text=\"Burnt in\\nturned\"" + page;
+        script += "whiteout 561 471 841 531" + page + "blackout 901 421 1103 603" + page;
+        script += "stamp 1201 421 1503 603 ref=" + box.path("seal.png") + " fit=1" + page;
+    }
+    ASSERT_TRUE(ulvtest::writeFile(box.path("marks.txt"), script));
+    const std::string tool = std::string(ULV_PROGRAM_DIR) + "/bxannotate", ano = box.path("doc.ano");
+    ASSERT_EQ(faxtest::run(tool + " save " + box.path("fax.tif") + " " + ano + " --objects " + box.path("marks.txt")),
+              0);
+    for (const std::int16_t code : {1, 2, 3}) {
+        SCOPED_TRACE("turned " + std::to_string(90 * code));
+        char name[QQ_NAME_BUFFER] = {};
+        std::strcpy(name, ano.c_str());
+        const std::int16_t h = qq_AnnOpenFile(0, name, 0, 1);
+        ASSERT_GE(h, 0) << qq_GetLastError();
+        qq_SetRotation(h, code);
+        const std::string out = box.path("turned.tif");
+        ASSERT_EQ(qq_AnnMergeFile(h, out.c_str(), 0, 0, static_cast<std::int16_t>(pages - 1), 0, 0, 0, 0, 0, 0), 0);
+        EXPECT_EQ(qq_AnnCloseFile(h, 0), 0);
+        const auto burnt = faxtest::readwithlibtiff(out);
+        ASSERT_EQ(burnt.size(), static_cast<std::size_t>(pages));
+        for (int p = 0; p < pages; ++p) {
+            SCOPED_TRACE("page " + std::to_string(p + 1));
+            const faxtest::Page& b = burnt[static_cast<std::size_t>(p)];
+            const std::string png = box.path("turned.png");
+            ASSERT_EQ(faxtest::run(tool + " render " + ano + " -o " + png + " --mono --rotate " +
+                                   std::to_string(90 * code) + " --page " + std::to_string(p + 1)),
+                      0);
+            const QImage mono(QString::fromStdString(png));
+            ASSERT_EQ(mono.size(), QSize(b.width, b.height));
+            int differ = 0;
+            for (int y = 0; y < b.height; ++y)
+                for (int x = 0; x < b.width; ++x)
+                    if ((mono.pixel(x, y) == qRgb(0, 0, 0)) != blackat(b, x, y) && differ++ < 3)
+                        ADD_FAILURE() << "burn and render differ at " << x << "," << y;
+            EXPECT_EQ(differ, 0);
+        }
+    }
+}
