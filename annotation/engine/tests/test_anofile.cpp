@@ -14,6 +14,7 @@
 #include "anofile.h"
 #include "anofile_fixture.h"
 #include "fixture.h"
+#include "noteroom.h"
 #include "sandbox.h"
 #include "stamp.h"
 
@@ -678,6 +679,83 @@ TEST_F(AnoFile, AMissingStampIsANoteUntilItsFileIsBack) {
   an_GetFirstBase(s, &b);
   EXPECT_EQ(b.type, ANN_TYPE_BITMAP);
   EXPECT_EQ(b.bottom, 10 + 60 * 10 / 30);  // fit 2 with an empty height takes the stamp's aspect
+}
+
+// Notes made smaller than their texts, on a short page 1 (1728 x 1200) and
+// a tall page 2 (1728 x 2200), read in every kind of session: each grows to
+// what its text needs at 100 %, from its top within its own page (up from
+// the page's bottom where it reaches it), whatever page or zoom the session
+// shows; saved and read again they stay.
+TEST_F(AnoFile, NotesSmallerThanTheirTextsGrowWithinTheirOwnPagesInEverySession) {
+  Bytes f = header(0, 92);
+  pageRecord(f, 0, 0, "&1728x1200x204x196x1x1", 0, 0, 0, 2);
+  for (int16_t top : {500, 1150}) {
+    objectHeader(f, ANN_TYPE_POSTIT, 1000, top, 1100, int16_t(top + 10), 0, 1, ANN_SRCAND);
+    noteRecord(f, "Sender\nDate\nPage");
+  }
+  f.set32(92, uint32_t(f.size()));
+  pageRecord(f, 0, 1, "&1728x2200x204x196x1x1", 0, 0, 0, 2);
+  for (int16_t top : {1500, 2150}) {
+    objectHeader(f, ANN_TYPE_POSTIT, 1000, top, 1100, int16_t(top + 10), 0, 1, ANN_SRCAND);
+    noteRecord(f, "Sender\nDate\nPage");
+  }
+  writeAll(path("small.ano"), f.b);
+  auto text = [](const vad32an::WinRect& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+  };
+  const struct {
+    const char* what;
+    int16_t width, height, page, scale;
+  } sessions[] = {
+      {"a session of no page (a layer handle without a view)", 0, 0, 0, 100},
+      {"a session of a 1 x 1 page (bxannotate's file session)", 1, 1, 0, 100},
+      {"a view of the short page 1", 1728, 1200, 0, 100},
+      {"a view of the short page 1 at 12 %", 1728, 1200, 0, 12},
+      {"a view of the tall page 2 at 25 %", 1728, 2200, 1, 25},
+      {"a view of the tall page 2 at 200 %", 1728, 2200, 1, 200},
+  };
+  for (const auto& k : sessions) {
+    SCOPED_TRACE(k.what);
+    an_AnnotationClose(s);
+    an_AnnotationShutdown(s, 0);
+    _ann_env_struct e = vad32an_test::pageEnv(0, k.scale);
+    e.curPage = uint16_t(k.page);
+    e.imageWidth = k.width;
+    e.imageHeight = k.height;
+    e.scaledWidth = int16_t(k.width * k.scale / 100);
+    e.scaledHeight = int16_t(k.height * k.scale / 100);
+    if (k.width <= 1) e.hWnd = 0, e.hBitmap = 1;
+    s = an_AnnotationInit(&e);
+    ASSERT_GE(s, 0);
+    ASSERT_EQ(an_AnnotationOpen(s, 0, path("small.ano").c_str(), 0, nullptr), 0);
+    _ann_base_record_struct b{};
+    const uint32_t first = an_GetFirstBase(s, &b);
+    ASSERT_NE(first, 0u);
+    const int32_t room = notetest::roomAt100(s, first);
+    ASSERT_GT(room, 60) << "three lines";
+    const vad32an::WinRect expected[] = {
+        {1000, 500, 1100, 500 + room},
+        {1000, 1200 - room, 1100, 1200},
+        {1000, 1500, 1100, 1500 + room},
+        {1000, 2200 - room, 1100, 2200},
+    };
+    for (const char* step : {"read", "saved and read again"}) {
+      SCOPED_TRACE(step);
+      size_t i = 0;
+      for (uint32_t h = an_GetFirstBase(s, &b); h; h = an_GetNextBase(s, &b), ++i) {
+        ASSERT_LT(i, std::size(expected));
+        EXPECT_EQ(b.page, i / 2);
+        EXPECT_EQ(text({b.left, b.top, b.right, b.bottom}), text(expected[i])) << "note " << i;
+      }
+      EXPECT_EQ(i, std::size(expected));
+      if (std::string(step) == "read") {
+        ASSERT_EQ(an_AnnotationSave(s, 0, path("saved.ano").c_str(), 0), 0);
+        restart();
+        ASSERT_EQ(an_AnnotationOpen(s, 0, path("saved.ano").c_str(), 0, nullptr), 0);
+      }
+    }
+  }
 }
 
 TEST_F(AnoFile, AMissingBaseShowsBlankButKeepsItsReference) {
