@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "anofile_fixture.h"
 #include "cvrbytes.h"
 #include "faxfiles.h"
+#include "noteroom.h"
 #include "objects.h"
 #include "sandbox.h"
 #include "ulvimaging/imaging.h"
@@ -839,5 +841,108 @@ TEST(Burning, ATurnedPageBurnsInAsTheTurnedMonochromeRender) {
                         ADD_FAILURE() << "burn and render differ at " << x << "," << y;
             EXPECT_EQ(differ, 0);
         }
+    }
+}
+
+// Notes made smaller than their texts (as by hand) on a short page 1 and a
+// tall page 2, near their tops and their bottoms: listed by bxannotate, read
+// by a layer handle without a view, burnt in and rendered each stands where
+// its own page puts it, from its top down to what its text needs at 100 %
+// (up from the page's bottom where it reaches it); a save keeps them so.
+TEST(Burning, NotesSmallerThanTheirTextsStandInTheirOwnPageEverywhere) {
+    ulvtest::Sandbox box;
+    using namespace anotest;
+    const int heights[] = {1200, 2200};
+    const int tops[][2] = {{500, 1150}, {1500, 2150}};
+    Bytes f = header(0, 92);
+    for (int p = 0; p < 2; ++p) {
+        if (p == 1) f.set32(92, static_cast<std::uint32_t>(f.size()));
+        pageRecord(f, 0, static_cast<std::uint16_t>(p), "&1728x" + std::to_string(heights[p]) + "x204x196x1x1", 0, 0,
+                   0, 2);
+        for (const int top : tops[p]) {
+            objectHeader(f, ANN_TYPE_POSTIT, 1000, static_cast<std::int16_t>(top), 1100,
+                         static_cast<std::int16_t>(top + 10), 0, 1, ANN_SRCAND);
+            noteRecord(f, "Sender\nDate\nPage");
+        }
+    }
+    const std::string ano = box.path("small.ano"), tool = std::string(ULV_PROGRAM_DIR) + "/bxannotate";
+    writeAll(ano, f.b);
+
+    // A layer handle without a view reads them; what 100 % needs is the reference.
+    char name[QQ_NAME_BUFFER] = {};
+    std::strcpy(name, ano.c_str());
+    const std::int16_t h = qq_AnnOpenFile(0, name, 0, 1);
+    ASSERT_GE(h, 0) << qq_GetLastError();
+    const std::int16_t session = qq_AnnGetHandle(h);
+    _ann_base_record_struct b{};
+    ASSERT_NE(an_GetFirstBase(session, &b), 0u);
+    const int room = notetest::roomAt100(session, b.hObject);
+    ASSERT_GT(room, 60) << "three lines";
+    struct place {
+        int page, top, bottom;
+    };
+    std::vector<place> expected;
+    for (int p = 0; p < 2; ++p)
+        for (const int top : tops[p])
+            expected.push_back(top + room <= heights[p] ? place{p, top, top + room}
+                                                        : place{p, heights[p] - room, heights[p]});
+    auto text = [](const place& n) {
+        return std::to_string(n.page + 1) + " note 1000 " + std::to_string(n.top) + " 1100 " +
+               std::to_string(n.bottom);
+    };
+    std::string wanted;
+    for (const place& n : expected) wanted += text(n) + "\n";
+    std::string read;
+    for (std::uint32_t o = an_GetFirstBase(session, &b); o; o = an_GetNextBase(session, &b))
+        read += text({b.page, b.top, b.bottom}) + "\n";
+    EXPECT_EQ(read, wanted) << "read by a layer handle without a view";
+    EXPECT_EQ(qq_AnnCloseFile(h, 0), 0);
+
+    // bxannotate's file session lists them so, and a save keeps them.
+    auto listed = [&](const std::string& file) {
+        std::string out, kept;
+        EXPECT_EQ(faxtest::run(tool + " list " + file, &out), 0);
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream words(line);
+            std::string page, kind, l, t, r, bottom;
+            words >> page >> kind >> l >> t >> r >> bottom;
+            kept += page + " " + kind + " " + l + " " + t + " " + r + " " + bottom + "\n";
+        }
+        return kept;
+    };
+    EXPECT_EQ(listed(ano), wanted) << "listed";
+    ASSERT_EQ(faxtest::run(tool + " save " + ano + " " + box.path("saved.ano")), 0);
+    EXPECT_EQ(listed(box.path("saved.ano")), wanted) << "saved and listed again";
+
+    // Burnt in and rendered alike: each note's frame on exactly its rows.
+    ASSERT_EQ(faxtest::run(tool + " burn " + ano + " " + box.path("burnt.tif")), 0);
+    const auto burnt = faxtest::readwithlibtiff(box.path("burnt.tif"));
+    ASSERT_EQ(burnt.size(), 2u);
+    for (int p = 0; p < 2; ++p) {
+        SCOPED_TRACE("page " + std::to_string(p + 1));
+        const faxtest::Page& page = burnt[static_cast<std::size_t>(p)];
+        ASSERT_EQ(page.height, heights[p]);
+        std::string frames;
+        for (int y = 0; y < page.height; ++y)
+            if (blackat(page, 1000, y) && (y == 0 || !blackat(page, 1000, y - 1))) {
+                int end = y;
+                while (end < page.height && blackat(page, 1000, end)) ++end;
+                frames += text({p, y, end}) + "\n";
+            }
+        std::string want;
+        for (const place& n : expected)
+            if (n.page == p) want += text(n) + "\n";
+        EXPECT_EQ(frames, want) << "the frames' left edges burnt in";
+        const std::string png = box.path("page.png");
+        ASSERT_EQ(faxtest::run(tool + " render " + ano + " -o " + png + " --mono --page " + std::to_string(p + 1)), 0);
+        const QImage mono(QString::fromStdString(png));
+        ASSERT_EQ(mono.size(), QSize(page.width, page.height));
+        int differ = 0;
+        for (int y = 0; y < page.height; ++y)
+            for (int x = 0; x < page.width; ++x)
+                if ((mono.pixel(x, y) == qRgb(0, 0, 0)) != blackat(page, x, y) && differ++ < 3)
+                    ADD_FAILURE() << "burn and render differ at " << x << "," << y;
+        EXPECT_EQ(differ, 0);
     }
 }
