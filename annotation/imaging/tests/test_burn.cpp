@@ -15,6 +15,7 @@
 
 #include "addresslimit.h"
 #include "anofile_fixture.h"
+#include "burnrender.h"
 #include "cvrbytes.h"
 #include "faxfiles.h"
 #include "noteroom.h"
@@ -75,7 +76,7 @@ std::int16_t open(const std::string& path, std::int16_t mode = 1) {
 }
 
 // Drawing objects into a page bitmap needs the engine's device context onto an image.
-bool blackat(const faxtest::Page& p, int x, int y) { return !(p.lines[y][x / 8] & (0x80 >> (x % 8))); }
+using burntest::blackat;
 
 // Adds an opaque white-out over [left, right) x [top, bottom) of `page`.
 bool addwhiteout(std::int16_t h, int page, int left, int top, int right, int bottom) {
@@ -553,6 +554,43 @@ double blackshare(const faxtest::Page& p, int x0, int y0, int x1, int y1) {
     return static_cast<double>(black) / ((x1 - x0) * (y1 - y0));
 }
 
+// A fine fax with "text" (two strokes under the highlight, one under the
+// white-out), a page for each entry of `colours`, and its annotation file
+// saved by bxannotate: on page p every kind as the viewer makes it, in
+// drawing colour and highlight colour colours[p] of the palettes. The
+// annotation file's path, empty when it could not be made.
+std::string everykind(const ulvtest::Sandbox& box, const std::vector<int>& colours) {
+    faxtest::Page paper;
+    paper.width = 1728;
+    paper.height = 700;
+    paper.yres = 196;
+    for (int y = 0; y < paper.height; ++y)
+        paper.lines.push_back((y >= 150 && y < 160) || (y >= 220 && y < 230) ? faxtest::blackruns({{550, 850}})
+                              : y >= 480 && y < 520                        ? faxtest::blackruns({{580, 820}})
+                                                                           : faxtest::whiteline());
+    if (!faxtest::writewithlibtiff(box.path("fax.tif"), std::vector<faxtest::Page>(colours.size(), paper))) return {};
+    QImage seal(60, 40, QImage::Format_RGB32);
+    seal.fill(qRgb(0, 0, 255));
+    if (!seal.save(QString::fromStdString(box.path("seal.png")), "PNG")) return {};
+    std::string script;
+    for (std::size_t p = 0; p < colours.size(); ++p) {
+        const std::string d = hex(viewer::drawingColours()[colours[p]]), page = " page=" + std::to_string(p + 1) + "\n";
+        script += "rect 100 100 400 300 colour=" + d + " fill=#000000 opaque=1 filled=0 width=6" + page;
+        script += "highlight 500 100 900 300 fill=" + hex(viewer::highlightColours()[colours[p]]) + page;
+        script += "circle 1000 100 1300 300 colour=" + d + " fill=#000000 opaque=1 filled=0 width=6" + page;
+        script += "arrow 1400 120 1650 300 colour=" + d + " width=6 head=4" + page;
+        script += "note 100 400 450 600 colour=" + d + " fill=#FFFF00 opaque=1 text=\"Burnt in\"" + page;
+        script += "whiteout 560 470 840 530" + page + "blackout 900 420 1100 600" + page;
+        script += "stamp 1200 420 1500 600 ref=" + box.path("seal.png") + " fit=1" + page;
+    }
+    const std::string ano = box.path("doc.ano");
+    if (!ulvtest::writeFile(box.path("marks.txt"), script) ||
+        faxtest::run(std::string(ULV_PROGRAM_DIR) + "/bxannotate save " + box.path("fax.tif") + " " + ano +
+                     " --objects " + box.path("marks.txt")) != 0)
+        return {};
+    return ano;
+}
+
 }  // namespace
 
 // Every kind as the viewer makes it, in every colour of its two palettes
@@ -565,35 +603,10 @@ TEST(Burning, EveryKindInEveryPaletteColourBurnsInAsTheMonochromeRender) {
     const auto& drawing = viewer::drawingColours();
     const auto& highlight = viewer::highlightColours();
     const int pages = static_cast<int>(drawing.size());
-    // "Text": two strokes under the highlight, one under the white-out.
-    faxtest::Page paper;
-    paper.width = 1728;
-    paper.height = 700;
-    paper.yres = 196;
-    for (int y = 0; y < paper.height; ++y)
-        paper.lines.push_back((y >= 150 && y < 160) || (y >= 220 && y < 230) ? faxtest::blackruns({{550, 850}})
-                              : y >= 480 && y < 520                        ? faxtest::blackruns({{580, 820}})
-                                                                           : faxtest::whiteline());
-    ASSERT_TRUE(faxtest::writewithlibtiff(box.path("fax.tif"), std::vector<faxtest::Page>(pages, paper)));
-    QImage seal(60, 40, QImage::Format_RGB32);
-    seal.fill(qRgb(0, 0, 255));
-    ASSERT_TRUE(seal.save(QString::fromStdString(box.path("seal.png")), "PNG"));
-    std::string script;
-    for (int p = 0; p < pages; ++p) {
-        const std::string d = hex(drawing[p]), page = " page=" + std::to_string(p + 1) + "\n";
-        script += "rect 100 100 400 300 colour=" + d + " fill=#000000 opaque=1 filled=0 width=6" + page;
-        script += "highlight 500 100 900 300 fill=" + hex(highlight[p]) + page;
-        script += "circle 1000 100 1300 300 colour=" + d + " fill=#000000 opaque=1 filled=0 width=6" + page;
-        script += "arrow 1400 120 1650 300 colour=" + d + " width=6 head=4" + page;
-        script += "note 100 400 450 600 colour=" + d + " fill=#FFFF00 opaque=1 text=\"Burnt in\"" + page;
-        script += "whiteout 560 470 840 530" + page + "blackout 900 420 1100 600" + page;
-        script += "stamp 1200 420 1500 600 ref=" + box.path("seal.png") + " fit=1" + page;
-    }
-    ASSERT_TRUE(ulvtest::writeFile(box.path("marks.txt"), script));
+    std::vector<int> colours(drawing.size());
+    for (int p = 0; p < pages; ++p) colours[p] = p;
+    ASSERT_FALSE(everykind(box, colours).empty());
     const std::string tool = std::string(ULV_PROGRAM_DIR) + "/bxannotate";
-    ASSERT_EQ(faxtest::run(tool + " save " + box.path("fax.tif") + " " + box.path("doc.ano") + " --objects " +
-                           box.path("marks.txt")),
-              0);
     ASSERT_EQ(faxtest::run(tool + " burn " + box.path("doc.ano") + " " + box.path("burnt.tif")), 0);
     const auto burnt = faxtest::readwithlibtiff(box.path("burnt.tif"));
     ASSERT_EQ(burnt.size(), static_cast<std::size_t>(pages));
@@ -604,14 +617,7 @@ TEST(Burning, EveryKindInEveryPaletteColourBurnsInAsTheMonochromeRender) {
         ASSERT_EQ(faxtest::run(tool + " render " + box.path("doc.ano") + " -o " + png + " --mono --page " +
                                std::to_string(p + 1)),
                   0);
-        const QImage mono(QString::fromStdString(png));
-        ASSERT_EQ(mono.size(), QSize(b.width, b.height));
-        int differ = 0;
-        for (int y = 0; y < b.height; ++y)
-            for (int x = 0; x < b.width; ++x)
-                if ((mono.pixel(x, y) == qRgb(0, 0, 0)) != blackat(b, x, y) && differ++ < 3)
-                    ADD_FAILURE() << "burn and render differ at " << x << "," << y;
-        EXPECT_EQ(differ, 0);
+        EXPECT_EQ(burntest::differences(b, png), 0);
 
         const bool black = drawing[p] == viewer::Rgb{0, 0, 0};
         const double line = black ? 1.0 : 0.5;
@@ -782,37 +788,11 @@ TEST(Burning, PagesWithoutObjectsAreCopiedUndecoded) {
 // over the text, each turn read back with libtiff.
 TEST(Burning, ATurnedPageBurnsInAsTheTurnedMonochromeRender) {
     ulvtest::Sandbox box;
-    const auto& drawing = viewer::drawingColours();
-    const auto& highlight = viewer::highlightColours();
     // Page 1 black, pages 2 and 3 colours of the dot patterns.
     const std::vector<int> colours = {0, 1, 4};
-    faxtest::Page paper;
-    paper.width = 1728;
-    paper.height = 700;
-    paper.yres = 196;
-    for (int y = 0; y < paper.height; ++y)
-        paper.lines.push_back((y >= 150 && y < 160) || (y >= 480 && y < 520) ? faxtest::blackruns({{550, 850}})
-                                                                             : faxtest::whiteline());
     const int pages = static_cast<int>(colours.size());
-    ASSERT_TRUE(faxtest::writewithlibtiff(box.path("fax.tif"), std::vector<faxtest::Page>(pages, paper)));
-    QImage seal(61, 41, QImage::Format_RGB32);
-    seal.fill(qRgb(0, 0, 255));
-    ASSERT_TRUE(seal.save(QString::fromStdString(box.path("seal.png")), "PNG"));
-    std::string script;
-    for (int p = 0; p < pages; ++p) {
-        const std::string d = hex(drawing[colours[p]]), page = " page=" + std::to_string(p + 1) + "\n";
-        script += "rect 101 101 401 303 colour=" + d + " fill=" + d + " opaque=1 filled=1 width=5" + page;
-        script += "highlight 501 101 901 303 fill=" + hex(highlight[colours[p]]) + page;
-        script += "circle 1001 101 1303 301 colour=" + d + " fill=#000000 opaque=1 filled=0 width=7" + page;
-        script += "arrow 1401 121 1651 303 colour=" + d + " width=6 head=4" + page;
-        script += "note 101 401 451 603 colour=" + d + " fill=#FFFF00 opaque=1 text=\"Burnt in\\nturned\"" + page;
-        script += "whiteout 561 471 841 531" + page + "blackout 901 421 1103 603" + page;
-        script += "stamp 1201 421 1503 603 ref=" + box.path("seal.png") + " fit=1" + page;
-    }
-    ASSERT_TRUE(ulvtest::writeFile(box.path("marks.txt"), script));
-    const std::string tool = std::string(ULV_PROGRAM_DIR) + "/bxannotate", ano = box.path("doc.ano");
-    ASSERT_EQ(faxtest::run(tool + " save " + box.path("fax.tif") + " " + ano + " --objects " + box.path("marks.txt")),
-              0);
+    const std::string ano = everykind(box, colours), tool = std::string(ULV_PROGRAM_DIR) + "/bxannotate";
+    ASSERT_FALSE(ano.empty());
     for (const std::int16_t code : {1, 2, 3}) {
         SCOPED_TRACE("turned " + std::to_string(90 * code));
         char name[QQ_NAME_BUFFER] = {};
@@ -832,14 +812,7 @@ TEST(Burning, ATurnedPageBurnsInAsTheTurnedMonochromeRender) {
             ASSERT_EQ(faxtest::run(tool + " render " + ano + " -o " + png + " --mono --rotate " +
                                    std::to_string(90 * code) + " --page " + std::to_string(p + 1)),
                       0);
-            const QImage mono(QString::fromStdString(png));
-            ASSERT_EQ(mono.size(), QSize(b.width, b.height));
-            int differ = 0;
-            for (int y = 0; y < b.height; ++y)
-                for (int x = 0; x < b.width; ++x)
-                    if ((mono.pixel(x, y) == qRgb(0, 0, 0)) != blackat(b, x, y) && differ++ < 3)
-                        ADD_FAILURE() << "burn and render differ at " << x << "," << y;
-            EXPECT_EQ(differ, 0);
+            EXPECT_EQ(burntest::differences(b, png), 0);
         }
     }
 }
@@ -936,13 +909,6 @@ TEST(Burning, NotesSmallerThanTheirTextsStandInTheirOwnPageEverywhere) {
         EXPECT_EQ(frames, want) << "the frames' left edges burnt in";
         const std::string png = box.path("page.png");
         ASSERT_EQ(faxtest::run(tool + " render " + ano + " -o " + png + " --mono --page " + std::to_string(p + 1)), 0);
-        const QImage mono(QString::fromStdString(png));
-        ASSERT_EQ(mono.size(), QSize(page.width, page.height));
-        int differ = 0;
-        for (int y = 0; y < page.height; ++y)
-            for (int x = 0; x < page.width; ++x)
-                if ((mono.pixel(x, y) == qRgb(0, 0, 0)) != blackat(page, x, y) && differ++ < 3)
-                    ADD_FAILURE() << "burn and render differ at " << x << "," << y;
-        EXPECT_EQ(differ, 0);
+        EXPECT_EQ(burntest::differences(page, png), 0);
     }
 }

@@ -18,6 +18,7 @@
 
 #include "addresslimit.h"
 #include "anofile_fixture.h"
+#include "burnrender.h"
 #include "faxfiles.h"
 #include "finepages.h"
 #include "noteroom.h"
@@ -629,24 +630,16 @@ TEST(Views, ANoteTypedAtAnyZoomIsAsTallAsItsTextNeedsOnThePage) {
         const auto pages = faxtest::readwithlibtiff(burnt);
         ASSERT_EQ(pages.size(), 1u);
         const faxtest::Page& page = pages[0];
-        auto black = [&](int x, int y) { return !(page.lines[y][x / 8] & (0x80 >> (x % 8))); };
         int first = -1, last = -1;
         for (int y = 0; y < page.height; ++y)
-            if (black(typed.left, y)) {
+            if (burntest::blackat(page, typed.left, y)) {
                 if (first < 0) first = y;
                 last = y;
             }
         EXPECT_EQ(first, typed.top) << "the frame's left edge burnt in from the note's top";
         EXPECT_EQ(last, typed.bottom - 1) << "to its bottom";
         ASSERT_EQ(faxtest::run(tool + " render " + ano + " -o " + png + " --mono"), 0);
-        const QImage mono(QString::fromStdString(png));
-        ASSERT_EQ(mono.size(), QSize(page.width, page.height));
-        int differ = 0;
-        for (int y = 0; y < page.height; ++y)
-            for (int x = 0; x < page.width; ++x)
-                if ((mono.pixel(x, y) == qRgb(0, 0, 0)) != black(x, y) && differ++ < 3)
-                    ADD_FAILURE() << "burn and render differ at " << x << "," << y;
-        EXPECT_EQ(differ, 0);
+        EXPECT_EQ(burntest::differences(page, png), 0);
     }
 }
 
