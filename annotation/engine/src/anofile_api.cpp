@@ -55,12 +55,18 @@ VAD32AN_API int16_t an_AnnotationOpen(int16_t session, uint32_t dc, const char* 
   (void)options;
   Session* s = validSession(session);
   if (!s) return openAnnotation(session, dc, name, tempFlag);
-  s->reading = true;
-  s->notesToGrow.clear();
-  const int16_t r = openAnnotation(session, dc, name, tempFlag);
-  s->reading = false;
-  growNotesRead(*s);
-  return r;
+  struct Reading {
+    Session& s;
+    explicit Reading(Session& session) : s(session) {
+      s.reading = true;
+      s.notesToGrow.clear();
+    }
+    ~Reading() {
+      s.reading = false;
+      growNotesRead(s);
+    }
+  } reading(*s);
+  return openAnnotation(session, dc, name, tempFlag);
 }
 
 VAD32AN_API int16_t an_AnnotationSave(int16_t session, uint32_t dc, const char* name, uint16_t flags) {
