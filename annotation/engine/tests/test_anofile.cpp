@@ -766,6 +766,51 @@ TEST_F(AnoFile, NotesGrowToTheirTextsWithinTheirOwnPagesInEverySession) {
   }
 }
 
+// Notes added to a document of a short page 1 and a tall page 2 while a
+// view shows page 1 grow within the page each lies on.
+TEST_F(AnoFile, NotesAddedToAnotherPageThanTheOneShownGrowWithinTheirOwn) {
+  Bytes f = header(0, 92);
+  pageRecord(f, 0, 0, "&1728x1200x204x196x1x1", 0, 0, 0, 1);
+  objectHeader(f, ANN_TYPE_POSTIT, 1000, 100, 1100, 110, 0, 1, ANN_SRCAND);
+  noteRecord(f, "Sender\nDate\nPage");
+  f.set32(92, uint32_t(f.size()));
+  pageRecord(f, 0, 1, "&1728x2200x204x196x1x1", 0, 0, 0, 0);
+  writeAll(path("two.ano"), f.b);
+  an_AnnotationClose(s);
+  an_AnnotationShutdown(s, 0);
+  _ann_env_struct e = vad32an_test::pageEnv();
+  e.imageHeight = 1200;
+  e.scaledHeight = 1200;
+  s = an_AnnotationInit(&e);
+  ASSERT_GE(s, 0);
+  ASSERT_EQ(an_AnnotationOpen(s, 0, path("two.ano").c_str(), 0, nullptr), 0);
+  _ann_base_record_struct b{};
+  const uint32_t read = an_GetFirstBase(s, &b);
+  const int32_t room = notetest::roomAt100(s, read);
+  ASSERT_GT(room, 60);
+  _ann_post_record_struct rec{};
+  ASSERT_EQ(an_GetPostObj(s, read, &rec), 0);
+  const struct {
+    uint16_t page;
+    int32_t top, grownTop, grownBottom;
+  } cases[] = {
+      {1, 1500, 1500, 1500 + room},
+      {1, 2150, 2200 - room, 2200},
+      {0, 1150, 1200 - room, 1200},
+  };
+  for (const auto& c : cases) {
+    _ann_base_record_struct n = b;
+    n.page = c.page;
+    n.top = c.top;
+    n.bottom = c.top + 10;
+    const uint32_t h = an_AddPostObj(s, 0, &n, &rec, "Sender\nDate\nPage");
+    ASSERT_NE(h, 0u);
+    ASSERT_NE(an_GetIndexBase(s, h, &n), 0u);
+    EXPECT_EQ(n.top, c.grownTop) << "page " << c.page + 1 << " at " << c.top;
+    EXPECT_EQ(n.bottom, c.grownBottom) << "page " << c.page + 1 << " at " << c.top;
+  }
+}
+
 TEST_F(AnoFile, AMissingBaseShowsBlankButKeepsItsReference) {
   Bytes f = header(0, 92);
   pageRecord(f, 0, 0, "C:\\faxes\\lost.tif", 0, 0, 0, 0);
