@@ -46,14 +46,6 @@ uint32_t storeBlock(Session& s, std::vector<uint8_t> bytes) {
   return h;
 }
 
-// Line height of the record's font, measured at 100 %.
-int16_t measureLineHeight(const gdi::LogFont& lf) {
-  gdi::DrawContext dc;
-  if (!dc.selectFont(lf)) return 0;
-  const gdi::TextMetric tm = dc.textMetrics();
-  return int16_t(tm.tmHeight + tm.tmExternalLeading);
-}
-
 // Face name without trailing blanks.
 void stripFaceName(gdi::LogFont& lf) {
   lf.lfFaceName[31] = 0;
