@@ -25,4 +25,13 @@ namespace vad32an {
 // reason (a stamp whose image is gone) is left out, as on screen.
 __attribute__((visibility("default"))) int16_t drawPageObjects(int16_t session, QImage& page);
 
+// A page turned with its objects: drawPageObjects onto `page` unturned (the
+// session's environment unturned too), then the page turned clockwise by
+// `turn` degrees (0, 90, 180, 270) as the kit turns a page it shows. Every
+// turned page is drawn so (burn-in, the command line's render), pixel for
+// pixel alike. Results as drawPageObjects'; 3 also for another turn, and
+// for a turned page that could not be made (last error 2; `page` then
+// holds the unturned drawing).
+__attribute__((visibility("default"))) int16_t drawTurnedPageObjects(int16_t session, QImage& page, int turn);
+
 }  // namespace vad32an

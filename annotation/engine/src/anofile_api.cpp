@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "anofile.h"
+#include "note.h"
 #include "records.h"
 
 using namespace vad32an;
@@ -20,6 +21,19 @@ uint32_t textBlock(const std::string& text) {
   b.assign(kPathField, 0);
   std::memcpy(b.data(), text.data(), std::min(text.size(), kPathField - 1));
   return h;
+}
+
+// The notes read grow to their texts, now that their pages are known; a
+// note standing in for a missing image keeps the rectangle of the object
+// it stands for.
+void growNotesRead(Session& s) {
+  const std::vector<std::pair<uint32_t, int16_t>> notes = std::move(s.notesToGrow);
+  s.notesToGrow.clear();
+  for (const auto& [handle, needed] : notes) {
+    AnnObject* o = objects().get(handle);
+    if (!o || o->objType != ANN_TYPE_POSTIT || !o->note || (o->note->kind & 0xFF) == kNoteKindPlaceholder) continue;
+    growNote(s, *o, needed, s.rotation);
+  }
 }
 
 }  // namespace
@@ -39,6 +53,19 @@ VAD32AN_API int16_t an_IsAnnotationFile(const char* name) {
 VAD32AN_API int16_t an_AnnotationOpen(int16_t session, uint32_t dc, const char* name, uint16_t options,
                                       uint16_t* tempFlag) {
   (void)options;
+  Session* s = validSession(session);
+  if (!s) return openAnnotation(session, dc, name, tempFlag);
+  struct Reading {
+    Session& s;
+    explicit Reading(Session& session) : s(session) {
+      s.reading = true;
+      s.notesToGrow.clear();
+    }
+    ~Reading() {
+      s.reading = false;
+      growNotesRead(s);
+    }
+  } reading(*s);
   return openAnnotation(session, dc, name, tempFlag);
 }
 

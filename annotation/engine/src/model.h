@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "handles.h"
@@ -112,6 +113,10 @@ struct Session {
   int16_t gridStep = 0;
   // Pages of the session's annotation file (set when a file is opened).
   int32_t filePages = 0;
+  // While a file is read, its notes wait to grow until the pages they lie on
+  // are known: each note that needs more room, with the height its text needs.
+  bool reading = false;
+  std::vector<std::pair<uint32_t, int16_t>> notesToGrow;
   int postitLogPixelsY = 0;
   ToolDefault defaults[TOOL_COUNT];
   std::shared_ptr<BitmapRecord> bmpDefault;  // stamp tool default; null: the factory one
@@ -254,11 +259,19 @@ int16_t drawCircleObject(Session& s, AnnObject& o, uint32_t dc, uint16_t mask, c
 int16_t drawArrowObject(Session& s, AnnObject& o, uint32_t dc, uint16_t mask, const WinRect& clip,
                         uint32_t extra);
 
+// The size of a page of the session in image pixels, unturned: the page of
+// its document, else the environment's image when that shows the page.
+// False when the session knows no such page.
+bool notePageSize(const Session& s, uint16_t page, int32_t& width, int32_t& height);
+
 // Growing a note to the height h its text needs (image pixels along the
-// text's vertical), by the rotation r (0, 90, 180, 270); renews the window
-// rectangle and clears both cache bytes. False when nothing changed. The
-// second form tests h against the extent along testRotation's vertical and
-// grows along rotation's (a note's own rotation and the page's may differ).
+// text's vertical), by the rotation r (0, 90, 180, 270), within the note's
+// own page (notePageSize; a page the session does not know sets no limit):
+// from the edge the text starts at, and back from the page's far edge when
+// it reaches it. Renews the window rectangle and clears both cache bytes.
+// False when nothing changed. The second form tests h against the extent
+// along testRotation's vertical and grows along rotation's (a note's own
+// rotation and the page's may differ).
 bool growNote(Session& s, AnnObject& o, int32_t h, int rotation);
 
 // The selection copy of an original in select mode (the copies head the

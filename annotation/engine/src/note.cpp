@@ -46,14 +46,6 @@ uint32_t storeBlock(Session& s, std::vector<uint8_t> bytes) {
   return h;
 }
 
-// Line height of the record's font, measured at 100 %.
-int16_t measureLineHeight(const gdi::LogFont& lf) {
-  gdi::DrawContext dc;
-  if (!dc.selectFont(lf)) return 0;
-  const gdi::TextMetric tm = dc.textMetrics();
-  return int16_t(tm.tmHeight + tm.tmExternalLeading);
-}
-
 // Face name without trailing blanks.
 void stripFaceName(gdi::LogFont& lf) {
   lf.lfFaceName[31] = 0;
@@ -325,8 +317,11 @@ uint32_t addPostObj(int16_t session, uint32_t dc, const _ann_base_record_struct*
   o->winRect = imageToWindowRect(*s, o->rect);
   o->winRectValid = 1;
   const int16_t needed = an_DrawPostIt(session, dc, h, 4, o->winRect, 1);
-  if (needed > 0 && needed != kFail && growNote(*s, *o, needed, s->rotation))
+  if (needed > 0 && needed != kFail && s->reading) {
+    s->notesToGrow.push_back({h, needed});
+  } else if (needed > 0 && needed != kFail && growNote(*s, *o, needed, s->rotation)) {
     an_DrawPostIt(session, dc, h, 4, o->winRect, 1);
+  }
   const WinRect vis = visibleArea(*s);
   if (o->page == s->curPage && rectsMeet(o->winRect, vis)) drawObject(session, dc, h, 9, intersection(o->winRect, vis), 0);
   markPageDirty(*s, base->page);

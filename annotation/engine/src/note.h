@@ -72,12 +72,25 @@ WinRect noteTextBox(const Session& s, const NoteRecord& r, const WinRect& window
 // Lays the text out for a text box of boxWidth x boxHeight device pixels:
 // records the metafile (unscaled units, origin at the frame's inside
 // corner), sets the layout words and the line height, and returns the height
-// the note needs in image pixels. `mono`: black text on white.
+// the note needs in image pixels. Lines are broken by the widths of the
+// session's scale and spaced by the page's line height (at every zoom as
+// far apart as burnt in); see noteNeededHeight for the page's own measure.
+// `mono`: black text on white.
 struct NoteLayout {
   std::shared_ptr<gdi::Metafile> metafile;
   int32_t neededHeight = 0;
 };
 NoteLayout layoutNote(const Session& s, NoteRecord& r, int32_t boxWidth, int32_t boxHeight, bool mono);
+
+// The line height of a note font at the page's own resolution (100 %):
+// tmHeight + tmExternalLeading in image pixels; 0 when no font serves it.
+int16_t measureLineHeight(const gdi::LogFont& lf);
+
+// The height in image pixels that the text needs at the page's own
+// resolution in a text box boxWidth image pixels wide: what a layout at
+// 100 % gives, whatever the scale the note is shown at (a layout at another
+// scale measures its lines at that scale's font).
+int32_t noteNeededHeight(const NoteRecord& r, int32_t boxWidth);
 
 // The eight routines of the type, called through the per-type dispatch.
 int16_t an_StartCreatingPostIt(int16_t session, int32_t x, int32_t y, uint32_t object, uint32_t dc);

@@ -122,7 +122,11 @@ static int16_t renderNote(Session& s, int16_t idx, uint32_t dc, AnnObject& o) {
     o.devObjects[2] = storeBitmap(std::move(mask));
   }
   o.winRectValid = 1;
-  return int16_t(std::clamp<int32_t>(layout.neededHeight, 0, 32767));
+  // The room the text needs is that of the page's own resolution (where
+  // the note is burnt in), not of the scale it is shown at.
+  const bool sidewaysOnPage = (r.rotation / 90) % 2 != 0;
+  const int32_t across = sidewaysOnPage ? o.rect.bottom - o.rect.top : o.rect.right - o.rect.left;
+  return int16_t(std::clamp<int32_t>(noteNeededHeight(r, across - 2 * (r.width + r.borderWidth)), 0, 32767));
 }
 
 static int16_t drawNote(Session& s, int16_t idx, uint32_t dc, uint32_t object, uint16_t mask, const WinRect& clip) {

@@ -85,6 +85,21 @@ void shorten(const std::string& t, Line& l, const gdi::DrawContext& dc, int32_t 
 
 }  // namespace
 
+int16_t measureLineHeight(const gdi::LogFont& lf) {
+  gdi::DrawContext dc;  // MM_TEXT: logical units are image pixels
+  if (!dc.selectFont(lf)) return 0;
+  const gdi::TextMetric tm = dc.textMetrics();
+  return int16_t(tm.tmHeight + tm.tmExternalLeading);
+}
+
+int32_t noteNeededHeight(const NoteRecord& r, int32_t boxWidth) {
+  gdi::DrawContext dc;  // MM_TEXT: logical units are image pixels
+  dc.selectFont(r.font);
+  const int32_t lh = std::max<int32_t>(1, measureLineHeight(r.font));
+  const int32_t lines = int32_t(breakLines(r.text, dc, std::max(1, boxWidth)).size());
+  return 2 * (r.width + r.borderWidth) + lines * lh;
+}
+
 NoteLayout layoutNote(const Session& s, NoteRecord& r, int32_t boxWidth, int32_t boxHeight, bool mono) {
   NoteLayout out;
   auto mf = std::make_shared<gdi::Metafile>();
@@ -107,8 +122,7 @@ NoteLayout layoutNote(const Session& s, NoteRecord& r, int32_t boxWidth, int32_t
   mf->setBkColor(fill);
   mf->setTextColor(text);
   mf->setBkMode(gdi::OPAQUE);
-  const gdi::TextMetric tm = dc.textMetrics();
-  const int32_t lh = std::max(1, tm.tmHeight + tm.tmExternalLeading);
+  const int32_t lh = std::max<int32_t>(1, measureLineHeight(r.font));
   r.lineHeight = int16_t(lh);
 
   const std::string& t = r.text;

@@ -3,6 +3,8 @@
 
 #include "vad32an_pagedraw.h"
 
+#include <QTransform>
+
 #include <algorithm>
 #include <array>
 #include <new>
@@ -273,6 +275,21 @@ int16_t drawPageObjects(int16_t session, QImage& page, int64_t bandPixels) {
     return kFail;
   }
   s.lastError = lastError;
+  return 0;
+}
+
+int16_t drawTurnedPageObjects(int16_t session, QImage& page, int turn) {
+  if (turn != 0 && turn != 90 && turn != 180 && turn != 270) return kFail;
+  if (const int16_t r = drawPageObjects(session, page); r != 0 || turn == 0) return r;
+  QImage turned;
+  try {
+    turned = gdi::checked(page.transformed(QTransform().rotate(turn)));
+  } catch (const std::bad_alloc&) {
+    trace("drawTurnedPageObjects", "turned page not created");
+    sessionAt(session).lastError = ERR_ALLOC;
+    return kFail;
+  }
+  page = std::move(turned);
   return 0;
 }
 

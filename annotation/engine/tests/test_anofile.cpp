@@ -7,6 +7,7 @@
 #include <ulvimaging/handles.h>
 #include <ulvimaging/imaging.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "anofile.h"
 #include "anofile_fixture.h"
 #include "fixture.h"
+#include "noteroom.h"
 #include "sandbox.h"
 #include "stamp.h"
 
@@ -678,6 +680,135 @@ TEST_F(AnoFile, AMissingStampIsANoteUntilItsFileIsBack) {
   an_GetFirstBase(s, &b);
   EXPECT_EQ(b.type, ANN_TYPE_BITMAP);
   EXPECT_EQ(b.bottom, 10 + 60 * 10 / 30);  // fit 2 with an empty height takes the stamp's aspect
+}
+
+// Notes smaller than their texts, as tall and taller, on a short page 1
+// (1728 x 1200) and a tall page 2 (1728 x 2200), read in every kind of
+// session: a note that needs more room grows to what its text needs at
+// 100 %, from its top within its own page (up from the page's bottom where
+// it reaches it), whatever page or zoom the session shows; the others stay
+// as they are. Saved and read again they all stay.
+TEST_F(AnoFile, NotesGrowToTheirTextsWithinTheirOwnPagesInEverySession) {
+  const int32_t heights[] = {1200, 2200};
+  struct Stored {
+    int page, top, height;
+  };
+  auto write = [&](const std::string& name, const std::vector<Stored>& notes) {
+    Bytes f = header(0, 92);
+    for (int p = 0; p < 2; ++p) {
+      if (p == 1) f.set32(92, uint32_t(f.size()));
+      const auto count = std::count_if(notes.begin(), notes.end(), [&](const Stored& n) { return n.page == p; });
+      pageRecord(f, 0, uint16_t(p), "&1728x" + std::to_string(heights[p]) + "x204x196x1x1", 0, 0, 0,
+                 uint16_t(count));
+      for (const Stored& n : notes)
+        if (n.page == p) {
+          objectHeader(f, ANN_TYPE_POSTIT, 1000, int16_t(n.top), 1100, int16_t(n.top + n.height), 0, 1, ANN_SRCAND);
+          noteRecord(f, "Sender\nDate\nPage");
+        }
+    }
+    writeAll(path(name), f.b);
+  };
+  // The room the text needs, from a note of it read at 100 %.
+  write("probe.ano", {{0, 100, 10}});
+  ASSERT_EQ(an_AnnotationOpen(s, 0, path("probe.ano").c_str(), 0, nullptr), 0);
+  _ann_base_record_struct b{};
+  const int32_t room = notetest::roomAt100(s, an_GetFirstBase(s, &b));
+  ASSERT_GT(room, 60) << "three lines";
+  const std::vector<Stored> stored = {
+      {0, 500, 10}, {0, 650, room}, {0, 800, room + 40}, {0, 1150, 10},
+      {1, 1500, 10}, {1, 1650, room}, {1, 1800, room + 40}, {1, 2150, 10},
+  };
+  write("notes.ano", stored);
+  std::string expected;
+  auto text = [](int page, int32_t top, int32_t bottom) {
+    return std::to_string(page + 1) + ": 1000," + std::to_string(top) + "-1100," + std::to_string(bottom) + "\n";
+  };
+  for (const Stored& n : stored) {
+    const int32_t height = std::max(n.height, room), bottom = std::min(n.top + height, heights[n.page]);
+    expected += text(n.page, bottom - height, bottom);
+  }
+  const struct {
+    const char* what;
+    int16_t width, height, page, scale;
+  } sessions[] = {
+      {"a session of no page (a layer handle without a view)", 0, 0, 0, 100},
+      {"a session of a 1 x 1 page (bxannotate's file session)", 1, 1, 0, 100},
+      {"a view of the short page 1", 1728, 1200, 0, 100},
+      {"a view of the short page 1 at 12 %", 1728, 1200, 0, 12},
+      {"a view of the tall page 2 at 25 %", 1728, 2200, 1, 25},
+      {"a view of the tall page 2 at 33 %", 1728, 2200, 1, 33},
+      {"a view of the tall page 2 at 200 %", 1728, 2200, 1, 200},
+  };
+  for (const auto& k : sessions) {
+    SCOPED_TRACE(k.what);
+    an_AnnotationClose(s);
+    an_AnnotationShutdown(s, 0);
+    _ann_env_struct e = vad32an_test::pageEnv(0, k.scale);
+    e.curPage = uint16_t(k.page);
+    e.imageWidth = k.width;
+    e.imageHeight = k.height;
+    e.scaledWidth = int16_t(k.width * k.scale / 100);
+    e.scaledHeight = int16_t(k.height * k.scale / 100);
+    if (k.width <= 1) e.hWnd = 0, e.hBitmap = 1;
+    s = an_AnnotationInit(&e);
+    ASSERT_GE(s, 0);
+    ASSERT_EQ(an_AnnotationOpen(s, 0, path("notes.ano").c_str(), 0, nullptr), 0);
+    for (const char* step : {"read", "saved and read again"}) {
+      std::string read;
+      for (uint32_t h = an_GetFirstBase(s, &b); h; h = an_GetNextBase(s, &b)) read += text(b.page, b.top, b.bottom);
+      EXPECT_EQ(read, expected) << step;
+      if (std::string(step) == "read") {
+        ASSERT_EQ(an_AnnotationSave(s, 0, path("saved.ano").c_str(), 0), 0);
+        restart();
+        ASSERT_EQ(an_AnnotationOpen(s, 0, path("saved.ano").c_str(), 0, nullptr), 0);
+      }
+    }
+  }
+}
+
+// Notes added to a document of a short page 1 and a tall page 2 while a
+// view shows page 1 grow within the page each lies on.
+TEST_F(AnoFile, NotesAddedToAnotherPageThanTheOneShownGrowWithinTheirOwn) {
+  Bytes f = header(0, 92);
+  pageRecord(f, 0, 0, "&1728x1200x204x196x1x1", 0, 0, 0, 1);
+  objectHeader(f, ANN_TYPE_POSTIT, 1000, 100, 1100, 110, 0, 1, ANN_SRCAND);
+  noteRecord(f, "Sender\nDate\nPage");
+  f.set32(92, uint32_t(f.size()));
+  pageRecord(f, 0, 1, "&1728x2200x204x196x1x1", 0, 0, 0, 0);
+  writeAll(path("two.ano"), f.b);
+  an_AnnotationClose(s);
+  an_AnnotationShutdown(s, 0);
+  _ann_env_struct e = vad32an_test::pageEnv();
+  e.imageHeight = 1200;
+  e.scaledHeight = 1200;
+  s = an_AnnotationInit(&e);
+  ASSERT_GE(s, 0);
+  ASSERT_EQ(an_AnnotationOpen(s, 0, path("two.ano").c_str(), 0, nullptr), 0);
+  _ann_base_record_struct b{};
+  const uint32_t read = an_GetFirstBase(s, &b);
+  const int32_t room = notetest::roomAt100(s, read);
+  ASSERT_GT(room, 60);
+  _ann_post_record_struct rec{};
+  ASSERT_EQ(an_GetPostObj(s, read, &rec), 0);
+  const struct {
+    uint16_t page;
+    int32_t top, grownTop, grownBottom;
+  } cases[] = {
+      {1, 1500, 1500, 1500 + room},
+      {1, 2150, 2200 - room, 2200},
+      {0, 1150, 1200 - room, 1200},
+  };
+  for (const auto& c : cases) {
+    _ann_base_record_struct n = b;
+    n.page = c.page;
+    n.top = c.top;
+    n.bottom = c.top + 10;
+    const uint32_t h = an_AddPostObj(s, 0, &n, &rec, "Sender\nDate\nPage");
+    ASSERT_NE(h, 0u);
+    ASSERT_NE(an_GetIndexBase(s, h, &n), 0u);
+    EXPECT_EQ(n.top, c.grownTop) << "page " << c.page + 1 << " at " << c.top;
+    EXPECT_EQ(n.bottom, c.grownBottom) << "page " << c.page + 1 << " at " << c.top;
+  }
 }
 
 TEST_F(AnoFile, AMissingBaseShowsBlankButKeepsItsReference) {

@@ -170,6 +170,28 @@ TEST_F(LayoutTest, LineFeedsBreakAndTheNeededHeightCountsEveryLine) {
   EXPECT_EQ(tall.neededHeight, kInset + 31 * r.lineHeight + kInset);
 }
 
+// At every zoom the lines are as far apart as at the page's own resolution
+// and the room the text needs is the page's: a box sized in a view holds
+// the text burnt in, and the view shows it within that box.
+TEST_F(LayoutTest, AtEveryZoomLinesAreSpacedAndMeasuredAsOnThePage) {
+  const std::string text = "Sender line\nDate 16 December 2026\nPage 1 of 3";
+  const NoteLayout page = lay(text, 0);
+  const int16_t pageLine = r.lineHeight;
+  const int32_t pageNeeds = noteNeededHeight(r, kBox);
+  ASSERT_EQ(pageNeeds, page.neededHeight) << "at 100 % the layout is the page's";
+  for (int16_t scale : {12, 25, 33, 50, 200}) {
+    SCOPED_TRACE(std::to_string(scale) + " %");
+    open(vad32an_test::pageEnv(0, scale));
+    const NoteLayout view = layoutNote(session(), r, kBox * scale / 100, 300 * scale / 100, false);
+    EXPECT_EQ(r.lineHeight, pageLine);
+    const auto lines = writtenLines(*view.metafile);
+    ASSERT_EQ(lines.size(), 3u);
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].y, kInset + int32_t(i) * pageLine) << i;
+    EXPECT_EQ(view.neededHeight, pageNeeds);
+    EXPECT_EQ(noteNeededHeight(r, kBox), pageNeeds);
+  }
+}
+
 TEST_F(LayoutTest, AWordWiderThanTheBoxStaysAloneAndIsShortenedForDisplay) {
   const std::string word(80, 'W');
   for (uint16_t just : {0, 1, 2}) {

@@ -8,7 +8,9 @@ using namespace vad32an;
 using namespace vad32an_test;
 
 TEST_F(SessionTest, NotesGrowWithinThePageAlongTheirTextsVertical) {
+  // The session shows page 0 (1728 x 2200) and knows no other page.
   struct Case {
+    uint16_t page;
     int rotation;
     WinRect rect;
     int32_t needed;
@@ -16,20 +18,27 @@ TEST_F(SessionTest, NotesGrowWithinThePageAlongTheirTextsVertical) {
     bool changed;
   } cases[] = {
       // 40 high, its top 50 above the page bottom: up to the page bottom, then upwards.
-      {0, {100, 2150, 300, 2190}, 300, {100, 1900, 300, 2200}, true},
-      {0, {100, 100, 300, 140}, 300, {100, 100, 300, 400}, true},
-      {180, {100, 20, 300, 60}, 300, {100, 0, 300, 300}, true},
-      {90, {1600, 100, 1640, 300}, 300, {1428, 100, 1728, 300}, true},
-      {270, {100, 100, 140, 300}, 300, {0, 100, 300, 300}, true},
-      {0, {100, 100, 300, 400}, 300, {100, 100, 300, 400}, false},  // tall enough already
-      {0, {100, 100, 300, 140}, 0, {100, 100, 300, 140}, false},
+      {0, 0, {100, 2150, 300, 2190}, 300, {100, 1900, 300, 2200}, true},
+      {0, 0, {100, 100, 300, 140}, 300, {100, 100, 300, 400}, true},
+      {0, 180, {100, 20, 300, 60}, 300, {100, 0, 300, 300}, true},
+      {0, 90, {1600, 100, 1640, 300}, 300, {1428, 100, 1728, 300}, true},
+      {0, 270, {100, 100, 140, 300}, 300, {0, 100, 300, 300}, true},
+      {0, 0, {100, 100, 300, 400}, 300, {100, 100, 300, 400}, false},  // tall enough already
+      {0, 0, {100, 100, 300, 140}, 0, {100, 100, 300, 140}, false},
+      // A page the session does not know sets no limit: down from the top,
+      // up to the largest coordinate a file holds.
+      {1, 0, {100, 2150, 300, 2190}, 300, {100, 2150, 300, 2450}, true},
+      {1, 90, {1600, 100, 1640, 300}, 300, {1600, 100, 1900, 300}, true},
+      {1, 180, {100, 20, 300, 60}, 300, {100, 0, 300, 300}, true},
+      {1, 0, {100, 32700, 300, 32740}, 300, {100, 32467, 300, 32767}, true},
   };
   for (const Case& c : cases) {
     AnnObject o;
+    o.page = c.page;
     o.rect = c.rect;
     o.cacheValid = o.winRectValid = 1;
     EXPECT_EQ(growNote(session(), o, c.needed, c.rotation), c.changed) << c.rotation;
-    EXPECT_EQ(o.rect, c.grown) << c.rotation << " " << c.needed;
+    EXPECT_EQ(o.rect, c.grown) << "page " << c.page << " at " << c.rotation << " needing " << c.needed;
     if (c.changed) {
       EXPECT_EQ(o.winRect, imageToWindowRect(session(), c.grown));
       EXPECT_EQ(o.cacheValid + o.winRectValid, 0);

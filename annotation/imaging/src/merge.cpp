@@ -10,6 +10,7 @@
 // written, so existing files of those names are kept. The session stays
 // dirty. A file replaced keeps its mode; a new one takes the document's.
 #include <QImage>
+#include <QTransform>
 
 #include <string>
 #include <vector>
@@ -102,41 +103,58 @@ void copyobject(std::int16_t from, std::int16_t to, std::uint32_t dc, std::uint3
     }
 }
 
-// Draws the page's objects into the bitmap through a temporary session of
-// the bitmap's geometry: in black and white into a one-bit bitmap, else in
-// colour. The objects are copied without drawing (the session's client is
-// empty meanwhile) and then drawn once each, a band of rows at a time. 0
-// drawn, 1 no session or bitmap, 2 the drawing needed more memory than
-// there is.
-int drawinto(std::int16_t session, std::int16_t page, std::uint32_t bitmap, std::int16_t rotation,
-             std::int16_t resolution) {
-    if (session < 0) return 0;
-    QImage* target = ulvimaging::bitmapimage(bitmap);
-    if (!target || target->width() > 0x7FFF || target->height() > 0x7FFF) return 1;
-    const auto w = static_cast<std::int16_t>(target->width()), h = static_cast<std::int16_t>(target->height());
-    const bool turned = rotation == 90 || rotation == 270;
+// Draws the page's objects onto `unturned`, the page's image unturned (the
+// image of `bitmap` or a copy of it), through a temporary session of its
+// geometry, and turns the page with them clockwise by `rotation` degrees
+// (0, 90, 180, 270), as every turned page is drawn: in black and white into
+// a one-bit image, else in colour. The objects are copied without drawing
+// (the session's client is empty meanwhile) and then drawn once each, a
+// band of rows at a time. 0 drawn, 1 no session, 2 the drawing needed more
+// memory than there is.
+int drawturned(std::int16_t session, std::int16_t page, QImage& unturned, std::uint32_t bitmap,
+               std::int16_t rotation, std::int16_t resolution) {
+    if (unturned.width() > 0x7FFF || unturned.height() > 0x7FFF) return 1;
+    std::vector<std::pair<std::uint32_t, _ann_base_record_struct>> drawn;
+    _ann_base_record_struct base{};
+    if (session >= 0)
+        for (std::uint32_t o = an_GetFirstBase(session, &base); o; o = an_GetNextBase(session, &base))
+            if (base.page == page) drawn.push_back({o, base});
+    if (drawn.empty() && rotation == 0) return 0;
+    const auto w = static_cast<std::int16_t>(unturned.width()), h = static_cast<std::int16_t>(unturned.height());
     _ann_env_struct env{};
     env.hBitmap = bitmap;
     env.curPage = static_cast<std::uint16_t>(page);
     env.clientWidth = w;
-    env.imageWidth = turned ? h : w;
-    env.imageHeight = turned ? w : h;
+    env.imageWidth = w;
+    env.imageHeight = h;
     env.scaledWidth = w;
     env.scaledHeight = h;
     env.aspect = 100;
     env.scale = 100;
     env.resolution = resolution;
-    env.rotation = rotation;
-    std::vector<std::pair<std::uint32_t, _ann_base_record_struct>> drawn;
-    _ann_base_record_struct base{};
-    for (std::uint32_t o = an_GetFirstBase(session, &base); o; o = an_GetNextBase(session, &base))
-        if (base.page == page) drawn.push_back({o, base});
-    if (drawn.empty()) return 0;
     const std::int16_t temp = an_AnnotationInit(&env);
     if (temp < 0) return 1;
     for (const auto& [object, record] : drawn) copyobject(session, temp, 0, object, record);
-    const int r = vad32an::drawPageObjects(temp, *target) == 0 ? 0 : 2;
+    const int r = vad32an::drawTurnedPageObjects(temp, unturned, rotation) == 0 ? 0 : 2;
     an_AnnotationShutdown(temp, 0);
+    return r;
+}
+
+// Draws the page's objects into the bitmap, which shows the page turned
+// clockwise by `rotation` degrees: onto the page turned back, then turned
+// again with them (drawturned). 0 drawn, 1 no session or bitmap, 2 the
+// drawing needed more memory than there is.
+int drawinto(std::int16_t session, std::int16_t page, std::uint32_t bitmap, std::int16_t rotation,
+             std::int16_t resolution) {
+    if (session < 0) return 0;
+    QImage* target = ulvimaging::bitmapimage(bitmap);
+    if (!target) return 1;
+    if (rotation != 90 && rotation != 180 && rotation != 270) rotation = 0;
+    if (rotation == 0) return drawturned(session, page, *target, bitmap, 0, resolution);
+    QImage unturned = target->transformed(QTransform().rotate(360 - rotation));
+    if (unturned.isNull()) return 2;
+    const int r = drawturned(session, page, unturned, bitmap, rotation, resolution);
+    if (r == 0) *target = std::move(unturned);
     return r;
 }
 
@@ -172,13 +190,16 @@ VAD32QQ_API std::uint32_t qqAnnLoadMergedBitmap(std::int16_t handle, std::int16_
     palette.count = 2;
     palette.entries[0] = {0, 0, 0, 0};
     palette.entries[1] = {255, 255, 255, 0};
+    // The page is loaded unturned and turned with its objects as the kit
+    // shows it, with or without a view; notes at the page's resolution, as
+    // a view shows them. Without its annotations a page would be burnt in
+    // as if it had none.
+    const std::int16_t turn = qq_SetRotation(handle, 0);
     std::uint32_t bitmap = qq_LoadBitmap(handle, &palette);
-    // The objects turn with the page as the kit shows it, with or without a
-    // view; notes at the page's resolution, as a view shows them. Without
-    // its annotations a page would be burnt in as if it had none.
-    if (bitmap) {
-        const int r = drawinto(im->session, page, bitmap, static_cast<std::int16_t>(qq_GetRotation(handle) * 90),
-                               qq_GetHzDPI(handle));
+    if (turn > 0) qq_SetRotation(handle, turn);
+    if (QImage* unturned = ulvimaging::bitmapimage(bitmap)) {
+        const int r = drawturned(im->session, page, *unturned, bitmap, static_cast<std::int16_t>(turn > 0 ? turn * 90 : 0),
+                                 qq_GetHzDPI(handle));
         if (r != 0) {
             qq_DeleteBitmap(bitmap);
             bitmap = 0;

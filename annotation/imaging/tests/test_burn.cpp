@@ -9,13 +9,16 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "addresslimit.h"
 #include "anofile_fixture.h"
+#include "burnrender.h"
 #include "cvrbytes.h"
 #include "faxfiles.h"
+#include "noteroom.h"
 #include "objects.h"
 #include "sandbox.h"
 #include "ulvimaging/imaging.h"
@@ -73,7 +76,7 @@ std::int16_t open(const std::string& path, std::int16_t mode = 1) {
 }
 
 // Drawing objects into a page bitmap needs the engine's device context onto an image.
-bool blackat(const faxtest::Page& p, int x, int y) { return !(p.lines[y][x / 8] & (0x80 >> (x % 8))); }
+using burntest::blackat;
 
 // Adds an opaque white-out over [left, right) x [top, bottom) of `page`.
 bool addwhiteout(std::int16_t h, int page, int left, int top, int right, int bottom) {
@@ -551,6 +554,43 @@ double blackshare(const faxtest::Page& p, int x0, int y0, int x1, int y1) {
     return static_cast<double>(black) / ((x1 - x0) * (y1 - y0));
 }
 
+// A fine fax with "text" (two strokes under the highlight, one under the
+// white-out), a page for each entry of `colours`, and its annotation file
+// saved by bxannotate: on page p every kind as the viewer makes it, in
+// drawing colour and highlight colour colours[p] of the palettes. The
+// annotation file's path, empty when it could not be made.
+std::string everykind(const ulvtest::Sandbox& box, const std::vector<int>& colours) {
+    faxtest::Page paper;
+    paper.width = 1728;
+    paper.height = 700;
+    paper.yres = 196;
+    for (int y = 0; y < paper.height; ++y)
+        paper.lines.push_back((y >= 150 && y < 160) || (y >= 220 && y < 230) ? faxtest::blackruns({{550, 850}})
+                              : y >= 480 && y < 520                        ? faxtest::blackruns({{580, 820}})
+                                                                           : faxtest::whiteline());
+    if (!faxtest::writewithlibtiff(box.path("fax.tif"), std::vector<faxtest::Page>(colours.size(), paper))) return {};
+    QImage seal(60, 40, QImage::Format_RGB32);
+    seal.fill(qRgb(0, 0, 255));
+    if (!seal.save(QString::fromStdString(box.path("seal.png")), "PNG")) return {};
+    std::string script;
+    for (std::size_t p = 0; p < colours.size(); ++p) {
+        const std::string d = hex(viewer::drawingColours()[colours[p]]), page = " page=" + std::to_string(p + 1) + "\n";
+        script += "rect 100 100 400 300 colour=" + d + " fill=#000000 opaque=1 filled=0 width=6" + page;
+        script += "highlight 500 100 900 300 fill=" + hex(viewer::highlightColours()[colours[p]]) + page;
+        script += "circle 1000 100 1300 300 colour=" + d + " fill=#000000 opaque=1 filled=0 width=6" + page;
+        script += "arrow 1400 120 1650 300 colour=" + d + " width=6 head=4" + page;
+        script += "note 100 400 450 600 colour=" + d + " fill=#FFFF00 opaque=1 text=\"Burnt in\"" + page;
+        script += "whiteout 560 470 840 530" + page + "blackout 900 420 1100 600" + page;
+        script += "stamp 1200 420 1500 600 ref=" + box.path("seal.png") + " fit=1" + page;
+    }
+    const std::string ano = box.path("doc.ano");
+    if (!ulvtest::writeFile(box.path("marks.txt"), script) ||
+        faxtest::run(std::string(ULV_PROGRAM_DIR) + "/bxannotate save " + box.path("fax.tif") + " " + ano +
+                     " --objects " + box.path("marks.txt")) != 0)
+        return {};
+    return ano;
+}
+
 }  // namespace
 
 // Every kind as the viewer makes it, in every colour of its two palettes
@@ -563,35 +603,10 @@ TEST(Burning, EveryKindInEveryPaletteColourBurnsInAsTheMonochromeRender) {
     const auto& drawing = viewer::drawingColours();
     const auto& highlight = viewer::highlightColours();
     const int pages = static_cast<int>(drawing.size());
-    // "Text": two strokes under the highlight, one under the white-out.
-    faxtest::Page paper;
-    paper.width = 1728;
-    paper.height = 700;
-    paper.yres = 196;
-    for (int y = 0; y < paper.height; ++y)
-        paper.lines.push_back((y >= 150 && y < 160) || (y >= 220 && y < 230) ? faxtest::blackruns({{550, 850}})
-                              : y >= 480 && y < 520                        ? faxtest::blackruns({{580, 820}})
-                                                                           : faxtest::whiteline());
-    ASSERT_TRUE(faxtest::writewithlibtiff(box.path("fax.tif"), std::vector<faxtest::Page>(pages, paper)));
-    QImage seal(60, 40, QImage::Format_RGB32);
-    seal.fill(qRgb(0, 0, 255));
-    ASSERT_TRUE(seal.save(QString::fromStdString(box.path("seal.png")), "PNG"));
-    std::string script;
-    for (int p = 0; p < pages; ++p) {
-        const std::string d = hex(drawing[p]), page = " page=" + std::to_string(p + 1) + "\n";
-        script += "rect 100 100 400 300 colour=" + d + " fill=#000000 opaque=1 filled=0 width=6" + page;
-        script += "highlight 500 100 900 300 fill=" + hex(highlight[p]) + page;
-        script += "circle 1000 100 1300 300 colour=" + d + " fill=#000000 opaque=1 filled=0 width=6" + page;
-        script += "arrow 1400 120 1650 300 colour=" + d + " width=6 head=4" + page;
-        script += "note 100 400 450 600 colour=" + d + " fill=#FFFF00 opaque=1 text=\"Burnt in\"" + page;
-        script += "whiteout 560 470 840 530" + page + "blackout 900 420 1100 600" + page;
-        script += "stamp 1200 420 1500 600 ref=" + box.path("seal.png") + " fit=1" + page;
-    }
-    ASSERT_TRUE(ulvtest::writeFile(box.path("marks.txt"), script));
+    std::vector<int> colours(drawing.size());
+    for (int p = 0; p < pages; ++p) colours[p] = p;
+    ASSERT_FALSE(everykind(box, colours).empty());
     const std::string tool = std::string(ULV_PROGRAM_DIR) + "/bxannotate";
-    ASSERT_EQ(faxtest::run(tool + " save " + box.path("fax.tif") + " " + box.path("doc.ano") + " --objects " +
-                           box.path("marks.txt")),
-              0);
     ASSERT_EQ(faxtest::run(tool + " burn " + box.path("doc.ano") + " " + box.path("burnt.tif")), 0);
     const auto burnt = faxtest::readwithlibtiff(box.path("burnt.tif"));
     ASSERT_EQ(burnt.size(), static_cast<std::size_t>(pages));
@@ -602,14 +617,7 @@ TEST(Burning, EveryKindInEveryPaletteColourBurnsInAsTheMonochromeRender) {
         ASSERT_EQ(faxtest::run(tool + " render " + box.path("doc.ano") + " -o " + png + " --mono --page " +
                                std::to_string(p + 1)),
                   0);
-        const QImage mono(QString::fromStdString(png));
-        ASSERT_EQ(mono.size(), QSize(b.width, b.height));
-        int differ = 0;
-        for (int y = 0; y < b.height; ++y)
-            for (int x = 0; x < b.width; ++x)
-                if ((mono.pixel(x, y) == qRgb(0, 0, 0)) != blackat(b, x, y) && differ++ < 3)
-                    ADD_FAILURE() << "burn and render differ at " << x << "," << y;
-        EXPECT_EQ(differ, 0);
+        EXPECT_EQ(burntest::differences(b, png), 0);
 
         const bool black = drawing[p] == viewer::Rgb{0, 0, 0};
         const double line = black ? 1.0 : 0.5;
@@ -772,4 +780,135 @@ TEST(Burning, PagesWithoutObjectsAreCopiedUndecoded) {
         }
     }
     EXPECT_EQ(qq_AnnCloseFile(h, 0), 0);
+}
+
+// A handle turned with qq_SetRotation burns its objects in as `render --mono
+// --rotate` draws them, pixel for pixel: every kind on a fine fax with text,
+// in black, in drawing colours burnt as dot patterns and in highlight colours
+// over the text, each turn read back with libtiff.
+TEST(Burning, ATurnedPageBurnsInAsTheTurnedMonochromeRender) {
+    ulvtest::Sandbox box;
+    // Page 1 black, pages 2 and 3 colours of the dot patterns.
+    const std::vector<int> colours = {0, 1, 4};
+    const int pages = static_cast<int>(colours.size());
+    const std::string ano = everykind(box, colours), tool = std::string(ULV_PROGRAM_DIR) + "/bxannotate";
+    ASSERT_FALSE(ano.empty());
+    for (const std::int16_t code : {1, 2, 3}) {
+        SCOPED_TRACE("turned " + std::to_string(90 * code));
+        char name[QQ_NAME_BUFFER] = {};
+        std::strcpy(name, ano.c_str());
+        const std::int16_t h = qq_AnnOpenFile(0, name, 0, 1);
+        ASSERT_GE(h, 0) << qq_GetLastError();
+        qq_SetRotation(h, code);
+        const std::string out = box.path("turned.tif");
+        ASSERT_EQ(qq_AnnMergeFile(h, out.c_str(), 0, 0, static_cast<std::int16_t>(pages - 1), 0, 0, 0, 0, 0, 0), 0);
+        EXPECT_EQ(qq_AnnCloseFile(h, 0), 0);
+        const auto burnt = faxtest::readwithlibtiff(out);
+        ASSERT_EQ(burnt.size(), static_cast<std::size_t>(pages));
+        for (int p = 0; p < pages; ++p) {
+            SCOPED_TRACE("page " + std::to_string(p + 1));
+            const faxtest::Page& b = burnt[static_cast<std::size_t>(p)];
+            const std::string png = box.path("turned.png");
+            ASSERT_EQ(faxtest::run(tool + " render " + ano + " -o " + png + " --mono --rotate " +
+                                   std::to_string(90 * code) + " --page " + std::to_string(p + 1)),
+                      0);
+            EXPECT_EQ(burntest::differences(b, png), 0);
+        }
+    }
+}
+
+// Notes made smaller than their texts (as by hand) on a short page 1 and a
+// tall page 2, near their tops and their bottoms: listed by bxannotate, read
+// by a layer handle without a view, burnt in and rendered each stands where
+// its own page puts it, from its top down to what its text needs at 100 %
+// (up from the page's bottom where it reaches it); a save keeps them so.
+TEST(Burning, NotesSmallerThanTheirTextsStandInTheirOwnPageEverywhere) {
+    ulvtest::Sandbox box;
+    using namespace anotest;
+    const int heights[] = {1200, 2200};
+    const int tops[][2] = {{500, 1150}, {1500, 2150}};
+    Bytes f = header(0, 92);
+    for (int p = 0; p < 2; ++p) {
+        if (p == 1) f.set32(92, static_cast<std::uint32_t>(f.size()));
+        pageRecord(f, 0, static_cast<std::uint16_t>(p), "&1728x" + std::to_string(heights[p]) + "x204x196x1x1", 0, 0,
+                   0, 2);
+        for (const int top : tops[p]) {
+            objectHeader(f, ANN_TYPE_POSTIT, 1000, static_cast<std::int16_t>(top), 1100,
+                         static_cast<std::int16_t>(top + 10), 0, 1, ANN_SRCAND);
+            noteRecord(f, "Sender\nDate\nPage");
+        }
+    }
+    const std::string ano = box.path("small.ano"), tool = std::string(ULV_PROGRAM_DIR) + "/bxannotate";
+    writeAll(ano, f.b);
+
+    // A layer handle without a view reads them; what 100 % needs is the reference.
+    char name[QQ_NAME_BUFFER] = {};
+    std::strcpy(name, ano.c_str());
+    const std::int16_t h = qq_AnnOpenFile(0, name, 0, 1);
+    ASSERT_GE(h, 0) << qq_GetLastError();
+    const std::int16_t session = qq_AnnGetHandle(h);
+    _ann_base_record_struct b{};
+    ASSERT_NE(an_GetFirstBase(session, &b), 0u);
+    const int room = notetest::roomAt100(session, b.hObject);
+    ASSERT_GT(room, 60) << "three lines";
+    struct place {
+        int page, top, bottom;
+    };
+    std::vector<place> expected;
+    for (int p = 0; p < 2; ++p)
+        for (const int top : tops[p])
+            expected.push_back(top + room <= heights[p] ? place{p, top, top + room}
+                                                        : place{p, heights[p] - room, heights[p]});
+    auto text = [](const place& n) {
+        return std::to_string(n.page + 1) + " note 1000 " + std::to_string(n.top) + " 1100 " +
+               std::to_string(n.bottom);
+    };
+    std::string wanted;
+    for (const place& n : expected) wanted += text(n) + "\n";
+    std::string read;
+    for (std::uint32_t o = an_GetFirstBase(session, &b); o; o = an_GetNextBase(session, &b))
+        read += text({b.page, b.top, b.bottom}) + "\n";
+    EXPECT_EQ(read, wanted) << "read by a layer handle without a view";
+    EXPECT_EQ(qq_AnnCloseFile(h, 0), 0);
+
+    // bxannotate's file session lists them so, and a save keeps them.
+    auto listed = [&](const std::string& file) {
+        std::string out, kept;
+        EXPECT_EQ(faxtest::run(tool + " list " + file, &out), 0);
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream words(line);
+            std::string page, kind, l, t, r, bottom;
+            words >> page >> kind >> l >> t >> r >> bottom;
+            kept += page + " " + kind + " " + l + " " + t + " " + r + " " + bottom + "\n";
+        }
+        return kept;
+    };
+    EXPECT_EQ(listed(ano), wanted) << "listed";
+    ASSERT_EQ(faxtest::run(tool + " save " + ano + " " + box.path("saved.ano")), 0);
+    EXPECT_EQ(listed(box.path("saved.ano")), wanted) << "saved and listed again";
+
+    // Burnt in and rendered alike: each note's frame on exactly its rows.
+    ASSERT_EQ(faxtest::run(tool + " burn " + ano + " " + box.path("burnt.tif")), 0);
+    const auto burnt = faxtest::readwithlibtiff(box.path("burnt.tif"));
+    ASSERT_EQ(burnt.size(), 2u);
+    for (int p = 0; p < 2; ++p) {
+        SCOPED_TRACE("page " + std::to_string(p + 1));
+        const faxtest::Page& page = burnt[static_cast<std::size_t>(p)];
+        ASSERT_EQ(page.height, heights[p]);
+        std::string frames;
+        for (int y = 0; y < page.height; ++y)
+            if (blackat(page, 1000, y) && (y == 0 || !blackat(page, 1000, y - 1))) {
+                int end = y;
+                while (end < page.height && blackat(page, 1000, end)) ++end;
+                frames += text({p, y, end}) + "\n";
+            }
+        std::string want;
+        for (const place& n : expected)
+            if (n.page == p) want += text(n) + "\n";
+        EXPECT_EQ(frames, want) << "the frames' left edges burnt in";
+        const std::string png = box.path("page.png");
+        ASSERT_EQ(faxtest::run(tool + " render " + ano + " -o " + png + " --mono --page " + std::to_string(p + 1)), 0);
+        EXPECT_EQ(burntest::differences(page, png), 0);
+    }
 }

@@ -18,8 +18,10 @@
 
 #include "addresslimit.h"
 #include "anofile_fixture.h"
+#include "burnrender.h"
 #include "faxfiles.h"
 #include "finepages.h"
+#include "noteroom.h"
 #include "objects.h"
 #include "sandbox.h"
 #include "ulvimaging/imaging.h"
@@ -577,6 +579,67 @@ TEST(Views, PageSelectedThroughTheHandleBringsItsAnnotations) {
         EXPECT_EQ(saved[2].first, 1) << "the drawn frame is on page 2";
         EXPECT_NEAR(saved[2].second, drawn.left(), 2);
         qq_AnnCloseFile(h, 0);
+    }
+}
+
+// A note typed into a view at any zoom is as tall as its text needs at the
+// page's own resolution (what a burn lays out at 100 %), grown down from
+// where it was made; saved while it is typed (as Ctrl+S does), read again,
+// burnt in and rendered it stands there.
+TEST(Views, ANoteTypedAtAnyZoomIsAsTallAsItsTextNeedsOnThePage) {
+    ulvtest::Sandbox box;
+    const std::string fax = writefax(box, "fax.tif"), tool = std::string(ULV_PROGRAM_DIR) + "/bxannotate";
+    for (const int zoom : {12, 25, 33, 50, 100, 200}) {
+        SCOPED_TRACE(std::to_string(zoom) + " %");
+        const std::string ano = box.path("typed" + std::to_string(zoom) + ".ano");
+        const std::int16_t img = openfax(fax);
+        ASSERT_GE(img, 0);
+        ASSERT_EQ(qq_SetScalingOptions(img, static_cast<std::int16_t>(zoom), 100), 0);
+        const std::int16_t session = qq_AnnGetHandle(img);
+        _ann_base_record_struct made{}, typed{};
+        {
+            viewfixture f(img);
+            qq_ViewSetMode(f.view, QQ_MODE_TEXT);
+            mouse(f.widget, QEvent::MouseButtonPress, {40, 30}, Qt::LeftButton, Qt::LeftButton);
+            mouse(f.widget, QEvent::MouseMove, {44, 33}, Qt::NoButton, Qt::LeftButton);
+            mouse(f.widget, QEvent::MouseButtonRelease, {44, 33}, Qt::LeftButton, Qt::NoButton);
+            ASSERT_NE(an_GetFirstBase(session, &made), 0u) << "a note made";
+            ASSERT_EQ(made.type, ANN_TYPE_POSTIT);
+            QTest::keyClicks(f.widget, QStringLiteral("Ulvfax sender line, 16 December 2026, page 1 of 3"));
+            ASSERT_NE(an_GetFirstBase(session, &typed), 0u);
+            EXPECT_EQ(typed.top, made.top) << "grown down from where it was made";
+            const int room = notetest::roomAt100(session, typed.hObject, qq_GetHzDPI(img));
+            ASSERT_GT(room, made.bottom - made.top) << "the text needs more room than the note was made with";
+            EXPECT_EQ(typed.bottom - typed.top, room) << "as tall as its text needs at 100 %";
+            ASSERT_EQ(qq_AnnSaveImage(img, ano.c_str(), 0), 0) << qq_GetLastError();
+        }
+        qq_AnnCloseFile(img, 0);
+
+        char name[QQ_NAME_BUFFER] = {};
+        std::strncpy(name, ano.c_str(), sizeof name - 1);
+        const std::int16_t again = qq_AnnOpenFile(0, name, 0, 1);
+        ASSERT_GE(again, 0) << qq_GetLastError();
+        _ann_base_record_struct read{};
+        ASSERT_NE(an_GetFirstBase(qq_AnnGetHandle(again), &read), 0u);
+        EXPECT_EQ(std::vector<int>({read.left, read.top, read.right, read.bottom}),
+                  std::vector<int>({typed.left, typed.top, typed.right, typed.bottom}))
+            << "read again where it was typed";
+        const std::string burnt = box.path("burnt.tif"), png = box.path("mono.png");
+        ASSERT_EQ(qq_AnnMergeFile(again, burnt.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0), 0);
+        qq_AnnCloseFile(again, 0);
+        const auto pages = faxtest::readwithlibtiff(burnt);
+        ASSERT_EQ(pages.size(), 1u);
+        const faxtest::Page& page = pages[0];
+        int first = -1, last = -1;
+        for (int y = 0; y < page.height; ++y)
+            if (burntest::blackat(page, typed.left, y)) {
+                if (first < 0) first = y;
+                last = y;
+            }
+        EXPECT_EQ(first, typed.top) << "the frame's left edge burnt in from the note's top";
+        EXPECT_EQ(last, typed.bottom - 1) << "to its bottom";
+        ASSERT_EQ(faxtest::run(tool + " render " + ano + " -o " + png + " --mono"), 0);
+        EXPECT_EQ(burntest::differences(page, png), 0);
     }
 }
 

@@ -8,8 +8,6 @@
 // line leaves open comes from the tool defaults of a fresh session.
 #include "render_objects.h"
 
-#include <QTransform>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -291,16 +289,9 @@ int renderObjects(const QImage& page, const PageView& view, const std::string& s
     }
   }
   if (!script.empty() && !addScript(s, 0, script, page0)) return finish(1);
-  if (vad32an::drawPageObjects(s, target) != 0) {
+  if (vad32an::drawTurnedPageObjects(s, target, view.turn) != 0) {
     std::fprintf(stderr, "bxannotate: cannot draw the objects onto the page\n");
     return finish(1);
-  }
-  if (view.turn) {
-    target = target.transformed(QTransform().rotate(view.turn));
-    if (target.isNull()) {
-      std::fprintf(stderr, "bxannotate: out of memory for the page\n");
-      return finish(1);
-    }
   }
   return finish(writePng(target, out, source) ? 0 : 1);
 }
