@@ -130,6 +130,9 @@ TEST_F(BoxTest, OtherCallersAreServedWhileABoxShowsAndItsCallerWaits) {
                                     << "Bo" << "" << "" << "" << "0123" << "" << "");
     ASSERT_EQ(added.type(), QDBusMessage::ReplyMessage) << added.errorMessage().toStdString();
     EXPECT_TRUE(added.arguments().first().toBool());
+    // The box's object refuses another connection at once, as always.
+    QDBusMessage refused = other.call(QDBusMessage::createMethodCall(kName, mine, kApp, QStringLiteral("getlasterror")));
+    EXPECT_EQ(refused.errorName(), QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"));
     RunResult g = run({"/usr/bin/gdbus", "call", "-e", "-d", kName.toStdString(), "-o", kFactory.toStdString(), "-m",
                        "org.ulv.Bxfaxapi.CreateDetachedApplication", "60"},
                       {}, 60);
@@ -148,6 +151,44 @@ TEST_F(BoxTest, OtherCallersAreServedWhileABoxShowsAndItsCallerWaits) {
     EXPECT_LT(serialOf(mine), serialOf(theirs));
     EXPECT_LT(serialOf(theirs), serialOf(detached)) << g.out;
     EXPECT_LT(serialOf(detached), serialOf(second)) << "the box's caller's second call went before the others";
+}
+
+// A detached object's call shows the box: another connection's call on that
+// object waits for it, and that connection's later calls behind it, while a
+// third connection is served.
+TEST_F(BoxTest, CallsOnTheBoxsObjectWaitForItsCall) {
+    const auto makeDetached = [] {
+        return QDBusMessage::createMethodCall(kName, kFactory, kFactoryInterface,
+                                              QStringLiteral("CreateDetachedApplication"))
+               << 60u;
+    };
+    const QString shower = madePath(conn->call(makeDetached()));
+    ASSERT_FALSE(shower.isEmpty());
+    QDBusPendingCall about = callLater(*conn, shower, kApp, QStringLiteral("about"));
+    const std::string window = waitForBox();
+    ASSERT_FALSE(window.empty()) << "the version box did not show";
+
+    Background monitor({kMonitor, "--address", bus->address(), "type='method_call',member='CreateDetachedApplication'"},
+                       box.path("monitor.out"));
+    ASSERT_TRUE(monitor.waitForOutput("member=NameLost", 20)) << "the monitor did not start: " << monitor.output();
+    QDBusConnection second = connectAgain();
+    ASSERT_TRUE(second.isConnected());
+    QDBusPendingCall onObject = callLater(second, shower, kApp, QStringLiteral("getattachmentcount"));
+    QDBusPendingCall behind = second.asyncCall(makeDetached(), 130000);
+    ASSERT_TRUE(monitor.waitForOutput("member=CreateDetachedApplication", 20)) << "the calls did not pass the bus";
+
+    QDBusConnection third = connectAgain();
+    ASSERT_TRUE(third.isConnected());
+    const QString served = madePath(third.call(makeDetached()));
+    ASSERT_FALSE(served.isEmpty()) << "a third connection was not served while the box showed";
+    EXPECT_TRUE(shows(window)) << "the box closed by itself";
+    EXPECT_FALSE(onObject.isFinished()) << "a call reached the object in the middle of its call";
+    ASSERT_TRUE(closeBox(window)) << "the box did not close with Escape";
+    ASSERT_TRUE(finish(about)) << "about() did not return after its box closed";
+    ASSERT_TRUE(finish(onObject)) << "the call on the box's object was not answered after the box";
+    EXPECT_EQ(onObject.reply().arguments().first().toInt(), 0);
+    ASSERT_TRUE(finish(behind)) << "the later call was not answered after the box";
+    EXPECT_LT(serialOf(served), serialOf(madePath(behind.reply()))) << "the later call went before the waiting one";
 }
 
 // A printed file handed over while a box shows reaches the waiting object:
