@@ -1,5 +1,5 @@
 // The service with windows on a private Xvfb, a box held open by one call
-// (the version box of about()) while others call: other connections, gdbus
+// (the version box of about(), a warning box of sendfax) while others call: other connections, gdbus
 // calls and the print hand-over are served meanwhile; the box's caller's
 // later calls and the calls on its object wait until it returns, in order.
 // The box closes with Escape (xdotool).
@@ -19,6 +19,7 @@ namespace {
 
 constexpr const char* kXdotool = "/usr/bin/xdotool";
 constexpr const char* kMonitor = "/usr/bin/dbus-monitor";
+constexpr const char* kXprop = "/usr/bin/xprop";
 const QString kFactory = QStringLiteral("/org/ulv/Bxfaxapi");
 const QString kFactoryInterface = QStringLiteral("org.ulv.Bxfaxapi");
 
@@ -28,8 +29,9 @@ public:
     std::vector<QString> extraConnections;
 
     void SetUp() override {
-        if (!ulvtest::XServer::installed(false) || access(kXdotool, X_OK) != 0 || access(kMonitor, X_OK) != 0)
-            GTEST_SKIP() << "needs Xvfb, xdotool and dbus-monitor";
+        if (!ulvtest::XServer::installed(false) || access(kXdotool, X_OK) != 0 || access(kMonitor, X_OK) != 0 ||
+            access(kXprop, X_OK) != 0)
+            GTEST_SKIP() << "needs Xvfb, xdotool, xprop and dbus-monitor";
         ServiceTest::SetUp();
         if (HasFatalFailure()) return;
         x = std::make_unique<ulvtest::XServer>(box, false);
@@ -69,12 +71,16 @@ public:
     }
     static int serialOf(const QString& path) { return path.section(QLatin1Char('/'), -1).toInt(); }
 
-    // The service's visible windows (X window ids).
+    // The service's visible modal windows, its boxes (X window ids): not
+    // dialog 102, which shows while a fax is sent.
     static std::vector<std::string> windows() {
         RunResult r = run({kXdotool, "search", "--onlyvisible", "--class", "bxfaxapi"}, {}, 20);
         std::vector<std::string> ids;
-        for (std::size_t at = 0, end; (end = r.out.find('\n', at)) != std::string::npos; at = end + 1)
-            ids.push_back(r.out.substr(at, end - at));
+        for (std::size_t at = 0, end; (end = r.out.find('\n', at)) != std::string::npos; at = end + 1) {
+            const std::string id = r.out.substr(at, end - at);
+            if (run({kXprop, "-id", id, "_NET_WM_STATE"}, {}, 20).out.find("_NET_WM_STATE_MODAL") != std::string::npos)
+                ids.push_back(id);
+        }
         return ids;
     }
     // Waits up to 30 s for the box; its window id, empty when none showed.
@@ -104,53 +110,68 @@ public:
     }
 };
 
-// This connection's object shows the box. Another connection and gdbus
-// calls are answered while it shows; this connection's next call, seen
-// passing the bus before them, is answered only after the box's call.
+// This connection's object shows a box: the version box of about(), or the
+// warning box of a send the gateway refuses (after dialog 102). Another
+// connection and gdbus calls are answered while it shows; this connection's
+// next call, seen passing the bus before them, is answered only after the
+// box's call.
 TEST_F(BoxTest, OtherCallersAreServedWhileABoxShowsAndItsCallerWaits) {
-    const QString mine = create();
-    ASSERT_FALSE(mine.isEmpty());
-    QDBusPendingCall about = callLater(*conn, mine, kApp, QStringLiteral("about"));
-    const std::string window = waitForBox();
-    ASSERT_FALSE(window.empty()) << "the version box did not show";
+    struct Case {
+        const char* method;
+        bool sent;  // what the call answers
+    } cases[] = {{"about", true}, {"sendfax", false}};
+    gw.configure({"sendex=4"});
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        const QString mine = create();
+        ASSERT_FALSE(mine.isEmpty());
+        QDBusPendingCall shown = callLater(*conn, mine, kApp, QString::fromLatin1(c.method));
+        const std::string window = waitForBox();
+        ASSERT_FALSE(window.empty()) << "the box did not show";
 
-    Background monitor({kMonitor, "--address", bus->address(), "type='method_call',member='CreateApplication'"},
-                       box.path("monitor.out"));
-    ASSERT_TRUE(monitor.waitForOutput("member=NameLost", 20)) << "the monitor did not start: " << monitor.output();
-    QDBusPendingCall later = callLater(*conn, kFactory, kFactoryInterface, QStringLiteral("CreateApplication"));
-    ASSERT_TRUE(monitor.waitForOutput("member=CreateApplication", 20)) << "the second call did not pass the bus";
+        Background monitor({kMonitor, "--address", bus->address(), "type='method_call',member='CreateApplication'"},
+                           box.path("monitor" + std::to_string(n++) + ".out"));
+        ASSERT_TRUE(monitor.waitForOutput("member=NameLost", 20)) << "the monitor did not start: " << monitor.output();
+        QDBusPendingCall later = callLater(*conn, kFactory, kFactoryInterface, QStringLiteral("CreateApplication"));
+        ASSERT_TRUE(monitor.waitForOutput("member=CreateApplication", 20)) << "the second call did not pass the bus";
 
-    QDBusConnection other = connectAgain();
-    ASSERT_TRUE(other.isConnected());
-    QDBusMessage made = other.call(QDBusMessage::createMethodCall(kName, kFactory, kFactoryInterface,
-                                                                  QStringLiteral("CreateApplication")));
-    const QString theirs = madePath(made);
-    ASSERT_FALSE(theirs.isEmpty()) << "another connection was not served: " << made.errorMessage().toStdString();
-    QDBusMessage added = other.call(QDBusMessage::createMethodCall(kName, theirs, kApp, QStringLiteral("addrecipient"))
-                                    << "Bo" << "" << "" << "" << "0123" << "" << "");
-    ASSERT_EQ(added.type(), QDBusMessage::ReplyMessage) << added.errorMessage().toStdString();
-    EXPECT_TRUE(added.arguments().first().toBool());
-    // The box's object refuses another connection at once, as always.
-    QDBusMessage refused = other.call(QDBusMessage::createMethodCall(kName, mine, kApp, QStringLiteral("getlasterror")));
-    EXPECT_EQ(refused.errorName(), QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"));
-    RunResult g = run({"/usr/bin/gdbus", "call", "-e", "-d", kName.toStdString(), "-o", kFactory.toStdString(), "-m",
-                       "org.ulv.Bxfaxapi.CreateDetachedApplication", "60"},
-                      {}, 60);
-    ASSERT_EQ(g.exitCode, 0) << "a gdbus call was not served: " << g.err;
-    const QString detached = QString::fromStdString(g.out).section(QLatin1Char('\''), 1, 1);
+        QDBusConnection other = connectAgain();
+        ASSERT_TRUE(other.isConnected());
+        QDBusMessage made = other.call(QDBusMessage::createMethodCall(kName, kFactory, kFactoryInterface,
+                                                                      QStringLiteral("CreateApplication")));
+        const QString theirs = madePath(made);
+        ASSERT_FALSE(theirs.isEmpty()) << "another connection was not served: " << made.errorMessage().toStdString();
+        QDBusMessage added =
+            other.call(QDBusMessage::createMethodCall(kName, theirs, kApp, QStringLiteral("addrecipient"))
+                       << "Bo" << "" << "" << "" << "0123" << "" << "");
+        ASSERT_EQ(added.type(), QDBusMessage::ReplyMessage) << added.errorMessage().toStdString();
+        EXPECT_TRUE(added.arguments().first().toBool());
+        // The box's object refuses another connection at once, as always.
+        QDBusMessage refused =
+            other.call(QDBusMessage::createMethodCall(kName, mine, kApp, QStringLiteral("getlasterror")));
+        EXPECT_EQ(refused.errorName(), QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"));
+        RunResult g = run({"/usr/bin/gdbus", "call", "-e", "-d", kName.toStdString(), "-o", kFactory.toStdString(),
+                           "-m", "org.ulv.Bxfaxapi.CreateDetachedApplication", "60"},
+                          {}, 60);
+        ASSERT_EQ(g.exitCode, 0) << "a gdbus call was not served: " << g.err;
+        const QString detached = QString::fromStdString(g.out).section(QLatin1Char('\''), 1, 1);
 
-    // Still showing, and its caller's calls still wait.
-    EXPECT_TRUE(shows(window)) << "the box closed by itself";
-    EXPECT_FALSE(about.isFinished()) << "about() returned while its box showed";
-    EXPECT_FALSE(later.isFinished()) << "the box's caller was served while the box showed";
-    ASSERT_TRUE(closeBox(window)) << "the box did not close with Escape";
-    ASSERT_TRUE(finish(about)) << "about() did not return after its box closed";
-    ASSERT_TRUE(finish(later)) << "the second call was not answered after the box";
-    // The objects' numbers tell the order in which the service made them.
-    const QString second = madePath(later.reply());
-    EXPECT_LT(serialOf(mine), serialOf(theirs));
-    EXPECT_LT(serialOf(theirs), serialOf(detached)) << g.out;
-    EXPECT_LT(serialOf(detached), serialOf(second)) << "the box's caller's second call went before the others";
+        // Still showing, and its caller's calls still wait.
+        EXPECT_TRUE(shows(window)) << "the box closed by itself";
+        EXPECT_FALSE(shown.isFinished()) << "the call returned while its box showed";
+        EXPECT_FALSE(later.isFinished()) << "the box's caller was served while the box showed";
+        ASSERT_TRUE(closeBox(window)) << "the box did not close with Escape";
+        ASSERT_TRUE(finish(shown)) << "the call did not return after its box closed";
+        if (!shown.reply().arguments().isEmpty()) EXPECT_EQ(shown.reply().arguments().first().toBool(), c.sent);
+        ASSERT_TRUE(finish(later)) << "the second call was not answered after the box";
+        // The objects' numbers tell the order in which the service made them.
+        const QString second = madePath(later.reply());
+        EXPECT_LT(serialOf(mine), serialOf(theirs));
+        EXPECT_LT(serialOf(theirs), serialOf(detached)) << g.out;
+        EXPECT_LT(serialOf(detached), serialOf(second)) << "the box's caller's second call went before the others";
+    }
+    EXPECT_EQ(gw.calls("cgwSendMessageEx").size(), 1u);
 }
 
 // A detached object's call shows the box: another connection's call on that
