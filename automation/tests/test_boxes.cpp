@@ -1,8 +1,9 @@
 // The service with windows on a private Xvfb, a box held open by one call
-// (the version box of about(), a warning box of sendfax) while others call: other connections, gdbus
-// calls and the print hand-over are served meanwhile; the box's caller's
-// later calls and the calls on its object wait until it returns, in order.
-// The box closes with Escape (xdotool).
+// (the version box of about(), the warning box of a refused sendfax) while
+// others call: other connections, gdbus calls and the print hand-over are
+// served meanwhile; the box's caller's later calls and the calls on its
+// object wait until it returns, in order. The box closes with Escape
+// (xdotool).
 #include <unistd.h>
 
 #include <QDBusMetaType>
@@ -59,10 +60,8 @@ public:
         return QDBusConnection::connectToBus(QString::fromStdString(bus->address()), name);
     }
     static QDBusPendingCall callLater(QDBusConnection& c, const QString& path, const QString& iface,
-                                      const QString& method, const QVariantList& args = {}) {
-        QDBusMessage m = QDBusMessage::createMethodCall(kName, path, iface, method);
-        m.setArguments(args);
-        return c.asyncCall(m, 130000);
+                                      const QString& method) {
+        return c.asyncCall(QDBusMessage::createMethodCall(kName, path, iface, method), 130000);
     }
     // The object path a factory call answered; empty when it failed.
     static QString madePath(const QDBusMessage& r) {
