@@ -53,6 +53,7 @@ PACKAGES="
   xvfb
   xauth
   xdotool
+  x11-utils
   openbox
   libxcb1-dev
   bc

@@ -84,7 +84,15 @@ bool CApplicationObject::exportOn(sd_bus* bus) {
 void CApplicationObject::unexport() { slot_ = sd_bus_slot_unref(slot_); }
 
 void CApplicationObject::touch() const {
-    if (idleSeconds_ > 0 && waits_.empty()) idle_.start();
+    if (idleSeconds_ > 0 && waits_.empty() && !busy_) idle_.start();
+}
+
+void CApplicationObject::setBusy(bool busy) {
+    busy_ = busy;
+    if (busy)
+        idle_.stop();
+    else
+        touch();
 }
 
 bool CApplicationObject::admit(sd_bus_message* call, sd_bus_error* error) {
@@ -124,6 +132,10 @@ int CApplicationObject::addattachment(sd_bus_message* call, void* userdata, sd_b
         return replyBool(call, self.service_.closePrintWait(&self));
     case AttachCommand::Wait:
         return self.waitForPrint(call);
+    case AttachCommand::OpenDialog:
+        return self.service_.runAfterTurn(&self, call, [argument](CApplicationObject& object, sd_bus_message* c) {
+            return replyBool(c, object.core_.addattachment(argument));
+        });
     default:
         return replyBool(call, self.core_.addattachment(argument));
     }
@@ -199,16 +211,18 @@ int CApplicationObject::setbodyfile(sd_bus_message* call, void* userdata, sd_bus
 int CApplicationObject::sendfax(sd_bus_message* call, void* userdata, sd_bus_error* error) {
     CApplicationObject& self = of(userdata);
     if (!self.admit(call, error)) return -EACCES;
-    const bool sent = self.core_.sendfax();
-    self.touch();
-    return replyBool(call, sent);
+    return self.service_.runAfterTurn(&self, call, [](CApplicationObject& object, sd_bus_message* c) {
+        return replyBool(c, object.core_.sendfax());
+    });
 }
 
 int CApplicationObject::about(sd_bus_message* call, void* userdata, sd_bus_error* error) {
     CApplicationObject& self = of(userdata);
     if (!self.admit(call, error)) return -EACCES;
-    self.core_.about();
-    return replyNothing(call);
+    return self.service_.runAfterTurn(&self, call, [](CApplicationObject& object, sd_bus_message* c) {
+        object.core_.about();
+        return replyNothing(c);
+    });
 }
 
 int CApplicationObject::getattachmentcount(sd_bus_message* call, void* userdata, sd_bus_error* error) {

@@ -51,6 +51,12 @@ public:
     // object's idle time (touch).
     bool admit(sd_bus_message* call, sd_bus_error* error);
     void touch() const;
+    // Inside a call that runs after the bus's turn (service.h): its idle
+    // time stops, and starts again when the call returns.
+    bool busy() const { return busy_; }
+    void setBusy(bool busy);
+    // Released while busy: goes when the call returns.
+    bool going = false;
 
 private:
     struct PendingWait {
@@ -85,6 +91,7 @@ private:
     sd_bus_slot* slot_ = nullptr;
     mutable QTimer idle_;
     std::vector<PendingWait> waits_;
+    bool busy_ = false;
 };
 
 }  // namespace bxfaxapi

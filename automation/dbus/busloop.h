@@ -4,9 +4,10 @@
 //
 // - A turn handles a bounded number of messages; the rest follow on the next
 //   turn, so that timers and windows keep their turn under a flood.
-// - Processing never nests: while a handler runs (also inside a modal box's
-//   own event loop) the connection waits, so that no other call reaches an
-//   object in the middle of its call. What is sent meanwhile goes out after.
+// - Processing never nests (sd-bus allows no processing inside a handler):
+//   while a handler runs the connection waits, and what it sends goes out
+//   after. A call that may show a window runs after the turn (service.h), so
+//   that turns go on inside the window's own event loop.
 // - A message sent or queued outside a turn (a delayed reply, a timer's, a
 //   call put back on the queue) is handled when the loop comes round: call
 //   kick() after it.

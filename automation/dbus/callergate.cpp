@@ -1,5 +1,6 @@
 #include "callergate.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace bxfaxapi {
@@ -41,6 +42,8 @@ bool CallerGate::install() {
 void CallerGate::release(Caller& caller) {
     for (sd_bus_message* m : caller.held) sd_bus_message_unref(m);
     caller.held.clear();
+    for (sd_bus_message* m : caller.waiting) sd_bus_message_unref(m);
+    caller.waiting.clear();
     caller.query = sd_bus_slot_unref(caller.query);
 }
 
@@ -100,19 +103,54 @@ int CallerGate::admit(sd_bus_message* m, const char* sender) {
     case State::Own:
         break;
     }
-    if (caller.held.empty()) return 0;
-    if (caller.held.front() == m) {
+    if (!caller.held.empty()) {
+        if (caller.held.front() != m) return roundAgain(caller, m);
         caller.held.pop_front();
         sd_bus_message_unref(m);
-        return 0;
     }
-    // A later call came round before the held ones: it goes after them.
-    if (sd_bus_enqueue_for_read(calls_.bus(), m) < 0) {
-        sd_bus_reply_method_errorf(m, SD_BUS_ERROR_NO_MEMORY, "the call could not be queued");
+    // The caller's oldest call not yet passed: it waits, and so does every
+    // later one while one waits.
+    if (!caller.waiting.empty() || (mayPass && !mayPass(m))) {
+        caller.waiting.push_back(sd_bus_message_ref(m));
         return 1;
     }
-    caller.held.push_back(sd_bus_message_ref(m));
+    return 0;
+}
+
+int CallerGate::roundAgain(Caller& caller, sd_bus_message* m) {
+    auto queued = std::find(caller.held.begin(), caller.held.end(), m);
+    if (sd_bus_enqueue_for_read(calls_.bus(), m) < 0) {
+        sd_bus_reply_method_errorf(m, SD_BUS_ERROR_NO_MEMORY, "the call could not be queued");
+        if (queued != caller.held.end()) {
+            sd_bus_message_unref(*queued);
+            caller.held.erase(queued);
+        }
+        return 1;
+    }
+    // A later call (one not held yet) goes after the held ones.
+    if (queued == caller.held.end()) caller.held.push_back(sd_bus_message_ref(m));
     return 1;
+}
+
+void CallerGate::resume() {
+    bool moved = false;
+    for (auto& [name, caller] : callers_) {
+        if (caller.waiting.empty()) continue;
+        // Older than the calls already on their way round: in front of them.
+        std::deque<sd_bus_message*> again;
+        for (sd_bus_message* m : caller.waiting) {
+            if (sd_bus_enqueue_for_read(calls_.bus(), m) >= 0) {
+                again.push_back(m);
+                continue;
+            }
+            sd_bus_reply_method_errorf(m, SD_BUS_ERROR_NO_MEMORY, "the call could not be queued");
+            sd_bus_message_unref(m);
+        }
+        caller.waiting.clear();
+        caller.held.insert(caller.held.begin(), again.begin(), again.end());
+        moved = true;
+    }
+    if (moved) calls_.kick();
 }
 
 int CallerGate::answered(sd_bus_message* reply, void* userdata, sd_bus_error*) {

@@ -18,6 +18,12 @@
 //   every call of that sender); unique names are never reused.
 // - Signals of other connections are dropped: the service listens to the
 //   bus alone. The second connection takes answers only.
+// - A call of an admitted caller that mayPass refuses (its caller's or its
+//   object's earlier call is still running, see service.h) waits off the
+//   queue, and every later call of that caller behind it; resume() puts the
+//   waiting calls back, in front of that caller's calls already on their way
+//   round, so that each caller's calls reach the handlers in their order.
+//   A caller that leaves while its calls wait is not served.
 // Departures are also reported (onConnectionGone), for the objects bound to
 // a connection.
 #pragma once
@@ -49,6 +55,10 @@ public:
     // bus refuses.
     bool install();
     std::function<void(const std::string& uniqueName)> onConnectionGone;
+    // Whether an admitted call may go on to the handlers now (unset: always).
+    std::function<bool(sd_bus_message* call)> mayPass;
+    // The calls that waited for mayPass come round again.
+    void resume();
 
 private:
     enum class State { Asking, Own, Other };
@@ -56,8 +66,10 @@ private:
         CallerGate* gate = nullptr;
         State state = State::Asking;
         // Asking: the calls held. Own: the held calls put back on the
-        // connection's queue, which pass when they come round again.
+        // connection's queue, which pass in this order when they come round.
         std::deque<sd_bus_message*> held;
+        // Own: the calls held back by mayPass, off the queue, in their order.
+        std::deque<sd_bus_message*> waiting;
         sd_bus_slot* query = nullptr;  // the question to the bus
         std::string name;
     };
@@ -67,6 +79,8 @@ private:
     static int answered(sd_bus_message* reply, void* userdata, sd_bus_error* error);
     static int ownerChanged(sd_bus_message* m, void* userdata, sd_bus_error* error);
     int admit(sd_bus_message* m, const char* sender);
+    // The call that came round before the caller's oldest held one: round again.
+    int roundAgain(Caller& caller, sd_bus_message* m);
     void forget(const std::string& name);
     static void release(Caller& caller);
 

@@ -14,13 +14,12 @@ namespace bxfaxapi {
 namespace {
 QString qt(const std::u16string& s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
 
-// Lets the window system paint for 100 ms. Bus traffic waits meanwhile, so
-// that no other call reaches an object in the middle of its send.
+// Lets the window system paint for 100 ms. Other calls are served
+// meanwhile, as inside a box (service.h).
 void dispatchBriefly() {
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 100)
-        QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers | QEventLoop::ExcludeUserInputEvents, 20);
+    while (clock.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
 }
 }  // namespace
 

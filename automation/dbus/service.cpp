@@ -6,11 +6,11 @@
 #include <QCoreApplication>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "applicationobject.h"
-#include "bxfaxapi/printhandover.h"
 #include "bxfaxapi/registration.h"
 #include "ulvhlps/completefile.h"
 #include "w32/text.h"
@@ -22,6 +22,8 @@ constexpr std::uint64_t kUnprivileged = SD_BUS_VTABLE_UNPRIVILEGED;
 
 // A handler that answered says so, so that the bus layer adds nothing.
 int answered(int r) { return r < 0 ? r : 1; }
+
+constexpr const char* kObjectPrefix = "/org/ulv/Bxfaxapi/Application/";
 
 const sd_bus_vtable kFactoryVtable[] = {
     SD_BUS_VTABLE_START(0),
@@ -38,6 +40,7 @@ CAutomationService::CAutomationService(BusLoop& loop, const ApiEnvironment& env,
                                        const std::u16string& selfPath, QObject* parent)
     : QObject(parent), loop_(loop), gate_(loop, questions_, getuid()), env_(env), texts_(texts), ui_(ui), self_(selfPath) {
     gate_.onConnectionGone = [this](const std::string& name) { ownerGone(name); };
+    gate_.mayPass = [this](sd_bus_message* call) { return !mustWait(call); };
     exitTimer_.setSingleShot(true);
     exitTimer_.setTimerType(Qt::PreciseTimer);
     connect(&exitTimer_, &QTimer::timeout, this, [] { QCoreApplication::quit(); });
@@ -46,7 +49,9 @@ CAutomationService::CAutomationService(BusLoop& loop, const ApiEnvironment& env,
 }
 
 CAutomationService::~CAutomationService() {
+    // The event loop has ended: no call is running any more.
     auto objects = objects_;
+    for (auto& [serial, object] : objects) object->setBusy(false);
     for (auto& [serial, object] : objects) release(object);
     sd_bus_slot_unref(factory_);
 }
@@ -140,6 +145,14 @@ int CAutomationService::onHandOver(sd_bus_message* call, void* userdata, sd_bus_
 }
 
 void CAutomationService::release(CApplicationObject* object) {
+    if (!objects_.count(object->serial())) return;
+    if (object->busy())
+        object->going = true;  // when its call returns
+    else
+        finishRelease(object);
+}
+
+void CAutomationService::finishRelease(CApplicationObject* object) {
     auto it = objects_.find(object->serial());
     if (it == objects_.end()) return;
     objects_.erase(it);
@@ -151,6 +164,84 @@ void CAutomationService::release(CApplicationObject* object) {
     object->core().reset(false);
     object->deleteLater();
     if (objects_.empty()) scheduleExit(kLastObjectExitMs);
+}
+
+CApplicationObject* CAutomationService::objectAt(const char* path) const {
+    const std::size_t prefix = std::strlen(kObjectPrefix);
+    if (!path || std::strncmp(path, kObjectPrefix, prefix) != 0) return nullptr;
+    const char* digits = path + prefix;
+    if (*digits < '0' || *digits > '9') return nullptr;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long serial = std::strtoull(digits, &end, 10);
+    if (errno != 0 || *end != '\0') return nullptr;
+    auto it = objects_.find(serial);
+    return it == objects_.end() ? nullptr : it->second;
+}
+
+bool CAutomationService::mustWait(sd_bus_message* call) const {
+    const char* sender = sd_bus_message_get_sender(call);
+    if (sender && busyCallers_.count(sender)) return true;
+    CApplicationObject* object = objectAt(sd_bus_message_get_path(call));
+    if (!object || !object->busy()) return false;
+    // What reads no state of the object, and the refusal of a caller it does
+    // not serve, need not wait.
+    const char* interface = sd_bus_message_get_interface(call);
+    if (interface && (std::strcmp(interface, "org.freedesktop.DBus.Peer") == 0 ||
+                      std::strcmp(interface, "org.freedesktop.DBus.Introspectable") == 0))
+        return false;
+    return object->owner().empty() || (sender && object->owner() == sender);
+}
+
+int CAutomationService::runAfterTurn(CApplicationObject* object, sd_bus_message* call, Work work) {
+    const char* sender = sd_bus_message_get_sender(call);
+    const std::string caller = sender ? sender : "";
+    busyCallers_.insert(caller);
+    object->setBusy(true);
+    sd_bus_message_ref(call);
+    const std::uint64_t serial = object->serial();
+    QMetaObject::invokeMethod(
+        this,
+        [this, serial, caller, call, work = std::move(work)] {
+            auto it = objects_.find(serial);
+            const int r = it == objects_.end()
+                              ? sd_bus_reply_method_errorf(call, SD_BUS_ERROR_UNKNOWN_OBJECT, "the object is gone")
+                              : work(*it->second, call);
+            if (r < 0) sd_bus_reply_method_errno(call, r, nullptr);
+            sd_bus_message_unref(call);
+            callReturned(serial, caller);
+        },
+        Qt::QueuedConnection);
+    return 1;  // answered when the work returns
+}
+
+void CAutomationService::callReturned(std::uint64_t serial, const std::string& caller) {
+    busyCallers_.erase(caller);
+    std::vector<Handed> handed;
+    if (auto h = handedLater_.find(serial); h != handedLater_.end()) {
+        handed = std::move(h->second);
+        handedLater_.erase(h);
+    }
+    auto it = objects_.find(serial);
+    if (it != objects_.end()) {
+        CApplicationObject* object = it->second;
+        object->setBusy(false);
+        if (object->going) {
+            finishRelease(object);
+        } else {
+            for (const Handed& h : handed) give(object, h.file, h.kind, h.first);
+            handed.clear();
+        }
+    }
+    // The files of an object that went meanwhile: to the next waiting
+    // object, else to the client program, so that no print is lost.
+    for (const Handed& h : handed) {
+        if (handOver(h.file)) continue;
+        const std::u16string client = savedClient(self_);
+        if (!client.empty()) startClient(client, h.file);
+    }
+    gate_.resume();
+    loop_.kick();
 }
 
 void CAutomationService::ownerGone(const std::string& uniqueName) {
@@ -184,19 +275,34 @@ bool CAutomationService::handOver(const std::string& file) {
     HandedFile kind = classifyHandedFile(file, getuid(), env_.tempFolder, userSpoolFolder());
     if (kind == HandedFile::Refused) return false;
     for (auto& [serial, object] : objects_) {
-        if (!object->core().waiting) continue;
-        std::u16string wide = w32::text::utf8ToUtf16(file);
-        object->takePrintedFile(wide);
-        // A printed-job file from the spool folder is gone once it was converted.
-        if (kind == HandedFile::PrintedJob) {
-            const auto& list = object->core().attachments();
-            bool attachedItself = false;
-            for (const auto& a : list) attachedItself = attachedItself || a == wide;
-            if (!attachedItself) unlink(file.c_str());
+        if (!object->core().waiting || object->going) continue;
+        CAutomationObject& core = object->core();
+        if (!object->busy()) {
+            give(object, file, kind, core.insertFirst);
+            return true;
         }
+        // Inside a call: taken now (it takes no second file, and a file the
+        // call adds meanwhile does not take the printed file's place), given
+        // when the call returns.
+        handedLater_[serial].push_back(Handed{file, kind, core.insertFirst});
+        core.waiting = false;
+        core.insertFirst = false;
         return true;
     }
     return false;
+}
+
+void CAutomationService::give(CApplicationObject* object, const std::string& file, HandedFile kind, bool first) {
+    std::u16string wide = w32::text::utf8ToUtf16(file);
+    object->core().insertFirst = first;
+    object->takePrintedFile(wide);
+    // A printed-job file from the spool folder is gone once it was converted.
+    if (kind == HandedFile::PrintedJob) {
+        const auto& list = object->core().attachments();
+        bool attachedItself = false;
+        for (const auto& a : list) attachedItself = attachedItself || a == wide;
+        if (!attachedItself) unlink(file.c_str());
+    }
 }
 
 }  // namespace bxfaxapi

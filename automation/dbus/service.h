@@ -19,6 +19,16 @@
 //   HandOver(path) gives an accepted file to the oldest waiting object and
 //   ends its wait; a wait is a delayed reply that never blocks the event
 //   loop.
+// - A call that may show a window (sendfax, about, addattachment("open.dlg."))
+//   runs after the bus's turn, with the reply sent when it returns, so that
+//   the bus is served inside the window's own event loop: other callers'
+//   calls, other objects' calls and the hand-over go on while a box shows.
+//   Until it returns, the later calls of its caller and the calls on its
+//   object wait (callergate.h); a printed file handed over for the object
+//   meanwhile is taken at once and given to it then (to the next waiting
+//   object or the saved client program, when the object goes with its
+//   client meanwhile), and its idle time does not run. Boxes nest: a box
+//   opened over another returns first.
 // - The process quits 5 s after its last object is gone, 30 s after a start
 //   that made none, and when its bus connection is lost.
 #pragma once
@@ -28,11 +38,14 @@
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "bxfaxapi/automationobject.h"
+#include "bxfaxapi/printhandover.h"
 #include "busloop.h"
 #include "callergate.h"
 
@@ -67,8 +80,13 @@ public:
     // The print commands of addattachment, for the objects.
     bool setupPrintWait(CApplicationObject* object, bool first);
     bool closePrintWait(CApplicationObject* object);
-    // Unexports and deletes the object (its temporary files go).
+    // Unexports and deletes the object (its temporary files go); an object
+    // inside a call that runs after the turn goes when that call returns.
     void release(CApplicationObject* object);
+    // Runs `work` (which replies to `call`) after the bus's turn, for a call
+    // that may show a window; returns what the handler returns.
+    using Work = std::function<int(CApplicationObject& object, sd_bus_message* call)>;
+    int runAfterTurn(CApplicationObject* object, sd_bus_message* call, Work work);
     std::size_t objectCount() const { return objects_.size(); }
 
     // The factory's methods, as the bus calls them.
@@ -79,6 +97,14 @@ public:
 private:
     int answerCreated(sd_bus_message* call, CApplicationObject* object, sd_bus_error* error);
     bool handOver(const std::string& path);
+    // The file attached to the object, its waits answered.
+    void give(CApplicationObject* object, const std::string& file, HandedFile kind, bool first);
+    // A call that ran after the turn returned.
+    void callReturned(std::uint64_t serial, const std::string& caller);
+    // Whether a call must wait for a call running after the turn.
+    bool mustWait(sd_bus_message* call) const;
+    CApplicationObject* objectAt(const char* path) const;
+    void finishRelease(CApplicationObject* object);
     CApplicationObject* create(const std::string& owner, unsigned idleSeconds);
     void ownerGone(const std::string& uniqueName);
     void dropSetup(CApplicationObject* object);
@@ -96,6 +122,15 @@ private:
     sd_bus_slot* factory_ = nullptr;
     std::map<std::uint64_t, CApplicationObject*> objects_;  // by serial: oldest first
     std::set<CApplicationObject*> setupHolders_;
+    // The callers whose call runs after the turn.
+    std::set<std::string> busyCallers_;
+    // Printed files taken for an object inside such a call, in their order.
+    struct Handed {
+        std::string file;
+        HandedFile kind;
+        bool first;
+    };
+    std::map<std::uint64_t, std::vector<Handed>> handedLater_;
     QTimer exitTimer_;
     std::uint64_t nextSerial_ = 1;
 };
