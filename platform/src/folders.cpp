@@ -132,9 +132,9 @@ std::string userRuntime() {
     if (base.empty() || base.front() != '/') {
         // A fallback that no other user can make first: under the session
         // folder or the user's home, each folder above it out of others'
-        // reach (a cache folder in a shared place is refused).
-        // The folders that are there already are checked before any is
-        // made, so that nothing is made inside another user's folder.
+        // reach (a cache folder in a shared place is refused). The folders
+        // that are there already are checked before any is made, so that
+        // nothing is made inside another user's folder.
         const std::string parent = dir.substr(0, dir.rfind('/'));
         std::string existing = parent;
         struct stat st;
