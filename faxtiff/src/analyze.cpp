@@ -1,10 +1,13 @@
 // Analysis: the lines of every page decoded and counted, and with a report
 // path a line-by-line report of their pixel counts and coded sizes.
+#include <cstdarg>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "faxtiff/repair.h"
 #include "handles.h"
+#include "lazywriter.h"
 #include "pagecheck.h"
 #include "outputpath.h"
 #include "pagereader.h"
@@ -24,29 +27,41 @@ struct counts_s {
     unsigned good = 0, bad = 0, shortlines = 0, longlines = 0;
 };
 
+// The report: the file is made by textfile_c, its lines go through one
+// buffered writer (a report has a line per scan line: one write for each
+// would cost two system calls a line). A failed write ends the report and
+// makes close() false.
 class report_c {
 public:
-    bool open(const char* path) { return path ? (on_ = file_.create(path, 2) != 0) : true; }
+    bool open(const char* path) {
+        if (!path) return true;
+        on_ = file_.create(path, 2) != 0;
+        if (on_) writer_ = std::make_unique<CLazyFileWriter>(file_.gethandle());
+        return on_;
+    }
     bool on() const { return on_; }
-    // Writes one formatted line with CR LF; a failed write ends the report.
+    // Writes one formatted line with CR LF.
     void line(const char* format, ...) {
         if (!on_) return;
         va_list args;
         va_start(args, format);
         std::string text = w32::fmt::vformat(format, args);
         va_end(args);
-        if (file_.writeline(text.c_str()) <= 0 && !text.empty()) ok_ = false;
+        text += "\r\n";
+        writer_->write(text.data(), text.size());
     }
     bool close() {
         if (!on_) return true;
         on_ = false;
-        return file_.close() != 0 && ok_;
+        const bool written = writer_->flush();
+        writer_.reset();
+        return file_.close() != 0 && written;
     }
 
 private:
     ulvhlps::textfile_c file_;
+    std::unique_ptr<CLazyFileWriter> writer_;
     bool on_ = false;
-    bool ok_ = true;
 };
 
 // False when the page cannot be decoded faithfully (its lines would be
@@ -111,14 +126,18 @@ BXPAGES_API int tiffAnalyze(const char* path, unsigned* goodlines, unsigned* bad
         if (reportpath) std::remove(reportpath);
         return 0;
     }
-    if (goodlines) *goodlines = c.good;
-    if (badlines) *badlines = c.bad;
     report.line("");
     report.line("%s", kDashes);
     report.line("total good runs: %lu", c.good);
     report.line("total bad runs: %lu", c.bad);
     report.line("runs with less than 1728 pixels: %lu", c.shortlines);
     report.line("runs with more than 1728 pixels: %lu", c.longlines);
-    report.close();
+    // A report that did not reach its file whole is not left behind.
+    if (!report.close()) {
+        std::remove(reportpath);
+        return 0;
+    }
+    if (goodlines) *goodlines = c.good;
+    if (badlines) *badlines = c.bad;
     return 1;
 }

@@ -21,6 +21,7 @@ namespace {
 constexpr off_t kBase = off_t(1) << 62;
 constexpr off_t kOpenedFor = kBase;      // + 0 read, + 1 write, + 2 delete
 constexpr off_t kDenies = kBase + 3;     // + 0 read, + 1 write, + 2 delete
+constexpr off_t kTurn = kBase + 6;       // held with the turn's flock
 
 // Index 0, 1, 2 of a right bit.
 constexpr off_t slot(unsigned right) { return right == kRead ? 0 : right == kWrite ? 1 : 2; }
@@ -54,24 +55,32 @@ constexpr unsigned kRights[] = {kRead, kWrite, kDelete};
 
 // The opens of one file take turns at their share-mode test through an
 // exclusive flock on their own descriptors (flock works whatever the
-// descriptor's access, unlike a write record). It is held for a few system
-// calls; a holder that keeps it longer (stopped, or a program of its own
-// flocking the file) is waited for only so long, and the open then goes on
-// without it. Network file systems that turn flock into a whole-file record
-// would meet the share records themselves, so they go without it at once.
+// descriptor's access, unlike a write record). A turn lasts a few system
+// calls and shows by a record on its own byte while it lasts. A flock
+// without that record (another program flocking the file, or a turn in the
+// instant before its record) is waited for only as long as an open takes
+// under load; a turn with it (its process preempted or stopped) for longer.
+// After that the open goes on without the turn. Network file systems that
+// turn flock into a whole-file record would meet the share records
+// themselves, so they go without it at once.
 class OpenGuard {
 public:
+    static constexpr auto kForeignWait = std::chrono::milliseconds(50);
+    static constexpr auto kTurnWait = std::chrono::seconds(2);
+
     explicit OpenGuard(int fd) {
         if (onNetworkFileSystem(fd)) return;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        const auto start = std::chrono::steady_clock::now();
         useconds_t pause = 20;
         for (int tries = 0;; ++tries) {
             if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
                 fd_ = fd;
+                marked_ = setLock(fd, kTurn, F_RDLCK);
                 return;
             }
             if (errno != EWOULDBLOCK && errno != EINTR) return;
-            if (std::chrono::steady_clock::now() >= until) return;
+            const auto waited = std::chrono::steady_clock::now() - start;
+            if (waited >= kTurnWait || (waited >= kForeignWait && !heldByOther(fd, kTurn))) return;
             if (tries < 8) {
                 sched_yield();
             } else {
@@ -81,7 +90,9 @@ public:
         }
     }
     ~OpenGuard() {
-        if (fd_ >= 0) ::flock(fd_, LOCK_UN);
+        if (fd_ < 0) return;
+        if (marked_) setLock(fd_, kTurn, F_UNLCK);
+        ::flock(fd_, LOCK_UN);
     }
     OpenGuard(const OpenGuard&) = delete;
     OpenGuard& operator=(const OpenGuard&) = delete;
@@ -102,6 +113,7 @@ private:
         }
     }
     int fd_ = -1;
+    bool marked_ = false;
 };
 
 }  // namespace

@@ -132,8 +132,20 @@ std::string userRuntime() {
     if (base.empty() || base.front() != '/') {
         // A fallback that no other user can make first: under the session
         // folder or the user's home, each folder above it out of others'
-        // reach (a cache folder in a shared place is refused).
+        // reach (a cache folder in a shared place is refused). The folders
+        // that are there already are checked before any is made, so that
+        // nothing is made inside another user's folder.
         const std::string parent = dir.substr(0, dir.rfind('/'));
+        std::string existing = parent;
+        struct stat st;
+        while (existing.size() > 1 && stat(existing.c_str(), &st) != 0) {
+            const auto slash = existing.rfind('/');
+            existing = slash == 0 || slash == std::string::npos ? "/" : existing.substr(0, slash);
+        }
+        if (!othersCannotSwap(existing)) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return {};
+        }
         if (!makeDirs(parent, 0700)) return {};
         if (!othersCannotSwap(parent)) {
             SetLastError(ERROR_ACCESS_DENIED);

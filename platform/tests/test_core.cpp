@@ -149,7 +149,8 @@ TEST(Folders, FollowTheSandbox) {
 // Without XDG_RUNTIME_DIR the runtime folder is one that no other user can
 // make first: the session folder when it is the user's alone, else one in
 // the user's cache folder. A folder in $TMPDIR that another user made first
-// changes nothing; a cache folder others could change is refused by name.
+// changes nothing; a cache folder others could change is refused by name,
+// before anything is made in it or in the folders above it.
 TEST(Folders, RuntimeWithoutXdgIsOneNoOtherUserCanTakeFirst) {
     const auto other = ulvtest::otherUser();
     char host[256] = {};
@@ -161,6 +162,7 @@ TEST(Folders, RuntimeWithoutXdgIsOneNoOtherUserCanTakeFirst) {
         Make make;
         const char* expected;  // below the sandbox; null: refused
         bool needsOtherUser = false;
+        const char* cacheHome = nullptr;  // XDG_CACHE_HOME below the sandbox
     } cases[] = {
         {"the session folder",
          [](const ulvtest::Sandbox& b, const ulvtest::Identity*) {
@@ -205,6 +207,40 @@ TEST(Folders, RuntimeWithoutXdgIsOneNoOtherUserCanTakeFirst) {
              ASSERT_EQ(symlink(b.path("shared").c_str(), b.path("home/.cache").c_str()), 0);
          },
          nullptr},
+        {"a cache folder of another user",
+         [](const ulvtest::Sandbox& b, const ulvtest::Identity* o) {
+             std::filesystem::create_directories(b.path("home/.cache"));
+             ASSERT_EQ(chown(b.path("home/.cache").c_str(), o->uid, o->gid), 0);
+         },
+         nullptr, true},
+        {"a home of another user without a cache folder",
+         [](const ulvtest::Sandbox& b, const ulvtest::Identity* o) {
+             std::filesystem::create_directories(b.path("home"));
+             ASSERT_EQ(chown(b.path("home").c_str(), o->uid, o->gid), 0);
+         },
+         nullptr, true},
+        {"XDG_CACHE_HOME below a folder of another user",
+         [](const ulvtest::Sandbox& b, const ulvtest::Identity* o) {
+             std::filesystem::create_directories(b.path("theirs"));
+             ASSERT_EQ(chown(b.path("theirs").c_str(), o->uid, o->gid), 0);
+         },
+         nullptr, true, "theirs/cache"},
+        {"XDG_CACHE_HOME a folder open to all",
+         [](const ulvtest::Sandbox& b, const ulvtest::Identity*) {
+             std::filesystem::create_directories(b.path("open"));
+             chmod(b.path("open").c_str(), 0777);
+         },
+         nullptr, false, "open"},
+    };
+    // Every entry below the sandbox with its owner and mode.
+    auto tree = [](const ulvtest::Sandbox& b) {
+        std::map<std::string, std::string> entries;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(b.dir())) {
+            struct stat st;
+            lstat(e.path().c_str(), &st);
+            entries[e.path().string()] = std::to_string(st.st_uid) + " " + std::to_string(st.st_mode);
+        }
+        return entries;
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -214,14 +250,17 @@ TEST(Folders, RuntimeWithoutXdgIsOneNoOtherUserCanTakeFirst) {
         box.setEnv("TMPDIR", box.path("tmp"));
         std::filesystem::create_directories(box.path("tmp"));
         chmod(box.path("tmp").c_str(), 01777);
+        if (c.cacheHome) box.setEnv("XDG_CACHE_HOME", box.path(c.cacheHome));
         c.make(box, other ? &*other : nullptr);
-        const std::string cache = box.path("home/.cache/ulv/run-") + host;
+        const std::string cache = box.path(c.cacheHome ? c.cacheHome : "home/.cache") + "/ulv/run-" + host;
+        const auto before = tree(box);
         SetLastError(0);
         const std::string rt = folders::userRuntime();
         if (!c.expected) {
             EXPECT_EQ(rt, "");
             EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
             EXPECT_EQ(folders::userRuntimePath(), cache);  // the name an error gives
+            EXPECT_EQ(tree(box), before) << "a refused fallback made or changed folders";
             continue;
         }
         const std::string want = std::string(c.expected) == "session" ? session(box) + "/ulv" : cache;

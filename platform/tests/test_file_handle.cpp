@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "sandbox.h"
 #include "w32/error.h"
 #include "w32/file.h"
@@ -353,6 +354,35 @@ TEST(ShareModes, ARefusedOpenInAnotherProcessLeavesNoTrace) {
     std::fclose(from);
     CloseHandle(held);
     EXPECT_EQ(GetFileAttributesA(p.c_str()) != INVALID_FILE_ATTRIBUTES, true);
+}
+
+// Another user's program holding an flock on a file (no turn of the opens
+// here) holds an open up only briefly: the open goes on without the turn,
+// and the share modes still hold between the handles opened meanwhile.
+TEST(ShareModes, AnotherUsersFlockDoesNotHoldUpAnOpen) {
+    const auto other = ulvtest::otherUser();
+    if (!other) GTEST_SKIP() << "needs root, to hold the flock as nobody";
+    ulvtest::Sandbox box;
+    ASSERT_EQ(chmod(box.dir().c_str(), 0711), 0);
+    const std::string p = box.path("book.fpb");
+    ASSERT_TRUE(ulvtest::writeFile(p, "book"));
+    ASSERT_EQ(chmod(p.c_str(), 0644), 0);
+    ulvtest::Child holder({"/bin/sh", "-c", "exec 9<\"$0\" && flock -x 9 && echo held && exec sleep 60", p}, {},
+                          ulvtest::become, &*other);
+    ASSERT_EQ(holder.readLine(), "held") << "nobody did not get the flock";
+
+    const auto start = std::chrono::steady_clock::now();
+    HANDLE reader = open(p, GENERIC_READ, FILE_SHARE_READ);
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE) << "the open under the flock failed, error " << GetLastError();
+    EXPECT_LT(took, std::chrono::milliseconds(1500)) << "the open waited out the other user's flock";
+    HANDLE writer = open(p, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    EXPECT_EQ(writer, INVALID_HANDLE_VALUE) << "a write open that the reader does not share";
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    HANDLE second = open(p, GENERIC_READ, FILE_SHARE_READ);
+    EXPECT_NE(second, INVALID_HANDLE_VALUE) << "a second reader, error " << GetLastError();
+    CloseHandle(second);
+    CloseHandle(reader);
 }
 
 TEST(CreateFile, DeleteOnCloseWhenTheLastHandleCloses) {

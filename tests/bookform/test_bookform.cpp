@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
+#include <functional>
 
 #include "bxbook/phonebookfile.h"
 #include "bxform/addressbooks.h"
@@ -79,13 +80,17 @@ struct BookFormTest : windowtest::WindowTest {
         return out;
     }
 
-    // Chooses contacts by first name (or "cancel") and waits for bxbook to end.
-    void answer(const std::string& chosen) {
+    // Chooses contacts by first name (or "cancel"), waits for bxbook to end
+    // and then (bounded, the form's events going on) for what the hand-over
+    // makes of the form: the contacts reach it after bxbook has ended.
+    void answer(const std::string& chosen, const std::function<bool()>& landed, const char* what) {
         ASSERT_TRUE(ulvtest::writeFile(state + "/go", chosen));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return fs::exists(state + "/ended"); }, 20000)) << "bxbook did not end";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return fs::exists(state + "/ended"); }, 20000))
+            << "bxbook did not end after choosing " << what;
         fs::remove(state + "/shown");
         fs::remove(state + "/go");
         fs::remove(state + "/ended");
+        if (landed) EXPECT_TRUE(QTest::qWaitFor(landed, 20000)) << "the form did not get " << what;
     }
 };
 
@@ -111,7 +116,7 @@ TEST_F(BookFormTest, ChosenContactsLandInToAndCcInTheSheetsOrder) {
     EXPECT_EQ(frame.subjectField()->text(), QStringLiteral("Offer"));
 
     // Chosen in another order, they come in the sheet's.
-    answer("Žofie\nDora\nAnn\n");
+    answer("Žofie\nDora\nAnn\n", [&] { return frame.message().recipients.to.size() >= 3; }, "three To contacts");
     EXPECT_EQ(faxNumbers(frame.message().recipients.to), (std::vector<std::string>{"0111", "0444", "+420 555"}));
     EXPECT_TRUE(frame.message().recipients.cc.empty());
     ASSERT_EQ(frame.message().recipients.to.size(), 3u);
@@ -125,7 +130,8 @@ TEST_F(BookFormTest, ChosenContactsLandInToAndCcInTheSheetsOrder) {
     // Cc: a contact already listed gives its warning and is not added again.
     QTest::mouseClick(frame.ccButton(), Qt::LeftButton);
     ASSERT_EQ(sheetRows().size(), 5u);
-    answer("Cleo\nAnn\n");
+    answer("Cleo\nAnn\n", [&] { return !frame.message().recipients.cc.empty() && !ui.boxes.empty(); },
+           "the Cc contact and the warning");
     EXPECT_EQ(faxNumbers(frame.message().recipients.cc), std::vector<std::string>{"0333"});
     EXPECT_EQ(frame.ccBox()->items(), QStringList{"'Cleo' 0333;"});
     ASSERT_EQ(ui.boxes.size(), 1u);
@@ -137,10 +143,10 @@ TEST_F(BookFormTest, ChosenContactsLandInToAndCcInTheSheetsOrder) {
     ASSERT_NE(command, nullptr);
     command->trigger();
     ASSERT_EQ(sheetRows().size(), 5u);
-    answer("cancel\n");
+    answer("cancel\n", {}, "cancel");
     command->trigger();
     ASSERT_EQ(sheetRows().size(), 5u);
-    answer("Bert\n");
+    answer("Bert\n", [&] { return frame.message().recipients.cc.size() >= 2; }, "the second Cc contact");
     EXPECT_EQ(faxNumbers(frame.message().recipients.cc), (std::vector<std::string>{"0333", "0222"}));
     EXPECT_EQ(frame.message().recipients.to.size(), 3u);
 
@@ -161,7 +167,7 @@ TEST_F(BookFormTest, TheSmsFormTakesContactsFromBxbookToo) {
     frame.addressBooks().setProgramFolder(programs);
     QTest::mouseClick(frame.toButton(), Qt::LeftButton);
     ASSERT_EQ(sheetRows().size(), 5u);
-    answer("Bert\nCleo\n");
+    answer("Bert\nCleo\n", [&] { return frame.message().recipients.to.size() >= 2; }, "two To contacts");
     EXPECT_EQ(faxNumbers(frame.message().recipients.to), (std::vector<std::string>{"0222", "0333"}));
     EXPECT_TRUE(frame.isEnabled());
 }

@@ -37,5 +37,6 @@ BXPAGES_API int tiffUnstripify(const char* path);
 // pages, at most 100,000 lines a page, and with a report path writes a
 // line-by-line report there (CR LF line ends; a report path that names the
 // file is refused). 1 analysed; 0 failed, also for a file without a
-// readable page, and the counters are then left alone.
+// readable page or a report that could not be written whole (it is then
+// removed), and the counters are then left alone.
 BXPAGES_API int tiffAnalyze(const char* path, unsigned* goodlines, unsigned* badlines, const char* reportpath);

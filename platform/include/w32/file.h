@@ -18,15 +18,18 @@
 // dies:
 //   2^62 + 0 / 1 / 2   shared lock held by opens WITH read / write / delete access
 //   2^62 + 3 / 4 / 5   shared lock held by opens that do NOT share read / write / delete
+//   2^62 + 6           shared lock held by an open during its turn (below)
 // A new open tests (F_OFD_GETLK) the bytes of the other side, then takes its
 // own: an access it wants whose "denies" byte another handle holds, or a
 // sharing it refuses whose "opened for" byte another handle holds, makes it
 // fail with ERROR_SHARING_VIOLATION. The opens of one file take turns at this
 // test-and-take through an flock on their descriptors, held for those few
 // calls, so a refused open never holds a record that another open could meet
-// (as on Windows, a failed open changes nothing for the others). Where the
-// turn cannot be had (network file systems, a holder stuck for 2 s) the open
-// takes its bytes and tests again, dropping them on a conflict: two
+// (as on Windows, a failed open changes nothing for the others). An flock
+// that is not such a turn (another program's, without the turn's record) is
+// waited for at most 50 ms, a turn for at most 2 s (its holder stopped).
+// Where the turn cannot be had (network file systems, those waits over) the
+// open takes its bytes and tests again, dropping them on a conflict: two
 // conflicting opens still never both succeed, though two that race at the
 // same instant may then both fail. Opens
 // without data access (access 0) take part in no sharing, as on Windows.

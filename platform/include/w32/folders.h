@@ -54,7 +54,8 @@ ULV_API std::string userData();
 // hold: $ULV_ROOT/run/user/$UID/ulv when that session folder is there and
 // the user's alone, else $XDG_CACHE_HOME (~/.cache)/ulv/run-<host name>,
 // whose folders above must belong to root or the user and be open to others
-// only when sticky. Created on demand with mode 0700; refused (empty
+// only when sticky (those already there are checked before any folder is
+// made). Created on demand with mode 0700; refused (empty
 // string, ERROR_ACCESS_DENIED) when it is not a directory of the user's
 // alone (see userRuntimePath for the name to give in the error).
 ULV_API std::string userRuntime();

@@ -2,12 +2,15 @@
 
 #include <dirent.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <thread>
 #include <vector>
@@ -157,10 +160,21 @@ bool PrivateCups::start() {
         return false;
     }
     pid_ = pid;
+    // Up once a connection is taken: the socket file is there from its bind,
+    // a moment before cupsd listens on it.
     const bool up = waitFor(
         [&] {
             struct stat st;
-            return stat(socket().c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+            if (stat(socket().c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) return false;
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            if (socket().size() >= sizeof addr.sun_path) return false;
+            std::memcpy(addr.sun_path, socket().c_str(), socket().size() + 1);
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (fd < 0) return false;
+            const bool taken = connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+            close(fd);
+            return taken;
         },
         std::chrono::seconds(15));
     const bool ended = waitExit(pid_, std::chrono::milliseconds(0));

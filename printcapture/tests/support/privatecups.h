@@ -25,7 +25,8 @@ public:
     PrivateCups(const PrivateCups&) = delete;
     PrivateCups& operator=(const PrivateCups&) = delete;
 
-    // Starts cupsd and waits (bounded) for its socket. False with why().
+    // Starts cupsd and waits (bounded) until its socket takes connections.
+    // False with why().
     bool start();
     void stop();
     bool running() const { return pid_ > 0; }
