@@ -152,12 +152,14 @@ int render(const std::string& file, const std::string& out, const std::map<std::
     qq_CloseFile(h);
     if (!bmp) return fail("cannot render", file);
     const std::string source = file[0] == '&' ? std::string() : file;
+    // Never onto the file drawn or its page's image.
+    const std::vector<std::string> own = {source, reference};
     int r = 0;
     if (drawn)
         r = bxannotate::renderObjects(*ulvimaging::bitmapimage(bmp), view, objects, ano ? file : "", mono, out,
-                                      source);
+                                      source, own);
     else
-        r = bxannotate::writePng(*ulvimaging::bitmapimage(bmp), out, source) ? 0 : 1;
+        r = bxannotate::writePng(*ulvimaging::bitmapimage(bmp), out, source, own) ? 0 : 1;
     qq_DeleteBitmap(bmp);
     return r;
 }
