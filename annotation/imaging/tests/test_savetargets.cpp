@@ -105,13 +105,19 @@ struct Document {
     }
 };
 
-// A writer of bxannotate: its arguments for a target, and whether its
-// output is a TIFF (read back with libtiff).
+// A writer of bxannotate: its arguments for a target, whether its output is
+// a TIFF (read back with libtiff), and whether it is the same byte for byte
+// each time (a PDF carries the time it was made: its start is compared).
 struct Writer {
     const char* name;
     std::vector<std::string> (*args)(const Document&, const std::string& out);
     bool tiff;
+    bool exact = true;
 };
+
+bool sameOutput(const Writer& w, const std::string& got, const std::string& expected) {
+    return w.exact ? got == expected : got.rfind("%PDF-", 0) == 0 && expected.rfind("%PDF-", 0) == 0;
+}
 
 const std::string kTemplate = cvrtest::header(0x1003, 1) +
                               cvrtest::record(1, 5, 10, 20, 100, 50, 0, 0, 1, std::string("Frame\0", 6),
@@ -131,6 +137,9 @@ const Writer kWriters[] = {
          return std::vector<std::string>{"cvr", d.dir + "/in.cvr", out};
      },
      false},
+    {"print",
+     [](const Document& d, const std::string& out) { return std::vector<std::string>{"print", d.fax, "-o", out}; },
+     false, false},
 };
 
 }  // namespace
@@ -157,7 +166,7 @@ TEST(SaveTargets, EveryWriterTreatsEveryKindOfTargetByWhatItIs) {
             TargetRig rig(folder, kind, "out.file");
             if (!rig.available()) continue;
             const Outcome r = bxannotate(w.args(d, rig.name()));
-            if (kind == TargetKind::fifo || rig.holdsContent()) EXPECT_TRUE(rig.received() == expected);
+            if (kind == TargetKind::fifo || rig.holdsContent()) EXPECT_TRUE(sameOutput(w, rig.received(), expected));
             EXPECT_TRUE(rig.check(r.status == 0)) << r.said;
             if (rig.refused()) {
                 EXPECT_EQ(r.status, 1);
@@ -166,7 +175,7 @@ TEST(SaveTargets, EveryWriterTreatsEveryKindOfTargetByWhatItIs) {
             }
             if (w.tiff && rig.holdsContent()) EXPECT_EQ(faxtest::readwithlibtiff(rig.file()).size(), 1u);
         }
-        EXPECT_EQ(ulvtest::readFile(plain), expected);
+        EXPECT_TRUE(sameOutput(w, ulvtest::readFile(plain), expected));
     }
 }
 
