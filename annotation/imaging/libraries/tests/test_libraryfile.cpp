@@ -190,15 +190,16 @@ TEST_F(LibraryFiles, ChangesReplaceTheFileThroughATemporaryOne) {
     ASSERT_GE(h, 1);
     EXPECT_EQ(fs::status(path_).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 
-    // A link put in the library's place is read, then replaced, never written through.
+    // A link put in the library's place is followed: the file it names
+    // takes the change, the link stays, and nothing is left beside either.
     const std::string other = box_.path("other.dat");
     const std::string theirs = goodFile(1);
     ASSERT_TRUE(ulvtest::writeFile(other, theirs));
     fs::remove(path_);
     fs::create_symlink(other, path_);
     EXPECT_EQ(lib.add(h, stampImage("a").data()), 2);
-    EXPECT_FALSE(fs::is_symlink(path_));
-    EXPECT_EQ(ulvtest::readFile(other), theirs);
+    EXPECT_TRUE(fs::is_symlink(path_));
+    EXPECT_EQ(qqlibs::loadLibraryFile(other, qqlibs::kStampLibrary).records.size(), 2u);
     EXPECT_EQ(qqlibs::loadLibraryFile(path_, qqlibs::kStampLibrary).records.size(), 2u);
 
     std::vector<std::string> names;
