@@ -346,3 +346,37 @@ TEST(SaveTargets, AFolderTheUserMayNotWriteIsNamed) {
     EXPECT_EQ(ulvtest::readFile(out), "theirs");
     EXPECT_NE(::access((d.dir + "/new.tif").c_str(), F_OK), 0);
 }
+
+// A save in place through a link or under another name of the file: the
+// file the link names takes the save and the link stays; every name of a
+// hard-linked file sees it.
+TEST(SaveTargets, ASaveInPlaceKeepsLinksAndNames) {
+    ulvtest::Sandbox box;
+    Document d(box.dir());
+    ASSERT_TRUE(d.make());
+    const std::string objects = box.path("more.txt");
+    ASSERT_TRUE(ulvtest::writeFile(objects, "circle 20 20 80 80\n"));
+    ASSERT_EQ(::mkdir(box.path("shared").c_str(), 0755), 0);
+    const std::string shared = box.path("shared/x.ano"), current = box.path("current.ano");
+    ASSERT_EQ(::rename(d.doc.c_str(), shared.c_str()), 0);
+    ASSERT_EQ(::symlink("shared/x.ano", current.c_str()), 0);
+    const std::string other = box.path("other.ano");
+    ASSERT_EQ(::link(shared.c_str(), other.c_str()), 0);
+    for (const auto& [from, to] : {std::pair{current, current}, std::pair{shared, other}}) {
+        SCOPED_TRACE(from + " -> " + to);
+        const Outcome r = bxannotate({"save", from, to, "--objects", objects});
+        EXPECT_EQ(r.status, 0) << r.said;
+        struct stat link {}, a {}, b {};
+        ASSERT_EQ(::lstat(current.c_str(), &link), 0);
+        EXPECT_TRUE(S_ISLNK(link.st_mode)) << "the link was replaced";
+        ASSERT_EQ(::stat(shared.c_str(), &a), 0);
+        ASSERT_EQ(::stat(other.c_str(), &b), 0);
+        EXPECT_EQ(a.st_ino, b.st_ino) << "the names are no longer one file";
+    }
+    // Both saves reached the file: two circles besides the rectangle and the stamp.
+    const Outcome listed = bxannotate({"list", other});
+    EXPECT_EQ(listed.status, 0);
+    std::size_t circles = 0;
+    for (std::size_t at = 0; (at = listed.said.find(" circle ", at)) != std::string::npos; ++at) ++circles;
+    EXPECT_EQ(circles, 2u) << listed.said;
+}
