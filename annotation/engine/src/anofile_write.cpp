@@ -776,8 +776,8 @@ int16_t saveAnnotation(int16_t idx, uint32_t dc, const char* name, uint16_t flag
   const bool compact = deadSpacePercent(list) > 10;
   bool squeezed = false;
   if (!inPlace || changed || compact) {
-    if (int16_t rc = writeImageSection(rec.file, out, placed.path(), list, inPlace ? changed : true, inPlace ? compact : true,
-                                       inPlace, sides, squeezed))
+    if (int16_t rc = writeImageSection(rec.file, out, placed.path(), list, inPlace ? changed : true,
+                                       inPlace ? compact : true, inPlace, sides, squeezed))
       return fail(rc);
   }
   uint64_t pagesEnd = 0;

@@ -286,7 +286,8 @@ VAD32QQ_API std::int16_t qq_AnnMergeFileEx(std::int16_t handle, const char* outp
     // What is not put in place goes with the Targets.
     if (cancelled) return merge_cancelled;
     if (stopped || !closed) return merge_stopped;
-    if (!onefileperpage && count > 1) qq_FaxFinishFile(outputs.back()->workPath().c_str(), static_cast<std::int16_t>(count));
+    if (!onefileperpage && count > 1)
+        qq_FaxFinishFile(outputs.back()->workPath().c_str(), static_cast<std::int16_t>(count));
     for (const auto& output : outputs)
         if (!output->commit()) return merge_noopen;
     if (find(handle)) an_ClearViewDirtyFlag(im->session);

@@ -246,7 +246,8 @@ TEST(SaveTargets, TheDocumentsOwnFilesAreRefusedByEveryWriter) {
         const Outcome r = bxannotate(row.args);
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.said.find(row.said), std::string::npos) << r.said;
-        for (std::size_t i = 0; i < files.size(); ++i) EXPECT_TRUE(ulvtest::readFile(files[i]) == before[i]) << files[i];
+        for (std::size_t i = 0; i < files.size(); ++i)
+            EXPECT_TRUE(ulvtest::readFile(files[i]) == before[i]) << files[i];
     }
     struct stat st {};
     ASSERT_EQ(::lstat(box.path("current.ano").c_str(), &st), 0);

@@ -99,7 +99,8 @@ int cvr(int argc, char** argv) {
     } else if ((r = qq_SaveAsCvr(h, argv[3])) != 0) {
         const std::string written = w32::userfile::lastFailure();
         if (qq_GetLastError() == -23)
-            std::fprintf(stderr, "bxannotate: cannot write the template %s: it is one of the document's own images (%d)\n",
+            std::fprintf(stderr,
+                         "bxannotate: cannot write the template %s: it is one of the document's own images (%d)\n",
                          argv[3], r);
         else if (!written.empty()) std::fprintf(stderr, "bxannotate: %s (%d)\n", written.c_str(), r);
         else std::fprintf(stderr, "bxannotate: cannot write the template %s (%d)\n", argv[3], r);
