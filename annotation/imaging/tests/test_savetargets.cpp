@@ -146,8 +146,9 @@ const Writer kWriters[] = {
 
 // Each writer onto each kind: a file kind holds the bytes the writer makes
 // for a plain new file (a TIFF libtiff reads), through its link or under
-// every name; a device stays a device, a FIFO's reader gets the bytes; a
-// socket or a folder is refused with a message naming it and stays.
+// every name; a device stays a device, a FIFO's reader gets the bytes, so
+// does standard output; a socket or a folder is refused with a message
+// naming it and stays.
 TEST(SaveTargets, EveryWriterTreatsEveryKindOfTargetByWhatItIs) {
     for (const Writer& w : kWriters) {
         SCOPED_TRACE(w.name);
@@ -175,6 +176,10 @@ TEST(SaveTargets, EveryWriterTreatsEveryKindOfTargetByWhatItIs) {
             }
             if (w.tiff && rig.holdsContent()) EXPECT_EQ(faxtest::readwithlibtiff(rig.file()).size(), 1u);
         }
+        // Standard output (here a pipe) is written through its descriptor.
+        const Outcome out = bxannotate(w.args(d, "/dev/stdout"));
+        EXPECT_EQ(out.status, 0);
+        EXPECT_TRUE(sameOutput(w, out.said, expected)) << "not the output alone on standard output";
         EXPECT_TRUE(sameOutput(w, ulvtest::readFile(plain), expected));
     }
 }
