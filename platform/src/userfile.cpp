@@ -110,12 +110,16 @@ private:
     bool wasPending_ = false;
 };
 
+thread_local std::string lastFailureText;
+
 DWORD errorFor(int err) {
     if (err == ENOSPC || err == EDQUOT) return ERROR_DISK_FULL;
     return ErrorFromErrno(err);
 }
 
 }  // namespace
+
+std::string lastFailure() { return lastFailureText; }
 
 unsigned currentUmask() {
     std::ifstream status("/proc/self/status");
@@ -132,6 +136,7 @@ bool sameFile(const std::string& a, const std::string& b) {
 }
 
 Target::Target(const std::string& name, Options options) : name_(name), options_(std::move(options)) {
+    lastFailureText.clear();
     if (resolve()) makeWork();
 }
 
@@ -141,6 +146,7 @@ bool Target::fail(Fault fault, DWORD error, const std::string& text) {
     fault_ = fault;
     lastError_ = error;
     error_ = "cannot write " + name_ + ": " + text;
+    lastFailureText = error_;
     return false;
 }
 
@@ -277,7 +283,7 @@ bool Target::placeRegular() {
         struct stat ss {};
         const unsigned from = !options_.source.empty() && ::stat(options_.source.c_str(), &ss) == 0 && S_ISREG(ss.st_mode)
                                   ? (ss.st_mode & 0777)
-                                  : 0666u;
+                                  : (options_.newMode & 0777);
         mode = from & ~currentUmask();
     } else if (uid_ >= 0 && (static_cast<uid_t>(uid_) != ::geteuid() || static_cast<gid_t>(gid_) != ::getegid())) {
         // Keep the replaced file's owner and group where the writer may
@@ -410,7 +416,8 @@ bool writeFile(const std::string& name, std::string_view bytes, const Options& o
         const int err = errno;
         if (fd >= 0 && ::close(fd) != 0) good = false;
         if (!good) {
-            if (error) *error = "cannot write " + name + ": " + std::strerror(err);
+            lastFailureText = "cannot write " + name + ": " + std::strerror(err);
+            if (error) *error = lastFailureText;
             if (fault) *fault = Fault::failed;
             SetLastError(errorFor(err));
             return false;

@@ -272,3 +272,28 @@ TEST(UserFile, AMissingFolderIsNamed) {
     EXPECT_EQ(fault, userfile::Fault::missing);
     EXPECT_NE(error.find("the folder " + box.path("nowhere") + " is not there"), std::string::npos) << error;
 }
+
+TEST(UserFile, TheLastFailureOfTheThreadIsKeptUntilTheNextTarget) {
+    ulvtest::Sandbox box;
+    EXPECT_FALSE(userfile::writeFile(box.path("nowhere/out.tif"), "x"));
+    EXPECT_NE(userfile::lastFailure().find("cannot write " + box.path("nowhere/out.tif")), std::string::npos)
+        << userfile::lastFailure();
+    std::string other;
+    std::thread([&] { other = userfile::lastFailure(); }).join();
+    EXPECT_EQ(other, "");
+    EXPECT_TRUE(userfile::writeFile(box.path("out.tif"), "x"));
+    EXPECT_EQ(userfile::lastFailure(), "");
+}
+
+TEST(UserFile, ANewFileWithoutASourceTakesTheGivenModeWithinTheUmask) {
+    ulvtest::Sandbox box;
+    const mode_t old = ::umask(022);
+    userfile::Options options;
+    options.newMode = 0600;
+    EXPECT_TRUE(userfile::writeFile(box.path("private.dat"), "x", options));
+    options.newMode = 0666;
+    EXPECT_TRUE(userfile::writeFile(box.path("shared.dat"), "x", options));
+    ::umask(old);
+    EXPECT_EQ(modeOf(box.path("private.dat")), 0600u);
+    EXPECT_EQ(modeOf(box.path("shared.dat")), 0644u);
+}

@@ -280,8 +280,10 @@ std::u16string CImgviewApp::cannotOpenText(const std::string& path) const {
     return namingText(text::kCannotOpen, u"The file %s cannot be opened.", path);
 }
 
-std::u16string CImgviewApp::cannotWriteText(const std::string& path) const {
-    return namingText(text::kCannotWrite, u"The file %s could not be written.", path);
+std::u16string CImgviewApp::cannotWriteText(const std::string& path, const std::string& why) const {
+    std::u16string text = namingText(text::kCannotWrite, u"The file %s could not be written.", path);
+    if (!why.empty()) text += u"\n" + w32::text::utf8ToUtf16(why);
+    return text;
 }
 
 void CImgviewApp::refuseLongPath(const std::string& path) { ui_.messageBox(cannotOpenText(path), kTitle, true); }

@@ -16,6 +16,7 @@
 #include "vad32an.h"
 #include "vad32qq.h"
 #include "viewer/wire.h"
+#include "w32/userfile.h"
 
 namespace fs = std::filesystem;
 
@@ -114,6 +115,7 @@ std::string CImgviewDoc::annotationTarget() const {
 
 CImgviewDoc::SaveResult CImgviewDoc::save(const std::function<bool()>& burnIn, bool reopen, std::string* written) {
     std::error_code ec;
+    writeError_.clear();
     if (path_.empty() || !fs::exists(path_, ec)) return SaveResult::NoFile;
     if (!isDirty()) return SaveResult::NothingToSave;
     // The burn-in question is asked only of an image opened on its own: a
@@ -124,27 +126,50 @@ CImgviewDoc::SaveResult CImgviewDoc::save(const std::function<bool()>& burnIn, b
     const std::string target = burn ? path_ : annotationTarget();
     if (written) *written = target.empty() ? path_ : target;
     if (target.empty()) return SaveResult::Failed;
-    const std::string folder = fs::path(target).parent_path().string();
-    std::string work = makeWorkFile(folder.empty() ? "." : folder, "bxv", extensionOf(target));
-    if (work.empty()) return SaveResult::Failed;
-    int result;
-    if (burn)
-        result = qq_AnnMergeFile(image_, work.c_str(), 0, 0, std::int16_t(pageCount() - 1), 0, 0, 0, 0, 0, 0);
-    else
-        result = qq_AnnSaveImageEx(image_, work.c_str(), 34, 0);
-    std::error_code size;
-    if (result != 0 || !fs::exists(work, size) || fs::file_size(work, size) == 0) {
-        fs::remove(work, ec);
+    // The file is put in place by what it is (a link's file, every name of
+    // a hard-linked one), keeping its mode; a new annotation file takes the
+    // image's within the umask. Until then the document stays open and dirty.
+    w32::userfile::Options options;
+    options.source = path_;
+    w32::userfile::Target placed(target, options);
+    if (!placed.ok()) {
+        writeError_ = placed.error();
         return SaveResult::Failed;
     }
-    // The work file replaces the target in one step, keeping the target's
-    // mode (a new annotation file takes the image's); until then the
-    // document stays open and dirty.
-    fs::perms mode = fs::status(fs::exists(target, ec) ? target : path_, ec).permissions();
-    if (!ec) fs::permissions(work, mode, ec);
-    fs::rename(work, target, ec);
-    if (ec) {
-        fs::remove(work, size);
+    int result;
+    std::string work;
+    if (burn) {
+        // The burn replaces the image the user chose to burn into.
+        result = qq_AnnMergeFile(image_, placed.workPath().c_str(), 0, 0, std::int16_t(pageCount() - 1), 0, 0, 0, 0,
+                                 0, 0);
+    } else {
+        // Saved afresh under a work name beside the file (where the layer
+        // puts the image files it takes out), then handed to the Target.
+        const std::string folder = fs::path(placed.path()).parent_path().string();
+        work = makeWorkFile(folder.empty() ? "." : folder, "bxv", extensionOf(target));
+        if (work.empty()) {
+            writeError_ = "cannot write " + target + ": no work file could be made in " + (folder.empty() ? "." : folder);
+            return SaveResult::Failed;
+        }
+        result = qq_AnnSaveImageEx(image_, work.c_str(), 34, 0);
+    }
+    const std::string made = burn ? placed.workPath() : work;
+    std::error_code size;
+    bool good = result == 0 && fs::exists(made, size) && fs::file_size(made, size) != 0;
+    if (good && !burn) {
+        fs::rename(work, placed.workPath(), ec);
+        if (ec) {
+            ec.clear();
+            good = fs::copy_file(work, placed.workPath(), fs::copy_options::overwrite_existing, ec);
+        }
+    }
+    if (!work.empty()) fs::remove(work, size);
+    if (!good) {
+        writeError_ = w32::userfile::lastFailure();
+        return SaveResult::Failed;
+    }
+    if (!placed.commit()) {
+        writeError_ = placed.error();
         return SaveResult::Failed;
     }
     qq_AnnClearFileDirtyFlag(image_);
@@ -190,77 +215,21 @@ bool CImgviewDoc::isOwnFile(const std::string& target) const {
 }
 
 CImgviewDoc::ExportResult CImgviewDoc::exportTo(const std::string& target, int filterIndex, bool reverseBits) {
+    writeError_.clear();
     if (image_ < 0 || target.empty()) return ExportResult::Failed;
     const int type = exportOutputType(filterIndex, reverseBits);
     if (type != -1 && lower(extensionOf(target)) == ".ano") return ExportResult::AnnotationName;
     if (isOwnFile(target)) return ExportResult::OwnPath;
-    const fs::path targetPath(target);
-    const std::string folder = targetPath.parent_path().empty() ? std::string(".") : targetPath.parent_path().string();
-    std::error_code ec;
-    // A file that is there keeps its mode when the export replaces it.
-    const auto keepMode = [&ec](const fs::path& written, const fs::path& replaced) {
-        const fs::file_status old = fs::symlink_status(replaced, ec);
-        if (!ec && fs::is_regular_file(old)) fs::permissions(written, old.permissions(), ec);
-    };
-    if (type == -1) {
-        // The annotation file: a work file beside the target (where the
-        // writer also puts the image files it takes out), renamed over it.
-        const std::string work = makeWorkFile(folder, "bxv", extensionOf(target));
-        if (work.empty()) return ExportResult::Failed;
-        std::error_code size;
-        if (qq_AnnSaveImage(image_, work.c_str(), 34) != 0 || fs::file_size(work, size) == 0 || size) {
-            fs::remove(work, ec);
-            return ExportResult::Failed;
-        }
-        keepMode(work, targetPath);
-        fs::rename(work, targetPath, ec);
-        if (ec) {
-            fs::remove(work, size);
-            return ExportResult::Failed;
-        }
-        return ExportResult::Written;
-    }
-    // The burn-in goes to a private folder beside the target under the
-    // target's name (with one file per page, the names after it too); only
-    // when every file is written are they moved beside the target, none of
-    // them onto the document's own files.
-    std::string stage = (fs::path(folder) / "bxvXXXXXX").string();
-    if (!::mkdtemp(stage.data())) return ExportResult::Failed;
-    const auto discard = [&stage] {
-        std::error_code e;
-        fs::remove_all(stage, e);
-    };
-    const fs::path staged = fs::path(stage) / targetPath.filename();
-    const int result = qq_AnnMergeFileEx(image_, staged.string().c_str(), std::int16_t(type), 0,
-                                         std::int16_t(pageCount() - 1), 0, 0, 0, 0, 0, 0, 0);
-    std::vector<fs::path> written;
-    for (const auto& entry : fs::directory_iterator(stage, ec)) written.push_back(entry.path());
-    if (result != 0 || ec || written.empty()) {
-        discard();
-        return ExportResult::Failed;
-    }
-    for (const fs::path& file : written) {
-        std::error_code size;
-        if (fs::file_size(file, size) == 0 || size) {
-            discard();
-            return ExportResult::Failed;
-        }
-        if (isOwnFile((fs::path(folder) / file.filename()).string())) {
-            discard();
-            return ExportResult::OwnPath;
-        }
-    }
-    for (const fs::path& file : written) {
-        const fs::path final = fs::path(folder) / file.filename();
-        keepMode(file, final);
-        fs::rename(file, final, ec);
-        if (ec) {
-            discard();
-            return ExportResult::Failed;
-        }
-    }
-    discard();
-    return ExportResult::Written;
+    // The layer puts every file in place by what the target is, only when
+    // it is whole, and refuses the document's own files (3, last error -23;
+    // also the further names of one file a page).
+    const int result = type == -1 ? qq_AnnSaveImage(image_, target.c_str(), 34)
+                                  : qq_AnnMergeFileEx(image_, target.c_str(), std::int16_t(type), 0,
+                                                      std::int16_t(pageCount() - 1), 0, 0, 0, 0, 0, 0, 0);
+    if (result == 0) return ExportResult::Written;
+    if ((type == -1 ? result == -1 : result == 3) && qq_GetLastError() == -23) return ExportResult::OwnPath;
+    writeError_ = w32::userfile::lastFailure();
+    return ExportResult::Failed;
 }
 
 bool CImgviewDoc::writeAnnotatedCopy(const std::string& target) const {

@@ -1,7 +1,7 @@
 // CImgviewDoc: one fax opened through the annotated image layer, with its
-// annotations: the blank page, opening, the dirty question, Save (a work
-// file beside the document renamed over it), Export (burn-in or annotation
-// file to another path) and closing.
+// annotations: the blank page, opening, the dirty question, Save (written
+// complete, then put in place through w32::userfile), Export (burn-in or
+// annotation file to another path) and closing.
 #pragma once
 
 #include <cstdint>
@@ -42,9 +42,12 @@ public:
     std::string annotationTarget() const;
 
     enum class SaveResult { Saved, NothingToSave, NoFile, Failed };
-    // Writes the annotations out: a work file "bxv" + 8 hex digits + the
-    // target's extension in the target's folder, renamed over the target
-    // when written, so a failure leaves every file as it was. burnIn
+    // Writes the annotations out complete, then puts them in place through
+    // a w32::userfile::Target (a link's file written and the link kept, a
+    // hard-linked file's names all kept, the replaced file's mode kept), so
+    // a failure leaves every file as it was; the annotation file is saved
+    // afresh under a work name "bxv" + 8 hex digits + its extension beside
+    // the file first. burnIn
     // answers text 62 for fax and TIFF images opened without an annotation
     // file (true: the annotations are burnt into the pages, which replace
     // the image); otherwise they go to annotationTarget() and the image is
@@ -59,15 +62,19 @@ public:
     // the kit's writer; -1 for the annotation file (index 6).
     static int exportOutputType(int filterIndex, bool reverseBits);
     enum class ExportResult { Written, OwnPath, AnnotationName, Failed };
-    // Refuses the document's own files (isOwnFile) for every filter and
-    // ".ano" names for burn-ins. The export is written apart and replaces
-    // a file of the target's name (keeping its mode) only when it is whole;
-    // Failed (every file as it was) when it could not be written.
+    // Refuses the document's own files (isOwnFile, and the layer's own-file
+    // refusal for every further name) for every filter and ".ano" names for
+    // burn-ins. The layer writes the export apart and puts it in place by
+    // what the target is only when it is whole; Failed (every file as it
+    // was, writeError() saying why) when it could not be written.
     ExportResult exportTo(const std::string& target, int filterIndex, bool reverseBits);
     // Whether `path` is, as the file system sees it (a link or another
     // spelling counts), a file this document is read from: the file opened,
     // its annotation file or a page's base image.
     bool isOwnFile(const std::string& path) const;
+    // Why the last Save or Export failed: which file or folder could not be
+    // written and why; "" when that is not known.
+    const std::string& writeError() const { return writeError_; }
 
     // The annotated pages as a fax file at `target` (burnt in); false when
     // they cannot be written.
@@ -85,6 +92,7 @@ private:
     std::int16_t image_ = -1;
     std::string path_;
     std::string opened_;  // the name the layer opened (its rewritten buffer)
+    std::string writeError_;
 };
 
 // A fresh file name "prefix" + 8 hex digits + extension in folder, created

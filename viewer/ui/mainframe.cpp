@@ -310,7 +310,7 @@ bool CMainFrame::save(CImgviewView* view, bool reopen) {
     }, reopen, &target);
     switch (result) {
     case CImgviewDoc::SaveResult::NoFile: exportDocument(view); return !doc.isDirty();
-    case CImgviewDoc::SaveResult::Failed: messageBox(app_->cannotWriteText(target), u"", true); return false;
+    case CImgviewDoc::SaveResult::Failed: messageBox(app_->cannotWriteText(target, doc.writeError()), u"", true); return false;
     default: break;
     }
     // The document was opened again: show it anew.
@@ -344,7 +344,8 @@ void CMainFrame::exportDocument(CImgviewView* view) {
             qq_ViewAnnChangeAnnotationViewMode(kitView, static_cast<std::uint16_t>(shownMode), 0);
         if (r == CImgviewDoc::ExportResult::AnnotationName) { messageBox(app_->LoadViewerString(51), u"", true); continue; }
         if (r == CImgviewDoc::ExportResult::OwnPath) { messageBox(app_->LoadViewerString(73), u"", true); continue; }
-        if (r == CImgviewDoc::ExportResult::Failed) messageBox(app_->cannotWriteText(file.toStdString()), u"", true);
+        if (r == CImgviewDoc::ExportResult::Failed)
+            messageBox(app_->cannotWriteText(file.toStdString(), view->document().writeError()), u"", true);
         return;
     }
 }

@@ -1,20 +1,22 @@
 // Saving a session into an annotation file: the image list, the storage
 // plan, side files, compaction, embedding, and the page section. The bytes
-// are built in a work file in a private folder beside the target (a save in
-// place starting from the file's present bytes, whose unused images stay
-// until they are squeezed out; a save to another name from nothing), which
-// then replaces the target with one rename, as do the side files taken out
-// of it: a failed save leaves the old file whole and makes nothing.
+// are built in the work file of a w32::userfile::Target (a save in place
+// starting from the file's present bytes, whose unused images stay until
+// they are squeezed out; a save to another name from nothing), which then
+// puts it in place by what the target is (a link's file, every name of a
+// hard-linked file, a device written into), as it does the side files taken
+// out of it: a failed save leaves the old file whole and makes nothing.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <strings.h>
 
-#include <ulvimaging/savefiles.h>
 #include <w32/error.h>
+#include <w32/userfile.h>
 
 #include "anofile.h"
 #include "stamp.h"
@@ -240,14 +242,17 @@ int deadSpacePercent(const ImageList& list) {
 }
 
 // The files of one save besides the annotation file: side files taken out
-// of it, each written in the work folder while an empty file holds its name
+// of it beside the file the save writes (a link's end), each a new file
+// (the mode of the annotation file they come from, within the umask)
+// written in its Target's work file while an empty file holds its name
 // (taken exclusively) until the save ends. The names are freed again unless
-// the save moved the side files onto them.
+// the save put the side files onto them. A save into a device or FIFO makes
+// none: its images stay embedded.
 struct SideFiles {
-  ulvimaging::workfolder& folder;
-  std::vector<std::pair<std::string, std::string>> files;  // work file, name beside the target
+  std::string source;  // the annotation file the images come from
+  bool allowed = true;
+  std::vector<std::pair<std::unique_ptr<userfile::Target>, std::string>> files;  // its Target, its name
   bool kept = false;
-  explicit SideFiles(ulvimaging::workfolder& f) : folder(f) {}
   ~SideFiles() {
     if (!kept)
       for (const auto& f : files) DeleteFileA(f.second.c_str());
@@ -264,11 +269,19 @@ int16_t extract(const File& old, Entry& e, const std::string& targetPath, SideFi
     e.wanted = STORE_EMBEDDED;
     return ANO_OK;
   };
+  if (!sides.allowed) return keep();
   for (uint32_t n = 0; n <= 0xFFFF; ++n) {
     char counter[8];
     std::snprintf(counter, sizeof counter, "%04X", n);
     const std::string name = prefix + counter + ext;
     if (name.size() + 1 > kPathField) return keep();
+    struct stat there {};
+    if (::lstat(name.c_str(), &there) == 0) continue;
+    // The Target while the name is free (a new file), then the name taken.
+    userfile::Options options;
+    options.source = sides.source;
+    auto target = std::make_unique<userfile::Target>(name, options);
+    if (!target->ok()) return keep();  // not written: stays embedded
     File holder(CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!holder.valid()) {
@@ -276,12 +289,10 @@ int16_t extract(const File& old, Entry& e, const std::string& targetPath, SideFi
       return keep();  // not written: stays embedded
     }
     holder.close();
-    const std::string work = sides.folder.path(name);
-    File side(CreateFileA(work.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                          nullptr));
+    File side(CreateFileA(target->workPath().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr));
     auto drop = [&] {
       side.close();
-      DeleteFileA(work.c_str());
       DeleteFileA(name.c_str());
     };
     if (!side.valid() || (e.length && copyBytes(old, e.byteOffset, side, 0, e.length) != ANO_OK)) {
@@ -297,7 +308,7 @@ int16_t extract(const File& old, Entry& e, const std::string& targetPath, SideFi
       drop();
       return ANO_IO;
     }
-    sides.files.emplace_back(work, name);
+    sides.files.emplace_back(std::move(target), name);
     e.newOffset = 0;
     e.target = name;
     e.current = STORE_LINKED;  // now in its own file
@@ -642,29 +653,33 @@ std::string referencedFile(const std::string& reference) {
   return name;
 }
 
-// Whether the target is one of the images the session shows: a base page's
-// file or a stamp's (the annotation file itself, which embeds them, aside).
-bool isOwnImage(const Session& s, const FileRecord& rec, const std::string& target) {
-  std::vector<std::string> images;
+// The images the session shows, which a save never writes onto: base pages'
+// files and stamps' (the annotation file itself, which embeds them, aside).
+std::vector<std::string> ownImages(const Session& s, const FileRecord& rec) {
+  std::vector<std::string> images, own;
   for (const BasePage& bp : rec.pages)
     if (bp.reference != "*") images.push_back(referencedFile(bp.reference));
   forEachObject(s, [&](uint32_t, AnnObject& o) {
     if (o.objType == ANN_TYPE_BITMAP && o.bmp) images.push_back(referencedFile(o.bmp->reference));
   });
-  for (const std::string& image : images) {
-    if (image.empty() || image[0] == '&' || (!rec.path.empty() && ulvimaging::samefile(image, rec.path))) continue;
-    if (ulvimaging::samefile(image, target)) return true;
-  }
-  return false;
+  for (const std::string& image : images)
+    if (!image.empty() && image[0] != '&' && (rec.path.empty() || !userfile::sameFile(image, rec.path)))
+      own.push_back(image);
+  return own;
+}
+
+bool regularFile(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // The file a new annotation file takes its mode from: the session's own
 // file, else the first base image that is a file.
 std::string modeSource(const FileRecord& rec, const std::string& previousPath) {
-  if (ulvimaging::filemode(previousPath) >= 0) return previousPath;
+  if (regularFile(previousPath)) return previousPath;
   for (const BasePage& bp : rec.pages) {
     const std::string image = bp.reference == "*" ? std::string() : referencedFile(bp.reference);
-    if (ulvimaging::filemode(image) >= 0) return image;
+    if (regularFile(image)) return image;
   }
   return {};
 }
@@ -709,11 +724,15 @@ int16_t saveAnnotation(int16_t idx, uint32_t dc, const char* name, uint16_t flag
   std::string target = full;
   // The session's own file, by its name or by another that leads to it.
   bool inPlace = !rec.path.empty() &&
-                 (strcasecmp(target.c_str(), rec.path.c_str()) == 0 || ulvimaging::samefile(target, rec.path));
+                 (strcasecmp(target.c_str(), rec.path.c_str()) == 0 || userfile::sameFile(target, rec.path));
   if (inPlace) target = rec.path;
   // Refused before anything is written: no side file, no target.
   if (int16_t rc = pagesWritable(s, rec)) return rc;
-  if (isOwnImage(s, rec, target)) return ANO_OWN_IMAGE;
+  userfile::Options options;
+  options.source = modeSource(rec, rec.path);
+  options.ownFiles = ownImages(s, rec);
+  userfile::Target placed(target, options);
+  if (placed.fault() == userfile::Fault::ownfile) return ANO_OWN_IMAGE;
   if (inPlace && rec.temp) return ANO_TEMP_IN_PLACE;
   // A file of the session's that it does not hold open and that is gone is
   // written anew.
@@ -726,21 +745,22 @@ int16_t saveAnnotation(int16_t idx, uint32_t dc, const char* name, uint16_t flag
       if (!rec.file.valid()) rec.file = openShared(rec.path);
       return rec.file.valid() ? ANO_READ_ONLY : ANO_IO;
     }
-  } else if (readable(target)) {
+  } else if (regularFile(target)) {
+    // A device or FIFO is not opened before the content is there: a reader
+    // would see a writer come and go.
+    if (!readable(target)) return ANO_IO;  // there, but neither read nor written
     File test = openReadWrite(target);
     if (!test.valid()) return ANO_READ_ONLY;
-  } else if (ulvimaging::filemode(target) >= 0) {
-    return ANO_IO;  // there, but neither read nor written
   }
   const std::string previousPath = rec.path;
   if (rec.path.empty()) rec.path = target;
-  ulvimaging::workfolder folder(target);
-  const std::string work = folder.path(target);
   File out;
-  if (folder.ok())
-    out = File(CreateFileA(work.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                           nullptr));
-  SideFiles sides(folder);
+  if (placed.ok())
+    out = File(CreateFileA(placed.workPath().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
+  SideFiles sides;
+  sides.source = previousPath;
+  sides.allowed = placed.kind() != userfile::Kind::stream;
   auto fail = [&](int16_t code) {
     out.close();
     rec.path = previousPath;
@@ -756,8 +776,8 @@ int16_t saveAnnotation(int16_t idx, uint32_t dc, const char* name, uint16_t flag
   const bool compact = deadSpacePercent(list) > 10;
   bool squeezed = false;
   if (!inPlace || changed || compact) {
-    if (int16_t rc = writeImageSection(rec.file, out, target, list, inPlace ? changed : true, inPlace ? compact : true,
-                                       inPlace, sides, squeezed))
+    if (int16_t rc = writeImageSection(rec.file, out, placed.path(), list, inPlace ? changed : true,
+                                       inPlace ? compact : true, inPlace, sides, squeezed))
       return fail(rc);
   }
   uint64_t pagesEnd = 0;
@@ -769,13 +789,11 @@ int16_t saveAnnotation(int16_t idx, uint32_t dc, const char* name, uint16_t flag
   FlushFileBuffers(out.handle());
   if (!out.close()) return fail(ANO_IO);
   // Side files take the mode of the file they come from; the annotation file
-  // keeps the one it replaces (a new one takes its source's).
-  const unsigned sideMode = ulvimaging::savemode(std::string(), previousPath);
-  for (const auto& [from, to] : sides.files)
-    if (!ulvimaging::movewithmode(from, to, sideMode)) return fail(ANO_IO);
-  const unsigned mode = ulvimaging::savemode(target, modeSource(rec, previousPath));
+  // keeps the one it replaces (a new one takes its source's), within the umask.
+  for (const auto& side : sides.files)
+    if (!side.first->commit()) return fail(ANO_IO);
   if (inPlace) rec.file.close();
-  if (!ulvimaging::movewithmode(work, target, mode)) return fail(ANO_IO);
+  if (!placed.commit()) return fail(ANO_IO);
   sides.kept = true;
   if (inPlace) {
     if (!reopen(rec)) return ANO_IO;

@@ -8,10 +8,10 @@
 #include "images.h"
 #include "names.h"
 #include "ulvimaging/imaging.h"
-#include "ulvimaging/savefiles.h"
 #include "vad32qq.h"
 #include "w32/file.h"
 #include "w32/handle.h"
+#include "w32/userfile.h"
 
 namespace cvr = vad32qq::cvr;
 using namespace vad32qq;
@@ -59,24 +59,6 @@ bool readsignature(w32::HANDLE h) {
 }
 
 bool exists(const std::string& name) { return w32::GetFileAttributesA(name.c_str()) != w32::INVALID_FILE_ATTRIBUTES; }
-
-// Writes bytes to a work file beside `name` and moves it onto the name, with
-// the mode of the file it replaces, or else of `source`.
-bool replacefile(const std::string& name, const std::string& bytes, const std::string& source) {
-    ulvimaging::workfolder folder(name);
-    if (!folder.ok()) return false;
-    const std::string temp = folder.path(name);
-    bool written = false;
-    {
-        file out(w32::CreateFileA(temp.c_str(), w32::GENERIC_READ | w32::GENERIC_WRITE, 0, nullptr, w32::CREATE_NEW,
-                                  w32::FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!out.ok()) return false;
-        w32::DWORD n = 0;
-        written = w32::WriteFile(out.h, bytes.data(), static_cast<w32::DWORD>(bytes.size()), &n, nullptr) &&
-                  n == bytes.size() && w32::FlushFileBuffers(out.h);
-    }
-    return written && ulvimaging::movewithmode(temp, name, ulvimaging::savemode(name, source));
-}
 
 }  // namespace
 
@@ -178,12 +160,16 @@ VAD32QQ_API std::int16_t qq_SaveAsCvr(std::int16_t handle, const char* name) {
     image* im = annotated(handle);
     if (!im) return -1;
     if (!name || !*name) return cvr::err_create;
-    // Never onto the page or a stamp the template shows.
-    if (engine::isownimage(im->session, name)) {
-        setlasterror(err_ownimage);
+    // Never onto the page or a stamp the template shows. A new file takes
+    // the opened document's mode within the umask.
+    w32::userfile::Options options;
+    options.source = im->opened;
+    options.ownFiles = engine::ownimages(im->session);
+    w32::userfile::Fault fault{};
+    if (!w32::userfile::writeFile(name, coverfile(im->session), options, nullptr, &fault)) {
+        if (fault == w32::userfile::Fault::ownfile) setlasterror(err_ownimage);
         return cvr::err_create;
     }
-    if (!replacefile(name, coverfile(im->session), im->opened)) return cvr::err_create;
     an_ClearViewDirtyFlag(im->session);
     return 0;
 }

@@ -4,8 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include "ulvimaging/savefiles.h"
-
 #include "vad32an_surface.h"
 
 namespace vad32qq::engine {
@@ -21,8 +19,8 @@ std::string blocktext(std::uint32_t block) {
     return out;
 }
 
-bool isownimage(std::int16_t session, const std::string& target) {
-    std::vector<std::string> files;
+std::vector<std::string> ownimages(std::int16_t session) {
+    std::vector<std::string> files, own;
     for (std::int16_t p = 0, n = an_NumberOfPages(session); p < n; ++p) {
         std::uint16_t inside = 0;
         files.push_back(blocktext(an_GetBasePage(session, p, &inside)));
@@ -36,9 +34,15 @@ bool isownimage(std::int16_t session, const std::string& target) {
     for (std::string f : files) {
         f = f.substr(0, f.find(';'));
         std::replace(f.begin(), f.end(), '\\', '/');
-        if (!f.empty() && f[0] != '&' && ulvimaging::samefile(f, target)) return true;
+        if (!f.empty() && f[0] != '&') own.push_back(f);
     }
-    return false;
+    return own;
+}
+
+std::vector<std::string> ownfiles(std::int16_t session) {
+    std::vector<std::string> own = ownimages(session);
+    own.push_back(blocktext(an_GetAnnotationFileName(session)));
+    return own;
 }
 
 std::uint32_t surfacedc(QImage* image) { return vad32an::createSurfaceDC(image); }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "vad32an.h"
 
@@ -15,10 +16,12 @@ namespace vad32qq::engine {
 // The text of a block (a NUL-terminated path) and frees the block; "" for 0.
 std::string blocktext(std::uint32_t block);
 
-// Whether `target` is one of the files the session shows (a page's base
-// image, an annotation file it is embedded in, a stamp's image), under any
-// name that leads to it.
-bool isownimage(std::int16_t session, const std::string& target);
+// The files the session shows (each page's base image, an annotation file
+// one is embedded in, each stamp's image), for a w32::userfile::Target's
+// own files: a writer refuses them under any name that leads to them.
+std::vector<std::string> ownimages(std::int16_t session);
+// Those and the session's annotation file: what a burn never writes onto.
+std::vector<std::string> ownfiles(std::int16_t session);
 
 // The engine's window services, caret and message boxes through this layer
 // (its views and host), unless others are installed already.

@@ -5,13 +5,16 @@
 // does is copied without decoding.
 //
 // A merge that stops early (a page of more than two colours, a writer error)
-// returns 4 and leaves no output: the output files are written in a private
-// folder beside them and moved onto their names only when every page was
-// written, so existing files of those names are kept. The session stays
-// dirty. A file replaced keeps its mode; a new one takes the document's.
+// returns 4 and leaves no output: each output file is written in the work
+// file of its w32::userfile::Target and put in place only when every page
+// was written, so existing files of those names are kept. The session stays
+// dirty. A file replaced keeps its mode; a new one takes the document's
+// within the umask. An output that is one of the document's own files is
+// refused (3, last error -23) before anything is written.
 #include <QImage>
 #include <QTransform>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,10 +24,10 @@
 #include "texts.h"
 #include "ulvimaging/handles.h"
 #include "ulvimaging/imaging.h"
-#include "ulvimaging/savefiles.h"
 #include "vad32an_pagedraw.h"
 #include "vad32qq.h"
 #include "vad32qq/host.h"
+#include "w32/userfile.h"
 
 using namespace vad32qq;
 
@@ -220,8 +223,17 @@ VAD32QQ_API std::int16_t qq_AnnMergeFileEx(std::int16_t handle, const char* outp
     std::string target = output;
     for (char& c : target)
         if (c == '\\') c = '/';
-    ulvimaging::workfolder work(target);
-    if (!work.ok()) return merge_noopen;
+    w32::userfile::Options options;
+    options.source = im->opened;
+    options.ownFiles = engine::ownfiles(im->session);
+    options.ownFiles.push_back(im->opened);
+    std::vector<std::unique_ptr<w32::userfile::Target>> outputs;
+    auto place = [&](const std::string& file) {
+        outputs.push_back(std::make_unique<w32::userfile::Target>(file, options));
+        if (outputs.back()->fault() == w32::userfile::Fault::ownfile) setlasterror(err_ownimage);
+        return outputs.back()->ok();
+    };
+    if (!place(target)) return merge_noopen;
     const std::int16_t pages = qq_GetNumberOfPages(handle);
     if (pages <= 0) return merge_noopen;
     if (first < 0) first = 0;
@@ -240,12 +252,10 @@ VAD32QQ_API std::int16_t qq_AnnMergeFileEx(std::int16_t handle, const char* outp
     };
     setresolution();
     std::string name = target;
-    std::vector<std::string> written;
-    if (qq_FaxOpenFile(work.path(name).c_str(), type, 1, 1) != 0) {
+    if (qq_FaxOpenFile(outputs.back()->workPath().c_str(), type, 1, 1) != 0) {
         host().progressend(dialog);
         return merge_noopen;
     }
-    written.push_back(name);
     bool stopped = false;
     int count = 0;
     for (std::int16_t p = first; p <= last && !cancelled; ++p) {
@@ -263,13 +273,12 @@ VAD32QQ_API std::int16_t qq_AnnMergeFileEx(std::int16_t handle, const char* outp
         if (onefileperpage && p != first) {
             qq_FaxCloseFile();
             name = names::nextoutput(name);
-            if (qq_FaxOpenFile(work.path(name).c_str(), type, 1, 1) != 0) {
+            if (!place(name) || qq_FaxOpenFile(outputs.back()->workPath().c_str(), type, 1, 1) != 0) {
                 qq_DeleteBitmap(bitmap);
                 qq_SetPage(handle, remembered);
                 host().progressend(dialog);
                 return merge_noopen;
             }
-            written.push_back(name);
         }
         // Each page at its own resolution: a range that starts after page 0
         // and one file a page set it here.
@@ -295,12 +304,13 @@ VAD32QQ_API std::int16_t qq_AnnMergeFileEx(std::int16_t handle, const char* outp
     if (remembered >= 0) qq_SetPage(handle, remembered);
     host().progressend(dialog);
 
-    // What is not moved out goes with the work folder.
+    // What is not put in place goes with the Targets.
     if (cancelled) return merge_cancelled;
     if (stopped || !closed) return merge_stopped;
-    if (!onefileperpage && count > 1) qq_FaxFinishFile(work.path(name).c_str(), static_cast<std::int16_t>(count));
-    for (const std::string& f : written)
-        if (!ulvimaging::movewithmode(work.path(f), f, ulvimaging::savemode(f, im->opened))) return merge_noopen;
+    if (!onefileperpage && count > 1)
+        qq_FaxFinishFile(outputs.back()->workPath().c_str(), static_cast<std::int16_t>(count));
+    for (const auto& output : outputs)
+        if (!output->commit()) return merge_noopen;
     if (find(handle)) an_ClearViewDirtyFlag(im->session);
     return merge_done;
 }

@@ -155,8 +155,8 @@ TEST(LayerSaves, TheDocumentsOwnImagesAreNoTarget) {
 }
 
 // A burn or a template save onto a file keeps that file's mode; a new burnt
-// file, one a page included, takes the mode of the document it comes from.
-// Nothing is left beside them.
+// file, one a page included, takes the mode of the document it comes from
+// (within the umask, 022 here). Nothing is left beside them.
 TEST(LayerSaves, BurnsAndTemplatesKeepModes) {
     ulvtest::Sandbox box;
     const struct {
@@ -165,7 +165,6 @@ TEST(LayerSaves, BurnsAndTemplatesKeepModes) {
         std::vector<std::pair<const char*, int>> before;  // files there before, their modes
         std::vector<std::pair<const char*, int>> after;
     } rows[] = {
-        {"onto the fax itself", false, false, {}, {{"fax.tif", 0600}}},
         {"onto another fax", false, false, {{"out.tif", 0640}}, {{"out.tif", 0640}}},
         {"to a new file", false, false, {}, {{"out.tif", 0600}}},
         {"a file a page, one there", true, false, {{"OUT01.TIF", 0640}}, {{"OUT.TIF", 0600}, {"OUT01.TIF", 0640}}},

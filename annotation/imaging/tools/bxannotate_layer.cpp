@@ -12,6 +12,7 @@
 
 #include "ulvimaging/imaging.h"
 #include "vad32qq.h"
+#include "w32/userfile.h"
 
 namespace {
 
@@ -69,8 +70,16 @@ int burn(int argc, char** argv) {
     qq_AnnCloseFile(h, 0);
     static const char* const why[] = {"done", "cancelled", "failed", "cannot open the output", "stopped early"};
     if (r != 0) {
-        std::fprintf(stderr, "bxannotate: cannot burn %s into %s: %s (%d)\n", argv[2], argv[3],
-                     r >= 0 && r <= 4 ? why[r] : "failed", r);
+        // An output refused or not written: which file or folder, and why.
+        const std::string written = w32::userfile::lastFailure();
+        if (r == 3 && qq_GetLastError() == -23)
+            std::fprintf(stderr, "bxannotate: cannot burn %s into %s: it is one of the document's own files (%d)\n",
+                         argv[2], argv[3], r);
+        else if (r == 3 && !written.empty())
+            std::fprintf(stderr, "bxannotate: cannot burn %s: %s (%d)\n", argv[2], written.c_str(), r);
+        else
+            std::fprintf(stderr, "bxannotate: cannot burn %s into %s: %s (%d)\n", argv[2], argv[3],
+                         r >= 0 && r <= 4 ? why[r] : "failed", r);
         return 1;
     }
     return 0;
@@ -88,7 +97,13 @@ int cvr(int argc, char** argv) {
     if (r != 0) {
         std::fprintf(stderr, "bxannotate: cannot read the template %s (%d)\n", argv[2], r);
     } else if ((r = qq_SaveAsCvr(h, argv[3])) != 0) {
-        std::fprintf(stderr, "bxannotate: cannot write the template %s (%d)\n", argv[3], r);
+        const std::string written = w32::userfile::lastFailure();
+        if (qq_GetLastError() == -23)
+            std::fprintf(stderr,
+                         "bxannotate: cannot write the template %s: it is one of the document's own images (%d)\n",
+                         argv[3], r);
+        else if (!written.empty()) std::fprintf(stderr, "bxannotate: %s (%d)\n", written.c_str(), r);
+        else std::fprintf(stderr, "bxannotate: cannot write the template %s (%d)\n", argv[3], r);
     }
     qq_AnnCloseFile(h, 0);
     return r == 0 ? 0 : 1;

@@ -25,6 +25,7 @@
 #include "vad32qq.h"
 #include "vad32qq/view.h"
 #include "vad32qq/viewwindow.h"
+#include "w32/userfile.h"
 #include "w32/window.h"
 
 namespace annotview {
@@ -398,11 +399,25 @@ void Window::zoomto(int scale) {
     applyzoom();
 }
 
+namespace {
+
+// Why a save or burn onto `file` failed: the document's own file, or which
+// file or folder could not be written and why.
+QString writefailure(const QString& what, const std::string& file, int result) {
+    QString why;
+    if (qq_GetLastError() == -23) why = QStringLiteral(": it is one of the document's own files");
+    else if (const std::string text = w32::userfile::lastFailure(); !text.empty())
+        why = QStringLiteral(": ") + QString::fromStdString(text);
+    return QStringLiteral("%1 %2%3 (%4)").arg(what, QString::fromStdString(file), why).arg(result);
+}
+
+}  // namespace
+
 bool Window::save() {
     if (annotation_.empty()) return false;
     const std::int16_t r = qq_AnnSaveImageEx(image_, annotation_.c_str(), ano_link_base_embed_stamps, 1);
     statusBar()->showMessage(r == 0 ? QStringLiteral("Saved %1").arg(QString::fromStdString(annotation_))
-                                    : QStringLiteral("Cannot save %1 (%2)").arg(QString::fromStdString(annotation_)).arg(r),
+                                    : writefailure(QStringLiteral("Cannot save"), annotation_, r),
                              5000);
     // Saving reopens the base image: show the page again.
     applyzoom();
@@ -414,7 +429,7 @@ bool Window::burn(const std::string& output) {
     const std::int16_t r = qq_AnnMergeFile(image_, output.c_str(), 0, 0, static_cast<std::int16_t>(pages() - 1),
                                            0, 0, 0, 0, 0, 0);
     statusBar()->showMessage(r == 0 ? QStringLiteral("Burnt into %1").arg(QString::fromStdString(output))
-                                    : QStringLiteral("Cannot burn into %1 (%2)").arg(QString::fromStdString(output)).arg(r),
+                                    : writefailure(QStringLiteral("Cannot burn into"), output, r),
                              5000);
     applyzoom();
     return r == 0;

@@ -9,6 +9,7 @@
 #include "ulvimaging/imaging.h"
 #include "vad32an.h"
 #include "w32/text.h"
+#include "w32/userfile.h"
 
 namespace bxannotate {
 
@@ -101,7 +102,10 @@ int saveAnnotationFile(const std::string& in, const std::string& out, const std:
                       : r == -24 ? ": an object lies on a page the document does not have"
                       : r == -1  ? ": it can only be read"
                                  : "";
-    std::fprintf(stderr, "bxannotate: cannot save %s%s (%d)\n", out.c_str(), why, r);
+    // Otherwise which file or folder could not be written, and why.
+    const std::string written = w32::userfile::lastFailure();
+    if (!*why && !written.empty()) std::fprintf(stderr, "bxannotate: %s (%d)\n", written.c_str(), r);
+    else std::fprintf(stderr, "bxannotate: cannot save %s%s (%d)\n", out.c_str(), why, r);
     return 1;
   }
   return 0;

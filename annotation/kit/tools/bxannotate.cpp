@@ -25,6 +25,7 @@
 #include "vad32an.h"
 #include "ulvimaging/handles.h"
 #include "ulvimaging/imaging.h"
+#include "w32/userfile.h"
 
 namespace {
 
@@ -152,12 +153,14 @@ int render(const std::string& file, const std::string& out, const std::map<std::
     qq_CloseFile(h);
     if (!bmp) return fail("cannot render", file);
     const std::string source = file[0] == '&' ? std::string() : file;
+    // Never onto the file drawn or its page's image.
+    const std::vector<std::string> own = {source, reference};
     int r = 0;
     if (drawn)
         r = bxannotate::renderObjects(*ulvimaging::bitmapimage(bmp), view, objects, ano ? file : "", mono, out,
-                                      source);
+                                      source, own);
     else
-        r = bxannotate::writePng(*ulvimaging::bitmapimage(bmp), out, source) ? 0 : 1;
+        r = bxannotate::writePng(*ulvimaging::bitmapimage(bmp), out, source, own) ? 0 : 1;
     qq_DeleteBitmap(bmp);
     return r;
 }
@@ -165,16 +168,33 @@ int render(const std::string& file, const std::string& out, const std::map<std::
 int print(int argc, char** argv, const std::string& file, const std::string& out,
           const std::map<std::string, long>& o) {
     QCoreApplication app(argc, argv);  // QPrinter needs one; no display
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QString::fromLocal8Bit(out.c_str()));
-    const std::uint32_t dc = ulvimaging::registerdevice(&printer);
-    const long first = o.count("--first") ? o.at("--first") : 1;
-    const long last = o.count("--last") ? o.at("--last") : 32767;
-    const int r = qq_PrintToDC(dc, nullptr, file.c_str(), static_cast<std::int16_t>(first - 1),
-                               static_cast<std::int16_t>(last - 1));
-    ulvimaging::unregisterdevice(dc);
-    return r == 0 ? 0 : fail("cannot print", file);
+    // The PDF is made complete in the Target's work file, then put in place.
+    w32::userfile::Options options;
+    options.source = file[0] == '&' ? std::string() : file;
+    options.ownFiles = {options.source};
+    w32::userfile::Target target(out, options);
+    if (!target.ok()) {
+        std::fprintf(stderr, "bxannotate: %s\n", target.error().c_str());
+        return 1;
+    }
+    int r = 0;
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromLocal8Bit(target.workPath().c_str()));
+        const std::uint32_t dc = ulvimaging::registerdevice(&printer);
+        const long first = o.count("--first") ? o.at("--first") : 1;
+        const long last = o.count("--last") ? o.at("--last") : 32767;
+        r = qq_PrintToDC(dc, nullptr, file.c_str(), static_cast<std::int16_t>(first - 1),
+                         static_cast<std::int16_t>(last - 1));
+        ulvimaging::unregisterdevice(dc);
+    }
+    if (r != 0) return fail("cannot print", file);
+    if (!target.commit()) {
+        std::fprintf(stderr, "bxannotate: %s\n", target.error().c_str());
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace

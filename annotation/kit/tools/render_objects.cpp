@@ -18,10 +18,10 @@
 #include "font.h"
 #include "model.h"
 #include "raster.h"
-#include "ulvimaging/savefiles.h"
 #include "vad32an.h"
 #include "vad32an_pagedraw.h"
 #include "w32/text.h"
+#include "w32/userfile.h"
 
 namespace bxannotate {
 
@@ -243,7 +243,7 @@ bool addScript(int16_t s, uint32_t dc, const std::string& script, int page0, int
 }
 
 int renderObjects(const QImage& page, const PageView& view, const std::string& script, const std::string& anoFile,
-                  bool mono, const std::string& out, const std::string& source) {
+                  bool mono, const std::string& out, const std::string& source, const std::vector<std::string>& own) {
   const int page0 = view.page0;
   // Black and white as burn-in draws it: the page one bit a pixel.
   QImage target;
@@ -293,15 +293,21 @@ int renderObjects(const QImage& page, const PageView& view, const std::string& s
     std::fprintf(stderr, "bxannotate: cannot draw the objects onto the page\n");
     return finish(1);
   }
-  return finish(writePng(target, out, source) ? 0 : 1);
+  return finish(writePng(target, out, source, own) ? 0 : 1);
 }
 
-bool writePng(const QImage& image, const std::string& out, const std::string& source) {
-  ulvimaging::workfolder folder(out);
-  const std::string work = folder.path(out);
-  if (!folder.ok() || !image.save(QString::fromLocal8Bit(work.c_str()), "PNG") ||
-      !ulvimaging::movewithmode(work, out, ulvimaging::savemode(out, source))) {
-    std::fprintf(stderr, "bxannotate: cannot write %s\n", out.c_str());
+bool writePng(const QImage& image, const std::string& out, const std::string& source,
+              const std::vector<std::string>& own) {
+  w32::userfile::Options options;
+  options.source = source;
+  options.ownFiles = own;
+  w32::userfile::Target target(out, options);
+  if (target.ok() && !image.save(QString::fromLocal8Bit(target.workPath().c_str()), "PNG")) {
+    std::fprintf(stderr, "bxannotate: cannot write %s: the image could not be encoded\n", out.c_str());
+    return false;
+  }
+  if (!target.commit()) {
+    std::fprintf(stderr, "bxannotate: %s\n", target.error().c_str());
     return false;
   }
   return true;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace bxannotate {
 
@@ -31,15 +32,17 @@ bool addScript(int16_t session, uint32_t dc, const std::string& script, int page
 // then the script's (when not empty) over `page`, turns it by view.turn and
 // writes the PNG to `out` (see writePng; `source` the file drawn); with
 // `mono` in black and white onto the page one bit a pixel, as burn-in draws
-// them. A bad line is reported by number and nothing is written. Exit
+// them; `own` are refused as the output. A bad line is reported by number and nothing is written. Exit
 // status: 0 done, 1 failed (also when the page or its drawing needs more
 // memory than there is).
 int renderObjects(const QImage& page, const PageView& view, const std::string& script, const std::string& anoFile,
-                  bool mono, const std::string& out, const std::string& source);
+                  bool mono, const std::string& out, const std::string& source, const std::vector<std::string>& own);
 
-// Writes the image as a PNG to `out`: in a private folder beside it, then
-// moved onto it with the mode of the file it replaces, else of `source`.
-// False (on stderr) when it cannot be written; nothing is then left.
-bool writePng(const QImage& image, const std::string& out, const std::string& source);
+// Writes the image as a PNG to `out` through a w32::userfile::Target (a new
+// file takes the mode of `source` within the umask); `own` (the files drawn)
+// are refused as the output. False (on stderr, naming the file and why) when
+// it cannot be written; nothing is then left.
+bool writePng(const QImage& image, const std::string& out, const std::string& source,
+              const std::vector<std::string>& own);
 
 }  // namespace bxannotate

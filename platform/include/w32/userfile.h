@@ -72,6 +72,9 @@ struct Options {
     // Flush the file to disk before it takes the name (files that must
     // survive a power cut, such as the user's libraries).
     bool durable = false;
+    // The mode of a new file without a source, within the umask (0600 for
+    // the user's private files).
+    unsigned newMode = 0666;
     // Longest wait for a FIFO's reader, in milliseconds.
     unsigned readerWaitMs = 10000;
 };
@@ -138,6 +141,12 @@ private:
 // (when given) set to the Target's message; *fault likewise.
 ULV_API bool writeFile(const std::string& name, std::string_view bytes, const Options& options = {},
                        std::string* error = nullptr, Fault* fault = nullptr);
+
+// The error() text of the last Target on this thread that was refused or
+// failed to commit, "" when the last Target made on it has not failed: for
+// layers that hand back only a code, so that the program reporting the
+// failure can still say which file or folder and why.
+ULV_API std::string lastFailure();
 
 // Whether two names are one existing file (device and inode, links
 // followed); false when either is not there.

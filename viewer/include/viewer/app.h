@@ -111,10 +111,11 @@ public:
     // did not load, the string module; "" when it has none.
     std::u16string LoadViewerString(w32::UINT id) const;
     // Text 14 naming the file that cannot be opened, and text 23 naming the
-    // file that could not be written: a temporary copy the viewer opened
-    // instead of a file in use is named by that file.
+    // file that could not be written (with `why`, when given, on a line of
+    // its own: which file or folder and the reason): a temporary copy the
+    // viewer opened instead of a file in use is named by that file.
     std::u16string cannotOpenText(const std::string& path) const;
-    std::u16string cannotWriteText(const std::string& path) const;
+    std::u16string cannotWriteText(const std::string& path, const std::string& why = {}) const;
 
     // The string module's language table and the selected pair (-1: none),
     // set by InitInstance; languageNumber() is what the kit is told

@@ -3,6 +3,9 @@
 // the annotations go, what becomes of the image, and what the next opening
 // shows.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <tiffio.h>
 
@@ -15,11 +18,14 @@
 #include "document.h"
 #include "objects.h"
 #include "sandbox.h"
+#include "targetrig.h"
 #include "vad32an.h"
 #include "vad32qq.h"
 #include "viewerwindows.h"
 
 namespace fs = std::filesystem;
+using ulvtest::TargetKind;
+using ulvtest::TargetRig;
 
 namespace {
 
@@ -193,6 +199,105 @@ TEST_F(DocumentSaveTest, AnAnnotationFileIsSavedInPlace) {
     EXPECT_EQ(leftsAfterOpening(own), (std::vector<std::int32_t>{kOld, kNew}));
     EXPECT_FALSE(fs::exists(box.path("copy.ANO")));
     EXPECT_EQ(leftsAfterOpening(fax), std::vector<std::int32_t>{kOld});
+}
+
+// A document opened through a link or under one of its names is saved into
+// the file the link names, under all its names: the link stays a link, the
+// names stay one file, and the file shows the new annotations. The same for
+// a fax burnt in through a link.
+TEST_F(DocumentSaveTest, SaveWritesTheFileALinkOrAnotherNameLeadsTo) {
+    writeTwin();
+    const std::string annotations = bytesOf(twin);
+    for (TargetKind kind : {TargetKind::regular, TargetKind::symlink, TargetKind::hardlink}) {
+        SCOPED_TRACE(ulvtest::targetKindName(kind));
+        const std::string folder = box.path(std::string("k-") + ulvtest::targetKindName(kind));
+        ASSERT_TRUE(fs::create_directory(folder));
+        TargetRig rig(folder, kind, "doc.ano", annotations);
+        ASSERT_TRUE(rig.available());
+        viewerui::CImgviewDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(rig.name()));
+        ASSERT_TRUE(qqtest::addrect(qq_AnnGetHandle(doc.image()), ANN_TYPE_RECT, kNew, 100, kNew + 300, 400, 1, 8));
+        EXPECT_EQ(doc.save([] { return false; }), viewerui::CImgviewDoc::SaveResult::Saved) << doc.writeError();
+        doc.OnCloseDocument();
+        EXPECT_TRUE(rig.check(true));
+        EXPECT_EQ(leftsAfterOpening(rig.file()), (std::vector<std::int32_t>{kOld, kNew}));
+    }
+    fs::remove(twin);
+    const std::string image = bytesOf(fax);
+    for (TargetKind kind : {TargetKind::symlink, TargetKind::hardlink}) {
+        SCOPED_TRACE(std::string("burnt in, ") + ulvtest::targetKindName(kind));
+        const std::string folder = box.path(std::string("b-") + ulvtest::targetKindName(kind));
+        ASSERT_TRUE(fs::create_directory(folder));
+        TargetRig rig(folder, kind, "fax.tif", image);
+        viewerui::CImgviewDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(rig.name()));
+        ASSERT_TRUE(qqtest::addrect(qq_AnnGetHandle(doc.image()), ANN_TYPE_RECT, kNew, 100, kNew + 300, 400, 1, 8));
+        EXPECT_EQ(doc.save([] { return true; }), viewerui::CImgviewDoc::SaveResult::Saved) << doc.writeError();
+        doc.OnCloseDocument();
+        EXPECT_TRUE(rig.check(true));
+        EXPECT_TRUE(bytesOf(rig.file()) != image) << "nothing burnt in";
+        EXPECT_EQ(tiffPages(rig.file()), 2);
+    }
+}
+
+// Export onto every kind of target, as an annotation file and burnt in: a
+// file kind holds what an export to a new file holds (the TIFF libtiff
+// reads), through its link or under every name; a device stays a device, a
+// FIFO's reader gets the bytes; a socket or a folder fails, named in the
+// reason, and stays as it was.
+TEST_F(DocumentSaveTest, ExportTreatsEveryKindOfTargetByWhatItIs) {
+    viewerui::CImgviewDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(fax));
+    ASSERT_TRUE(qqtest::addrect(qq_AnnGetHandle(doc.image()), ANN_TYPE_RECT, kNew, 100, kNew + 300, 400, 1, 8));
+    for (int filter : {6, 1}) {
+        SCOPED_TRACE(filter == 6 ? "annotation file" : "burnt in");
+        const std::string plain = box.path(filter == 6 ? "plain.ano" : "plain.tif");
+        ASSERT_EQ(doc.exportTo(plain, filter, false), viewerui::CImgviewDoc::ExportResult::Written);
+        const std::string expected = bytesOf(plain);
+        for (TargetKind kind : ulvtest::allTargetKinds()) {
+            SCOPED_TRACE(ulvtest::targetKindName(kind));
+            const std::string folder = box.path("f" + std::to_string(filter) + "-" + ulvtest::targetKindName(kind));
+            ASSERT_TRUE(fs::create_directory(folder));
+            TargetRig rig(folder, kind, "out.file");
+            if (!rig.available()) continue;
+            const auto r = doc.exportTo(rig.name(), filter, false);
+            if (kind == TargetKind::fifo || rig.holdsContent()) EXPECT_TRUE(rig.received() == expected);
+            EXPECT_TRUE(rig.check(r == viewerui::CImgviewDoc::ExportResult::Written));
+            if (rig.refused()) {
+                EXPECT_EQ(r, viewerui::CImgviewDoc::ExportResult::Failed);
+                EXPECT_NE(doc.writeError().find("cannot write " + rig.name()), std::string::npos) << doc.writeError();
+            }
+            if (filter == 1 && rig.holdsContent()) EXPECT_EQ(tiffPages(rig.file()), 2);
+        }
+    }
+}
+
+// A save whose folder the user may not write says which folder.
+TEST_F(DocumentSaveTest, AFailedSaveSaysWhichFolderAndWhy) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    writeTwin();
+    const std::string folder = box.path("shared");
+    ASSERT_TRUE(fs::create_directory(folder));
+    const std::string own = folder + "/doc.ano";
+    fs::copy_file(twin, own);
+    ::chmod(box.dir().c_str(), 0755);
+    ::chmod(fax.c_str(), 0644);
+    ASSERT_EQ(::chown(own.c_str(), 65534, 65534), 0);
+    const std::string before = bytesOf(own);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(99);
+        viewerui::CImgviewDoc doc;
+        if (!doc.OnOpenDocument(own)) ::_exit(2);
+        qqtest::addrect(qq_AnnGetHandle(doc.image()), ANN_TYPE_RECT, kNew, 100, kNew + 300, 400, 1, 8);
+        if (doc.save([] { return false; }) != viewerui::CImgviewDoc::SaveResult::Failed) ::_exit(3);
+        ::_exit(doc.writeError().find("the folder " + folder + " may not be written") != std::string::npos ? 0 : 4);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2 not opened, 3 not failed, 4 another reason";
+    EXPECT_TRUE(bytesOf(own) == before);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "bytes.h"
 #include "ulvhlps/crc32.h"
 #include "w32/folders.h"
+#include "w32/userfile.h"
 
 namespace qqlibs {
 namespace {
@@ -29,23 +30,6 @@ uint32_t checksum(const uint8_t* data, std::size_t size) {
 }
 
 std::size_t largestFile(const LibraryFormat& f) { return kLibraryHeaderSize + kMaxLibraryRecords * f.recordSize + 4; }
-
-bool writeAll(int fd, const uint8_t* p, std::size_t n) {
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
-
-std::string folderOf(const std::string& path) {
-    auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 }  // namespace
 
@@ -130,26 +114,13 @@ LoadedLibrary loadLibraryFile(const std::string& path, const LibraryFormat& f) {
 bool saveLibraryFile(const std::string& path, const LibraryFormat& f, const std::vector<RecordImage>& records) {
     if (records.size() > kMaxLibraryRecords) return false;
     const std::vector<uint8_t> image = encodeLibrary(f, records);
-    std::string temp = path + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
-    struct stat old {};
-    mode_t mode = 0600;
-    if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) mode = old.st_mode & 07777;
-    bool ok = writeAll(fd, image.data(), image.size()) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    // Make the rename itself durable.
-    int dir = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
+    // On disk before it takes the name (a power cut leaves the old file or
+    // the new one); a new library is the user's alone.
+    w32::userfile::Options options;
+    options.durable = true;
+    options.newMode = 0600;
+    return w32::userfile::writeFile(path, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()),
+                                    options);
 }
 
 std::string keepDamagedFile(const std::string& path) {

@@ -2,6 +2,7 @@
 // kept, replacement through a temporary file, and changes that another
 // process made in between.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "qqlibs/libraryfile.h"
 #include "qqlibs/records.h"
 #include "sandbox.h"
+#include "targetrig.h"
 
 namespace fs = std::filesystem;
 using qqlibs::LibraryComponent;
@@ -188,15 +190,16 @@ TEST_F(LibraryFiles, ChangesReplaceTheFileThroughATemporaryOne) {
     ASSERT_GE(h, 1);
     EXPECT_EQ(fs::status(path_).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 
-    // A link put in the library's place is read, then replaced, never written through.
+    // A link put in the library's place is followed: the file it names
+    // takes the change, the link stays, and nothing is left beside either.
     const std::string other = box_.path("other.dat");
     const std::string theirs = goodFile(1);
     ASSERT_TRUE(ulvtest::writeFile(other, theirs));
     fs::remove(path_);
     fs::create_symlink(other, path_);
     EXPECT_EQ(lib.add(h, stampImage("a").data()), 2);
-    EXPECT_FALSE(fs::is_symlink(path_));
-    EXPECT_EQ(ulvtest::readFile(other), theirs);
+    EXPECT_TRUE(fs::is_symlink(path_));
+    EXPECT_EQ(qqlibs::loadLibraryFile(other, qqlibs::kStampLibrary).records.size(), 2u);
     EXPECT_EQ(qqlibs::loadLibraryFile(path_, qqlibs::kStampLibrary).records.size(), 2u);
 
     std::vector<std::string> names;
@@ -256,6 +259,33 @@ TEST_F(LibraryFiles, IndexesStayWithTheirRecords) {
     EXPECT_EQ(lib.add(h, stampImage("s").data()), 2);
     EXPECT_EQ(lib.close(h), 0);
     EXPECT_EQ(lib.first(h, out), -1);
+}
+
+// A library reached through a link or under another name is saved into the
+// file itself: the link stays, every name sees the records; a new library
+// is the user's alone whatever the umask lets others have.
+TEST(LibraryFileTargets, SavesKeepLinksAndNamesAndNewOnesArePrivate) {
+    ulvtest::Sandbox box;
+    const std::vector<RecordImage> records = {stampImage("kept", 1)};
+    const std::string encoded = bytesOf(qqlibs::encodeLibrary(qqlibs::kStampLibrary, records));
+    for (ulvtest::TargetKind kind : {ulvtest::TargetKind::absent, ulvtest::TargetKind::regular,
+                                     ulvtest::TargetKind::symlink, ulvtest::TargetKind::danglinglink,
+                                     ulvtest::TargetKind::hardlink, ulvtest::TargetKind::folder}) {
+        SCOPED_TRACE(ulvtest::targetKindName(kind));
+        const std::string folder = box.path(ulvtest::targetKindName(kind));
+        ASSERT_TRUE(fs::create_directory(folder));
+        ulvtest::TargetRig rig(folder, kind, "STPLIB.DAT");
+        const mode_t old = ::umask(022);
+        const bool saved = qqlibs::saveLibraryFile(rig.name(), qqlibs::kStampLibrary, records);
+        ::umask(old);
+        EXPECT_TRUE(rig.check(saved));
+        if (rig.holdsContent()) EXPECT_TRUE(rig.received() == encoded);
+        struct stat st {};
+        if (kind == ulvtest::TargetKind::absent || kind == ulvtest::TargetKind::danglinglink) {
+            ASSERT_EQ(::stat(rig.file().c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0600u);
+        }
+    }
 }
 
 }  // namespace

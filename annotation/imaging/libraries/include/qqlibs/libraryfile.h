@@ -49,8 +49,9 @@ std::vector<uint8_t> encodeLibrary(const LibraryFormat& format, const std::vecto
 bool decodeLibrary(const uint8_t* data, std::size_t size, const LibraryFormat& format,
                    std::vector<RecordImage>& records);
 
-// Writes the library to a new temporary file beside path, syncs it and
-// renames it over path, so that path holds the old or the whole new library.
+// Writes the library through a w32::userfile::Target, flushed to disk before
+// it takes the name, so that path holds the old or the whole new library (a
+// link's file written and the link kept, a hard-linked file's names kept).
 // A replaced file keeps its mode; a new one is private to the user (0600).
 bool saveLibraryFile(const std::string& path, const LibraryFormat& format, const std::vector<RecordImage>& records);
 
