@@ -8,12 +8,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "ulvimaging/imaging.h"
 #include "vad32qq.h"
 
 namespace {
+
+constexpr std::int32_t kOutOfMemory = -30;  // the kit's last error
 
 int usage() {
     std::fprintf(stderr,
@@ -66,14 +69,26 @@ int burn(int argc, char** argv) {
     const std::int16_t r = qq_AnnMergeFile(h, argv[3], static_cast<std::int16_t>(type),
                                            static_cast<std::int16_t>(first - 1), static_cast<std::int16_t>(last - 1),
                                            standard ? 1 : 0, perpage ? 1 : 0, 0, 0, 0, 0);
+    const bool nomemory = r != 0 && qq_GetLastError() == kOutOfMemory;
     qq_AnnCloseFile(h, 0);
     static const char* const why[] = {"done", "cancelled", "failed", "cannot open the output", "stopped early"};
     if (r != 0) {
         std::fprintf(stderr, "bxannotate: cannot burn %s into %s: %s (%d)\n", argv[2], argv[3],
-                     r >= 0 && r <= 4 ? why[r] : "failed", r);
+                     nomemory ? "out of memory" : r >= 0 && r <= 4 ? why[r] : "failed", r);
         return 1;
     }
     return 0;
+}
+
+// A burn that runs out of memory outside the layer's calls ends as one
+// that runs out inside them: a message, status 1, no output.
+int burnwithin(int argc, char** argv) {
+    try {
+        return burn(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "bxannotate: cannot burn %s into %s: out of memory\n", argv[2], argv[3]);
+        return 1;
+    }
 }
 
 int cvr(int argc, char** argv) {
@@ -100,7 +115,7 @@ int cvr(int argc, char** argv) {
 int layercommand(int argc, char** argv) {
     if (argc < 2) return -1;
     const std::string command = argv[1];
-    if (command == "burn") return burn(argc, argv);
+    if (command == "burn") return burnwithin(argc, argv);
     if (command == "cvr") return cvr(argc, argv);
     return -1;
 }

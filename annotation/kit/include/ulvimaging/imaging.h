@@ -121,8 +121,11 @@ ULVIMAGING_API void qq_SetLastError(std::int32_t code);
 // Huffman, compression 3 with EOLs on byte boundaries, fill order 2, every
 // page in one file); 1 the same in fill order 1; 2 Group 4 (compression 4,
 // fill order 1), every page in one file; 3 Group 4, one file per page (the
-// caller opens a file for each page). Other types are refused. A file is
-// written as <name>.<pid>.<n>.part beside the name and renamed at close.
+// caller opens a file for each page); 6 uncompressed TIFF, every page in
+// one file; 10 a one-bit PCX image, one file per page. Other types are
+// refused. Each page is written out when it is given, so a file of any
+// length needs the memory of one page; the file is written as
+// <name>.<pid>.<n>.part beside the name and renamed at close.
 //
 // Resolution of the pages that follow (0 keeps the last; initially 204 x 196).
 ULVIMAGING_API std::int16_t qq_FaxSetFileResolutionEx(std::int16_t hdpi, std::int16_t vdpi);
@@ -133,7 +136,8 @@ ULVIMAGING_API std::int16_t qq_FaxOpenFile(const char* name, std::int16_t type, 
 // current page. The standard flag keeps every second line and writes the
 // page at 98 lpi. The options and the dialog are not read. 0, or negative
 // (-1 nothing open, -2 no such bitmap, -3 a page already written since the
-// last begin).
+// last begin, -4 the page could not be written: out of memory, last error
+// -30, or the file could not be written; the close then writes nothing).
 ULVIMAGING_API std::int16_t qq_FaxDumpBitmap(std::uint32_t bitmap, std::int16_t page, std::int16_t standard,
                                              std::int16_t option1, std::int16_t option2, std::int16_t option3,
                                              std::int16_t option4, std::uintptr_t dialog);
