@@ -1,0 +1,274 @@
+// Writing a file the user names: every kind of target, the document's own
+// files, modes under the umask, descriptors, readers that never come or go
+// away, and folders the writer may not write.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+
+#include "sandbox.h"
+#include "targetrig.h"
+#include "w32/error.h"
+#include "w32/userfile.h"
+
+using namespace w32;
+using ulvtest::TargetKind;
+using ulvtest::TargetRig;
+
+namespace {
+
+mode_t modeOf(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// Runs body in a child process (as uid when given) and answers its exit status.
+template <typename F>
+int inChild(F body, uid_t uid = static_cast<uid_t>(-1)) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (uid != static_cast<uid_t>(-1) && (::setgid(uid) != 0 || ::setuid(uid) != 0)) ::_exit(99);
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
+TEST(UserFile, EveryKindOfTargetIsWrittenAsItIsOrRefused) {
+    for (TargetKind kind : ulvtest::allTargetKinds()) {
+        ulvtest::Sandbox box;
+        TargetRig rig(box.dir(), kind, "out.ano");
+        if (!rig.available()) continue;
+        SCOPED_TRACE(ulvtest::targetKindName(kind));
+        std::string error;
+        userfile::Fault fault{};
+        const bool ok = userfile::writeFile(rig.name(), "new content", {}, &error, &fault);
+        if (kind == TargetKind::fifo || rig.holdsContent()) {
+            EXPECT_EQ(rig.received(), "new content");
+        }
+        EXPECT_TRUE(rig.check(ok));
+        if (rig.refused()) {
+            EXPECT_EQ(fault, userfile::Fault::notafile);
+            EXPECT_NE(error.find(rig.name()), std::string::npos) << error;
+            EXPECT_NE(error.find(kind == TargetKind::folder ? "folder" : "socket"), std::string::npos) << error;
+        }
+    }
+}
+
+TEST(UserFile, ATargetDroppedUncommittedLeavesEverythingAsItWas) {
+    for (TargetKind kind : {TargetKind::regular, TargetKind::symlink, TargetKind::hardlink, TargetKind::absent}) {
+        ulvtest::Sandbox box;
+        TargetRig rig(box.dir(), kind, "doc.tif");
+        SCOPED_TRACE(ulvtest::targetKindName(kind));
+        const std::string before = ulvtest::readFile(rig.file());
+        {
+            userfile::Target target(rig.name());
+            ASSERT_TRUE(target.ok()) << target.error();
+            ASSERT_TRUE(ulvtest::writeFile(target.workPath(), "half a file"));
+        }
+        EXPECT_EQ(ulvtest::readFile(rig.file()), before);
+        if (kind == TargetKind::absent) {
+            EXPECT_NE(::access(rig.name().c_str(), F_OK), 0);
+        } else {
+            EXPECT_TRUE(rig.check(true));  // the kind kept, no work folder left
+        }
+    }
+}
+
+TEST(UserFile, TheDocumentsOwnFilesAreRefusedByAnyName) {
+    ulvtest::Sandbox box;
+    const std::string doc = box.path("doc.ano"), image = box.path("pages/fax.tif");
+    ASSERT_TRUE(ulvtest::writeFile(doc, "objects"));
+    ASSERT_TRUE(ulvtest::writeFile(image, "pages"));
+    ASSERT_EQ(::symlink(image.c_str(), box.path("link.tif").c_str()), 0);
+    ASSERT_EQ(::link(image.c_str(), box.path("other.tif").c_str()), 0);
+    for (const std::string& name : {doc, box.path("pages/../doc.ano"), box.path("./pages/fax.tif"),
+                                    box.path("link.tif"), box.path("other.tif")}) {
+        SCOPED_TRACE(name);
+        userfile::Options options;
+        options.ownFiles = {doc, image};
+        std::string error;
+        userfile::Fault fault{};
+        EXPECT_FALSE(userfile::writeFile(name, "burnt", options, &error, &fault));
+        EXPECT_EQ(fault, userfile::Fault::ownfile);
+        EXPECT_NE(error.find("one of the document's own files"), std::string::npos) << error;
+    }
+    EXPECT_EQ(ulvtest::readFile(doc), "objects");
+    EXPECT_EQ(ulvtest::readFile(image), "pages");
+}
+
+TEST(UserFile, NewFilesTakeTheirSourcesModeWithinTheUmaskAndReplacedOnesKeepTheirs) {
+    struct Case {
+        mode_t umask, source;
+        bool withSource;
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {077, 0644, true, 0600}, {077, 0640, true, 0600}, {022, 0644, true, 0644}, {022, 0640, true, 0640},
+        {027, 0664, true, 0640}, {077, 0, false, 0600},   {022, 0, false, 0644},   {002, 0755, true, 0755},
+    };
+    for (const Case& c : cases) {
+        ulvtest::Sandbox box;
+        SCOPED_TRACE(testing::Message() << std::oct << "umask " << c.umask << " source " << c.source);
+        const std::string source = box.path("source.tif");
+        ASSERT_TRUE(ulvtest::writeFile(source, "src"));
+        ::chmod(source.c_str(), c.source);
+        const mode_t old = ::umask(c.umask);
+        userfile::Options options;
+        if (c.withSource) options.source = source;
+        EXPECT_TRUE(userfile::writeFile(box.path("new.tif"), "x", options));
+        // A replaced file keeps its own mode whatever the umask and source.
+        ASSERT_TRUE(ulvtest::writeFile(box.path("kept.tif"), "old"));
+        ::chmod(box.path("kept.tif").c_str(), 0604);
+        EXPECT_TRUE(userfile::writeFile(box.path("kept.tif"), "new", options));
+        ::umask(old);
+        EXPECT_EQ(modeOf(box.path("new.tif")), c.expected);
+        EXPECT_EQ(modeOf(box.path("kept.tif")), 0604u);
+    }
+}
+
+TEST(UserFile, ABlockDeviceIsRefusedAndAFifoWithoutReaderEndsInTime) {
+    ulvtest::Sandbox box;
+    const std::string block = box.path("disk");
+    if (::mknod(block.c_str(), S_IFBLK | 0600, makedev(7, 200)) == 0) {
+        userfile::Target target(block);
+        EXPECT_FALSE(target.ok());
+        EXPECT_EQ(target.fault(), userfile::Fault::notafile);
+        EXPECT_NE(target.error().find("block device"), std::string::npos) << target.error();
+    }
+    const std::string fifo = box.path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    userfile::Options options;
+    options.readerWaitMs = 200;
+    std::string error;
+    userfile::Fault fault{};
+    EXPECT_FALSE(userfile::writeFile(fifo, "nobody reads", options, &error, &fault));
+    EXPECT_EQ(fault, userfile::Fault::noreader);
+    EXPECT_NE(error.find("no reader"), std::string::npos) << error;
+    struct stat st {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST(UserFile, AReaderThatGoesAwayFailsTheWriteWithoutEndingTheProcess) {
+    ulvtest::Sandbox box;
+    const std::string fifo = box.path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread reader([&] {
+        const int fd = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);  // waits for the writer
+        char buf[16];
+        if (fd >= 0) {
+            (void)::read(fd, buf, sizeof buf);
+            ::close(fd);
+        }
+    });
+    std::string error;
+    EXPECT_FALSE(userfile::writeFile(fifo, std::string(8 << 20, 'x'), {}, &error));
+    reader.join();
+    EXPECT_NE(error.find("reader went away"), std::string::npos) << error;
+}
+
+TEST(UserFile, StandardOutputIsWrittenThroughItsDescriptor) {
+    ulvtest::Sandbox box;
+    // Into a pipe.
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const int status = inChild([&] {
+        ::dup2(fds[1], 1);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return userfile::writeFile("/dev/stdout", "to the pipe") ? 0 : 1;
+    });
+    ::close(fds[1]);
+    std::string got;
+    char buf[256];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(got, "to the pipe");
+
+    // Into a regular file the shell opened: the same file, from its start.
+    const std::string file = box.path("redirected.txt");
+    ASSERT_TRUE(ulvtest::writeFile(file, "a much longer old content"));
+    struct stat before {};
+    ::stat(file.c_str(), &before);
+    const int status2 = inChild([&] {
+        const int fd = ::open(file.c_str(), O_WRONLY);
+        ::dup2(fd, 1);
+        return userfile::writeFile("/dev/stdout", "new") ? 0 : 1;
+    });
+    EXPECT_EQ(status2, 0);
+    struct stat after {};
+    ::stat(file.c_str(), &after);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(ulvtest::readFile(file), "new");
+}
+
+TEST(UserFile, AFolderTheUserMayNotWriteIsNamedInTheError) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    ulvtest::Sandbox box;
+    const uid_t nobody = 65534;
+    const std::string folder = box.path("shared");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    const std::string file = folder + "/doc.ano";
+    ASSERT_TRUE(ulvtest::writeFile(file, "theirs"));
+    ::chown(file.c_str(), nobody, nobody);
+    ::chmod(box.dir().c_str(), 0755);
+    const int status = inChild(
+        [&] {
+            std::string error;
+            userfile::Fault fault{};
+            if (userfile::writeFile(file, "mine", {}, &error, &fault)) return 1;
+            if (fault != userfile::Fault::denied) return 2;
+            if (error.find("the folder " + folder + " may not be written") == std::string::npos) return 3;
+            return 0;
+        },
+        nobody);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ulvtest::readFile(file), "theirs");
+}
+
+TEST(UserFile, AnotherUsersLinkInAStickyFolderIsNotFollowedAndOwnersAreKept) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act for another user";
+    ulvtest::Sandbox box;
+    const uid_t nobody = 65534;
+    const std::string shared = box.path("tmp");
+    ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
+    ::chmod(shared.c_str(), 01777);
+    const std::string precious = box.path("precious");
+    ASSERT_TRUE(ulvtest::writeFile(precious, "root's"));
+    const std::string trap = shared + "/out.tif";
+    ASSERT_EQ(::symlink(precious.c_str(), trap.c_str()), 0);
+    ASSERT_EQ(::lchown(trap.c_str(), nobody, nobody), 0);
+    userfile::Target target(trap);
+    EXPECT_FALSE(target.ok());
+    EXPECT_EQ(target.fault(), userfile::Fault::denied);
+    EXPECT_EQ(ulvtest::readFile(precious), "root's");
+
+    // A file of another user that root replaces keeps its owner.
+    const std::string theirs = box.path("theirs.tif");
+    ASSERT_TRUE(ulvtest::writeFile(theirs, "old"));
+    ::chown(theirs.c_str(), nobody, nobody);
+    EXPECT_TRUE(userfile::writeFile(theirs, "new"));
+    struct stat st {};
+    ASSERT_EQ(::stat(theirs.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, nobody);
+    EXPECT_EQ(st.st_gid, nobody);
+}
+
+TEST(UserFile, AMissingFolderIsNamed) {
+    ulvtest::Sandbox box;
+    std::string error;
+    userfile::Fault fault{};
+    EXPECT_FALSE(userfile::writeFile(box.path("nowhere/out.tif"), "x", {}, &error, &fault));
+    EXPECT_EQ(fault, userfile::Fault::missing);
+    EXPECT_NE(error.find("the folder " + box.path("nowhere") + " is not there"), std::string::npos) << error;
+}

@@ -1,0 +1,83 @@
+// Every kind of target a writer can be handed, made in a test's folder, and
+// the check of what the target is afterwards. Each writer of the suite runs
+// the same table: make a TargetRig for a kind, run the writer on name(),
+// then check(): a file kind must hold the new content at its real place with
+// its links and names kept, a device or FIFO must still be one (a FIFO's
+// reader gets the content), and a folder or socket must be refused and left
+// as it was.
+//
+// The device is a private node made with mknod (the null device, c 1 3) in
+// the test's folder, never the machine's /dev/null; the kind is skipped
+// (available() false) where mknod is not allowed.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace ulvtest {
+
+enum class TargetKind {
+    absent,        // nothing at the name
+    regular,       // a file with old content (mode 0640)
+    symlink,       // a link to a file with old content in another folder
+    danglinglink,  // a link to a name in another folder with nothing there
+    hardlink,      // a file with old content and a second name
+    device,        // a private null device node
+    fifo,          // a FIFO with a reader
+    socket,        // a bound unix socket
+    folder,        // a folder
+};
+
+// Every kind, for a table of cases.
+const std::vector<TargetKind>& allTargetKinds();
+const char* targetKindName(TargetKind kind);
+
+class TargetRig {
+public:
+    // Makes the target `fileName` of the kind in `folder` (which must exist);
+    // the file kinds hold `oldBytes` first.
+    TargetRig(const std::string& folder, TargetKind kind, const std::string& fileName,
+              const std::string& oldBytes = "old content");
+    ~TargetRig();
+    TargetRig(const TargetRig&) = delete;
+    TargetRig& operator=(const TargetRig&) = delete;
+
+    TargetKind kind() const { return kind_; }
+    // False when the kind cannot be made here (mknod refused): skip it.
+    bool available() const { return available_; }
+    // The name to hand to the writer.
+    const std::string& name() const { return name_; }
+    // Where a file kind's content lands: the link's end, the file itself.
+    const std::string& file() const { return file_; }
+    // Whether a good writer must refuse this kind (a folder, a socket).
+    bool refused() const { return kind_ == TargetKind::folder || kind_ == TargetKind::socket; }
+    // Whether the content can be read back at file() afterwards.
+    bool holdsContent() const;
+
+    // Checks the target after the writer ran and reported `succeeded`: it
+    // succeeded exactly when the kind is not refused; the kind is kept (a
+    // link is still a link to file(), a hard link's names are still one
+    // inode, a device is still a device, a FIFO still a FIFO); a refused
+    // target is as it was; no work file is left in the folders involved.
+    // Wait for a FIFO's reader first (received()).
+    ::testing::AssertionResult check(bool succeeded);
+    // The bytes that arrived: file()'s content for the file kinds, what the
+    // FIFO's reader got (waiting, bounded, for the writer to close it).
+    std::string received();
+
+private:
+    std::string folder_, other_, name_, file_, second_;
+    TargetKind kind_;
+    bool available_ = true;
+    unsigned long inode_ = 0;
+    int listenFd_ = -1;
+    std::string fifoBytes_;
+    bool fifoDone_ = false;
+    std::thread reader_;
+};
+
+}  // namespace ulvtest
