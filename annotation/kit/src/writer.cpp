@@ -2,20 +2,18 @@
 // document of any length needs the memory of one page. TIFF with libtiff
 // (fax-coded or uncompressed), a directory a page, each page's PageNumber
 // total set at close when the count is known; or a one-bit PCX image a
-// file. The file is written under a temporary name beside the output (its
-// owner's only while it is written) and renamed onto it at close with the
-// mode of the file it replaces.
+// file. The output is placed as the suite places every file a user names
+// (w32/userfile.h): written into a work file, put in place at close.
 #include <QImage>
 
 #include <tiffio.h>
 
 #include <array>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <new>
-#include <sys/stat.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -25,7 +23,8 @@
 #include "pcx.h"
 #include "ulvimaging/handles.h"
 #include "ulvimaging/imaging.h"
-#include "ulvimaging/savefiles.h"
+#include "w32/file.h"
+#include "w32/userfile.h"
 
 namespace {
 
@@ -43,8 +42,8 @@ struct writer_s {
     bool pagewritten = false;
     bool failed = false;  // a page was not written: the close writes nothing
     int pages = 0;        // pages written
-    std::string part;     // the file being written, once a page is
-    int fd = -1;
+    std::unique_ptr<w32::userfile::Target> target;
+    int fd = -1;  // the target's work file, open once a page is written
     TIFF* tiff = nullptr;
     // The page being written and its coding, kept from page to page: memory
     // given back and taken again for every page costs a page fault for
@@ -54,7 +53,19 @@ struct writer_s {
 };
 
 thread_local writer_s writer;
-thread_local int partcounter = 0;
+thread_local std::string lastfailure;  // faxerror()
+
+// A failure of the output: the last error and its text.
+bool failed(const std::string& text) {
+    lastfailure = text;
+    ulvimaging::setlasterror(ulvimaging::kErrWrite);
+    return false;
+}
+
+bool writefailed(const writer_s& w) {
+    const int err = errno;
+    return failed("cannot write " + w.name + ": " + (err ? std::strerror(err) : "the file could not be written"));
+}
 
 int quiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
@@ -105,21 +116,19 @@ bool knowntype(int type) {
 // One page a file: the caller opens a file for each page.
 bool onepageafile(int type) { return type == kGroup4PerPage || type == kPcx; }
 
-// The file the pages go to, made with the first page.
+// The work file the pages go to, opened with the first page.
 bool startfile(writer_s& w) {
     if (w.fd >= 0) return true;
-    for (int tries = 0; w.fd < 0 && tries < 100; ++tries) {
-        w.part = w.name + "." + std::to_string(::getpid()) + "." + std::to_string(++partcounter) + ".part";
-        w.fd = ::open(w.part.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    }
-    if (w.fd < 0) return false;
-    if (::fchmod(w.fd, ulvimaging::savemode(w.name, std::string())) != 0) return false;
+    errno = 0;
+    const std::string& work = w.target->workPath();
+    w.fd = ::open(work.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
+    if (w.fd < 0) return writefailed(w);
     if (w.type == kPcx) return true;
-    w.tiff = openquiet(w.part.c_str(), "w", w.fd);
-    return w.tiff != nullptr;
+    w.tiff = openquiet(work.c_str(), "w", w.fd);
+    return w.tiff != nullptr || writefailed(w);
 }
 
-// Drops what was written.
+// Drops what was written: the target keeps what it had.
 void discard(writer_s& w) {
     if (w.tiff) {
         TIFFClose(w.tiff);  // closes the descriptor
@@ -128,8 +137,7 @@ void discard(writer_s& w) {
     }
     if (w.fd >= 0) ::close(w.fd);
     w.fd = -1;
-    if (!w.part.empty()) ::unlink(w.part.c_str());
-    w.part.clear();
+    w.target.reset();
 }
 
 // The directory of the next page. Its PageNumber total is 1 where each file
@@ -162,14 +170,16 @@ void settags(TIFF* t, int type, int width, int height, int xres, int yres, std::
 // A page of bits as the next page of the file.
 bool writebits(writer_s& w, const wpage_s& p) {
     if (!startfile(w)) return false;
+    errno = 0;
     if (w.type == kPcx) {
         // The header holds the page's extent and resolution in 16 bits.
-        if (p.width > 0xFFFF || p.height > 0xFFFF || p.xres > 0xFFFF || p.yres > 0xFFFF) return false;
+        if (p.width > 0xFFFF || p.height > 0xFFFF || p.xres > 0xFFFF || p.yres > 0xFFFF)
+            return failed("cannot write " + w.name + ": the page is too large for a PCX image");
         const std::string bytes = ulvimaging::pcximage(p.width, p.height, p.bits.data(), p.xres, p.yres);
         for (std::size_t done = 0; done < bytes.size();) {
             const ssize_t n = ::write(w.fd, bytes.data() + done, bytes.size() - done);
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
+            if (n <= 0) return writefailed(w);
             done += static_cast<std::size_t>(n);
         }
         return true;
@@ -179,22 +189,23 @@ bool writebits(writer_s& w, const wpage_s& p) {
     // Whole bytes a line: the fax TIFF library's coder, far quicker than libtiff's.
     std::vector<std::uint8_t>& coded = w.coded;
     if ((w.type == kFaxLsb || w.type == kFaxMsb) && p.width % 8 == 0 && huffmanstrip(p, w.type == kFaxLsb, coded)) {
-        if (TIFFWriteRawStrip(t, 0, coded.data(), static_cast<tmsize_t>(coded.size())) < 0) return false;
-        return TIFFWriteDirectory(t) != 0;
+        if (TIFFWriteRawStrip(t, 0, coded.data(), static_cast<tmsize_t>(coded.size())) < 0) return writefailed(w);
+        return TIFFWriteDirectory(t) != 0 || writefailed(w);
     }
     const int stride = (p.width + 7) / 8;
     std::vector<std::uint8_t> line(static_cast<std::size_t>(stride));
     for (int y = 0; y < p.height; ++y) {
         std::copy_n(p.bits.begin() + static_cast<std::ptrdiff_t>(y) * stride, stride, line.begin());
-        if (TIFFWriteScanline(t, line.data(), static_cast<std::uint32_t>(y), 0) < 0) return false;
+        if (TIFFWriteScanline(t, line.data(), static_cast<std::uint32_t>(y), 0) < 0) return writefailed(w);
     }
-    return TIFFWriteDirectory(t) != 0;
+    return TIFFWriteDirectory(t) != 0 || writefailed(w);
 }
 
 // A page as its file codes it, strips bits reversed when the output's fill
 // order is the other one.
 bool writecoded(writer_s& w, const ulvimaging::codedpage_s& page, int yres) {
     if (!startfile(w)) return false;
+    errno = 0;
     TIFF* t = w.tiff;
     const std::uint32_t rows = page.rowsperstrip ? page.rowsperstrip : static_cast<std::uint32_t>(page.height);
     settags(t, w.type, page.width, page.height, w.hdpi, yres, rows, w.pages);
@@ -217,9 +228,9 @@ bool writecoded(writer_s& w, const ulvimaging::codedpage_s& page, int yres) {
             data = turned.data();
         }
         if (TIFFWriteRawStrip(t, static_cast<std::uint32_t>(k), data, static_cast<tmsize_t>(strip.size())) < 0)
-            return false;
+            return writefailed(w);
     }
-    return TIFFWriteDirectory(t) != 0;
+    return TIFFWriteDirectory(t) != 0 || writefailed(w);
 }
 
 // Reads or writes exactly n bytes at an offset.
@@ -288,21 +299,24 @@ bool settotals(int fd, int pages) {
     return at == 0;
 }
 
-// Ends the file: the totals set, the file renamed onto its name.
+// Ends the file: the totals set, the file put in place.
 bool finish(writer_s& w) {
+    errno = 0;
     if (w.tiff) {
+        // libtiff writes what it holds and closes the descriptor.
+        const bool flushed = TIFFFlush(w.tiff) != 0;
         TIFFClose(w.tiff);
         w.tiff = nullptr;
-        w.fd = ::open(w.part.c_str(), O_RDWR | O_CLOEXEC);
-        if (w.fd < 0) return false;
-        if (!onepageafile(w.type) && !settotals(w.fd, w.pages)) return false;
+        w.fd = -1;
+        if (!flushed) return writefailed(w);
+        w.fd = ::open(w.target->workPath().c_str(), O_RDWR | O_CLOEXEC);
+        if (w.fd < 0) return writefailed(w);
+        if (!onepageafile(w.type) && !settotals(w.fd, w.pages)) return writefailed(w);
     }
     const int fd = w.fd;
     w.fd = -1;
-    if (::close(fd) != 0) return false;
-    if (std::rename(w.part.c_str(), w.name.c_str()) != 0) return false;
-    w.part.clear();
-    return true;
+    if (::close(fd) != 0) return writefailed(w);
+    return w.target->commit() || failed(w.target->error());
 }
 
 // Whether the writer takes another page now: 0, or what the dump answers.
@@ -323,11 +337,17 @@ ULVIMAGING_API std::int16_t qq_FaxSetFileResolutionEx(std::int16_t hdpi, std::in
 ULVIMAGING_API std::int16_t qq_FaxOpenFile(const char* name, std::int16_t type, std::int16_t, std::int16_t) {
     if (writer.open || !name || !*name) return 1;
     if (!knowntype(type)) return 2;
+    lastfailure.clear();
     try {
         writer_s w;
         w.name = name;
         for (char& c : w.name)
             if (c == '\\') c = '/';
+        w.target = std::make_unique<w32::userfile::Target>(w.name);
+        if (!w.target->ok()) {
+            failed(w.target->error());
+            return 3;
+        }
         w.open = true;
         w.type = type;
         w.hdpi = writer.hdpi;
@@ -423,6 +443,8 @@ int faxdumpcoded(const codedpage_s& page, bool standard, int shownheight) {
     return 0;
 }
 
+std::string faxerror() { return lastfailure; }
+
 void faxabandon() {
     if (!writer.open) return;
     discard(writer);
@@ -444,15 +466,26 @@ ULVIMAGING_API std::int16_t qq_FaxBeginNextPage(void) {
 
 ULVIMAGING_API std::int16_t qq_FaxCloseFile(void) {
     if (!writer.open) return -1;
-    const bool ok = writer.pages > 0 && !writer.failed && finish(writer);
+    bool ok = false;
+    try {
+        ok = writer.pages > 0 && !writer.failed && finish(writer);
+    } catch (const std::bad_alloc&) {
+        ulvimaging::setlasterror(ulvimaging::kErrMemory);
+    }
     ulvimaging::faxabandon();
     return ok ? 0 : -2;
 }
 
 ULVIMAGING_API std::int16_t qq_FaxFinishFile(const char* name, std::int16_t count) {
     if (!name || count < 1) return -1;
-    TIFF* t = openquiet(name, "r");
-    if (!t) return -1;
+    // Only a file is read back: a device or FIFO under the name is not waited on.
+    const int fd = w32::files::openForReading(name);
+    if (fd < 0) return -1;
+    TIFF* t = openquiet(name, "r", fd);
+    if (!t) {
+        ::close(fd);
+        return -1;
+    }
     int pages = 0;
     bool ok = true;
     do {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class QImage;
@@ -70,6 +71,10 @@ ULVIMAGING_CLASS int faxdumpcoded(const codedpage_s& page, bool standard, int sh
 // Drops the writer's open output: what was written of it goes, the name
 // keeps what it had (for a caller that stops on an error of its own).
 ULVIMAGING_CLASS void faxabandon();
+// Why the writer's output last could not be opened or written ("cannot
+// write NAME: REASON", the file or folder at fault named), with last error
+// -8; empty after an open that succeeded until the next failure.
+ULVIMAGING_CLASS std::string faxerror();
 
 // A layer whose documents keep pages of their own behind a slot (the
 // annotated image layer: a document's pages, each with its base image) pages

@@ -18,7 +18,8 @@
 // Calls return -1 on failure unless said otherwise and leave a code for
 // qq_GetLastError, which returns it once and resets it to 0. Codes of the
 // kit: -50 bad handle, -53 no free slot, -6 the reference cannot be opened,
-// -7 no such page, -30 out of memory or unsupported, -40 bad argument.
+// -7 no such page, -8 an output of the fax writer cannot be written, -30 out
+// of memory or unsupported, -40 bad argument.
 //
 // Display pipeline of qq_LoadBitmap: the current page, scaled by scale %
 // across and scale x stretch / 100 % down, with the enhancement level
@@ -124,13 +125,17 @@ ULVIMAGING_API void qq_SetLastError(std::int32_t code);
 // caller opens a file for each page); 6 uncompressed TIFF, every page in
 // one file; 10 a one-bit PCX image, one file per page. Other types are
 // refused. Each page is written out when it is given, so a file of any
-// length needs the memory of one page; the file is written as
-// <name>.<pid>.<n>.part beside the name and renamed at close.
+// length needs the memory of one page. The output is placed as every file a
+// user names (w32/userfile.h): a regular file or a link's end replaced whole
+// at close, a file with other names kept as one, a device or FIFO written
+// into; a folder or socket is refused at open.
 //
 // Resolution of the pages that follow (0 keeps the last; initially 204 x 196).
 ULVIMAGING_API std::int16_t qq_FaxSetFileResolutionEx(std::int16_t hdpi, std::int16_t vdpi);
-// Opens an output; 0, nonzero on failure (bad type, writer busy, no name).
-// The two values after the type are not read.
+// Opens an output; 0, nonzero on failure (1 writer busy, no name or out of
+// memory; 2 bad type; 3 the output cannot be written there: last error -8,
+// the reason in ulvimaging::faxerror()). The two values after the type are
+// not read.
 ULVIMAGING_API std::int16_t qq_FaxOpenFile(const char* name, std::int16_t type, std::int16_t, std::int16_t);
 // Writes a bitmap (any depth: a pixel darker than mid grey is black) as the
 // current page. The standard flag keeps every second line and writes the
@@ -144,8 +149,9 @@ ULVIMAGING_API std::int16_t qq_FaxDumpBitmap(std::uint32_t bitmap, std::int16_t 
 // Ends the current page, begins the next one: 0, -1 nothing open.
 ULVIMAGING_API std::int16_t qq_FaxEndPage(void);
 ULVIMAGING_API std::int16_t qq_FaxBeginNextPage(void);
-// Writes the pages and renames the file onto its name: 0, -1 nothing open,
-// -2 not written (the name is left as it was).
+// Ends the file and puts it in place: 0, -1 nothing open, -2 not written
+// (no page, a page that failed, or the placing failed: last error -8 and
+// ulvimaging::faxerror(); a new or regular target is left as it was).
 ULVIMAGING_API std::int16_t qq_FaxCloseFile(void);
 // Checks that a closed multi-page file holds its page count (each page's
 // PageNumber tag gives it): 0, -1 when the file does not hold count pages.
