@@ -66,17 +66,29 @@ int annotationinfo(const std::string& file) {
     }
     const int pages = ano.pages();
     std::printf("pages: %d\n", pages);
+    // Pages of one base image after another come from one open of it.
+    std::string opened;
+    std::int16_t h = -1;
     for (int p = 0; p < pages; ++p) {
         std::string reference;
         int basepage = 0;
-        if (!ano.baseOf(p, reference, basepage)) return fail("no base page", file);
-        const std::int16_t h = qq_OpenFile(reference.c_str());
-        if (h < 0) return fail("cannot open", reference);
-        const bool selected = qq_SetPage(h, static_cast<std::int16_t>(basepage)) >= 0;
-        if (selected) pageline(p, h);
-        qq_CloseFile(h);
-        if (!selected) return fail("no such page", reference);
+        if (!ano.baseOf(p, reference, basepage)) {
+            if (h >= 0) qq_CloseFile(h);
+            return fail("no base page", file);
+        }
+        if (h < 0 || reference != opened) {
+            if (h >= 0) qq_CloseFile(h);
+            h = qq_OpenFile(reference.c_str());
+            opened = reference;
+            if (h < 0) return fail("cannot open", reference);
+        }
+        if (qq_SetPage(h, static_cast<std::int16_t>(basepage)) < 0) {
+            qq_CloseFile(h);
+            return fail("no such page", reference);
+        }
+        pageline(p, h);
     }
+    if (h >= 0) qq_CloseFile(h);
     return 0;
 }
 
