@@ -13,6 +13,8 @@
 #include <QImage>
 #include <QPrinter>
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -195,6 +197,12 @@ int print(int argc, char** argv, const std::string& file, const std::string& out
 int layercommand(int argc, char** argv);
 
 int main(int argc, char** argv) {
+    // A burn takes and gives back blocks the size of a page for every page.
+    // Kept in the heap, not mapped afresh each time (glibc maps a block of
+    // a size it has just unmapped again), they are not faulted in anew for
+    // every page: a third of a long burn's time otherwise.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
     if (const int r = layercommand(argc, argv); r >= 0) return r;
     if (argc < 3) return usage();
     const std::string command = argv[1], file = argv[2];
