@@ -56,7 +56,7 @@ thread_local writer_s writer;
 thread_local std::string lastfailure;  // faxerror()
 
 // A failure of the output: the last error and its text.
-bool failed(const std::string& text) {
+bool fail(const std::string& text) {
     lastfailure = text;
     ulvimaging::setlasterror(ulvimaging::kErrWrite);
     return false;
@@ -64,7 +64,7 @@ bool failed(const std::string& text) {
 
 bool writefailed(const writer_s& w) {
     const int err = errno;
-    return failed("cannot write " + w.name + ": " + (err ? std::strerror(err) : "the file could not be written"));
+    return fail("cannot write " + w.name + ": " + (err ? std::strerror(err) : "the file could not be written"));
 }
 
 int quiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
@@ -174,7 +174,7 @@ bool writebits(writer_s& w, const wpage_s& p) {
     if (w.type == kPcx) {
         // The header holds the page's extent and resolution in 16 bits.
         if (p.width > 0xFFFF || p.height > 0xFFFF || p.xres > 0xFFFF || p.yres > 0xFFFF)
-            return failed("cannot write " + w.name + ": the page is too large for a PCX image");
+            return fail("cannot write " + w.name + ": the page is too large for a PCX image");
         const std::string bytes = ulvimaging::pcximage(p.width, p.height, p.bits.data(), p.xres, p.yres);
         for (std::size_t done = 0; done < bytes.size();) {
             const ssize_t n = ::write(w.fd, bytes.data() + done, bytes.size() - done);
@@ -316,7 +316,7 @@ bool finish(writer_s& w) {
     const int fd = w.fd;
     w.fd = -1;
     if (::close(fd) != 0) return writefailed(w);
-    return w.target->commit() || failed(w.target->error());
+    return w.target->commit() || fail(w.target->error());
 }
 
 // Whether the writer takes another page now: 0, or what the dump answers.
@@ -345,7 +345,7 @@ ULVIMAGING_API std::int16_t qq_FaxOpenFile(const char* name, std::int16_t type, 
             if (c == '\\') c = '/';
         w.target = std::make_unique<w32::userfile::Target>(w.name);
         if (!w.target->ok()) {
-            failed(w.target->error());
+            fail(w.target->error());
             return 3;
         }
         w.open = true;

@@ -11,6 +11,9 @@
 
 #include <tiffio.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -584,6 +587,17 @@ TEST_F(Kit, WriterPutsItsOutputOnEveryKindOfTarget) {
                 EXPECT_TRUE(rig.received() == expected) << "not the bytes of a new file";
             EXPECT_TRUE(rig.check(r == 0));
         }
+    }
+    // A device that takes nothing (a private node of the full device): the
+    // close fails with the reason.
+    const std::string full = box.path("full");
+    if (::mknod(full.c_str(), S_IFCHR | 0600, makedev(1, 7)) == 0) {
+        qq_GetLastError();
+        EXPECT_EQ(writestripes(full, 0, 2), -2);
+        EXPECT_EQ(qq_GetLastError(), -8);
+        EXPECT_NE(ulvimaging::faxerror().find(full), std::string::npos) << ulvimaging::faxerror();
+        struct stat st {};
+        EXPECT_TRUE(::stat(full.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) << "still the device";
     }
 }
 
