@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include <sys/stat.h>
+
 #include "faxtiff/bxpages.h"
 #include "handles.h"
 #include "pagereader.h"
@@ -59,13 +61,37 @@ void tiffpage_c::deallocate() {
 int tiffpage_c::load(const char* path, unsigned long page) {
     if (!path || !ulvhlps::hlp_c::doesfileexist(path)) return 0;
     if (!allocate()) return 0;
+    // The file is held only while a page is read (nobody else may open it
+    // meanwhile); a later page of the file read last is found from the page
+    // read last, so that reading a file page by page walks its directories
+    // once.
+    struct stat st {};
+    const bool known = ::stat(path, &st) == 0;
+    const std::uint64_t device = st.st_dev, inode = st.st_ino, size = static_cast<std::uint64_t>(st.st_size);
+    const std::uint64_t modified = static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000000000u +
+                                   static_cast<std::uint64_t>(st.st_mtim.tv_nsec);
+    const bool onward = known && nextdirectory_ != 0 && page > filepage_ && path_ == path && device == device_ &&
+                        inode == inode_ && size == size_ && modified == modified_;
     int handle = -1;
-    if (tiffOpenFile(path, &handle) != 0) return 0;
+    if (tiffOpenFile(path, &handle) != 0) {
+        nextdirectory_ = 0;
+        return 0;
+    }
     setacceptg4(handle, 1);
     int result = 0;
     tiffpageinfo_s d{};
     unsigned long n = 0;
-    for (int r = tiffFindFirstPage(handle, &d); r == 0; r = tiffFindNextPage(handle, &d)) {
+    int r = 0;
+    if (onward) {
+        tifffile_s* f = slot(handle);
+        f->nextifd = nextdirectory_;
+        f->pageno = static_cast<std::uint32_t>(filepage_);
+        n = filepage_;
+        r = tiffFindNextPage(handle, &d);
+    } else {
+        r = tiffFindFirstPage(handle, &d);
+    }
+    for (; r == 0; r = tiffFindNextPage(handle, &d)) {
         if (++n != page) continue;
         page_->bind(handle, slot(handle));
         if (page_->decodepage() && page_->page() && page_->pagelines() > 0) {
@@ -74,6 +100,13 @@ int tiffpage_c::load(const char* path, unsigned long page) {
             result = 1;
         }
         break;
+    }
+    nextdirectory_ = 0;
+    if (result && known) {
+        path_ = path;
+        device_ = device, inode_ = inode, size_ = size, modified_ = modified;
+        filepage_ = page;
+        nextdirectory_ = slot(handle)->nextifd;
     }
     tiffCloseFile(handle);
     if (!result) deallocate();

@@ -103,4 +103,47 @@ TEST_F(TiffPage, BlackOnWhiteKeepsThinLinesNearestMayNot) {
     EXPECT_EQ(p.prescale(nullptr, 0, 1), 0);
 }
 
+// One object loading pages in any order (onward from the page it read
+// last, back, past the end, another file between, the file rewritten)
+// gives each page as a fresh object loads it.
+TEST_F(TiffPage, PagesInAnyOrderAreThoseOfAFreshLoad) {
+    std::vector<Page> pages;
+    for (int p = 0; p < 4; ++p) {
+        Page page{1728, 30 + p, p % 2 ? 98 : 196, std::vector<Line>(30 + p, faxtest::whiteline())};
+        page.lines[p + 2] = faxtest::blackruns({{10 * p, 10 * p + 500}});
+        pages.push_back(page);
+    }
+    const std::string four = box.path("four.tif");
+    ASSERT_TRUE(faxtest::writewithlibtiff(four, pages));
+    auto bytes = [](tiffpage_c& p) {
+        const auto* b = static_cast<const faxbitmap_s*>(p.getdata(2));
+        return b ? std::vector<unsigned char>(b->bits, b->bits + std::size_t(b->stride) * b->height)
+                 : std::vector<unsigned char>();
+    };
+    tiffpage_c reused;
+    const struct {
+        std::string path;
+        unsigned long page;
+        bool loads;
+    } steps[] = {{four, 1, true},  {four, 2, true}, {four, 4, true}, {four, 3, true}, {four, 5, false},
+                 {four, 4, true},  {file, 2, true}, {four, 2, true}, {four, 2, true}, {four, 0, false}};
+    int n = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE("step " + std::to_string(++n) + ": page " + std::to_string(step.page));
+        tiffpage_c fresh;
+        ASSERT_EQ(reused.load(step.path.c_str(), step.page), step.loads ? 1 : 0);
+        EXPECT_EQ(fresh.load(step.path.c_str(), step.page), step.loads ? 1 : 0);
+        EXPECT_EQ(reused.getheight(), fresh.getheight());
+        EXPECT_TRUE(bytes(reused) == bytes(fresh));
+    }
+    // The file rewritten under the same name: its own pages, not the old ones.
+    ASSERT_EQ(reused.load(four.c_str(), 2), 1);
+    ASSERT_TRUE(faxtest::writewithlibtiff(four, {pages[3], pages[0], pages[2]}));
+    tiffpage_c fresh;
+    ASSERT_EQ(reused.load(four.c_str(), 3), 1);
+    ASSERT_EQ(fresh.load(four.c_str(), 3), 1);
+    EXPECT_EQ(reused.getheight(), fresh.getheight());
+    EXPECT_TRUE(bytes(reused) == bytes(fresh));
+}
+
 }  // namespace

@@ -1,7 +1,10 @@
 // An .ano file of 10,000 objects on 100 blank pages opened into a session
 // and saved in place without compaction, each against a plain read (or
 // write) of the same bytes in the same loop; the counters give the medians
-// in milliseconds and the median ratio.
+// in milliseconds and the median ratio. And .ano files over a fine fax of
+// 100 and of 300 pages (one rectangle on page 1, the fax linked or
+// embedded) opened into a session: the cost of an open should grow with the
+// pages, about 3 x from 100 to 300 (ratio_to_100 of the 300-page runs).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "faxfiles.h"
 #include "vad32an.h"
 
 namespace {
@@ -157,5 +161,75 @@ void BM_Save(benchmark::State& state) {
   state.counters["ratio"] = median(ratio);
 }
 BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->Iterations(15);
+
+// A fine fax of `pages` pages with text-like lines, and an .ano over it with
+// one rectangle on page 1, its base image linked or embedded.
+std::string faxAno(int pages, bool embedded) {
+  const std::string fax = folder() + "/fax" + std::to_string(pages) + ".tif";
+  const std::string ano = folder() + "/fax" + std::to_string(pages) + (embedded ? "e" : "l") + ".ano";
+  if (::access(fax.c_str(), F_OK) != 0) {
+    std::vector<faxtest::Page> all;
+    for (int p = 0; p < pages; ++p) {
+      faxtest::Page page;
+      page.width = 1728;
+      page.height = 2200;
+      page.yres = 196;
+      page.lines = faxtest::randompage(2200, unsigned(p + 1));
+      all.push_back(std::move(page));
+    }
+    faxtest::writewithlibtiff(fax, all);
+  }
+  _ann_env_struct e = env();
+  const int16_t s = an_AnnotationInit(&e);
+  an_AnnotationOpen(s, 0, fax.c_str(), 0, nullptr);
+  _ann_base_record_struct b{};
+  b.type = ANN_TYPE_RECT;
+  b.left = 100, b.top = 100, b.right = 400, b.bottom = 300;
+  _ann_rect_record_struct r{};
+  r.size = 32;
+  r.width = 2;
+  r.dwRop = ANN_SRCAND;
+  an_AddRectObj(s, 0, &b, &r);
+  an_AnnotationSave(s, 0, ano.c_str(), embedded ? ANO_SAVE_EMBED_BASE | ANO_SAVE_EMBED_STAMPS
+                                                 : ANO_SAVE_LINK_BASE | ANO_SAVE_LINK_STAMPS);
+  an_AnnotationClose(s);
+  an_AnnotationShutdown(s, 0);
+  return ano;
+}
+
+// Median milliseconds of opening the file into a session and closing it.
+double openMs(const std::string& ano, int runs, bool& ok) {
+  std::vector<double> t;
+  for (int i = 0; i < runs; ++i) {
+    _ann_env_struct e = env();
+    const int16_t s = an_AnnotationInit(&e);
+    const auto t0 = clock_type::now();
+    ok = an_AnnotationOpen(s, 0, ano.c_str(), 0, nullptr) == 0 && ok;
+    an_AnnotationClose(s);
+    t.push_back(ms(t0, clock_type::now()));
+    an_AnnotationShutdown(s, 0);
+  }
+  return median(t);
+}
+
+// Arg 0: pages (100 or 300); arg 1: 1 embedded, 0 linked. The 100-page file
+// of the same kind is opened in the same run for the ratio.
+void BM_OpenFaxAno(benchmark::State& state) {
+  const int pages = int(state.range(0));
+  const bool embedded = state.range(1) != 0;
+  const std::string ano = faxAno(pages, embedded), hundred = faxAno(100, embedded);
+  bool ok = true;
+  std::vector<double> runs, base;
+  for (auto _ : state) {
+    runs.push_back(openMs(ano, 1, ok));
+    base.push_back(openMs(hundred, 1, ok));
+  }
+  if (!ok) state.SkipWithError("open failed");
+  state.counters["open_ms"] = median(runs);
+  state.counters["open_100_ms"] = median(base);
+  state.counters["ratio_to_100"] = median(runs) / std::max(median(base), 1e-6);
+}
+BENCHMARK(BM_OpenFaxAno)->Args({100, 0})->Args({300, 0})->Args({100, 1})->Args({300, 1})
+    ->Unit(benchmark::kMillisecond)->Iterations(9);
 
 }  // namespace

@@ -1,12 +1,17 @@
 // Opening an annotation file (or an image) into a session: the page chain,
 // each page's base image and its objects. Every read is bounded by the
 // file: a chain that loops or leaves the file, and counts or lengths that
-// do not fit their records, end the read with -3.
+// do not fit their records, end the read with -3. Each image the file
+// refers to is found and opened once a read (its directory read once), not
+// once a page or stamp.
 #include <ulvimaging/imaging.h>
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "anofile.h"
 #include "records.h"
@@ -74,6 +79,71 @@ uint32_t addPlaceholderNote(Session& s, int16_t idx, uint32_t dc, uint16_t page,
 }
 
 namespace {
+
+// The images one read opens, by the kit's reference, and where the names a
+// file stores were found. The kit's handles are few and shared with the
+// layers above: a handful stay open, the one used longest ago closed first.
+class OpenedImages {
+public:
+  OpenedImages() = default;
+  OpenedImages(const OpenedImages&) = delete;
+  OpenedImages& operator=(const OpenedImages&) = delete;
+  ~OpenedImages() {
+    for (const Entry& e : open_) qq_CloseFile(e.image);
+  }
+
+  // The image of a kit reference on the page it was opened at (its own
+  // first page, or the one the reference names); -1 when it cannot be
+  // opened.
+  int16_t image(const std::string& kitRef) {
+    for (std::size_t i = 0; i < open_.size(); ++i) {
+      if (open_[i].ref != kitRef) continue;
+      if (i + 1 != open_.size()) std::swap(open_[i], open_.back());  // now the latest used
+      Entry& e = open_.back();
+      if (qq_SetPage(e.image, e.page) < 0) return -1;
+      return e.image;
+    }
+    if (open_.size() >= kKept) {
+      qq_CloseFile(open_.front().image);
+      open_.erase(open_.begin());
+    }
+    const int16_t image = qq_OpenFile(kitRef.c_str());
+    if (image < 0) return -1;
+    // qq_SetPage answers the page it leaves.
+    const int16_t page = qq_SetPage(image, 0);
+    if (page < 0 || qq_SetPage(image, page) < 0) {
+      qq_CloseFile(image);
+      return -1;
+    }
+    open_.push_back({kitRef, image, page});
+    return image;
+  }
+
+  // findReferencedFile, asked once a name.
+  const std::string& found(const std::string& stored, const std::string& anoPath) {
+    auto it = found_.find(stored);
+    if (it == found_.end()) it = found_.emplace(stored, findReferencedFile(stored, anoPath)).first;
+    return it->second;
+  }
+
+  // The size of a whole file, read once a name.
+  uint64_t size(const std::string& name) {
+    auto it = sizes_.find(name);
+    if (it == sizes_.end()) it = sizes_.emplace(name, openShared(name).size()).first;
+    return it->second;
+  }
+
+private:
+  static constexpr std::size_t kKept = 4;
+  struct Entry {
+    std::string ref;
+    int16_t image;
+    int16_t page;
+  };
+  std::vector<Entry> open_;  // the latest used last
+  std::map<std::string, std::string> found_;
+  std::map<std::string, uint64_t> sizes_;
+};
 
 int16_t readShape(const File& f, uint64_t at, Session& s, int16_t idx, uint32_t dc,
                   const _ann_base_record_struct& base, uint32_t rop) {
@@ -146,7 +216,7 @@ int16_t readNote(const File& f, uint64_t at, Session& s, int16_t idx, uint32_t d
 }
 
 int16_t readStamp(const File& f, uint64_t at, Session& s, int16_t idx, uint32_t dc, FileRecord& file,
-                  _ann_base_record_struct base, uint32_t rop) {
+                  OpenedImages& images, _ann_base_record_struct base, uint32_t rop) {
   uint8_t r[kStampRecordSize];
   if (int16_t rc = f.readAt(at, r, sizeof r)) return rc;
   if (get16(r) != kStampRecordSize) return ANO_SHORT;
@@ -166,29 +236,23 @@ int16_t readStamp(const File& f, uint64_t at, Session& s, int16_t idx, uint32_t 
     name = kitRef = stored;
     offset = length = 0;
   } else {
-    name = findReferencedFile(stored, file.path);
+    name = images.found(stored, file.path);
     if (name.empty()) {
       const WinRect rect{base.left, base.top, base.right, base.bottom};
       return addPlaceholderNote(s, idx, dc, base.page, rect, withName(205, stored)) ? ANO_OK : addFailure(s);
     }
     kitRef = length ? name + ";" + std::to_string(offset) + ";" + std::to_string(length) : name;
   }
-  const int16_t image = qq_OpenFile(kitRef.c_str());
+  const int16_t image = images.image(kitRef);
   if (image < 0) return ANO_IMAGE_MISSING;
-  const int16_t pages = qq_GetNumberOfPages(image);
-  if (pages <= 0) {
-    qq_CloseFile(image);
-    return ANO_NO_PAGES;
-  }
+  if (qq_GetNumberOfPages(image) <= 0) return ANO_NO_PAGES;
   if (width == 0 && height == 0) {
     width = uint16_t(qq_GetTrueImgWidth(image));
     height = uint16_t(qq_GetTrueImgHeight(image));
   }
-  qq_CloseFile(image);
   if (length == 0 && stored != "*" && !blank) {
-    File whole = openShared(name);
     offset = 0;
-    length = uint32_t(whole.size());
+    length = uint32_t(images.size(name));
   }
   uint8_t rec[kBmpRecordSize] = {};
   put16(rec + 0, kBmpRecordSize);
@@ -208,7 +272,7 @@ int16_t readStamp(const File& f, uint64_t at, Session& s, int16_t idx, uint32_t 
 }
 
 int16_t readObject(const File& f, uint64_t& at, Session& s, int16_t idx, uint32_t dc, FileRecord& file,
-                   uint16_t page) {
+                   OpenedImages& images, uint16_t page) {
   uint8_t h[kObjectHeaderSize];
   if (int16_t rc = f.readAt(at, h, sizeof h)) return rc;
   if (get16(h + 2) != kObjectHeaderSize) return ANO_SHORT;
@@ -243,13 +307,14 @@ int16_t readObject(const File& f, uint64_t& at, Session& s, int16_t idx, uint32_
     }
     case ANN_TYPE_BITMAP:
       at = body + kStampRecordSize;
-      return readStamp(f, body, s, idx, dc, file, base, rop);
+      return readStamp(f, body, s, idx, dc, file, images, base, rop);
     default: return ANO_UNKNOWN;
   }
 }
 
 // Resolves a page's base image and takes its size.
-int16_t resolveBase(Session& s, int16_t idx, uint32_t dc, FileRecord& file, BasePage& bp, uint16_t page) {
+int16_t resolveBase(Session& s, int16_t idx, uint32_t dc, FileRecord& file, OpenedImages& images, BasePage& bp,
+                    uint16_t page) {
   std::string kitRef;
   if (bp.reference == "*") {
     file.linkType = 2;
@@ -258,7 +323,7 @@ int16_t resolveBase(Session& s, int16_t idx, uint32_t dc, FileRecord& file, Base
     file.linkType = 1;
     kitRef = bp.reference;
     if (bp.reference.empty() || bp.reference[0] != '&') {
-      const std::string found = findReferencedFile(bp.reference, file.path);
+      const std::string found = images.found(bp.reference, file.path);
       if (!found.empty()) {
         bp.reference = kitRef = found;
       } else {
@@ -272,21 +337,13 @@ int16_t resolveBase(Session& s, int16_t idx, uint32_t dc, FileRecord& file, Base
       }
     }
   }
-  const int16_t image = qq_OpenFile(kitRef.c_str());
+  const int16_t image = images.image(kitRef);
   if (image < 0) return ANO_IMAGE_MISSING;
-  const int16_t pages = qq_GetNumberOfPages(image);
-  if (pages <= 0) {
-    qq_CloseFile(image);
-    return ANO_NO_PAGES;
-  }
+  if (qq_GetNumberOfPages(image) <= 0) return ANO_NO_PAGES;
   const int16_t want = kitRef[0] == '&' ? 0 : int16_t(bp.basePage);
-  if (want != 0 && qq_SetPage(image, want) < 0) {
-    qq_CloseFile(image);
-    return ANO_IMAGE_MISSING;
-  }
+  if (want != 0 && qq_SetPage(image, want) < 0) return ANO_IMAGE_MISSING;
   bp.width = uint16_t(qq_GetTrueImgWidth(image));
   bp.height = uint16_t(qq_GetTrueImgHeight(image));
-  qq_CloseFile(image);
   return ANO_OK;
 }
 
@@ -298,6 +355,7 @@ int16_t readPages(Session& s, int16_t idx, uint32_t dc, FileRecord& file) {
   if (int16_t rc = f.readAt(0, header, sizeof header)) return rc;
   const uint64_t size = f.size();
   std::set<uint64_t> seen;
+  OpenedImages images;
   uint64_t offset = get32(header + 68);
   uint16_t index = 0;
   while (offset) {
@@ -309,14 +367,14 @@ int16_t readPages(Session& s, int16_t idx, uint32_t dc, FileRecord& file) {
     bp.basePage = get16(p + 262);
     bp.offset = get32(p + 264);
     bp.length = get32(p + 268);
-    if (int16_t rc = resolveBase(s, idx, dc, file, bp, index)) return rc;
+    if (int16_t rc = resolveBase(s, idx, dc, file, images, bp, index)) return rc;
     file.pages.push_back(bp);
     s.filePages = int32_t(file.pages.size());
     const uint16_t count = get16(p + 272);
     uint64_t at = offset + kPageRecordSize;
     for (uint16_t i = 0; i < count; ++i) {
       if (at >= size) return ANO_SHORT;
-      if (int16_t rc = readObject(f, at, s, idx, dc, file, index)) return rc;
+      if (int16_t rc = readObject(f, at, s, idx, dc, file, images, index)) return rc;
     }
     offset = get32(p);
     if (++index == 0) return ANO_SHORT;  // more pages than the index holds

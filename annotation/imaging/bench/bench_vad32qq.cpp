@@ -1,20 +1,26 @@
-// Burning 10 objects a page (on every page, or on every tenth with the rest
-// copied as coded) into a 100-page fine fax against copies of the same fax
-// by the tiffcp program and through tiffProcessEx, all in one run, and a
-// template of 1,000 records read into a session and written again. Wall
-// milliseconds per run in the counters (burn, tiffcp, copy, the ratios of
-// burn to each; template). Without the engine's device context onto a
-// bitmap the pages are burnt without objects (objects = 0).
+// Burning in as a user burns: `bxannotate burn fax.tif out.tif` with the
+// annotation file fax.ANO beside the fine fax (10 objects on every page, or
+// on every tenth with the rest copied as coded), opened from disk, for faxes
+// of 100 and 300 pages; against a copy of the same fax by the tiffcp program
+// and through tiffProcessEx, all in one run. Wall milliseconds per run in
+// the counters: bxannotate_ms the program's burn, burn_ms the same road in
+// this process (open the fax with its .ANO, merge, close), tiffcp_ms and
+// copy_ms; ratio_tiffcp = bxannotate_ms / tiffcp_ms (goal: 2 or less) and
+// ratio_inprocess = burn_ms / tiffcp_ms. And a template of 1,000 records
+// read into a session and written again. Without the engine's device
+// context onto a bitmap the pages are burnt without objects (objects = 0).
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -39,46 +45,58 @@ const std::string& folder() {
     return d;
 }
 
-const std::string& fax() {
-    static const std::string path = [] {
-        std::vector<faxtest::Page> pages;
-        for (int p = 0; p < 100; ++p) {
-            faxtest::Page page;
-            page.width = 1728;
-            page.height = 2200;
-            page.yres = 196;
-            page.lines = faxtest::randompage(2200, static_cast<unsigned>(p + 1));
-            pages.push_back(std::move(page));
-        }
-        const std::string f = folder() + "/fine100.tif";
-        faxtest::writewithlibtiff(f, pages);
-        return f;
-    }();
-    return path;
-}
-
 bool havedc() { return dlsym(RTLD_DEFAULT, "_ZN7vad32an15createSurfaceDCEP6QImage") != nullptr; }
 
-// tiffcp IN OUT, keeping the fax's coding; false when it cannot be run.
-bool tiffcp(const std::string& in, const std::string& out) {
-    const char* argv[] = {"tiffcp", in.c_str(), out.c_str(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "tiffcp", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return false;
-    int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+// A typed page as a fax carries it: 38 lines of text between white margins,
+// each line 22 rows of glyphs (strokes of one to three pixels) in words.
+std::vector<faxtest::Line> typedpage(unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<faxtest::Line> page(2200, faxtest::whiteline());
+    for (int top = 150; top + 22 < 2050; top += 50) {
+        std::vector<std::vector<std::pair<int, int>>> rows(22);  // the line's strokes, row by row
+        const int end = 1580 - static_cast<int>(rng() % 400);
+        for (int x = 150; x < end;) {
+            const int letters = 2 + static_cast<int>(rng() % 8);
+            for (int l = 0; l < letters && x < end; ++l, x += 14) {
+                const unsigned shape = rng();
+                for (int y = 0; y < 22; ++y) {
+                    if ((shape >> (y % 16)) & 1) rows[y].push_back({x + 1, x + 3});
+                    if ((shape >> ((y + 5) % 16)) & 1) rows[y].push_back({x + 6, x + 7});
+                    if (y % 7 == 0 && (shape & 0x10000)) rows[y].push_back({x + 2, x + 11});
+                }
+            }
+            x += 16;
+        }
+        for (int y = 0; y < 22; ++y) page[static_cast<std::size_t>(top + y)] = faxtest::blackruns(rows[y]);
+    }
+    return page;
 }
 
-void BM_BurnIn(benchmark::State& state) {
-    char name[QQ_NAME_BUFFER];
-    std::strcpy(name, fax().c_str());
-    const std::int16_t h = qq_AnnOpenFile(0, name, 1, 1);
-    if (h < 0) {
-        state.SkipWithError("cannot open the fax");
-        return;
+// A fine fax of `pages` typed pages in a folder of its own,
+// and beside it fax.ANO with 10 objects on every `every`-th page, saved
+// through the layer as a user's save makes it.
+std::string faxwithano(int pages, int every) {
+    const std::string dir = folder() + "/fax" + std::to_string(pages) + "x" + std::to_string(every);
+    const std::string fax = dir + "/fax.tif";
+    if (::access(fax.c_str(), F_OK) == 0) return fax;
+    ::mkdir(dir.c_str(), 0700);
+    std::vector<faxtest::Page> all;
+    for (int p = 0; p < pages; ++p) {
+        faxtest::Page page;
+        page.width = 1728;
+        page.height = 2200;
+        page.yres = 196;
+        page.lines = typedpage(static_cast<unsigned>(p + 1));
+        all.push_back(std::move(page));
     }
+    faxtest::writewithlibtiff(fax, all);
+    char name[QQ_NAME_BUFFER];
+    std::strcpy(name, fax.c_str());
+    const std::int16_t h = qq_AnnOpenFile(0, name, 1, 1);
+    if (h < 0) return std::string();
     const std::int16_t s = qq_AnnGetHandle(h);
-    const int objects = havedc() ? 10 : 0, every = static_cast<int>(state.range(0));
-    for (int p = 0; p < 100; p += every)
+    const int objects = havedc() ? 10 : 0;
+    for (int p = 0; p < pages; p += every)
         for (int i = 0; i < objects; ++i) {
             _ann_base_record_struct b{};
             b.type = i % 3 == 0 ? ANN_TYPE_CIRCLE : i % 3 == 1 ? ANN_TYPE_RECT : ANN_TYPE_HILITE;
@@ -100,36 +118,79 @@ void BM_BurnIn(benchmark::State& state) {
                 an_AddRectObj(s, 0, &b, &r);
             }
         }
-    const std::string out = folder() + "/burnt.tif", copy = folder() + "/copy.tif", cp = folder() + "/tiffcp.tif";
-    std::vector<double> burn, plain, bytiffcp;
+    const bool saved = qq_AnnSaveImage(h, (dir + "/fax.ANO").c_str(), 0) == 0;
+    qq_AnnCloseFile(h, 0);
+    return saved ? fax : std::string();
+}
+
+// Runs a program with its arguments; false when it cannot be run or fails.
+bool spawn(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The burn of bxannotate's command, in this process.
+bool burnasbxannotate(const std::string& fax, const std::string& out) {
+    char name[QQ_NAME_BUFFER];
+    std::strcpy(name, fax.c_str());
+    const std::int16_t h = qq_AnnOpenFile(0, name, 1, 2);
+    if (h < 0) return false;
+    const bool ok = qq_GetNumberOfPages(h) > 0 && qq_AnnMergeFile(h, out.c_str(), 0, 0, 32766, 0, 0, 0, 0, 0, 0) == 0;
+    qq_AnnCloseFile(h, 0);
+    return ok;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Arg 0: the fax's pages; arg 1: objects on every n-th page.
+void BM_BurnIn(benchmark::State& state) {
+    const int pages = static_cast<int>(state.range(0)), every = static_cast<int>(state.range(1));
+    const std::string fax = faxwithano(pages, every);
+    if (fax.empty()) {
+        state.SkipWithError("cannot make the fax and its annotation file");
+        return;
+    }
+    const std::string dir = fax.substr(0, fax.rfind('/'));
+    const std::string out = dir + "/burnt.tif", copy = dir + "/copy.tif", cp = dir + "/tiffcp.tif";
+    const std::string program = BXANNOTATE;
+    std::vector<double> bx, burn, plain, bytiffcp;
     for (auto _ : state) {
         double t0 = nowms();
-        if (qq_AnnMergeFile(h, out.c_str(), 0, 0, 0x7FFF, 0, 0, 0, 0, 0, 0) != 0) state.SkipWithError("merge failed");
+        if (!spawn({program, "burn", fax, out})) state.SkipWithError("bxannotate burn failed");
+        bx.push_back(nowms() - t0);
+        t0 = nowms();
+        if (!burnasbxannotate(fax, out)) state.SkipWithError("merge failed");
         burn.push_back(nowms() - t0);
         t0 = nowms();
-        if (!tiffcp(fax(), cp)) state.SkipWithError("tiffcp failed");
+        if (!spawn({"tiffcp", fax, cp})) state.SkipWithError("tiffcp failed");
         bytiffcp.push_back(nowms() - t0);
-        const char* inputs[] = {fax().c_str(), nullptr};
+        const char* inputs[] = {fax.c_str(), nullptr};
         const tiffop_s ops[] = {{TIFFOP_END, 0}};
         t0 = nowms();
         tiffProcessEx(inputs, copy.c_str(), ops, 1, nullptr);
         plain.push_back(nowms() - t0);
     }
-    auto median = [](std::vector<double>& v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
-    const double b = median(burn), t = median(bytiffcp), c = median(plain);
+    const double x = median(bx), b = median(burn), t = median(bytiffcp), c = median(plain);
+    state.counters["bxannotate_ms"] = x;
     state.counters["burn_ms"] = b;
     state.counters["tiffcp_ms"] = t;
     state.counters["copy_ms"] = c;
-    state.counters["ratio_tiffcp"] = b / t;
-    state.counters["ratio"] = b / c;
-    state.counters["objects_per_page"] = objects;
-    state.counters["pages_with_objects"] = objects ? 99 / every + 1 : 0;
-    qq_AnnCloseFile(h, 0);
+    state.counters["ratio_tiffcp"] = x / t;
+    state.counters["ratio_inprocess"] = b / t;
+    state.counters["ratio_copy"] = b / c;
+    state.counters["objects_per_page"] = havedc() ? 10 : 0;
+    state.counters["pages_with_objects"] = havedc() ? (pages - 1) / every + 1 : 0;
 }
-BENCHMARK(BM_BurnIn)->Arg(1)->Arg(10)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BurnIn)->Args({100, 1})->Args({300, 1})->Args({100, 10})->Iterations(5)->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_Template1000(benchmark::State& state) {
     using namespace cvrtest;

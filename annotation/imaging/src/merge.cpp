@@ -15,6 +15,7 @@
 #include <QTransform>
 
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -240,6 +241,9 @@ VAD32QQ_API std::int16_t qq_AnnMergeFileEx(std::int16_t handle, const char* outp
     if (last >= pages) last = static_cast<std::int16_t>(pages - 1);
     if (first > last) return merge_noopen;  // no page to write
     const bool onefileperpage = perpage || type == 3 || type == 10;
+    // One file a page names its later pages after the first: beside a
+    // device or FIFO those would be new files in its folder (/dev).
+    if (onefileperpage && last > first && outputs.back()->kind() == w32::userfile::Kind::stream) return merge_noopen;
     const bool given = vdpi != 0;
 
     std::uint32_t dialog = 0;
@@ -256,49 +260,60 @@ VAD32QQ_API std::int16_t qq_AnnMergeFileEx(std::int16_t handle, const char* outp
         host().progressend(dialog);
         return merge_noopen;
     }
-    bool stopped = false;
+    bool stopped = false, nomemory = false;
     int count = 0;
-    for (std::int16_t p = first; p <= last && !cancelled; ++p) {
-        ulvimaging::codedpage_s coded;
-        const bool copy = undecoded(handle, im->session, p, type, hdpi, vdpi, given, coded);
-        qq_SetLastError(0);
-        const std::uint32_t bitmap = copy ? 0 : qqAnnLoadMergedBitmap(handle, p);
-        host().progresspage(dialog, p + 1);
-        if (!copy && !bitmap) {
-            // A page that could not be drawn for want of memory is no colour page.
-            if (qq_GetLastError() != err_memory) host().message(0, text(116), text(102), icon::stop);
-            stopped = true;
-            break;
-        }
-        if (onefileperpage && p != first) {
-            qq_FaxCloseFile();
-            name = names::nextoutput(name);
-            if (!place(name) || qq_FaxOpenFile(outputs.back()->workPath().c_str(), type, 1, 1) != 0) {
-                qq_DeleteBitmap(bitmap);
-                qq_SetPage(handle, remembered);
-                host().progressend(dialog);
-                return merge_noopen;
+    std::uint32_t bitmap = 0;
+    // Memory that runs out on the way stops the merge like a writer error.
+    try {
+        for (std::int16_t p = first; p <= last && !cancelled; ++p) {
+            ulvimaging::codedpage_s coded;
+            const bool copy = undecoded(handle, im->session, p, type, hdpi, vdpi, given, coded);
+            qq_SetLastError(0);
+            bitmap = copy ? 0 : qqAnnLoadMergedBitmap(handle, p);
+            host().progresspage(dialog, p + 1);
+            if (!copy && !bitmap) {
+                // A page that could not be drawn for want of memory is no colour page.
+                nomemory = qq_GetLastError() == err_memory;
+                if (!nomemory) host().message(0, text(116), text(102), icon::stop);
+                stopped = true;
+                break;
             }
-        }
-        // Each page at its own resolution: a range that starts after page 0
-        // and one file a page set it here.
-        qq_SetPage(handle, p);
-        setresolution();
-        const bool standard = standardflag(handle, vdpi, given);
-        if ((copy ? ulvimaging::faxdumpcoded(coded, standard, qq_GetTrueImgHeight(handle))
-                  : qq_FaxDumpBitmap(bitmap, p, standard ? 1 : 0, option1, option2, option3, option4, dialog)) != 0)
-            stopped = true;
-        else
-            ++count;
-        qq_FaxEndPage();
-        if (!onefileperpage && p != last && !stopped) {
-            qq_SetPage(handle, static_cast<std::int16_t>(p + 1));
+            if (onefileperpage && p != first) {
+                qq_FaxCloseFile();
+                name = names::nextoutput(name);
+                if (!place(name) || qq_FaxOpenFile(outputs.back()->workPath().c_str(), type, 1, 1) != 0) {
+                    qq_DeleteBitmap(bitmap);
+                    qq_SetPage(handle, remembered);
+                    host().progressend(dialog);
+                    return merge_noopen;
+                }
+            }
+            // Each page at its own resolution: a range that starts after page 0
+            // and one file a page set it here.
+            qq_SetPage(handle, p);
             setresolution();
-            qq_FaxBeginNextPage();
+            const bool standard = standardflag(handle, vdpi, given);
+            if ((copy ? ulvimaging::faxdumpcoded(coded, standard, qq_GetTrueImgHeight(handle))
+                      : qq_FaxDumpBitmap(bitmap, p, standard ? 1 : 0, option1, option2, option3, option4, dialog)) != 0) {
+                stopped = true;
+                nomemory = qq_GetLastError() == err_memory;
+            } else
+                ++count;
+            qq_FaxEndPage();
+            if (!onefileperpage && p != last && !stopped) {
+                qq_SetPage(handle, static_cast<std::int16_t>(p + 1));
+                setresolution();
+                qq_FaxBeginNextPage();
+            }
+            qq_DeleteBitmap(bitmap);
+            bitmap = 0;
+            if (dialog && host().progresscancelled(dialog)) cancelled = true;
+            if (stopped) break;
         }
-        qq_DeleteBitmap(bitmap);
-        if (dialog && host().progresscancelled(dialog)) cancelled = true;
-        if (stopped) break;
+    } catch (const std::bad_alloc&) {
+        if (bitmap) qq_DeleteBitmap(bitmap);
+        ulvimaging::faxabandon();
+        stopped = nomemory = true;
     }
     const bool closed = qq_FaxCloseFile() == 0 || count == 0;
     if (remembered >= 0) qq_SetPage(handle, remembered);
@@ -306,6 +321,7 @@ VAD32QQ_API std::int16_t qq_AnnMergeFileEx(std::int16_t handle, const char* outp
 
     // What is not put in place goes with the Targets.
     if (cancelled) return merge_cancelled;
+    if (nomemory) qq_SetLastError(err_memory);
     if (stopped || !closed) return merge_stopped;
     if (!onefileperpage && count > 1)
         qq_FaxFinishFile(outputs.back()->workPath().c_str(), static_cast<std::int16_t>(count));

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "ulvimaging/imaging.h"
@@ -15,6 +16,8 @@
 #include "w32/userfile.h"
 
 namespace {
+
+constexpr std::int32_t kOutOfMemory = -30;  // the kit's last error
 
 int usage() {
     std::fprintf(stderr,
@@ -67,22 +70,38 @@ int burn(int argc, char** argv) {
     const std::int16_t r = qq_AnnMergeFile(h, argv[3], static_cast<std::int16_t>(type),
                                            static_cast<std::int16_t>(first - 1), static_cast<std::int16_t>(last - 1),
                                            standard ? 1 : 0, perpage ? 1 : 0, 0, 0, 0, 0);
+    const long lasterror = qq_GetLastError();
+    const bool nomemory = r != 0 && lasterror == kOutOfMemory;
     qq_AnnCloseFile(h, 0);
     static const char* const why[] = {"done", "cancelled", "failed", "cannot open the output", "stopped early"};
     if (r != 0) {
         // An output refused or not written: which file or folder, and why.
         const std::string written = w32::userfile::lastFailure();
-        if (r == 3 && qq_GetLastError() == -23)
-            std::fprintf(stderr, "bxannotate: cannot burn %s into %s: it is one of the document's own files (%d)\n",
+        if (r == 3 && lasterror == -23)
+            std::fprintf(stderr, "bxannotate: cannot burn %s into %s: it is one of the document's own files (%d)
+",
                          argv[2], argv[3], r);
         else if (r == 3 && !written.empty())
-            std::fprintf(stderr, "bxannotate: cannot burn %s: %s (%d)\n", argv[2], written.c_str(), r);
+            std::fprintf(stderr, "bxannotate: cannot burn %s: %s (%d)
+", argv[2], written.c_str(), r);
         else
-            std::fprintf(stderr, "bxannotate: cannot burn %s into %s: %s (%d)\n", argv[2], argv[3],
-                         r >= 0 && r <= 4 ? why[r] : "failed", r);
+            std::fprintf(stderr, "bxannotate: cannot burn %s into %s: %s (%d)
+", argv[2], argv[3],
+                         nomemory ? "out of memory" : r >= 0 && r <= 4 ? why[r] : "failed", r);
         return 1;
     }
     return 0;
+}
+
+// A burn that runs out of memory outside the layer's calls ends as one
+// that runs out inside them: a message, status 1, no output.
+int burnwithin(int argc, char** argv) {
+    try {
+        return burn(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "bxannotate: cannot burn %s into %s: out of memory\n", argv[2], argv[3]);
+        return 1;
+    }
 }
 
 int cvr(int argc, char** argv) {
@@ -115,7 +134,7 @@ int cvr(int argc, char** argv) {
 int layercommand(int argc, char** argv) {
     if (argc < 2) return -1;
     const std::string command = argv[1];
-    if (command == "burn") return burn(argc, argv);
+    if (command == "burn") return burnwithin(argc, argv);
     if (command == "cvr") return cvr(argc, argv);
     return -1;
 }

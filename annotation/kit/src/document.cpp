@@ -213,7 +213,7 @@ private:
     // Modified Huffman pages 1728 wide: the fax TIFF library's page display
     // class, which gives them at fine spacing.
     bool decodefax(int page, raster_s& out) {
-        tiffpage_c tp;
+        tiffpage_c& tp = faxpages_;
         if (!tp.load(path_.c_str(), static_cast<unsigned long>(page + 1))) return false;
         const auto* fb = static_cast<const faxbitmap_s*>(tp.getdata(2));
         const int want = pages_[page].doubled ? pages_[page].height * 2 : pages_[page].height;
@@ -281,6 +281,7 @@ private:
     std::string path_;
     membuf_s mem_;
     TIFF* tif_ = nullptr;
+    tiffpage_c faxpages_;  // keeps the file open from page to page
     std::vector<page_s> pages_;
 };
 

@@ -11,6 +11,9 @@
 
 #include <tiffio.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "faxfiles.h"
 #include "pillowimage.h"
 #include "sandbox.h"
+#include "targetrig.h"
 #include "ulvimaging/handles.h"
 #include "ulvimaging/imaging.h"
 
@@ -528,6 +532,73 @@ TEST_F(Kit, WriterOutputThroughTiffinfoAndTiffcmp) {
     EXPECT_FALSE(std::filesystem::exists(std98));
     EXPECT_EQ(qq_FaxFileDelete(std98.c_str()), -1);
     qq_CloseFile(h);
+}
+
+namespace {
+
+// Writes `pages` pages (a diagonal stripe each, in a place of its own) of
+// the output type to `name`: the close's answer, or the open's (+ 100).
+int writestripes(const std::string& name, int type, int pages) {
+    qq_FaxSetFileResolutionEx(204, 196);
+    if (const int r = qq_FaxOpenFile(name.c_str(), static_cast<std::int16_t>(type), 1, 1)) return 100 + r;
+    for (int p = 0; p < pages; ++p) {
+        QImage page(160, 120, QImage::Format_Mono);
+        page.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+        page.fill(1);
+        for (int y = 0; y < 120; ++y) page.setPixel((y + 40 * p) % 160, y, 0);
+        const std::uint32_t b = ulvimaging::newbitmap(page, 1);
+        qq_FaxDumpBitmap(b, static_cast<std::int16_t>(p), 0, 0, 0, 0, 0, 0);
+        qq_DeleteBitmap(b);
+        qq_FaxEndPage();
+        qq_FaxBeginNextPage();
+    }
+    return qq_FaxCloseFile();
+}
+
+}  // namespace
+
+// The writer's output on every kind of target: files get the bytes a new
+// file gets (links kept, other names of the file kept on it), a device or
+// FIFO is written into and stays one, a folder or socket is refused at open
+// with the reason; each time nothing of the writer's work is left behind.
+TEST_F(Kit, WriterPutsItsOutputOnEveryKindOfTarget) {
+    for (const int type : {0, 10}) {
+        const std::string reference = box.path("reference" + std::to_string(type));
+        ASSERT_EQ(writestripes(reference, type, type == 10 ? 1 : 3), 0);
+        const std::string expected = faxtest::readfile(reference);
+        for (const ulvtest::TargetKind kind : ulvtest::allTargetKinds()) {
+            SCOPED_TRACE(std::string(ulvtest::targetKindName(kind)) + ", type " + std::to_string(type));
+            ulvtest::Sandbox folder;
+            ulvtest::TargetRig rig(folder.dir(), kind, "out.tif");
+            if (!rig.available()) continue;
+            qq_GetLastError();
+            const int r = writestripes(rig.name(), type, type == 10 ? 1 : 3);
+            if (rig.refused()) {
+                EXPECT_EQ(r, 103) << "refused at open";
+                EXPECT_EQ(qq_GetLastError(), -8);
+                const std::string why = ulvimaging::faxerror();
+                EXPECT_NE(why.find(rig.name()), std::string::npos) << why;
+                EXPECT_NE(why.find(kind == ulvtest::TargetKind::folder ? "folder" : "socket"), std::string::npos)
+                    << why;
+            } else {
+                EXPECT_EQ(r, 0) << ulvimaging::faxerror();
+            }
+            if (kind == ulvtest::TargetKind::fifo || rig.holdsContent())
+                EXPECT_TRUE(rig.received() == expected) << "not the bytes of a new file";
+            EXPECT_TRUE(rig.check(r == 0));
+        }
+    }
+    // A device that takes nothing (a private node of the full device): the
+    // close fails with the reason.
+    const std::string full = box.path("full");
+    if (::mknod(full.c_str(), S_IFCHR | 0600, makedev(1, 7)) == 0) {
+        qq_GetLastError();
+        EXPECT_EQ(writestripes(full, 0, 2), -2);
+        EXPECT_EQ(qq_GetLastError(), -8);
+        EXPECT_NE(ulvimaging::faxerror().find(full), std::string::npos) << ulvimaging::faxerror();
+        struct stat st {};
+        EXPECT_TRUE(::stat(full.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) << "still the device";
+    }
 }
 
 // A page as its file codes it fits an output that codes pages alike and

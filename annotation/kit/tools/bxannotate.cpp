@@ -13,6 +13,8 @@
 #include <QImage>
 #include <QPrinter>
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -67,17 +69,29 @@ int annotationinfo(const std::string& file) {
     }
     const int pages = ano.pages();
     std::printf("pages: %d\n", pages);
+    // Pages of one base image after another come from one open of it.
+    std::string opened;
+    std::int16_t h = -1;
     for (int p = 0; p < pages; ++p) {
         std::string reference;
         int basepage = 0;
-        if (!ano.baseOf(p, reference, basepage)) return fail("no base page", file);
-        const std::int16_t h = qq_OpenFile(reference.c_str());
-        if (h < 0) return fail("cannot open", reference);
-        const bool selected = qq_SetPage(h, static_cast<std::int16_t>(basepage)) >= 0;
-        if (selected) pageline(p, h);
-        qq_CloseFile(h);
-        if (!selected) return fail("no such page", reference);
+        if (!ano.baseOf(p, reference, basepage)) {
+            if (h >= 0) qq_CloseFile(h);
+            return fail("no base page", file);
+        }
+        if (h < 0 || reference != opened) {
+            if (h >= 0) qq_CloseFile(h);
+            h = qq_OpenFile(reference.c_str());
+            opened = reference;
+            if (h < 0) return fail("cannot open", reference);
+        }
+        if (qq_SetPage(h, static_cast<std::int16_t>(basepage)) < 0) {
+            qq_CloseFile(h);
+            return fail("no such page", reference);
+        }
+        pageline(p, h);
     }
+    if (h >= 0) qq_CloseFile(h);
     return 0;
 }
 
@@ -203,6 +217,12 @@ int print(int argc, char** argv, const std::string& file, const std::string& out
 int layercommand(int argc, char** argv);
 
 int main(int argc, char** argv) {
+    // A burn takes and gives back blocks the size of a page for every page.
+    // Kept in the heap, not mapped afresh each time (glibc maps a block of
+    // a size it has just unmapped again), they are not faulted in anew for
+    // every page: a third of a long burn's time otherwise.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
     if (const int r = layercommand(argc, argv); r >= 0) return r;
     if (argc < 3) return usage();
     const std::string command = argv[1], file = argv[2];

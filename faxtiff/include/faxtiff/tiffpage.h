@@ -6,6 +6,9 @@
 // error text. Objects are not copied (each owns its decoded page).
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "faxtiff/bitimage.h"
 #include "faxtiff/bitmap.h"
 
@@ -71,4 +74,12 @@ private:
     std::vector<unsigned char> scaledbits_;
     faxbitmap_s scaled_{};
     bool hasscaled_ = false;
+    // Where the page loaded last lies in its file, so that a later page of
+    // the same, unchanged file is found from there instead of from the first
+    // page: the file (name, device, inode, size, modification time), the
+    // page's number and the offset of the next page's directory.
+    std::string path_;
+    std::uint64_t device_ = 0, inode_ = 0, size_ = 0, modified_ = 0;
+    unsigned long filepage_ = 0;
+    std::uint32_t nextdirectory_ = 0;
 };

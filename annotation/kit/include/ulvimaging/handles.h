@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class QImage;
@@ -67,6 +68,13 @@ ULVIMAGING_CLASS bool codedfits(const codedpage_s& page, int type, int hdpi, int
 // are, bits reversed for the other fill order): 0, 1 when it does not fit
 // the open output (nothing written), or what qq_FaxDumpBitmap answers.
 ULVIMAGING_CLASS int faxdumpcoded(const codedpage_s& page, bool standard, int shownheight);
+// Drops the writer's open output: what was written of it goes, the name
+// keeps what it had (for a caller that stops on an error of its own).
+ULVIMAGING_CLASS void faxabandon();
+// Why the writer's output last could not be opened or written ("cannot
+// write NAME: REASON", the file or folder at fault named), with last error
+// -8; empty after an open that succeeded until the next failure.
+ULVIMAGING_CLASS std::string faxerror();
 
 // A layer whose documents keep pages of their own behind a slot (the
 // annotated image layer: a document's pages, each with its base image) pages

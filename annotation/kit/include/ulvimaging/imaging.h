@@ -18,7 +18,8 @@
 // Calls return -1 on failure unless said otherwise and leave a code for
 // qq_GetLastError, which returns it once and resets it to 0. Codes of the
 // kit: -50 bad handle, -53 no free slot, -6 the reference cannot be opened,
-// -7 no such page, -30 out of memory or unsupported, -40 bad argument.
+// -7 no such page, -8 an output of the fax writer cannot be written, -30 out
+// of memory or unsupported, -40 bad argument.
 //
 // Display pipeline of qq_LoadBitmap: the current page, scaled by scale %
 // across and scale x stretch / 100 % down, with the enhancement level
@@ -121,27 +122,36 @@ ULVIMAGING_API void qq_SetLastError(std::int32_t code);
 // Huffman, compression 3 with EOLs on byte boundaries, fill order 2, every
 // page in one file); 1 the same in fill order 1; 2 Group 4 (compression 4,
 // fill order 1), every page in one file; 3 Group 4, one file per page (the
-// caller opens a file for each page). Other types are refused. A file is
-// written as <name>.<pid>.<n>.part beside the name and renamed at close.
+// caller opens a file for each page); 6 uncompressed TIFF, every page in
+// one file; 10 a one-bit PCX image, one file per page. Other types are
+// refused. Each page is written out when it is given, so a file of any
+// length needs the memory of one page. The output is placed as every file a
+// user names (w32/userfile.h): a regular file or a link's end replaced whole
+// at close, a file with other names kept as one, a device or FIFO written
+// into; a folder or socket is refused at open.
 //
 // Resolution of the pages that follow (0 keeps the last; initially 204 x 196).
 ULVIMAGING_API std::int16_t qq_FaxSetFileResolutionEx(std::int16_t hdpi, std::int16_t vdpi);
-// Opens an output; 0, nonzero on failure (bad type, writer busy, no name).
-// The two values after the type are not read.
+// Opens an output; 0, nonzero on failure (1 writer busy, no name or out of
+// memory; 2 bad type; 3 the output cannot be written there: last error -8,
+// the reason in ulvimaging::faxerror()). The two values after the type are
+// not read.
 ULVIMAGING_API std::int16_t qq_FaxOpenFile(const char* name, std::int16_t type, std::int16_t, std::int16_t);
 // Writes a bitmap (any depth: a pixel darker than mid grey is black) as the
 // current page. The standard flag keeps every second line and writes the
 // page at 98 lpi. The options and the dialog are not read. 0, or negative
 // (-1 nothing open, -2 no such bitmap, -3 a page already written since the
-// last begin).
+// last begin, -4 the page could not be written: out of memory, last error
+// -30, or the file could not be written; the close then writes nothing).
 ULVIMAGING_API std::int16_t qq_FaxDumpBitmap(std::uint32_t bitmap, std::int16_t page, std::int16_t standard,
                                              std::int16_t option1, std::int16_t option2, std::int16_t option3,
                                              std::int16_t option4, std::uintptr_t dialog);
 // Ends the current page, begins the next one: 0, -1 nothing open.
 ULVIMAGING_API std::int16_t qq_FaxEndPage(void);
 ULVIMAGING_API std::int16_t qq_FaxBeginNextPage(void);
-// Writes the pages and renames the file onto its name: 0, -1 nothing open,
-// -2 not written (the name is left as it was).
+// Ends the file and puts it in place: 0, -1 nothing open, -2 not written
+// (no page, a page that failed, or the placing failed: last error -8 and
+// ulvimaging::faxerror(); a new or regular target is left as it was).
 ULVIMAGING_API std::int16_t qq_FaxCloseFile(void);
 // Checks that a closed multi-page file holds its page count (each page's
 // PageNumber tag gives it): 0, -1 when the file does not hold count pages.
