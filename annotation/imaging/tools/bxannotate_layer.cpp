@@ -78,15 +78,12 @@ int burn(int argc, char** argv) {
         // An output refused or not written: which file or folder, and why.
         const std::string written = w32::userfile::lastFailure();
         if (r == 3 && lasterror == -23)
-            std::fprintf(stderr, "bxannotate: cannot burn %s into %s: it is one of the document's own files (%d)
-",
+            std::fprintf(stderr, "bxannotate: cannot burn %s into %s: it is one of the document's own files (%d)\n",
                          argv[2], argv[3], r);
         else if (r == 3 && !written.empty())
-            std::fprintf(stderr, "bxannotate: cannot burn %s: %s (%d)
-", argv[2], written.c_str(), r);
+            std::fprintf(stderr, "bxannotate: cannot burn %s: %s (%d)\n", argv[2], written.c_str(), r);
         else
-            std::fprintf(stderr, "bxannotate: cannot burn %s into %s: %s (%d)
-", argv[2], argv[3],
+            std::fprintf(stderr, "bxannotate: cannot burn %s into %s: %s (%d)\n", argv[2], argv[3],
                          nomemory ? "out of memory" : r >= 0 && r <= 4 ? why[r] : "failed", r);
         return 1;
     }
