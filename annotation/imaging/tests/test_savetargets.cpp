@@ -386,3 +386,38 @@ TEST(SaveTargets, ASaveInPlaceKeepsLinksAndNames) {
     for (std::size_t at = 0; (at = listed.said.find(" circle ", at)) != std::string::npos; ++at) ++circles;
     EXPECT_EQ(circles, 2u) << listed.said;
 }
+
+// One file a page names its later pages after the first: onto a device or a
+// FIFO that would make new files beside it, so such a burn is refused and
+// nothing appears in its folder.
+TEST(SaveTargets, AFileAPageBurnIsRefusedOntoADeviceOrFifo) {
+    for (TargetKind kind : {TargetKind::device, TargetKind::fifo}) {
+        SCOPED_TRACE(ulvtest::targetKindName(kind));
+        ulvtest::Sandbox box;
+        const std::string fax = box.path("fax.tif");
+        std::vector<faxtest::Page> pages(2);
+        for (faxtest::Page& p : pages) {
+            p.width = 1728;
+            p.height = 100;
+            p.lines.assign(100, faxtest::blackruns({{0, 100}}));
+        }
+        ASSERT_TRUE(faxtest::writewithlibtiff(fax, pages));
+        const std::string folder = box.path("out");
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        TargetRig rig(folder, kind, "pages");
+        if (!rig.available()) continue;
+        const Outcome r = bxannotate({"burn", fax, rig.name(), "--per-page"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.said.find("a file a page cannot go into a device or FIFO"), std::string::npos) << r.said;
+        struct stat st {};
+        ASSERT_EQ(::lstat(rig.name().c_str(), &st), 0);
+        EXPECT_TRUE(kind == TargetKind::device ? S_ISCHR(st.st_mode) : S_ISFIFO(st.st_mode));
+        DIR* d = ::opendir(folder.c_str());
+        ASSERT_NE(d, nullptr);
+        std::vector<std::string> names;
+        while (const dirent* e = ::readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+        ::closedir(d);
+        EXPECT_EQ(names.size(), 2u) << "only the target and the rig's other folder";
+    }
+}

@@ -5,6 +5,8 @@
 //   bxannotate cvr IN.cvr OUT.cvr
 //     reads a cover-page template into a session and writes it again.
 // Pages count from 1. Exit status 0 done, 1 failed, 2 wrong command line.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +34,13 @@ bool number(const char* s, long lo, long hi, long& out) {
     if (!*s || *end || v < lo || v > hi) return false;
     out = v;
     return true;
+}
+
+// A device or FIFO (links followed): what one output file a page cannot name
+// its later pages beside.
+bool isstream(const char* name) {
+    struct stat st {};
+    return ::stat(name, &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode));
 }
 
 int burn(int argc, char** argv) {
@@ -79,6 +88,9 @@ int burn(int argc, char** argv) {
         const std::string written = w32::userfile::lastFailure();
         if (r == 3 && lasterror == -23)
             std::fprintf(stderr, "bxannotate: cannot burn %s into %s: it is one of the document's own files (%d)\n",
+                         argv[2], argv[3], r);
+        else if (r == 3 && written.empty() && isstream(argv[3]))
+            std::fprintf(stderr, "bxannotate: cannot burn %s into %s: a file a page cannot go into a device or FIFO (%d)\n",
                          argv[2], argv[3], r);
         else if (r == 3 && !written.empty())
             std::fprintf(stderr, "bxannotate: cannot burn %s: %s (%d)\n", argv[2], written.c_str(), r);
