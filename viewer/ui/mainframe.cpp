@@ -259,10 +259,10 @@ void CMainFrame::exitViewer() {
     QTimer::singleShot(0, this, [this] { close(); });
 }
 
-void CMainFrame::showOpenDialog() {
+int CMainFrame::showOpenDialog() {
     QString file = QFileDialog::getOpenFileName(this, QString(), QString(),
                                                 QStringLiteral("Fax documents (*.tif *.fax *.ano *.cvr);;All files (*)"));
-    if (!file.isEmpty()) openDocument(file.toStdString());
+    return file.isEmpty() ? 0 : openDocument(file.toStdString());
 }
 
 void CMainFrame::bringToFront() {
