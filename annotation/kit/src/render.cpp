@@ -16,24 +16,6 @@ constexpr QRgb kWhite = 0xFFFFFFFFu, kBlack = 0xFF000000u;
 
 inline bool white(const std::uint8_t* row, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
 
-// The white pixels of a row in columns [x0, x1), a byte at a time: a page
-// turn at a fit counts every pixel of the page.
-int whitesIn(const std::uint8_t* row, int x0, int x1) {
-    static const auto ones = [] {
-        std::array<std::uint8_t, 256> t{};
-        for (int b = 0; b < 256; ++b)
-            for (int i = 0; i < 8; ++i) t[b] = static_cast<std::uint8_t>(t[b] + ((b >> i) & 1));
-        return t;
-    }();
-    const int first = x0 >> 3, last = (x1 - 1) >> 3;
-    const unsigned head = 0xFFu >> (x0 & 7);                   // columns x0.. of the first byte
-    const unsigned tail = (0xFFu << (7 - ((x1 - 1) & 7))) & 0xFFu;  // columns ..x1 - 1 of the last byte
-    if (first == last) return ones[row[first] & head & tail];
-    int n = ones[row[first] & head] + ones[row[last] & tail];
-    for (int b = first + 1; b < last; ++b) n += ones[row[b]];
-    return n;
-}
-
 // Grey of a covered block with w white pixels out of n, darkened by level.
 // A page has only a few block sizes, so each size's greys are worked out once.
 class greytable_c {
@@ -74,6 +56,27 @@ void expand(const raster_s& page, QImage& out) {
     }
 }
 
+// Every pixel of the row's first `width` columns is white.
+bool rowwhite(const std::uint8_t* row, int width) {
+    const int whole = width >> 3;
+    int i = 0;
+    for (; i + 8 <= whole; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, row + i, sizeof word);
+        if (word != ~std::uint64_t{0}) return false;
+    }
+    for (; i < whole; ++i)
+        if (row[i] != 0xFF) return false;
+    const int rest = width & 7;
+    return rest == 0 || (row[whole] | (0xFFu >> rest)) == 0xFFu;
+}
+
+// A scaled bilevel page. Each target pixel covers the source block
+// [x0, x1) x [y0, y1): at level 0 its top-left pixel, at 1 white only when
+// the whole block is, above that a grey by its share of white. A block's
+// whites are summed a source row at a time from the row's running count of
+// whites (a table lookup a column), and a row of white pixels only (most of
+// a fax) is counted without being read again.
 QImage renderbilevel(const raster_s& page, int tw, int th, int level) {
     QImage out(tw, th, QImage::Format_RGB32);
     if (out.isNull()) return out;
@@ -87,6 +90,16 @@ QImage renderbilevel(const raster_s& page, int tw, int th, int level) {
         x0[x] = static_cast<int>(static_cast<std::int64_t>(x) * page.width / tw);
         x1[x] = std::max(x0[x] + 1, static_cast<int>(static_cast<std::int64_t>(x + 1) * page.width / tw));
     }
+    static const auto ones = [] {
+        std::array<std::uint8_t, 256> t{};
+        for (int b = 0; b < 256; ++b)
+            for (int i = 0; i < 8; ++i) t[b] = static_cast<std::uint8_t>(t[b] + ((b >> i) & 1));
+        return t;
+    }();
+    const int bytes = (page.width + 7) / 8;
+    std::vector<int> before(static_cast<std::size_t>(bytes) + 1);  // whites of a row before each byte
+    std::vector<int> whites(tw);
+    std::vector<std::int8_t> blank(static_cast<std::size_t>(page.height), -1);  // row all white: 1, not: 0
     greytable_c grey(level);
     for (int y = 0; y < th; ++y) {
         const int y0 = static_cast<int>(static_cast<std::int64_t>(y) * page.height / th);
@@ -97,15 +110,41 @@ QImage renderbilevel(const raster_s& page, int tw, int th, int level) {
             for (int x = 0; x < tw; ++x) dst[x] = white(first, x0[x]) ? kWhite : kBlack;
             continue;
         }
+        int whiterows = 0;
+        bool summed = false;
+        for (int sy = y0; sy < y1; ++sy) {
+            const std::uint8_t* row = page.bits.data() + static_cast<std::size_t>(sy) * page.stride;
+            std::int8_t& b = blank[static_cast<std::size_t>(sy)];
+            if (b < 0) b = rowwhite(row, page.width) ? 1 : 0;
+            if (b) {
+                ++whiterows;
+                continue;
+            }
+            for (int i = 0; i < bytes; ++i) before[static_cast<std::size_t>(i) + 1] = before[static_cast<std::size_t>(i)] + ones[row[i]];
+            // The whites of the row's columns [0, p).
+            const auto upto = [&](int p) {
+                const int r = p & 7;
+                return before[static_cast<std::size_t>(p >> 3)] + (r ? ones[row[p >> 3] >> (8 - r)] : 0);
+            };
+            if (!summed) std::fill(whites.begin(), whites.end(), 0);
+            summed = true;
+            for (int x = 0; x < tw; ++x) whites[x] += upto(x1[x]) - upto(x0[x]);
+        }
+        if (!summed) {
+            // A block of white rows is white at every level.
+            std::fill(dst, dst + tw, kWhite);
+            continue;
+        }
+        const int rows = y1 - y0;
         for (int x = 0; x < tw; ++x) {
-            int whites = 0;
-            for (int sy = y0; sy < y1; ++sy)
-                whites += whitesIn(page.bits.data() + static_cast<std::size_t>(sy) * page.stride, x0[x], x1[x]);
-            const int n = (y1 - y0) * (x1[x] - x0[x]);
-            if (level == 1)
-                dst[x] = whites == n ? kWhite : kBlack;
+            const int across = x1[x] - x0[x];
+            const int w = whites[x] + whiterows * across, n = rows * across;
+            if (w == n)
+                dst[x] = kWhite;
+            else if (level == 1)
+                dst[x] = kBlack;
             else
-                dst[x] = grey.grey(whites, n);
+                dst[x] = grey.grey(w, n);
         }
     }
     return out;
