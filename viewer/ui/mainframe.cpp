@@ -201,7 +201,8 @@ int CMainFrame::openDocument(const std::string& path) {
         return 0;
     }
     const int screenWidth = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size().width() : 1728;
-    auto* view = new CImgviewView(std::move(doc), app_, screenWidth);
+    // In a shown frame the view shows at once (maximised below).
+    auto* view = new CImgviewView(std::move(doc), app_, screenWidth, nullptr, isVisible());
     if (palette_) palette_->viewCreated(view);
     connect(view, &CImgviewView::statusChanged, this, [this, view] {
         if (view == activeView()) updateStatus();

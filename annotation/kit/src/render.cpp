@@ -2,7 +2,9 @@
 
 #include <QTransform>
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -71,14 +73,42 @@ bool rowwhite(const std::uint8_t* row, int width) {
     return rest == 0 || (row[whole] | (0xFFu >> rest)) == 0xFFu;
 }
 
+// Adds a row's pixels, one a column, to the column counts: the bits of a
+// byte go as eight 16-bit lanes in two words at once.
+void addwhites(const std::uint8_t* row, int bytes, std::uint16_t* counts) {
+    static const auto spread = [] {
+        std::array<std::array<std::uint64_t, 2>, 256> t{};
+        for (int b = 0; b < 256; ++b)
+            for (int i = 0; i < 8; ++i)
+                t[b][i / 4] |= static_cast<std::uint64_t>((b >> (7 - i)) & 1) << (16 * (i % 4));
+        return t;
+    }();
+    if constexpr (std::endian::native == std::endian::little) {
+        for (int i = 0; i < bytes; ++i) {
+            if (row[i] == 0) continue;
+            std::uint64_t lanes[2];
+            std::memcpy(lanes, counts + 8 * i, sizeof lanes);
+            lanes[0] += spread[row[i]][0];
+            lanes[1] += spread[row[i]][1];
+            std::memcpy(counts + 8 * i, lanes, sizeof lanes);
+        }
+    } else {
+        for (int x = 0; x < bytes * 8; ++x) counts[x] = static_cast<std::uint16_t>(counts[x] + white(row, x));
+    }
+}
+
 // A scaled bilevel page. Each target pixel covers the source block
 // [x0, x1) x [y0, y1): at level 0 its top-left pixel, at 1 white only when
-// the whole block is, above that a grey by its share of white. A block's
-// whites are summed a source row at a time from the row's running count of
-// whites (a table lookup a column), and a row of white pixels only (most of
-// a fax) is counted without being read again.
-QImage renderbilevel(const raster_s& page, int tw, int th, int level) {
-    QImage out(tw, th, QImage::Format_RGB32);
+// the whole block is, above that a grey by its share of white. The block's
+// source rows are summed column by column first, then the columns of each
+// block from their running sum; a row of white pixels only (most of a fax)
+// is counted without being read again.
+QImage renderbilevel(const raster_s& page, int tw, int th, int level, QImage* reuse) {
+    QImage out;
+    if (reuse && reuse->size() == QSize(tw, th) && reuse->format() == QImage::Format_RGB32 && reuse->isDetached())
+        out = std::move(*reuse);  // every pixel is drawn below
+    else
+        out = QImage(tw, th, QImage::Format_RGB32);
     if (out.isNull()) return out;
     if (tw == page.width && th == page.height) {
         expand(page, out);
@@ -90,16 +120,12 @@ QImage renderbilevel(const raster_s& page, int tw, int th, int level) {
         x0[x] = static_cast<int>(static_cast<std::int64_t>(x) * page.width / tw);
         x1[x] = std::max(x0[x] + 1, static_cast<int>(static_cast<std::int64_t>(x + 1) * page.width / tw));
     }
-    static const auto ones = [] {
-        std::array<std::uint8_t, 256> t{};
-        for (int b = 0; b < 256; ++b)
-            for (int i = 0; i < 8; ++i) t[b] = static_cast<std::uint8_t>(t[b] + ((b >> i) & 1));
-        return t;
-    }();
-    const int bytes = (page.width + 7) / 8;
-    std::vector<int> before(static_cast<std::size_t>(bytes) + 1);  // whites of a row before each byte
-    std::vector<int> whites(tw);
-    std::vector<std::int8_t> blank(static_cast<std::size_t>(page.height), -1);  // row all white: 1, not: 0
+    const int bytes = (page.width + 7) / 8, lanes = bytes * 8;
+    constexpr int kLaneRows = 0xFFFF;  // rows a 16-bit count holds
+    std::vector<std::uint16_t> counts(static_cast<std::size_t>(lanes));
+    std::vector<std::uint32_t> wide;  // the counts of blocks taller than a lane holds
+    std::vector<std::int64_t> before(static_cast<std::size_t>(page.width) + 1);  // whites of columns [0, p)
+    std::vector<std::int8_t> blank(static_cast<std::size_t>(page.height), -1);   // row all white: 1, not: 0
     greytable_c grey(level);
     for (int y = 0; y < th; ++y) {
         const int y0 = static_cast<int>(static_cast<std::int64_t>(y) * page.height / th);
@@ -110,8 +136,8 @@ QImage renderbilevel(const raster_s& page, int tw, int th, int level) {
             for (int x = 0; x < tw; ++x) dst[x] = white(first, x0[x]) ? kWhite : kBlack;
             continue;
         }
-        int whiterows = 0;
-        bool summed = false;
+        int whiterows = 0, counted = 0;
+        bool any = false, widened = false;
         for (int sy = y0; sy < y1; ++sy) {
             const std::uint8_t* row = page.bits.data() + static_cast<std::size_t>(sy) * page.stride;
             std::int8_t& b = blank[static_cast<std::size_t>(sy)];
@@ -120,31 +146,38 @@ QImage renderbilevel(const raster_s& page, int tw, int th, int level) {
                 ++whiterows;
                 continue;
             }
-            for (int i = 0; i < bytes; ++i) before[static_cast<std::size_t>(i) + 1] = before[static_cast<std::size_t>(i)] + ones[row[i]];
-            // The whites of the row's columns [0, p).
-            const auto upto = [&](int p) {
-                const int r = p & 7;
-                return before[static_cast<std::size_t>(p >> 3)] + (r ? ones[row[p >> 3] >> (8 - r)] : 0);
-            };
-            if (!summed) std::fill(whites.begin(), whites.end(), 0);
-            summed = true;
-            for (int x = 0; x < tw; ++x) whites[x] += upto(x1[x]) - upto(x0[x]);
+            if (!any) std::fill(counts.begin(), counts.end(), std::uint16_t{0});
+            any = true;
+            addwhites(row, bytes, counts.data());
+            if (++counted == kLaneRows) {
+                if (!widened) wide.assign(static_cast<std::size_t>(lanes), 0);
+                widened = true;
+                for (int i = 0; i < lanes; ++i) wide[static_cast<std::size_t>(i)] += counts[static_cast<std::size_t>(i)];
+                std::fill(counts.begin(), counts.end(), std::uint16_t{0});
+                counted = 0;
+            }
         }
-        if (!summed) {
+        if (!any) {
             // A block of white rows is white at every level.
             std::fill(dst, dst + tw, kWhite);
             continue;
         }
-        const int rows = y1 - y0;
+        for (int i = 0; i < page.width; ++i)
+            before[static_cast<std::size_t>(i) + 1] = before[static_cast<std::size_t>(i)] +
+                                                      counts[static_cast<std::size_t>(i)] +
+                                                      (widened ? wide[static_cast<std::size_t>(i)] : 0);
+        const std::int64_t rows = y1 - y0;
         for (int x = 0; x < tw; ++x) {
             const int across = x1[x] - x0[x];
-            const int w = whites[x] + whiterows * across, n = rows * across;
+            const std::int64_t w = before[static_cast<std::size_t>(x1[x])] - before[static_cast<std::size_t>(x0[x])] +
+                                   static_cast<std::int64_t>(whiterows) * across;
+            const std::int64_t n = rows * across;
             if (w == n)
                 dst[x] = kWhite;
             else if (level == 1)
                 dst[x] = kBlack;
             else
-                dst[x] = grey.grey(w, n);
+                dst[x] = grey.grey(static_cast<int>(w), static_cast<int>(n));
         }
     }
     return out;
@@ -200,7 +233,7 @@ QImage rendertwocolours(const raster_s& page, const renderoptions_s& o, QRgb fir
     return out;
 }
 
-QImage renderpage(const raster_s& page, const renderoptions_s& o) {
+QImage renderpage(const raster_s& page, const renderoptions_s& o, QImage* reuse) {
     const std::int64_t tw64 = std::max<std::int64_t>(1, static_cast<std::int64_t>(page.width) * o.scale / 100);
     const std::int64_t th64 =
         std::max<std::int64_t>(1, static_cast<std::int64_t>(page.height) * o.scale * o.stretch / 10000);
@@ -208,7 +241,7 @@ QImage renderpage(const raster_s& page, const renderoptions_s& o) {
     const int tw = static_cast<int>(tw64), th = static_cast<int>(th64);
     QImage out;
     if (page.bilevel) {
-        out = renderbilevel(page, tw, th, o.level);
+        out = renderbilevel(page, tw, th, o.level, (o.rotation & 3) ? nullptr : reuse);
     } else if (tw == page.width && th == page.height) {
         out = page.colour;
     } else {
