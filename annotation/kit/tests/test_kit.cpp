@@ -330,6 +330,51 @@ TEST_F(Kit, ScaleStretchAndEnhancementLevels) {
     qq_CloseFile(h);
 }
 
+// Page turns draw into the buffer of a page rendered before only when no
+// bitmap shares it any more: a bitmap still held keeps its pixels through
+// later loads, and a page drawn into a let-go buffer is the page itself.
+TEST_F(Kit, APageHeldKeepsItsPixelsThroughLaterLoads) {
+    std::vector<faxtest::Page> pages(3);
+    for (int p = 0; p < 3; ++p) {
+        pages[p].width = 1728;
+        pages[p].height = 300;
+        pages[p].yres = 196;
+        pages[p].lines = faxtest::randompage(300, static_cast<unsigned>(p + 11));
+    }
+    const std::string path = box.path("three.tif");
+    ASSERT_TRUE(faxtest::writewithlibtiff(path, pages));
+    const std::int16_t h = qq_OpenFile(path.c_str());
+    ASSERT_GE(h, 0);
+    qq_SetScalingOptions(h, 58, 100);
+    qq_SetCompressionOptions(h, 4);
+    auto load = [&](int page) {
+        qq_SetPage(h, static_cast<std::int16_t>(page));
+        return qq_LoadBitmap(h, nullptr);
+    };
+    // Each page alone, as a first load draws it.
+    std::vector<QImage> alone;
+    for (int p = 0; p < 3; ++p) {
+        const std::uint32_t b = load(p);
+        ASSERT_NE(b, 0u);
+        alone.push_back(ulvimaging::bitmapimage(b)->copy());
+        qq_DeleteBitmap(b);
+    }
+    ASSERT_NE(alone[0], alone[1]);
+    // A view's turns: each page held while the next loads, then let go.
+    std::uint32_t shown = load(0);
+    for (int turn = 1; turn <= 6; ++turn) {
+        SCOPED_TRACE(turn);
+        const std::uint32_t next = load(turn % 3);
+        ASSERT_NE(next, 0u);
+        EXPECT_EQ(*ulvimaging::bitmapimage(shown), alone[(turn - 1) % 3]) << "the page held changed";
+        EXPECT_EQ(*ulvimaging::bitmapimage(next), alone[turn % 3]);
+        qq_DeleteBitmap(shown);
+        shown = next;
+    }
+    qq_DeleteBitmap(shown);
+    qq_CloseFile(h);
+}
+
 // The display's scaling by its definition, pixel by pixel: a target pixel
 // covers the source block [x W / tw, (x + 1) W / tw) across and the same
 // down (at least one pixel each way); level 0 takes its first pixel, 1 is
