@@ -1,21 +1,18 @@
 #!/bin/sh
 # The viewer's speed on an X server as the user sees it, run by hand on a
 # built tree (benchmarks on): under a private Xvfb (1024 x 768), the time
-# from starting a program to the first page on the screen, and the median
-# page turn (PgDown) over a 100-page fine fax at Fit page, both read from
-# the X server's own frame (MIT-SHM grabs of the root window every few ms;
-# the keys go in through XTEST), never from inside the program.
+# from starting a program to the first page on the screen, and the page
+# turns (PgDown) over a 30-page fine fax fitted to the width, both read from the X
+# server's own frame (MIT-SHM grabs of the root window every few ms; the
+# keys go in through XTEST), never from inside the program.
 #   scripts/bench-viewer-x.sh [<program folder>]   (default build/bin)
 # Side by side in each round (RUNS rounds, default 3): an empty Qt main
 # window over the screen (viewer_firstpaint --empty, the floor of any Qt
-# program), ImageMagick's `display` of the fax's first page, the viewer
-# with the whole fax and its page turns to page 100, and `display` turning
-# the fax's first 10 pages fitted to the screen (ImageMagick reads every
-# page of a file before it shows one; Debian's resource policy does not
-# hold 100 fine pages). A start ends with the screen's last change before
-# it stays still for 1.5 s, a page turn with the last change before 0.5 s
-# of stillness. Targets: the viewer's first page within 1.5 x display's
-# time, a page turn under 60 ms.
+# program) and the viewer with the fax and its page turns to page 30. A
+# start ends with the screen's last change before it stays still for 1.5 s,
+# a page turn with the last change before 0.5 s of stillness. Targets: the
+# viewer's first page within 2 x the empty window's, the median page turn
+# 25 ms or less (the p90 is shown beside it).
 set -eu
 if [ -z "${ULV_BENCH_X_INNER:-}" ]; then
   command -v xvfb-run >/dev/null || { echo "needs xvfb-run (xvfb)" >&2; exit 1; }
@@ -26,16 +23,16 @@ RUNS="${RUNS:-3}"
 bench_setup viewer_firstpaint "build viewer_firstpaint first (-DULV_BUILD_BENCHMARKS=ON)" "$@"
 unset QT_QPA_PLATFORM ULV_VIEWER_PRINTER
 [ -x "$bin/viewer" ] && [ -x "$bin/ulvreg" ] || { echo "build the viewer and ulvreg first" >&2; exit 1; }
-command -v display >/dev/null && command -v gs >/dev/null || { echo "needs ImageMagick and ghostscript" >&2; exit 1; }
+command -v gs >/dev/null || { echo "needs ghostscript" >&2; exit 1; }
 reg() { "$bin/ulvreg" add "$@" /f >/dev/null; }
 reg 'HKLM\SOFTWARE\Ulv FAX & VOICE\Brevonix Client\Config' /v language /d english
-reg 'HKCU\Software\Ulv\Brevonix Viewer\Startup' /v "Scale Factor" /t REG_DWORD /d 4294967294  # Fit page
+reg 'HKCU\Software\Ulv\Brevonix Viewer\Startup' /v "Scale Factor" /t REG_DWORD /d 4294967293  # the page fitted to the width (the default)
 
-# The fax: 100 fine pages (1728 x 2200, 204 x 196 dpi, Group 4), each with
+# The fax: 30 fine pages (1728 x 2200, 204 x 196 dpi, Group 4), each with
 # its number and 57 lines of text placed a little differently.
 cat > "$box/pages.ps" <<'PS'
 %!PS
-1 1 100 {
+1 1 30 {
   /n exch def
   /dx n 7 mod 40 mul def
   /dy n 5 mod 60 mul def
@@ -46,9 +43,9 @@ cat > "$box/pages.ps" <<'PS'
   showpage
 } for
 PS
-gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=tiffg4 -r204x196 -g1728x2200 -sOutputFile="$box/fine100.tif" "$box/pages.ps"
+gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=tiffg4 -r204x196 -g1728x2200 -sOutputFile="$box/fine30.tif" "$box/pages.ps"
 
-/usr/bin/python3 - "$bin" "$box/fine100.tif" "$RUNS" <<'PY'
+/usr/bin/python3 - "$bin" "$box/fine30.tif" "$RUNS" <<'PY'
 import ctypes, os, shutil, statistics, subprocess, sys, time
 
 bin, fax, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
@@ -166,7 +163,7 @@ env = dict(os.environ)
 
 
 def run(label, argv, key=None, turns=0):
-    """Starts argv on an empty screen; its start and the median of its page turns, in ms."""
+    """Starts argv on an empty screen; its start and its page turns, in ms."""
     blank = screen.frame()
     start = time.monotonic()
     p = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
@@ -186,7 +183,7 @@ def run(label, argv, key=None, turns=0):
                 if t is None:
                     sys.exit(f"{label}: turn {n + 1} showed nothing")
                 times.append(t * 1000)
-        return shown * 1000, (statistics.median(times) if times else None)
+        return shown * 1000, times
     finally:
         p.terminate()
         try:
@@ -198,32 +195,32 @@ def run(label, argv, key=None, turns=0):
         time.sleep(0.3)
 
 
-w, h = screen.w, screen.h
 cases = [
     ("empty Qt window", [f"{bin}/viewer_firstpaint", "--empty"], None, 0),
-    ("display, first page", ["display", "-geometry", "+0+0", fax + "[0]"], None, 0),
-    ("viewer, 100 pages", [f"{bin}/viewer", fax], "Next", 99),
-    ("display, 10 pages fitted", ["display", "-geometry", "+0+0", "-resize", f"{w}x{h}", fax + "[0-9]"], "space", 9),
+    ("viewer, 30 pages", [f"{bin}/viewer", fax], "Next", 29),
 ]
 starts = {c[0]: [] for c in cases}
-medians = {c[0]: [] for c in cases}
+turns = {c[0]: [] for c in cases}
 print("load average %.1f %.1f %.1f on %d cores" % (os.getloadavg() + (os.cpu_count(),)), flush=True)
 # Round by round, so that a change in the machine's load meets every case alike.
 for r in range(runs):
-    for label, argv, key, turns in cases:
-        shown, turn = run(label, argv, key, turns)
+    for label, argv, key, n in cases:
+        shown, times = run(label, argv, key, n)
         starts[label].append(shown)
-        if turn is not None:
-            medians[label].append(turn)
-        print(f"round {r + 1}: {label}: first page {shown:.0f} ms" + (f", median page turn {turn:.0f} ms" if turn is not None else ""), flush=True)
+        turns[label] += times
+        print(f"round {r + 1}: {label}: first page {shown:.0f} ms"
+              + (f", median page turn {statistics.median(times):.0f} ms" if times else ""), flush=True)
 print()
 fmt = lambda xs: ", ".join(f"{x:.0f}" for x in xs)
+p90 = lambda xs: sorted(xs)[min(len(xs) - 1, int(0.9 * len(xs)))]
 for label, *_ in cases:
     line = f"{label}: start to first page {fmt(starts[label])} ms"
-    if medians[label]:
-        line += f"; median page turn {fmt(medians[label])} ms"
+    if turns[label]:
+        t = turns[label]
+        line += f"; page turns median {statistics.median(t):.0f} ms, p90 {p90(t):.0f} ms ({len(t)} turns)"
     print(line)
-ratio = statistics.median(starts["viewer, 100 pages"]) / statistics.median(starts["display, first page"])
-turn = statistics.median(medians["viewer, 100 pages"])
-print(f"viewer's first page: {ratio:.2f} x display's (target 1.5), page turn {turn:.0f} ms (target 60)")
+viewer, empty = statistics.median(starts["viewer, 30 pages"]), statistics.median(starts["empty Qt window"])
+t = turns["viewer, 30 pages"]
+print(f"viewer's first page {viewer:.0f} ms: {viewer / empty:.2f} x the empty window's {empty:.0f} ms (target 2); "
+      f"page turn median {statistics.median(t):.0f} ms (target 25), p90 {p90(t):.0f} ms")
 PY

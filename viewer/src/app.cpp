@@ -140,18 +140,20 @@ StartupResult CImgviewApp::InitInstance(const std::string& commandLine, bool pri
 
     // One viewer per user: the lock decides atomically; the endpoint of the
     // holder is what a second start sends to.
-    if (lockGuard_.islockedelsewhere() == 1) {
+    const bool elsewhere = lockGuard_.islockedelsewhere() == 1;
+    const CommandLine line = parseCommandLine(commandLine);
+    if (line.printAndExit && !fileExists(line.path) && (elsewhere || printsWithoutDialog)) {
+        // Nothing to print: the running viewer would only show its open
+        // dialog, and this start would wait for it; a print with no dialog
+        // has no one to ask for a file. Text 14 says why.
+        if (fileExists(programFolder_ + "/viewerres.res"))
+            resources_ = ulvhlps::res::loadmodule((programFolder_ + "/viewerres.dll").c_str());
+        r.notOpened = w32::text::utf16ToUtf8(cannotOpenText(line.path));
+        return r;
+    }
+    if (elsewhere) {
         // A print to a printer the running viewer does not know is made
         // here; everything else goes to that viewer.
-        const CommandLine line = parseCommandLine(commandLine);
-        if (line.printAndExit && !fileExists(line.path)) {
-            // Nothing to print: the running viewer would only show its open
-            // dialog, and this start would wait for it. Text 14 says why.
-            if (fileExists(programFolder_ + "/viewerres.res"))
-                resources_ = ulvhlps::res::loadmodule((programFolder_ + "/viewerres.dll").c_str());
-            r.notOpened = w32::text::utf16ToUtf8(cannotOpenText(line.path));
-            return r;
-        }
         r.printOnly = printsWithoutDialog && line.printAndExit && fileExists(line.path);
         if (!r.printOnly) {
             r.handedOver = true;
@@ -326,7 +328,14 @@ int CImgviewApp::OpenCommandLine(const std::string* text, bool handedOver) {
         printAndExit = false;
     }
     if (!fileExists(working)) {
-        ui_.showOpenDialog();
+        const int chosen = ui_.showOpenDialog();
+        if (printAndExit && !handedOver) {
+            // A print start of its own prints what the user chose and ends;
+            // cancelled, it ends all the same, with nothing printed.
+            if (chosen) ui_.printDocument(chosen);
+            ui_.exitViewer();
+            return 1;
+        }
         return printAndExit && handedOver ? 0 : 1;  // nothing printed
     }
     working = openPathFor(working);

@@ -205,27 +205,50 @@ TEST(ViewerStartup, APrintWithoutDialogBesideARunningViewerPrintsHere) {
     f.box.setEnv("VIEWER_TEST_PRINTS_HERE", std::nullopt);
 }
 
+// A print start with no dialog (ULV_VIEWER_PRINTER) and no viewer running,
+// of a file that is not there, has no one to ask for another: it ends with 1
+// at once, naming the file, before any window or dialog.
+TEST(ViewerStartup, APrintWithoutDialogOfAMissingFileEndsAtOnce) {
+    Fixture f;
+    viewer::CImgviewApp app(f.ui, f.programFolder);
+    const std::string missing = f.box.path("missing.tif");
+    viewer::StartupResult r = app.InitInstance("-p " + missing, true);
+    EXPECT_FALSE(r.run);
+    EXPECT_FALSE(r.handedOver);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.notOpened, "The file " + missing + " cannot be opened.");
+    EXPECT_EQ(app.endpoint(), nullptr);
+    EXPECT_TRUE(f.ui.trace().empty());
+}
+
 TEST(ViewerOpen, CommandLines) {
     Fixture f;
     std::string fax = f.box.path("fax.tif");
     ASSERT_TRUE(viewertest::copyFile(viewertest::sourceFax("two_pages.tif"), fax));
+    const std::string missing = f.box.path("missing.tif");
     struct Case {
         std::string text;
         bool handedOver;
         std::vector<std::string> trace;
         std::string opened;
+        std::string chosen = {};  // in the open dialog (empty: cancelled)
     } cases[] = {
         {fax, false, {"open"}, fax},
         {"\"" + fax + "\"", false, {"open"}, fax},
         {"-p " + fax, false, {"open", "print#1", "exit"}, fax},
         {"-p " + fax, true, {"open", "print#1", "close#1"}, fax},
         {"/P " + fax, false, {"dialog"}, ""},  // "/P /path" names no file
-        {f.box.path("missing.tif"), false, {"dialog"}, ""},
+        {missing, false, {"dialog"}, ""},
         {"", false, {"open"}, f.programFolder + "/blank.fax"},
+        // A print start of a file that is not there prints what the open
+        // dialog opens and ends; cancelled, it ends too.
+        {"-p " + missing, false, {"dialog", "exit"}, ""},
+        {"-p " + missing, false, {"dialog", "open", "print#1", "exit"}, "", fax},
     };
     for (const Case& c : cases) {
         f.ui.calls.clear();
         f.ui.lastDocument = 0;
+        f.ui.dialogChoice = c.chosen;
         viewer::CImgviewApp app(f.ui, f.programFolder);
         EXPECT_EQ(app.OpenCommandLine(&c.text, c.handedOver), 1);
         EXPECT_EQ(f.ui.trace(), c.trace) << c.text;
@@ -236,6 +259,7 @@ TEST(ViewerOpen, CommandLines) {
     }
     // A print start whose file does not open still ends the viewer, printing nothing.
     f.ui.calls.clear();
+    f.ui.dialogChoice.clear();
     f.ui.openFails = true;
     viewer::CImgviewApp app(f.ui, f.programFolder);
     std::string line = "-p " + fax;

@@ -29,7 +29,12 @@ struct FakeViewer : viewer::IViewerActions {
     }
     void closeDocument(int d) override { calls.push_back({"close", {}, d}); }
     void exitViewer() override { calls.push_back({"exit", {}, 0}); }
-    void showOpenDialog() override { calls.push_back({"dialog", {}, 0}); }
+    // The user's choice in the open dialog: a path opens (as openDocument
+    // does), empty is a cancel.
+    int showOpenDialog() override {
+        calls.push_back({"dialog", {}, 0});
+        return dialogChoice.empty() ? 0 : openDocument(dialogChoice);
+    }
     void bringToFront() override { fronts++; }
     void messageBox(const std::u16string& text, const std::u16string&, bool) override;
     w32::LRESULT saveRequest(w32::ULONG_PTR request, const std::string& path) override {
@@ -43,6 +48,7 @@ struct FakeViewer : viewer::IViewerActions {
     int fronts = 0;
     bool openFails = false;
     bool printFails = false;  // cancelled or failed
+    std::string dialogChoice;
     w32::LRESULT saveAnswer = 3;
 };
 

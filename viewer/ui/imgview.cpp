@@ -118,7 +118,7 @@ void setPageInfoDialog(PageInfoDialog dialog) { pageInfoDialog() = std::move(dia
 void setGoToPageDialog(GoToPageDialog dialog) { goToPageDialog() = std::move(dialog); }
 
 CImgviewView::CImgviewView(std::unique_ptr<CImgviewDoc> doc, viewer::CImgviewApp* app, int screenWidth,
-                           QWidget* parent)
+                           QWidget* parent, bool shownAtOnce)
     : QWidget(parent), doc_(std::move(doc)), app_(app), screenWidth_(screenWidth) {
     setAttribute(Qt::WA_OpaquePaintEvent);  // the kit view paints everything
     setFocusPolicy(Qt::StrongFocus);
@@ -134,8 +134,10 @@ CImgviewView::CImgviewView(std::unique_ptr<CImgviewDoc> doc, viewer::CImgviewApp
     fileSize_ = ec ? 0 : size;
 
     // The image's options, the zoom's among them, are set before the kit
-    // view takes the image: it renders the page then, once, as it is shown
-    // (a fine page at 100 % costs more than all the rest of the start).
+    // view takes the image: it renders the page then (a fine page at 100 %
+    // costs more than all the rest of the start). A view shown at once is
+    // placed and resized while it is shown: it takes the image at the
+    // smallest scale, which costs nothing, and its zoom when it shows.
     const std::int16_t img = image();
     count_ = doc_->pageCount();
     qq_SetCompressionOptions(img, std::int16_t(enhancement_));
@@ -146,6 +148,19 @@ CImgviewView::CImgviewView(std::unique_ptr<CImgviewDoc> doc, viewer::CImgviewApp
     view_ = qq_ViewOpen(vad32qq::windowid(this), 0, 0, 0, width(), std::max(0, height()), 0);
     qq_ViewSetScrollBars(view_, 1, 1);
     qq_ViewSetBackground(view_, 1);
+    if (shownAtOnce) {
+        qq_SetScalingOptions(img, 1, 100);
+        qq_ViewSetIdx(view_, img, 0);
+        zoomPending_ = true;
+    } else {
+        applyStartZoom();
+    }
+    activated();
+    initialized_ = true;
+}
+
+void CImgviewView::applyStartZoom() {
+    const std::int16_t img = image();
     const viewer::KitZoom k = viewer::kitZoom(zoom_, widthFactor_);
     if (!k.fitOption) qq_SetScalingOptions(img, std::int16_t(k.scale), 100);
     if (qq_ViewSetIdx(view_, img, std::int16_t(k.fitOption)) != 0) {
@@ -154,8 +169,6 @@ CImgviewView::CImgviewView(std::unique_ptr<CImgviewDoc> doc, viewer::CImgviewApp
         qq_SetScalingOptions(img, 100, 100);
         qq_ViewSetIdx(view_, img, 0);
     }
-    activated();
-    initialized_ = true;
 }
 
 CImgviewView::~CImgviewView() {
@@ -458,12 +471,18 @@ void CImgviewView::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     if (!initialized_ || view_ < 0) return;
     qq_ViewSetPosition(view_, 0, 0, 0, width(), std::max(0, height()), 28);
+    if (zoomPending_) return;  // the sizes of its showing: the zoom comes when it shows
     applyZoom();
 }
 
-// A hidden view's size reaches the kit view only when it is shown (Qt
-// delivers a hidden child's resize then, after ours), so a fit made before
-// would fit the old size: the zoom is applied again once both are shown.
+void CImgviewView::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (!zoomPending_) return;
+    zoomPending_ = false;
+    applyStartZoom();
+    emit statusChanged();
+}
+
 void CImgviewView::wheelEvent(QWheelEvent* e) {
     std::int32_t x = 0, y = 0;
     if (qq_ViewGetScrollPos(view_, &x, &y) == 0) qq_ViewSetScrollPos(view_, x, y - e->angleDelta().y());

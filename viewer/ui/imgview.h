@@ -34,9 +34,10 @@ class CImgviewView : public QWidget {
 public:
     // Takes the opened document; the start-up zoom and enhancement, the
     // tool defaults and the texts come from the core (none: built-in
-    // defaults, no texts).
+    // defaults, no texts). shownAtOnce: the view is shown right away, at a
+    // size it does not have yet, so its page is rendered then, once.
     CImgviewView(std::unique_ptr<CImgviewDoc> doc, viewer::CImgviewApp* app, int screenWidth,
-                 QWidget* parent = nullptr);
+                 QWidget* parent = nullptr, bool shownAtOnce = false);
     ~CImgviewView() override;
 
     CImgviewDoc& document() { return *doc_; }
@@ -100,12 +101,16 @@ signals:
 protected:
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // The kit call of the current zoom; nonzero when the view cannot show it.
     int applyZoom();
+    // The start-up zoom on the newly bound page; one the kit cannot show
+    // gives the page at 100 %.
+    void applyStartZoom();
     void readPageSize();
     void shiftPageBar(int shift);
     void keepPageOnBar();
@@ -117,6 +122,7 @@ private:
     viewer::CImgviewApp* app_;
     std::int16_t view_ = -1;
     bool initialized_ = false;
+    bool zoomPending_ = false;  // the start-up zoom waits for the view to show
     int page_ = 1;
     int count_ = 0;
     int pageBarFirst_ = 1;

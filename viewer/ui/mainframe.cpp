@@ -201,7 +201,8 @@ int CMainFrame::openDocument(const std::string& path) {
         return 0;
     }
     const int screenWidth = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size().width() : 1728;
-    auto* view = new CImgviewView(std::move(doc), app_, screenWidth);
+    // In a shown frame the view shows at once (maximised below).
+    auto* view = new CImgviewView(std::move(doc), app_, screenWidth, nullptr, isVisible());
     if (palette_) palette_->viewCreated(view);
     connect(view, &CImgviewView::statusChanged, this, [this, view] {
         if (view == activeView()) updateStatus();
@@ -259,10 +260,10 @@ void CMainFrame::exitViewer() {
     QTimer::singleShot(0, this, [this] { close(); });
 }
 
-void CMainFrame::showOpenDialog() {
+int CMainFrame::showOpenDialog() {
     QString file = QFileDialog::getOpenFileName(this, QString(), QString(),
                                                 QStringLiteral("Fax documents (*.tif *.fax *.ano *.cvr);;All files (*)"));
-    if (!file.isEmpty()) openDocument(file.toStdString());
+    return file.isEmpty() ? 0 : openDocument(file.toStdString());
 }
 
 void CMainFrame::bringToFront() {

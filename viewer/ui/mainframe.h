@@ -42,7 +42,7 @@ public:
     bool printDocument(int document) override;
     void closeDocument(int document) override;
     void exitViewer() override;
-    void showOpenDialog() override;
+    int showOpenDialog() override;
     void bringToFront() override;
     void messageBox(const std::u16string& text, const std::u16string& caption, bool error) override;
     w32::LRESULT saveRequest(w32::ULONG_PTR request, const std::string& path) override;

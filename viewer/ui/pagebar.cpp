@@ -19,9 +19,19 @@ void CPageBar::clearPages() {
 }
 
 void CPageBar::fill(int pageCount, int first, int currentPage) {
-    clearPages();
     // The view's first page is the fill rule's already: shown as it is.
     const viewer::PageBarFill f = viewer::pageBarButtons(pageCount, first);
+    QList<int> wanted;
+    for (const viewer::PageBarButton& b : f.buttons) wanted << b.command;
+    if (!wanted.isEmpty() && wanted == commands()) {
+        // The same buttons (a page turn within the bar): only the current
+        // page's check moves, and nothing is laid out again.
+        const QList<QAction*> shown = actions();
+        for (int i = 0; i < shown.size(); ++i)
+            if (const int page = f.buttons[static_cast<std::size_t>(i)].page) shown[i]->setChecked(page == currentPage);
+        return;
+    }
+    clearPages();
     for (const viewer::PageBarButton& b : f.buttons) {
         QString label = b.page ? QString::number(b.page)
                                : (b.command == viewer::pagebar::kBack ? QStringLiteral("<<") : QStringLiteral(">>"));

@@ -8,6 +8,7 @@
 
 #include "mainframe.h"
 #include "viewer/app.h"
+#include "viewer/commandline.h"
 
 namespace viewerui {
 
@@ -33,8 +34,9 @@ int runViewer(int argc, char** argv) {
     }
     if (start.rightToLeft) QApplication::setLayoutDirection(Qt::RightToLeft);
     frame.attach(&app);
-    // A print beside a running viewer shows no window.
-    if (!start.printOnly) frame.show();
+    // A print with no dialog (also beside a running viewer) shows no window.
+    const bool printsHeadless = printer && *printer && viewer::parseCommandLine(commandLine).printAndExit;
+    if (!start.printOnly && !printsHeadless) frame.show();
     app.OpenCommandLine(&commandLine);
     int result = 0;
     if (frame.exitRequested()) {

@@ -274,7 +274,12 @@ ULVIMAGING_API std::uint32_t qq_LoadBitmap(std::int16_t image, const qq_palette_
             }
             return newbitmap(img, 1);
         }
-        QImage img = renderpage(*page, options);
+        QImage* reuse = nullptr;
+        for (QImage& r : s->rendered)
+            if (!r.isNull() && r.isDetached()) reuse = &r;
+        QImage img = renderpage(*page, options, reuse);
+        if (!reuse) reuse = &s->rendered[s->nextrendered++ % s->rendered.size()];
+        *reuse = img;
         if (img.isNull()) {
             setlasterror(kErrMemory);
             return 0;

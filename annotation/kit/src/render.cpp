@@ -2,7 +2,9 @@
 
 #include <QTransform>
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -15,24 +17,6 @@ namespace {
 constexpr QRgb kWhite = 0xFFFFFFFFu, kBlack = 0xFF000000u;
 
 inline bool white(const std::uint8_t* row, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
-
-// The white pixels of a row in columns [x0, x1), a byte at a time: a page
-// turn at a fit counts every pixel of the page.
-int whitesIn(const std::uint8_t* row, int x0, int x1) {
-    static const auto ones = [] {
-        std::array<std::uint8_t, 256> t{};
-        for (int b = 0; b < 256; ++b)
-            for (int i = 0; i < 8; ++i) t[b] = static_cast<std::uint8_t>(t[b] + ((b >> i) & 1));
-        return t;
-    }();
-    const int first = x0 >> 3, last = (x1 - 1) >> 3;
-    const unsigned head = 0xFFu >> (x0 & 7);                   // columns x0.. of the first byte
-    const unsigned tail = (0xFFu << (7 - ((x1 - 1) & 7))) & 0xFFu;  // columns ..x1 - 1 of the last byte
-    if (first == last) return ones[row[first] & head & tail];
-    int n = ones[row[first] & head] + ones[row[last] & tail];
-    for (int b = first + 1; b < last; ++b) n += ones[row[b]];
-    return n;
-}
 
 // Grey of a covered block with w white pixels out of n, darkened by level.
 // A page has only a few block sizes, so each size's greys are worked out once.
@@ -74,8 +58,57 @@ void expand(const raster_s& page, QImage& out) {
     }
 }
 
-QImage renderbilevel(const raster_s& page, int tw, int th, int level) {
-    QImage out(tw, th, QImage::Format_RGB32);
+// Every pixel of the row's first `width` columns is white.
+bool rowwhite(const std::uint8_t* row, int width) {
+    const int whole = width >> 3;
+    int i = 0;
+    for (; i + 8 <= whole; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, row + i, sizeof word);
+        if (word != ~std::uint64_t{0}) return false;
+    }
+    for (; i < whole; ++i)
+        if (row[i] != 0xFF) return false;
+    const int rest = width & 7;
+    return rest == 0 || (row[whole] | (0xFFu >> rest)) == 0xFFu;
+}
+
+// Adds a row's pixels, one a column, to the column counts: the bits of a
+// byte go as eight 16-bit lanes in two words at once.
+void addwhites(const std::uint8_t* row, int bytes, std::uint16_t* counts) {
+    static const auto spread = [] {
+        std::array<std::array<std::uint64_t, 2>, 256> t{};
+        for (int b = 0; b < 256; ++b)
+            for (int i = 0; i < 8; ++i)
+                t[b][i / 4] |= static_cast<std::uint64_t>((b >> (7 - i)) & 1) << (16 * (i % 4));
+        return t;
+    }();
+    if constexpr (std::endian::native == std::endian::little) {
+        for (int i = 0; i < bytes; ++i) {
+            if (row[i] == 0) continue;
+            std::uint64_t lanes[2];
+            std::memcpy(lanes, counts + 8 * i, sizeof lanes);
+            lanes[0] += spread[row[i]][0];
+            lanes[1] += spread[row[i]][1];
+            std::memcpy(counts + 8 * i, lanes, sizeof lanes);
+        }
+    } else {
+        for (int x = 0; x < bytes * 8; ++x) counts[x] = static_cast<std::uint16_t>(counts[x] + white(row, x));
+    }
+}
+
+// A scaled bilevel page. Each target pixel covers the source block
+// [x0, x1) x [y0, y1): at level 0 its top-left pixel, at 1 white only when
+// the whole block is, above that a grey by its share of white. The block's
+// source rows are summed column by column first, then the columns of each
+// block from their running sum; a row of white pixels only (most of a fax)
+// is counted without being read again.
+QImage renderbilevel(const raster_s& page, int tw, int th, int level, QImage* reuse) {
+    QImage out;
+    if (reuse && reuse->size() == QSize(tw, th) && reuse->format() == QImage::Format_RGB32 && reuse->isDetached())
+        out = std::move(*reuse);  // every pixel is drawn below
+    else
+        out = QImage(tw, th, QImage::Format_RGB32);
     if (out.isNull()) return out;
     if (tw == page.width && th == page.height) {
         expand(page, out);
@@ -87,6 +120,12 @@ QImage renderbilevel(const raster_s& page, int tw, int th, int level) {
         x0[x] = static_cast<int>(static_cast<std::int64_t>(x) * page.width / tw);
         x1[x] = std::max(x0[x] + 1, static_cast<int>(static_cast<std::int64_t>(x + 1) * page.width / tw));
     }
+    const int bytes = (page.width + 7) / 8, lanes = bytes * 8;
+    constexpr int kLaneRows = 0xFFFF;  // rows a 16-bit count holds
+    std::vector<std::uint16_t> counts(static_cast<std::size_t>(lanes));
+    std::vector<std::uint32_t> wide;  // the counts of blocks taller than a lane holds
+    std::vector<std::int64_t> before(static_cast<std::size_t>(page.width) + 1);  // whites of columns [0, p)
+    std::vector<std::int8_t> blank(static_cast<std::size_t>(page.height), -1);   // row all white: 1, not: 0
     greytable_c grey(level);
     for (int y = 0; y < th; ++y) {
         const int y0 = static_cast<int>(static_cast<std::int64_t>(y) * page.height / th);
@@ -97,15 +136,48 @@ QImage renderbilevel(const raster_s& page, int tw, int th, int level) {
             for (int x = 0; x < tw; ++x) dst[x] = white(first, x0[x]) ? kWhite : kBlack;
             continue;
         }
+        int whiterows = 0, counted = 0;
+        bool any = false, widened = false;
+        for (int sy = y0; sy < y1; ++sy) {
+            const std::uint8_t* row = page.bits.data() + static_cast<std::size_t>(sy) * page.stride;
+            std::int8_t& b = blank[static_cast<std::size_t>(sy)];
+            if (b < 0) b = rowwhite(row, page.width) ? 1 : 0;
+            if (b) {
+                ++whiterows;
+                continue;
+            }
+            if (!any) std::fill(counts.begin(), counts.end(), std::uint16_t{0});
+            any = true;
+            addwhites(row, bytes, counts.data());
+            if (++counted == kLaneRows) {
+                if (!widened) wide.assign(static_cast<std::size_t>(lanes), 0);
+                widened = true;
+                for (int i = 0; i < lanes; ++i) wide[static_cast<std::size_t>(i)] += counts[static_cast<std::size_t>(i)];
+                std::fill(counts.begin(), counts.end(), std::uint16_t{0});
+                counted = 0;
+            }
+        }
+        if (!any) {
+            // A block of white rows is white at every level.
+            std::fill(dst, dst + tw, kWhite);
+            continue;
+        }
+        for (int i = 0; i < page.width; ++i)
+            before[static_cast<std::size_t>(i) + 1] = before[static_cast<std::size_t>(i)] +
+                                                      counts[static_cast<std::size_t>(i)] +
+                                                      (widened ? wide[static_cast<std::size_t>(i)] : 0);
+        const std::int64_t rows = y1 - y0;
         for (int x = 0; x < tw; ++x) {
-            int whites = 0;
-            for (int sy = y0; sy < y1; ++sy)
-                whites += whitesIn(page.bits.data() + static_cast<std::size_t>(sy) * page.stride, x0[x], x1[x]);
-            const int n = (y1 - y0) * (x1[x] - x0[x]);
-            if (level == 1)
-                dst[x] = whites == n ? kWhite : kBlack;
+            const int across = x1[x] - x0[x];
+            const std::int64_t w = before[static_cast<std::size_t>(x1[x])] - before[static_cast<std::size_t>(x0[x])] +
+                                   static_cast<std::int64_t>(whiterows) * across;
+            const std::int64_t n = rows * across;
+            if (w == n)
+                dst[x] = kWhite;
+            else if (level == 1)
+                dst[x] = kBlack;
             else
-                dst[x] = grey.grey(whites, n);
+                dst[x] = grey.grey(static_cast<int>(w), static_cast<int>(n));
         }
     }
     return out;
@@ -161,7 +233,7 @@ QImage rendertwocolours(const raster_s& page, const renderoptions_s& o, QRgb fir
     return out;
 }
 
-QImage renderpage(const raster_s& page, const renderoptions_s& o) {
+QImage renderpage(const raster_s& page, const renderoptions_s& o, QImage* reuse) {
     const std::int64_t tw64 = std::max<std::int64_t>(1, static_cast<std::int64_t>(page.width) * o.scale / 100);
     const std::int64_t th64 =
         std::max<std::int64_t>(1, static_cast<std::int64_t>(page.height) * o.scale * o.stretch / 10000);
@@ -169,7 +241,7 @@ QImage renderpage(const raster_s& page, const renderoptions_s& o) {
     const int tw = static_cast<int>(tw64), th = static_cast<int>(th64);
     QImage out;
     if (page.bilevel) {
-        out = renderbilevel(page, tw, th, o.level);
+        out = renderbilevel(page, tw, th, o.level, (o.rotation & 3) ? nullptr : reuse);
     } else if (tw == page.width && th == page.height) {
         out = page.colour;
     } else {

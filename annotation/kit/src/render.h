@@ -15,8 +15,10 @@ struct renderoptions_s {
     int rotation = 0;   // code 0..3, clockwise quarter turns
 };
 
-// A null image when the result would be too large.
-QImage renderpage(const raster_s& page, const renderoptions_s& options);
+// A null image when the result would be too large. A bilevel page may be
+// drawn into `reuse` (taken) when it has the result's size and format and
+// nothing else shares it.
+QImage renderpage(const raster_s& page, const renderoptions_s& options, QImage* reuse = nullptr);
 
 // The same page in the two colours of a palette, one bit a pixel (index 0
 // `first`, 1 `second`): a bilevel page at 100 % in black and white straight

@@ -14,6 +14,9 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -328,6 +331,155 @@ TEST_F(Kit, ScaleStretchAndEnhancementLevels) {
     EXPECT_EQ(ulvimaging::bitmapdepth(b), 1);
     EXPECT_EQ(qq_DeleteBitmap(b), 1);
     EXPECT_EQ(qq_DeleteBitmap(b), 0);
+    qq_CloseFile(h);
+}
+
+// Page turns draw into the buffer of a page rendered before only when no
+// bitmap shares it any more: a bitmap still held keeps its pixels through
+// later loads, and a page drawn into a let-go buffer is the page itself.
+TEST_F(Kit, APageHeldKeepsItsPixelsThroughLaterLoads) {
+    std::vector<faxtest::Page> pages(3);
+    for (int p = 0; p < 3; ++p) {
+        pages[p].width = 1728;
+        pages[p].height = 300;
+        pages[p].yres = 196;
+        pages[p].lines = faxtest::randompage(300, static_cast<unsigned>(p + 11));
+    }
+    const std::string path = box.path("three.tif");
+    ASSERT_TRUE(faxtest::writewithlibtiff(path, pages));
+    const std::int16_t h = qq_OpenFile(path.c_str());
+    ASSERT_GE(h, 0);
+    qq_SetScalingOptions(h, 58, 100);
+    qq_SetCompressionOptions(h, 4);
+    auto load = [&](int page) {
+        qq_SetPage(h, static_cast<std::int16_t>(page));
+        return qq_LoadBitmap(h, nullptr);
+    };
+    // Each page alone, as a first load draws it.
+    std::vector<QImage> alone;
+    for (int p = 0; p < 3; ++p) {
+        const std::uint32_t b = load(p);
+        ASSERT_NE(b, 0u);
+        alone.push_back(ulvimaging::bitmapimage(b)->copy());
+        qq_DeleteBitmap(b);
+    }
+    ASSERT_NE(alone[0], alone[1]);
+    // A view's turns: each page held while the next loads, then let go.
+    std::uint32_t shown = load(0);
+    for (int turn = 1; turn <= 6; ++turn) {
+        SCOPED_TRACE(turn);
+        const std::uint32_t next = load(turn % 3);
+        ASSERT_NE(next, 0u);
+        EXPECT_EQ(*ulvimaging::bitmapimage(shown), alone[(turn - 1) % 3]) << "the page held changed";
+        EXPECT_EQ(*ulvimaging::bitmapimage(next), alone[turn % 3]);
+        qq_DeleteBitmap(shown);
+        shown = next;
+    }
+    qq_DeleteBitmap(shown);
+    qq_CloseFile(h);
+}
+
+// The display's scaling by its definition, pixel by pixel: a target pixel
+// covers the source block [x W / tw, (x + 1) W / tw) across and the same
+// down (at least one pixel each way); level 0 takes its first pixel, 1 is
+// white only when the whole block is, 2..5 grey by the block's share of
+// white raised to 1, 1, 1.5, 2, 3; then the page is turned clockwise.
+QImage definedscale(const std::vector<std::vector<bool>>& px, int scale, int stretch, int level, int rotation) {
+    const int w = static_cast<int>(px[0].size()), h = static_cast<int>(px.size());
+    const int tw = std::max(1, w * scale / 100), th = std::max(1, h * scale * stretch / 10000);
+    const double power = level <= 2 ? 1.0 : level == 3 ? 1.5 : level == 4 ? 2.0 : 3.0;
+    QImage out(tw, th, QImage::Format_RGB32);
+    for (int y = 0; y < th; ++y) {
+        const int y0 = static_cast<int>(std::int64_t{y} * h / th);
+        const int y1 = std::max(y0 + 1, static_cast<int>(std::int64_t{y + 1} * h / th));
+        for (int x = 0; x < tw; ++x) {
+            const int x0 = static_cast<int>(std::int64_t{x} * w / tw);
+            const int x1 = std::max(x0 + 1, static_cast<int>(std::int64_t{x + 1} * w / tw));
+            int whites = 0;
+            for (int sy = y0; sy < y1; ++sy)
+                for (int sx = x0; sx < x1; ++sx) whites += px[sy][sx];
+            const int n = (y1 - y0) * (x1 - x0);
+            int g = 0;
+            if (level == 0) g = px[y0][x0] ? 255 : 0;
+            else if (level == 1) g = whites == n ? 255 : 0;
+            else g = static_cast<int>(std::lround(std::pow(double(whites) / n, power) * 255));
+            reinterpret_cast<QRgb*>(out.scanLine(y))[x] = qRgb(g, g, g);
+        }
+    }
+    if (rotation == 0) return out;
+    const bool turned = rotation & 1;
+    QImage r(turned ? th : tw, turned ? tw : th, QImage::Format_RGB32);
+    for (int y = 0; y < r.height(); ++y)
+        for (int x = 0; x < r.width(); ++x)
+            r.setPixel(x, y, rotation == 1   ? out.pixel(y, th - 1 - x)
+                             : rotation == 2 ? out.pixel(tw - 1 - x, th - 1 - y)
+                                             : out.pixel(tw - 1 - y, x));
+    return r;
+}
+
+// A fax page (text-like lines, bands of white lines, a width that is no
+// whole number of bytes) shows as the definition says at the zooms, fits,
+// stretches, levels and turns of the viewer, pixel for pixel.
+TEST_F(Kit, ScaledPagesMatchTheDefinitionPixelForPixel) {
+    const int width = 1725, height = 240;
+    const auto text = faxtest::randompage(160, 7);
+    std::vector<faxtest::Line> lines;
+    for (int y = 0; y < height; ++y)
+        lines.push_back((y / 20) % 3 == 1 ? faxtest::whiteline() : text[static_cast<std::size_t>(y % 160)]);
+    // A black pixel in the last column and one in the first.
+    lines[3][(width - 1) >> 3] = static_cast<std::uint8_t>(lines[3][(width - 1) >> 3] & ~(0x80 >> ((width - 1) & 7)));
+    lines[25][0] &= 0x7F;
+    const std::string path = box.path("text.tif");
+    {
+        TIFF* t = TIFFOpen(path.c_str(), "w");
+        ASSERT_NE(t, nullptr);
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, std::uint32_t{width});
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, std::uint32_t{height});
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);  // a set bit is white
+        TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+        TIFFSetField(t, TIFFTAG_XRESOLUTION, 204.0f);
+        TIFFSetField(t, TIFFTAG_YRESOLUTION, 196.0f);
+        TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, std::uint32_t{height});
+        for (int y = 0; y < height; ++y) ASSERT_EQ(TIFFWriteScanline(t, lines[static_cast<std::size_t>(y)].data(), y, 0), 1);
+        TIFFClose(t);
+    }
+    std::vector<std::vector<bool>> px(height, std::vector<bool>(width));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) px[y][x] = (lines[static_cast<std::size_t>(y)][x >> 3] >> (7 - (x & 7))) & 1;
+
+    const std::int16_t h = qq_OpenFile(path.c_str());
+    ASSERT_GE(h, 0);
+    struct Case {
+        int scale, stretch;
+    } cases[] = {{1, 100}, {7, 100}, {29, 100}, {33, 100}, {57, 100}, {59, 100}, {99, 100},
+                 {100, 50}, {100, 200}, {140, 100}, {250, 100}, {57, 193}};
+    for (const Case& c : cases)
+        for (int level = 0; level <= 5; ++level)
+            for (int rotation : {0, 1, 2, 3}) {
+                if (rotation && level != 4 && c.scale != 57) continue;  // every turn at one scale and one level
+                SCOPED_TRACE(testing::Message() << "scale " << c.scale << " stretch " << c.stretch << " level "
+                                                << level << " rotation " << rotation);
+                qq_SetScalingOptions(h, static_cast<std::int16_t>(c.scale), static_cast<std::int16_t>(c.stretch));
+                qq_SetCompressionOptions(h, static_cast<std::int16_t>(level));
+                qq_SetRotation(h, static_cast<std::int16_t>(rotation));
+                const std::uint32_t b = qq_LoadBitmap(h, nullptr);
+                ASSERT_NE(b, 0u);
+                const QImage shown = ulvimaging::bitmapimage(b)->convertToFormat(QImage::Format_RGB32);
+                qq_DeleteBitmap(b);
+                const QImage defined = definedscale(px, c.scale, c.stretch, level, rotation);
+                ASSERT_EQ(shown.size(), defined.size());
+                int differ = 0, fx = -1, fy = -1;
+                for (int y = 0; y < shown.height(); ++y) {
+                    const auto* a = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
+                    const auto* d = reinterpret_cast<const QRgb*>(defined.constScanLine(y));
+                    for (int x = 0; x < shown.width(); ++x)
+                        if ((a[x] | 0xFF000000u) != d[x] && differ++ == 0) fx = x, fy = y;
+                }
+                EXPECT_EQ(differ, 0) << "first at " << fx << "," << fy;
+            }
     qq_CloseFile(h);
 }
 

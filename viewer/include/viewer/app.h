@@ -34,8 +34,9 @@ public:
     // Closes one document; 0 means the active one.
     virtual void closeDocument(int document) = 0;
     virtual void exitViewer() = 0;
-    // The open dialog (when the file to open is not there).
-    virtual void showOpenDialog() = 0;
+    // The open dialog (when the file to open is not there): the id of the
+    // document the chosen file opened as, or 0 (cancelled, not opened).
+    virtual int showOpenDialog() = 0;
     // Shown, restored and raised above the other windows.
     virtual void bringToFront() = 0;
     virtual void messageBox(const std::u16string& text, const std::u16string& caption, bool error) = 0;
@@ -56,8 +57,9 @@ struct StartupResult {
     // A print start that prints here although another viewer runs: no
     // window endpoint, no window to show, the profile left to that viewer.
     bool printOnly = false;
-    // A print start beside a running viewer whose file is not there ends
-    // with 1 at once, not handed over: text 14 naming the file, for stderr.
+    // A print start whose file is not there ends with 1 at once, when a
+    // viewer runs (not handed over) or it prints with no dialog: text 14
+    // naming the file, for stderr.
     std::string notOpened;
 };
 
@@ -76,7 +78,9 @@ public:
     // with 0), the resource module, the settings, and the window endpoint.
     // printsWithoutDialog: the window layer prints with no dialog (to
     // ULV_VIEWER_PRINTER), which a running viewer would not know, so a
-    // print start of an existing file prints in this process (printOnly).
+    // print start of an existing file prints in this process (printOnly);
+    // one of a file that is not there ends with 1 (notOpened), as it does
+    // beside a running viewer.
     StartupResult InitInstance(const std::string& commandLine, bool printsWithoutDialog = false);
     // InitInstance's first check, the configuration, alone (it needs no
     // window system): "" when it is there (then `rightToLeft`, when given,
@@ -89,7 +93,8 @@ public:
     // handedOver: the text came from another process, so a print request
     // prints and closes only the document it opened, and the result tells
     // that process whether it printed (0: not opened, cancelled or
-    // failed). Otherwise 1.
+    // failed). Otherwise 1. A print start of its own whose file is not
+    // there prints what the open dialog opens and ends the viewer.
     int OpenCommandLine(const std::string* text, bool handedOver = false);
     // The DDE execute text; 1 when the whole text was read.
     int ExecuteCommands(std::string_view text);

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 
 #include <cstdlib>
 #include <functional>
@@ -186,4 +187,87 @@ TEST_F(ViewerOnXDriver, APrintCancelledInItsDialogEndsWithOne) {
         120000);
     EXPECT_GT(escapes, 0) << "the print dialog never showed";
     EXPECT_EQ(code, 1);
+}
+
+namespace {
+
+// The id of a shown top-level window whose name matches the pattern, or "".
+std::string shownWindow(const QString& pattern) {
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", pattern});
+    if (!search.waitForFinished(10000)) return {};
+    return search.readAllStandardOutput().trimmed().toStdString();
+}
+
+}  // namespace
+
+// `viewer -p` of a file that is not there, no viewer running: the open
+// dialog shows; a fax chosen there is printed (its print dialog shows and
+// prints to a PDF file) and the start ends with that print's 0; cancelled,
+// the start ends with 1. With ULV_VIEWER_PRINTER there is no one to ask:
+// no window, no dialog, 1 at once and the file named on stderr.
+TEST_F(ViewerOnXDriver, APrintOfAMissingFilePrintsWhatTheOpenDialogChooses) {
+    box.setEnv("CUPS_SERVER", box.path("no-cupsd.sock"));
+    const std::string viewer = std::string(VIEWER_BIN_DIR) + "/viewer", missing = box.path("missing.tif");
+    const std::string printed = box.path("home/print.pdf");  // the print dialog's own file, under HOME
+    struct Case {
+        const char* name;
+        const char* chosen;  // typed into the open dialog; null: Escape
+        int code;
+        bool printDialog;
+    } cases[] = {
+        {"a fax chosen", "3page.tif", 0, true},
+        {"the dialog cancelled", nullptr, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(printed);
+        // The keys go to each dialog once it shows, again every second while
+        // it stays (a key that came before the dialog had the focus is lost).
+        auto next = std::chrono::steady_clock::now();
+        int opens = 0, prints = 0;
+        const int code = ulvtest::runProgram(
+            viewer, {"-p", missing},
+            [&] {
+                if (std::chrono::steady_clock::now() < next) return usleep(20000), void();
+                next = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+                if (!shownWindow(QStringLiteral("^Print$")).empty()) {
+                    ++prints;
+                    QProcess::execute(QStringLiteral("xdotool"), {"key", "Return"});
+                } else if (!shownWindow(QStringLiteral("^Open$")).empty()) {
+                    ++opens;
+                    if (!c.chosen) {
+                        QProcess::execute(QStringLiteral("xdotool"), {"key", "Escape"});
+                        return;
+                    }
+                    // The name box has the focus: what it held goes, the fax's path comes.
+                    QProcess::execute(QStringLiteral("xdotool"), {"key", "ctrl+a", "BackSpace"});
+                    QProcess::execute(QStringLiteral("xdotool"),
+                                      {"type", "--delay", "20", QString::fromStdString(box.path(c.chosen))});
+                    QProcess::execute(QStringLiteral("xdotool"), {"key", "Return"});
+                }
+            },
+            120000);
+        EXPECT_GT(opens, 0) << "the open dialog never showed";
+        EXPECT_EQ(prints > 0, c.printDialog) << "print dialogs seen: " << prints;
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(std::filesystem::exists(printed), c.code == 0) << printed;
+    }
+
+    // With ULV_VIEWER_PRINTER: no window ever shows (any shown window with a
+    // name is noted while it runs; this driver shows none).
+    const std::string said = box.path("stderr.txt"), pdf = box.path("never.pdf");
+    int windows = 0;
+    const int code = ulvtest::runProgram(
+        "/bin/sh",
+        {"-c", "ULV_VIEWER_PRINTER=\"file:$3\" exec \"$0\" -p \"$1\" 2>\"$2\"", viewer, missing, said, pdf},
+        [&] {
+            if (!shownWindow(QStringLiteral(".")).empty()) ++windows;
+            usleep(20000);
+        },
+        60000);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(windows, 0);
+    EXPECT_EQ(ulvtest::readFile(said), "viewer: The file " + missing + " cannot be opened.\n");
+    EXPECT_FALSE(std::filesystem::exists(pdf));
 }
