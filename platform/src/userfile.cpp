@@ -210,8 +210,11 @@ bool Target::makeWork() {
     const std::string base = lastPart(path_);
     std::string folder;
     if (kind_ != Kind::stream) {
-        // A short name: the folder's name must fit a name's 255 bytes.
-        std::string pattern = folderOf(path_) + "/." + base.substr(0, 32) + ".XXXXXX";
+        // A short name: the folder's name must fit a name's 255 bytes. It
+        // carries the writer's process, so that a writer that locks the
+        // folder may remove what a killed one left.
+        std::string pattern =
+            folderOf(path_) + "/." + base.substr(0, 32) + "." + std::to_string(::getpid()) + ".XXXXXX";
         if (::mkdtemp(pattern.data())) folder = pattern;
         else {
             const int err = errno;

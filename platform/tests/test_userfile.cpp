@@ -272,3 +272,16 @@ TEST(UserFile, AMissingFolderIsNamed) {
     EXPECT_EQ(fault, userfile::Fault::missing);
     EXPECT_NE(error.find("the folder " + box.path("nowhere") + " is not there"), std::string::npos) << error;
 }
+
+// The work folder beside a file names its writer's process: a writer that
+// locks the folder (the ini files) removes what a killed writer left there.
+TEST(UserFile, TheWorkFolderBesideAFileNamesItsWriter) {
+    ulvtest::Sandbox box;
+    const std::string name = box.path(std::string(40, 'n') + ".ini");
+    userfile::Target target(name);
+    ASSERT_TRUE(target.ok()) << target.error();
+    const std::string folder = target.workPath().substr(0, target.workPath().rfind('/'));
+    const std::string expected = box.path("." + std::string(32, 'n') + "." + std::to_string(::getpid()) + ".");
+    EXPECT_EQ(folder.substr(0, expected.size()), expected);
+    EXPECT_EQ(folder.size(), expected.size() + 6);
+}

@@ -3,7 +3,8 @@
 // files) goes through here, so that a target is treated by what it is:
 //
 //   absent or a regular file   the file is built complete in a private work
-//                              folder (mode 0700) beside it and renamed onto
+//                              folder (mode 0700; named ".NAME.PID.XXXXXX",
+//                              NAME cut to 32 bytes) beside it and renamed onto
 //                              the name: a reader sees the old or the whole
 //                              new file, a failure leaves the old one as it
 //                              was. A replaced file keeps its mode (and, when
