@@ -276,7 +276,9 @@ bool Target::commit() {
 
 bool Target::placeRegular() {
     unsigned mode = mode_;
-    if (kind_ == Kind::newfile) {
+    if (options_.mode != 0) {
+        mode = options_.mode;
+    } else if (kind_ == Kind::newfile) {
         struct stat ss {};
         const unsigned from = !options_.source.empty() && ::stat(options_.source.c_str(), &ss) == 0 && S_ISREG(ss.st_mode)
                                   ? (ss.st_mode & 0777)
@@ -359,6 +361,10 @@ bool Target::placeLinked() {
         const off_t size = ::lseek(fd, 0, SEEK_CUR);
         if (::ftruncate(fd, size) != 0 || (options_.durable && ::fsync(fd) != 0))
             good = fail(Fault::failed, errorFor(errno), std::strerror(errno));
+    }
+    if (good && options_.mode != 0) {
+        (void)::fchown(fd, ::geteuid(), ::getegid());  // before the mode: it clears set-id bits
+        if (::fchmod(fd, options_.mode) != 0) good = fail(Fault::failed, errorFor(errno), std::strerror(errno));
     }
     ::close(fd);
     return good;

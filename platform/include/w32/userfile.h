@@ -73,6 +73,10 @@ struct Options {
     // Flush the file to disk before it takes the name (files that must
     // survive a power cut, such as the user's libraries).
     bool durable = false;
+    // Nonzero: the mode a file gets, new or replaced (or written into), and
+    // it becomes the writer's own: program files that a spooler runs only
+    // when they are root's at that mode. Zero: the rules above.
+    unsigned mode = 0;
     // Longest wait for a FIFO's reader, in milliseconds.
     unsigned readerWaitMs = 10000;
 };
