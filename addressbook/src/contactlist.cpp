@@ -10,6 +10,7 @@
 #include "w32/error.h"
 #include "w32/file.h"
 #include "w32/text.h"
+#include "w32/userfile.h"
 
 namespace bxbook {
 
@@ -160,16 +161,6 @@ bool parseContactLine(std::u16string_view line, PhoneBookEntry& e) {
     return true;
 }
 
-namespace {
-
-std::u16string folderOf(const std::u16string& path) {
-    std::size_t slash = path.find_last_of(u'/');
-    if (slash == std::u16string::npos) return u".";
-    return slash == 0 ? u"/" : path.substr(0, slash);
-}
-
-}  // namespace
-
 bool ExportContactList(PhoneBookFile& book, const std::u16string& path, ContactListResult& result) {
     result = {};
     // Read the book first: nothing is written when it cannot be read.
@@ -178,18 +169,19 @@ bool ExportContactList(PhoneBookFile& book, const std::u16string& path, ContactL
         result.error = book.lastError();
         return false;
     }
-    w32::WCHAR temp[w32::MAX_PATH * 4] = {};
-    const std::u16string folder = folderOf(path);
-    if (folder.size() + 16 >= sizeof temp / sizeof temp[0] ||
-        !w32::GetTempFileNameW(folder.c_str(), u"bxb", 0, temp)) {
-        result.error = w32::GetLastError();
+    // Written whole through the writer of users' files: a link's file gets
+    // the list and the link stays, a file with other names keeps them, a
+    // device or FIFO is written into; a new list is 0666 within the umask.
+    w32::userfile::Target target(w32::text::utf16ToUtf8(path));
+    if (!target.ok()) {
+        result.error = target.lastError();
         return false;
     }
-    w32::HANDLE h = w32::CreateFileW(temp, w32::GENERIC_WRITE, w32::FILE_SHARE_READ, nullptr, w32::OPEN_EXISTING,
-                                     w32::FILE_ATTRIBUTE_NORMAL, nullptr);
+    const std::u16string temp = w32::text::utf8ToUtf16(target.workPath());
+    w32::HANDLE h = w32::CreateFileW(temp.c_str(), w32::GENERIC_WRITE, w32::FILE_SHARE_READ, nullptr,
+                                     w32::OPEN_EXISTING, w32::FILE_ATTRIBUTE_NORMAL, nullptr);
     auto failWith = [&](w32::DWORD error) {
         if (h != w32::INVALID_HANDLE_VALUE) w32::CloseHandle(h);
-        w32::DeleteFileW(temp);
         result.error = error ? error : w32::ERROR_WRITE_FAULT;
         return false;
     };
@@ -205,11 +197,7 @@ bool ExportContactList(PhoneBookFile& book, const std::u16string& path, ContactL
     if (!w32::FlushFileBuffers(h)) return failWith(w32::GetLastError());
     w32::CloseHandle(h);
     h = w32::INVALID_HANDLE_VALUE;
-    // The temporary file is private; the list gets the usual mode.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(w32::text::utf16ToUtf8(w32::text::view(temp)).c_str(), 0666 & ~mask);
-    if (!w32::MoveFileExW(temp, path.c_str(), w32::MOVEFILE_REPLACE_EXISTING)) return failWith(w32::GetLastError());
+    if (!target.commit()) return failWith(target.lastError());
     result.contacts = lines.size();
     return true;
 }

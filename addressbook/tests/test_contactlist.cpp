@@ -1,6 +1,7 @@
 // Contact list export and import: field splitting, quoting, round trips,
 // encodings and failures.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 
@@ -8,6 +9,7 @@
 #include "bxbook/storedtext.h"
 #include "fixtures.h"
 #include "sandbox.h"
+#include "targetrig.h"
 #include "w32/error.h"
 #include "w32/file.h"
 #include "w32/text.h"
@@ -163,6 +165,37 @@ TEST(ContactList, Utf16BothWaysAndAnsiFilesImportTheSameContacts) {
     EXPECT_EQ(results[0], results[1]);
     EXPECT_EQ(results[0], results[2]);
     EXPECT_EQ(results[0][0], (std::vector<std::string>{"Jürgen", "Weiß", "Straße AG", "", "j@x.de", "0049 1", ""}));
+}
+
+// The export onto every kind of name, under umask 077: a link's file gets
+// the list and the link stays, a file with other names keeps them, a device
+// or a FIFO's reader takes it, a socket or folder is refused.
+TEST(ContactList, ExportWritesEveryKindOfNameAsItIs) {
+    ulvtest::Sandbox box;
+    PhoneBookFile book;
+    ASSERT_EQ(book.Create(u16(box.path("a.fpb")), u"A"), 1);
+    ASSERT_EQ(book.Add(bxtest::entry("Ann", "Lee", "1")), 1u);
+    bxbook::ContactListResult r;
+    ASSERT_TRUE(bxbook::ExportContactList(book, u16(box.path("reference.txt")), r));
+    const std::string bytes = ulvtest::readFile(box.path("reference.txt"));
+    for (ulvtest::TargetKind kind : ulvtest::allTargetKinds()) {
+        const std::string folder = box.path(std::string("out-") + ulvtest::targetKindName(kind));
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        ulvtest::TargetRig rig(folder, kind, "list.txt");
+        if (!rig.available()) continue;
+        SCOPED_TRACE(ulvtest::targetKindName(kind));
+        const mode_t old = umask(077);
+        const bool ok = bxbook::ExportContactList(book, u16(rig.name()), r);
+        umask(old);
+        if (kind == ulvtest::TargetKind::fifo || rig.holdsContent()) {
+            EXPECT_EQ(rig.received(), bytes);
+        }
+        EXPECT_TRUE(rig.check(ok));
+        struct stat st {};
+        if (kind == ulvtest::TargetKind::absent && stat(rig.file().c_str(), &st) == 0) {
+            EXPECT_EQ(st.st_mode & 0777, 0600u);
+        }
+    }
 }
 
 TEST(ContactList, FailuresAreReportedAndLeaveTheOldFile) {

@@ -1,16 +1,15 @@
 #include "bxfaxapi/registration.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "w32/folders.h"
+#include "w32/userfile.h"
 
 namespace bxfaxapi {
 namespace {
@@ -30,7 +29,11 @@ std::string quoted(const std::string& path) {
     return out + "'";
 }
 
+// The file's text; empty for what is no regular file (a FIFO would hold the
+// reader until a writer came).
 std::string readAll(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::string();
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
@@ -45,21 +48,20 @@ std::string activationFileText(const std::string& programPath) {
     return std::string("[D-BUS Service]\nName=") + kServiceName + "\nExec=" + quoted(programPath) + " -automation\n";
 }
 
-bool writeActivationFile(const std::string& programPath) {
+bool writeActivationFile(const std::string& programPath, std::string* error) {
     const std::string path = activationFilePath();
     const std::string text = activationFileText(programPath);
     if (readAll(path) == text) return true;
     const std::string folder = path.substr(0, path.rfind('/'));
-    if (!w32::folders::makeDirs(folder, 0755)) return false;
-    std::string temp = folder + "/.bxfaxapi-XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0) return false;
-    bool ok = fchmod(fd, 0644) == 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
-              fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) unlink(temp.c_str());
-    return ok;
+    if (!w32::folders::makeDirs(folder, 0755)) {
+        if (error) *error = "cannot write " + path + ": the folder " + folder + " cannot be made";
+        return false;
+    }
+    // Written whole; a link (a user's services kept elsewhere) is followed
+    // and kept.
+    w32::userfile::Options options;
+    options.durable = true;
+    return w32::userfile::writeFile(path, text, options, error);
 }
 
 bool removeActivationFile() { return unlink(activationFilePath().c_str()) == 0 || errno == ENOENT; }

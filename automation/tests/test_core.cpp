@@ -17,6 +17,7 @@
 #include "bxfaxapi/registration.h"
 #include "bxkfixture.h"
 #include "sandbox.h"
+#include "targetrig.h"
 #include "testgateway_client.h"
 #include "ulvhlps/registry.h"
 #include "ulvhlps/scrambler.h"
@@ -536,6 +537,37 @@ TEST(HandedFiles, OnlyRegularFilesOfTheUserInTheirFolders) {
     };
     for (const auto& c : cases) EXPECT_EQ(classifyHandedFile(c.path, getuid(), temp, spool), c.kind) << c.path;
     if (root) EXPECT_EQ(classifyHandedFile(temp + "/nobody.fax", getuid(), temp, spool), HandedFile::Refused);
+}
+
+// The activation file onto every kind of name, under umask 077: a link (a
+// user's services kept elsewhere) is followed and kept, a file with other
+// names keeps them, what is no file is refused or written into, never
+// replaced; the reason is named.
+TEST(Activation, EveryKindOfNameIsWrittenAsItIs) {
+    for (ulvtest::TargetKind kind : ulvtest::allTargetKinds()) {
+        ulvtest::Sandbox box;
+        const std::string path = activationFilePath();
+        const std::string folder = path.substr(0, path.rfind('/'));
+        fs::create_directories(folder);
+        ulvtest::TargetRig rig(folder, kind, path.substr(path.rfind('/') + 1));
+        if (!rig.available()) continue;
+        SCOPED_TRACE(ulvtest::targetKindName(kind));
+        const mode_t old = umask(077);
+        std::string error;
+        const bool ok = writeActivationFile("/usr/lib/ulv/bxfaxapi", &error);
+        umask(old);
+        if (kind == ulvtest::TargetKind::fifo || rig.holdsContent()) {
+            EXPECT_EQ(rig.received(), activationFileText("/usr/lib/ulv/bxfaxapi"));
+        }
+        EXPECT_TRUE(rig.check(ok)) << error;
+        if (!ok) {
+            EXPECT_NE(error.find("cannot write " + path + ": it is a"), std::string::npos) << error;
+        }
+        struct stat st {};
+        if (kind == ulvtest::TargetKind::absent && stat(path.c_str(), &st) == 0) {
+            EXPECT_EQ(st.st_mode & 0777, 0600u);
+        }
+    }
 }
 
 TEST(Activation, FileIsWrittenWholeAndRemoved) {

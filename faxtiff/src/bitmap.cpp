@@ -280,11 +280,10 @@ bool Bitmap::Save(const char* path) {
         error_ = "Bitmap::Save():  Unable to create file.";
         return false;
     }
-    // Written beside the target and renamed, so a failed save leaves an
-    // earlier file whole.
-    const std::string target = w32::text::ansiToUtf8(path);
-    const std::string temp = w32::text::utf16ToUtf8(bxpages::temporaryname(w32::text::utf8ToUtf16(target)));
-    std::FILE* f = std::fopen(temp.c_str(), "wbx");
+    // Built in a work file and put in place whole, so a failed save leaves
+    // an earlier file as it was.
+    bxpages::outputfile_c out(path);
+    std::FILE* f = out.ok() ? std::fopen(out.workutf8().c_str(), "wb") : nullptr;
     if (!f) {
         error_ = "Bitmap::Save():  Unable to create file.";
         return false;
@@ -298,9 +297,8 @@ bool Bitmap::Save(const char* path) {
     else if (!pixels_.empty() && std::fwrite(pixels_.data(), pixels_.size(), 1, f) != 1)
         failure = "Bitmap::Save():  Unable to write colour indices into file.";
     if (std::fclose(f) != 0 && !failure) failure = "Bitmap::Save():  Unable to write colour indices into file.";
-    if (!failure && std::rename(temp.c_str(), target.c_str()) != 0) failure = "Bitmap::Save():  Unable to create file.";
+    if (!failure && !out.commit()) failure = "Bitmap::Save():  Unable to create file.";
     if (failure) {
-        std::remove(temp.c_str());
         error_ = failure;
         return false;
     }

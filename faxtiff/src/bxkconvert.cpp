@@ -1,8 +1,8 @@
 // The printed-job converter: tags and scan-line blocks of a .bxk file into
 // fax TIFF pages (the engine and the line coder), or into JPEG colour pages
-// for a job that announces 24 bits per pixel. The output is built under a
-// temporary name beside the target and renamed when the job succeeded, so a
-// failed conversion leaves nothing of its own at the output path.
+// for a job that announces 24 bits per pixel. The output is built in a work
+// file and put in place when the job succeeded, so a failed conversion
+// leaves nothing of its own at the output path.
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -17,7 +17,6 @@
 #include "outputpath.h"
 #include "pagewriter.h"
 #include "sysio.h"
-#include "outputpath.h"
 #include "w32/file.h"
 #include "w32/text.h"
 
@@ -195,8 +194,9 @@ private:
 int convertbxk(bxksource* memory, const char16_t* jobfile, const char16_t* tifffile) {
     BxkToTiffConverter conv;
     if (!conv.hasraster() || !tifffile || (!memory && !jobfile)) return -1;
-    const std::u16string target(tifffile);
-    const std::u16string temp = temporaryname(target);
+    outputfile_c out(std::u16string(tifffile), jobfile ? std::u16string(jobfile) : std::u16string());
+    if (!out.ok()) return -1;
+    const std::u16string& temp = out.work();
     bool ok = false;
     if (memory) {
         ok = conv.run(*memory, temp);
@@ -209,9 +209,7 @@ int convertbxk(bxksource* memory, const char16_t* jobfile, const char16_t* tifff
             sys()->CloseHandle(in);
         }
     }
-    if (ok && sys()->MoveFileExW(temp.c_str(), target.c_str(), w32::MOVEFILE_REPLACE_EXISTING)) return 0;
-    sys()->DeleteFileW(temp.c_str());
-    return -1;
+    return ok && out.commit() ? 0 : -1;
 }
 
 }  // namespace bxpages

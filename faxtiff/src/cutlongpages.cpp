@@ -81,7 +81,7 @@ BXPAGES_API int tiffCutLongPages(const char* input, const char* output, std::uin
     progress = progressor(progress);
     const auto percentage = static_cast<std::uint32_t>(cutpercentage(progress));
     copyinput_c in;
-    copyoutput_c out(output);
+    copyoutput_c out(output, input);
     tiffpageinfo_s d{};
     bool ok = in.open(input) && out.create() && in.first(d);
     if (ok) {

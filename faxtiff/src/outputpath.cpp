@@ -1,23 +1,13 @@
 #include "outputpath.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cstdio>
-
-#include "sysio.h"
-#include "ulvhlps/hlpfacade.h"
-#include "w32/file.h"
+#include "w32/error.h"
 #include "w32/text.h"
+#include "w32/userfile.h"
 
 namespace bxpages {
 
 bool samefile(const std::u16string& a, const std::u16string& b) {
-    struct stat sa {}, sb {};
-    if (stat(w32::text::utf16ToUtf8(a).c_str(), &sa) != 0 || stat(w32::text::utf16ToUtf8(b).c_str(), &sb) != 0)
-        return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return w32::userfile::sameFile(w32::text::utf16ToUtf8(a), w32::text::utf16ToUtf8(b));
 }
 
 bool samefile(const char* a, const char* b) {
@@ -25,26 +15,38 @@ bool samefile(const char* a, const char* b) {
     return samefile(w32::text::toWide(a), w32::text::toWide(b));
 }
 
-std::u16string temporaryname(const std::u16string& target) {
-    static std::atomic<unsigned> counter{0};
-    char suffix[48];
-    std::snprintf(suffix, sizeof suffix, ".%ld.%u.part", static_cast<long>(getpid()), counter.fetch_add(1));
-    return target + w32::text::utf8ToUtf16(suffix);
+outputfile_c::outputfile_c(const char* path, const char* source, std::initializer_list<const char*> refused) {
+    w32::userfile::Options options;
+    if (source) options.source = w32::text::ansiToUtf8(source);
+    for (const char* input : refused)
+        if (input) options.ownFiles.push_back(w32::text::ansiToUtf8(input));
+    open(w32::text::ansiToUtf8(path ? path : ""), options);
 }
 
-bool siblingname(const char* path, const char* prefix, const char* ext, std::string& out) {
-    if (!path) return false;
-    const std::string p(path);
-    const std::size_t sep = p.find_last_of("/\\");
-    const std::string folder = sep == std::string::npos ? std::string() : p.substr(0, sep + 1);
-    char name[4096];
-    if (!ulvhlps::gethlp()->getuniquefilename(folder.c_str(), ext, nullptr, 0, name, sizeof name, prefix)) return false;
-    out = name;
-    return true;
+outputfile_c::outputfile_c(const std::u16string& path, const std::u16string& source) {
+    w32::userfile::Options options;
+    options.source = w32::text::utf16ToUtf8(source);
+    open(w32::text::utf16ToUtf8(path), options);
 }
 
-bool replacefile(const char* path, const std::string& replacement) {
-    return sys()->ReplaceFileA(path, replacement.c_str(), nullptr, 0, nullptr, nullptr) != 0;
+void outputfile_c::open(const std::string& path, const w32::userfile::Options& options) {
+    target_ = std::make_unique<w32::userfile::Target>(path, options);
+    if (target_->ok()) work_ = w32::text::utf8ToUtf16(target_->workPath());
+    else w32::SetLastError(target_->lastError());
+}
+
+outputfile_c::~outputfile_c() = default;
+
+bool outputfile_c::ok() const { return target_->ok(); }
+
+std::string outputfile_c::workutf8() const { return target_->workPath(); }
+
+std::string outputfile_c::scratch(const std::string& name) const { return target_->scratchPath(name); }
+
+bool outputfile_c::commit() {
+    if (target_->commit()) return true;
+    w32::SetLastError(target_->lastError());
+    return false;
 }
 
 }  // namespace bxpages

@@ -39,11 +39,11 @@ void copyinput_c::close() {
     handle_ = -1;
 }
 
-copyoutput_c::copyoutput_c(const char* path) : target_(w32::text::toWide(path)), temp_(temporaryname(target_)) {}
+copyoutput_c::copyoutput_c(const char* path, const char* input) : out_(path, input) {}
 
 copyoutput_c::~copyoutput_c() { abandon(); }
 
-bool copyoutput_c::create() { return handle_ < 0 && tiffCreateFileW(temp_.c_str(), &handle_) == 0; }
+bool copyoutput_c::create() { return handle_ < 0 && out_.ok() && tiffCreateFileW(out_.work().c_str(), &handle_) == 0; }
 
 bool copyoutput_c::appendpage(const tiffpageinfo_s& info) {
     tiffpageinfo_s d = info;
@@ -56,19 +56,13 @@ bool copyoutput_c::commit() {
     if (handle_ < 0) return false;
     const bool closed = tiffCloseFile(handle_) == 0;
     handle_ = -1;
-    if (!closed || pages_ == 0 ||
-        !sys()->MoveFileExW(temp_.c_str(), target_.c_str(), w32::MOVEFILE_REPLACE_EXISTING)) {
-        sys()->DeleteFileW(temp_.c_str());
-        return false;
-    }
-    return true;
+    return closed && pages_ > 0 && out_.commit();
 }
 
 void copyoutput_c::abandon() {
     if (handle_ < 0) return;
     tiffCloseFile(handle_);
     handle_ = -1;
-    sys()->DeleteFileW(temp_.c_str());
 }
 
 tiffpageinfo_s writtenpageinfo(const tiffpageinfo_s& input) {

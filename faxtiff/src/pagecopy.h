@@ -7,6 +7,7 @@
 #include <string>
 
 #include "faxtiff/bxpagecut.h"
+#include "outputpath.h"
 #include "pagereader.h"
 
 namespace bxpages {
@@ -40,12 +41,13 @@ private:
     int handle_ = -1;
 };
 
-// The output of a copying run. Pages go to a file beside the output under a
-// temporary name; commit() renames it onto the output. Not committed, the
-// temporary file is removed and the output path is left as it was.
+// The output of a copying run. Pages go to the output's work file; commit()
+// puts it in place. Not committed, the work file is removed and the output
+// path is left as it was. The output may name the input (a copy in place);
+// a new output takes the input's mode within the umask.
 class copyoutput_c {
 public:
-    explicit copyoutput_c(const char* path);
+    copyoutput_c(const char* path, const char* input);
     ~copyoutput_c();
     copyoutput_c(const copyoutput_c&) = delete;
     copyoutput_c& operator=(const copyoutput_c&) = delete;
@@ -54,14 +56,14 @@ public:
     int handle() const { return handle_; }
     // Appends a page; false when it could not be appended.
     bool appendpage(const tiffpageinfo_s& info);
-    // Closes the file and renames it onto the output: false when it holds no
-    // page, its data did not all reach the disk, or the rename failed.
+    // Closes the file and puts it in place: false when it holds no page, its
+    // data did not all reach the disk, or it could not be put in place.
     bool commit();
 
 private:
     void abandon();
 
-    std::u16string target_, temp_;
+    outputfile_c out_;
     int handle_ = -1;
     int pages_ = 0;
 };

@@ -43,13 +43,8 @@ struct handleguard {
     }
 };
 
-// Renames the finished temporary file over the output, or removes it.
-int finish(int result, const std::u16string& temp, const char* output) {
-    const std::u16string target = w32::text::toWide(output);
-    if (result == 1 && sys()->MoveFileExW(temp.c_str(), target.c_str(), w32::MOVEFILE_REPLACE_EXISTING)) return 1;
-    sys()->DeleteFileW(temp.c_str());
-    return 0;
-}
+// Puts the finished work file in place of the output, or drops it.
+int finish(int result, outputfile_c& out) { return result == 1 && out.commit() ? 1 : 0; }
 
 }  // namespace
 
@@ -159,10 +154,12 @@ BXPAGES_API int tiffProcessEx(const char** inputs, const char* output, const tif
     run.option = option;
     run.progress = progress ? progress : noprogress;
     quietlibtiff();
-    const std::u16string temp = temporaryname(w32::text::toWide(output));
-    if (anyotherpage(inputs)) return finish(mixedroad(run, temp), temp, output);
+    // The output may be one of the inputs: it is read before it is replaced.
+    outputfile_c out(output, inputs[0]);
+    if (!out.ok()) return 0;
+    if (anyotherpage(inputs)) return finish(mixedroad(run, out.work()), out);
     for (int i = 0; i < kMaxInputs && inputs[i]; ++i) run.totalpages += tiffCountPages(inputs[i]);
-    return finish(faxroad(run, temp), temp, output);
+    return finish(faxroad(run, out.work()), out);
 }
 
 BXPAGES_API int tiffProcess(const char* input, const char* output, const tiffop_s* ops, int option,
@@ -177,8 +174,9 @@ BXPAGES_API int tiffProcess(const char* input, const char* output, const tiffop_
     }
     if (compression == COMPRESSION_CCITTFAX4) {
         if (!output || !ops) return 0;
-        const std::u16string temp = temporaryname(w32::text::toWide(output));
-        return finish(group4road(input, temp, ops, progress ? progress : noprogress), temp, output);
+        outputfile_c out(output, input);
+        if (!out.ok()) return 0;
+        return finish(group4road(input, out.work(), ops, progress ? progress : noprogress), out);
     }
     const char* list[2] = {input, nullptr};
     return tiffProcessEx(list, output, ops, option, progress);

@@ -27,7 +27,7 @@ struct processrun_s {
 // apply, runs the operation (yres of the input page).
 void runoperations(processrun_s& run, tiffpagereader_c* reader, int yres, bool apply);
 
-// Each road writes the output at `temp` (a UTF-16 path beside the output);
+// Each road writes the output at `temp` (the UTF-16 path of its work file);
 // 1 when it succeeded and wrote a page.
 int faxroad(processrun_s& run, const std::u16string& temp);
 int mixedroad(processrun_s& run, const std::u16string& temp);

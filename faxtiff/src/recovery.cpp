@@ -1,6 +1,8 @@
 // Recovery: every line decoded and coded again into a copy, and the copy
-// put in the place of the original by one atomic rename, so the original is
-// never gone before the whole copy is there.
+// put in the place of the original once whole (the writer of users' files:
+// renamed onto a regular file, written into a file with other names, a
+// link's file written and the link kept), so the original is never gone
+// before the whole copy is there.
 #include "recovery.h"
 
 #include <cstring>
@@ -16,6 +18,7 @@
 #include "sysio.h"
 #include "ulvhlps/filehelpers.h"
 #include "w32/file.h"
+#include "w32/text.h"
 
 namespace bxpages {
 
@@ -25,10 +28,6 @@ constexpr int kMaxLinesPerPage = 100000;
 constexpr unsigned kGoodEnough = 10;  // refused lines per thousand
 
 bool exists(const char* path) { return ulvhlps::hlp_files::doesfileexist(path) == 1; }
-
-void removefile(const char* path) {
-    if (path && *path && exists(path)) sys()->DeleteFileA(path);
-}
 
 // Copies one page of the input onto a new page of the output.
 bool recoverpage(int in, int out, const tiffpageinfo_s& d, int lsbfirst, unsigned& lines, unsigned& errors) {
@@ -61,11 +60,12 @@ w32::DWORD filebytes(const std::string& path) { return ulvhlps::hlp_files::getfi
 
 }  // namespace
 
-int recoverfax(const char* inpath, const char* outpath, int lsbfirst, unsigned* errorpermille) {
-    if (!inpath || !outpath || !exists(inpath)) return 0;
-    if (samefile(inpath, outpath)) return 0;
+namespace {
+
+// Recovers inpath into the file at work (a work file of the output).
+bool recoverinto(const char* inpath, const char* work, int lsbfirst, unsigned* errorpermille) {
     int out = -1, in = -1;
-    if (tiffCreateFile(outpath, &out) != 0) return 0;
+    if (tiffCreateFile(work, &out) != 0) return false;
     bool ok = tiffOpenFile(inpath, &in) == 0;
     unsigned lines = 0, errors = 0;
     int pages = 0;
@@ -80,12 +80,19 @@ int recoverfax(const char* inpath, const char* outpath, int lsbfirst, unsigned* 
     if (pages == 0 || (ok && pagesleft(in))) ok = false;
     if (in >= 0) tiffCloseFile(in);
     if (tiffCloseFile(out) != 0) ok = false;
-    if (!ok) {
-        removefile(outpath);
-        return 0;
-    }
+    if (!ok) return false;
     if (errorpermille) *errorpermille = lines > errors ? static_cast<unsigned>(std::uint64_t(errors) * 1000 / lines) : 1000;
-    return 1;
+    return true;
+}
+
+}  // namespace
+
+int recoverfax(const char* inpath, const char* outpath, int lsbfirst, unsigned* errorpermille) {
+    if (!inpath || !outpath || !exists(inpath)) return 0;
+    outputfile_c out(outpath, inpath, {inpath});
+    if (!out.ok()) return 0;
+    const std::string work = w32::text::utf8ToAnsi(out.workutf8());
+    return recoverinto(inpath, work.c_str(), lsbfirst, errorpermille) && out.commit() ? 1 : 0;
 }
 
 }  // namespace bxpages
@@ -99,21 +106,21 @@ BXPAGES_API int tiffRecoverFaxEx(const char* inpath, const char* outpath, int ls
 BXPAGES_API int tiffRecoverFax(const char* path) {
     if (!path) return kRecoverNullPath;
     if (!exists(path)) return kRecoverNoFile;
-    std::string first, second;
+    // Both copies are work files of the fax itself: the better one is put
+    // in its place, the other goes with the work folder.
+    outputfile_c out(path, path);
+    if (!out.ok()) return kRecoverFailed;
+    const std::string first = w32::text::utf8ToAnsi(out.workutf8());
+    const std::string second = w32::text::utf8ToAnsi(out.scratch("m~" + out.workutf8().substr(out.workutf8().rfind('/') + 1)));
     unsigned e1 = 0, e2 = 0;
-    if (!siblingname(path, "l~", "tif", first)) return kRecoverFailed;
-    if (!recoverfax(path, first.c_str(), 1, &e1)) return kRecoverFailed;
-    int result = kRecoverFailed;
-    if (e1 <= kGoodEnough) {
-        if (replacefile(path, first)) result = kRecoverRepaired;
-    } else if (siblingname(path, "m~", "tif", second) && recoverfax(path, second.c_str(), 0, &e2)) {
+    if (!recoverinto(path, first.c_str(), 1, &e1)) return kRecoverFailed;
+    if (e1 > kGoodEnough) {
+        if (!recoverinto(path, second.c_str(), 0, &e2)) return kRecoverFailed;
         // The copy that refused fewer lines; when the second is no better,
         // the one that kept more data.
-        const std::string* best = &second;
-        if (!(e2 < e1)) best = filebytes(first) > filebytes(second) ? &first : &second;
-        if (replacefile(path, *best)) result = kRecoverRepaired;
+        const bool takesecond = e2 < e1 || filebytes(first) <= filebytes(second);
+        if (takesecond && !sys()->MoveFileExA(second.c_str(), first.c_str(), w32::MOVEFILE_REPLACE_EXISTING))
+            return kRecoverFailed;
     }
-    removefile(first.c_str());
-    removefile(second.c_str());
-    return result;
+    return out.commit() ? kRecoverRepaired : kRecoverFailed;
 }

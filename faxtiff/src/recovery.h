@@ -9,7 +9,7 @@ namespace bxpages {
 // pages without one are read most significant bit first. With errorpermille
 // the refused lines per thousand delivered lines are stored (1000 when no
 // more lines were delivered than refused). 1 on success; 0 on failure, and
-// the output is then removed. An output naming the input is refused, and
+// the output is then as it was. An output naming the input is refused, and
 // a file without a page fails.
 int recoverfax(const char* inpath, const char* outpath, int lsbfirst, unsigned* errorpermille);
 

@@ -181,15 +181,13 @@ using namespace bxpages;
 
 BXPAGES_API int tiffConvertSff2Tiff(const char* sffpath, const char* tiffpath) {
     if (!sffpath || !tiffpath) return -1;
-    const std::u16string sff = w32::text::toWide(sffpath), target = w32::text::toWide(tiffpath);
-    if (samefile(sff, target)) return -1;
-    const std::u16string temp = temporaryname(target);
+    const std::u16string sff = w32::text::toWide(sffpath);
+    outputfile_c out(tiffpath, sffpath, {sffpath});
+    if (!out.ok()) return -1;
     bool ok;
     {
         auto reader = std::make_unique<SffReader>();
-        ok = reader->run(sff, temp);
+        ok = reader->run(sff, out.work());
     }
-    if (ok && sys()->MoveFileExW(temp.c_str(), target.c_str(), w32::MOVEFILE_REPLACE_EXISTING)) return 0;
-    sys()->DeleteFileW(temp.c_str());
-    return -1;
+    return ok && out.commit() ? 0 : -1;
 }

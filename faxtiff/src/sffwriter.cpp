@@ -147,15 +147,12 @@ using namespace bxpages;
 
 BXPAGES_API int tiffConvertTiff2Sff(const char* tiffpath, const char* sffpath, int firstpage, int lastpage) {
     if (!tiffpath || !sffpath) return -1;
-    const std::u16string target = w32::text::toWide(sffpath);
-    if (samefile(w32::text::toWide(tiffpath), target)) return -1;
-    const std::u16string temp = temporaryname(target);
+    outputfile_c out(sffpath, tiffpath, {tiffpath});
+    if (!out.ok()) return -1;
     bool ok;
     {
         auto writer = std::make_unique<SffWriter>();
-        ok = writer->run(tiffpath, temp, firstpage, lastpage);
+        ok = writer->run(tiffpath, out.work(), firstpage, lastpage);
     }
-    if (ok && sys()->MoveFileExW(temp.c_str(), target.c_str(), w32::MOVEFILE_REPLACE_EXISTING)) return 0;
-    sys()->DeleteFileW(temp.c_str());
-    return -1;
+    return ok && out.commit() ? 0 : -1;
 }

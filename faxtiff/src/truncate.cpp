@@ -11,7 +11,7 @@ BXPAGES_API int tiffTruncate(const char* input, const char* output, std::uint32_
     if (!input || !output) return 0;
     progress = progressor(progress);
     copyinput_c in;
-    copyoutput_c out(output);
+    copyoutput_c out(output, input);
     tiffpageinfo_s d{};
     bool ok = in.open(input) && out.create() && in.first(d);
     if (ok) {

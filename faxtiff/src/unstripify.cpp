@@ -1,6 +1,7 @@
 // Unstripify: every page copied as one strip, its coded data as it is. The
-// new file is made in the folder of the given one and put in its place by
-// one rename once every page was copied.
+// new file is a work file of the given one, put in its place once every
+// page was copied (a link's file written and the link kept, a file with
+// other names written into).
 #include <algorithm>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "pagecheck.h"
 #include "sysio.h"
 #include "ulvhlps/filehelpers.h"
+#include "w32/text.h"
 
 namespace bxpages {
 
@@ -57,8 +59,9 @@ using namespace bxpages;
 
 BXPAGES_API int tiffUnstripify(const char* path) {
     if (!path || ulvhlps::hlp_files::doesfileexist(path) != 1) return 0;
-    std::string temp;
-    if (!siblingname(path, "l~", "fax", temp)) return 0;
+    bxpages::outputfile_c work(path, path);
+    if (!work.ok()) return 0;
+    const std::string temp = w32::text::utf8ToAnsi(work.workutf8());
     int out = -1, in = -1;
     if (tiffCreateFile(temp.c_str(), &out) != 0) return 0;
     setacceptg4(out, 1);
@@ -75,7 +78,5 @@ BXPAGES_API int tiffUnstripify(const char* path) {
         tiffCloseFile(in);
     }
     if (tiffCloseFile(out) != 0) ok = false;
-    if (ok && replacefile(path, temp)) return 1;
-    if (ulvhlps::hlp_files::doesfileexist(temp.c_str()) == 1) sys()->DeleteFileA(temp.c_str());
-    return 0;
+    return ok && work.commit() ? 1 : 0;
 }

@@ -21,6 +21,7 @@
 #include "faxtiff/tiffpage.h"
 #include "fifoguard.h"
 #include "sandbox.h"
+#include "targetrig.h"
 
 namespace {
 
@@ -131,3 +132,138 @@ TEST(Exports, FaxesThatAreNoFilesFailAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+mode_t modeof(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
+}
+
+}  // namespace
+
+// Every converter onto every kind of output name, under a tight and a usual
+// umask: a link's file gets the output and the link stays, a file with other
+// names keeps them, a device or a FIFO's reader takes the bytes and stays
+// what it was, a socket or folder is refused; a new output takes its
+// input's mode (0640) within the umask.
+TEST(Exports, EveryConverterWritesEveryKindOfOutputAsItIs) {
+    ulvtest::Sandbox box;
+    const std::string fax = box.path("in/fax.tif"), sff = box.path("in/fax.sff"), job = box.path("in/job.bxk");
+    std::filesystem::create_directories(box.path("in"));
+    std::filesystem::create_directories(box.path("reference"));
+    ASSERT_TRUE(faxtest::writewithlibtiff(fax, {{1728, 40, 196, faxtest::randompage(40, 3)}}));
+    ASSERT_TRUE(faxtest::writefile(job, "<sf><op><a4><nr><sp><sl216>" + std::string(216, '\xF0') + "<ep><ef>"));
+    ASSERT_EQ(tiffConvertTiff2Sff(fax.c_str(), sff.c_str(), 1, -1), 0);
+    for (const std::string& f : {fax, sff, job}) ASSERT_EQ(::chmod(f.c_str(), 0640), 0);
+    const tiffop_s none[] = {{TIFFOP_END, 0}};
+    struct Case {
+        const char* what;
+        std::function<bool(const char* out)> run;
+        bool fromsource;  // a new output takes the input's mode
+    } cases[] = {
+        {"tiffProcess", [&](const char* o) { return tiffProcess(fax.c_str(), o, none, 0, nullptr) == 1; }, true},
+        {"tiffProcessEx", [&](const char* o) {
+             const char* list[] = {fax.c_str(), nullptr};
+             return tiffProcessEx(list, o, none, 0, nullptr) == 1;
+         }, true},
+        {"tiffTruncate", [&](const char* o) { return tiffTruncate(fax.c_str(), o, 1, 1, nullptr) == 1; }, true},
+        {"tiffCutLongPages", [&](const char* o) { return tiffCutLongPages(fax.c_str(), o, 1000, nullptr) == 1; }, true},
+        {"tiffRecoverFaxEx", [&](const char* o) { return tiffRecoverFaxEx(fax.c_str(), o, 0) == 1; }, true},
+        {"tiffConvertTiff2Sff", [&](const char* o) { return tiffConvertTiff2Sff(fax.c_str(), o, 1, -1) == 0; }, true},
+        {"tiffConvertSff2Tiff", [&](const char* o) { return tiffConvertSff2Tiff(sff.c_str(), o) == 0; }, true},
+        {"tiffConvertBxk", [&](const char* o) { return tiffConvertBxk(job.c_str(), o) == 0; }, true},
+        {"Bitmap::Save", [&](const char* o) {
+             Bitmap_1bpp b;
+             return b.CreateBitmapFromTiff(fax.c_str()) && b.Save(o);
+         }, false},
+    };
+    for (const Case& c : cases) {
+        const std::string reference = box.path(std::string("reference/") + c.what);
+        ASSERT_TRUE(faxtest::writefile(reference, ""));
+        ASSERT_TRUE(c.run(reference.c_str())) << c.what;
+        const std::string bytes = faxtest::readfile(reference);
+        ASSERT_FALSE(bytes.empty()) << c.what;
+        for (mode_t mask : {mode_t(077), mode_t(022)}) {
+            for (ulvtest::TargetKind kind : ulvtest::allTargetKinds()) {
+                const std::string folder = box.path(std::string("out/") + c.what + std::to_string(mask) +
+                                                    ulvtest::targetKindName(kind));
+                std::filesystem::create_directories(folder);
+                ulvtest::TargetRig rig(folder, kind, "out.tif");
+                if (!rig.available()) continue;
+                SCOPED_TRACE(testing::Message() << c.what << " " << ulvtest::targetKindName(kind) << " umask "
+                                                << std::oct << mask);
+                const mode_t old = ::umask(mask);
+                const bool ok = c.run(rig.name().c_str());
+                ::umask(old);
+                if (kind == ulvtest::TargetKind::fifo || rig.holdsContent()) {
+                    EXPECT_EQ(rig.received(), bytes);
+                }
+                EXPECT_TRUE(rig.check(ok));
+                if (kind == ulvtest::TargetKind::absent || kind == ulvtest::TargetKind::danglinglink) {
+                    EXPECT_EQ(modeof(rig.file()), (c.fromsource ? 0640u : 0666u) & ~mask);
+                }
+            }
+        }
+    }
+}
+
+// The converters that read an input refuse it as their output by any name
+// (itself, a link to it, another of its names) and leave it as it was; the
+// repairs in place keep a linked fax's link and a hard-linked fax's names.
+TEST(Exports, OwnInputsAreRefusedAndRepairsInPlaceKeepLinks) {
+    ulvtest::Sandbox box;
+    const std::string fax = box.path("fax.tif"), sff = box.path("fax.sff");
+    ASSERT_TRUE(faxtest::writewithlibtiff(fax, {{1728, 40, 196, faxtest::randompage(40, 5)}}, 8));
+    ASSERT_EQ(tiffConvertTiff2Sff(fax.c_str(), sff.c_str(), 1, -1), 0);
+    struct Own {
+        const char* what;
+        std::string input;
+        std::function<bool(const char* out)> refused;
+    } own[] = {
+        {"tiffRecoverFaxEx", fax, [&](const char* o) { return tiffRecoverFaxEx(fax.c_str(), o, 0) == 0; }},
+        {"tiffConvertTiff2Sff", fax, [&](const char* o) { return tiffConvertTiff2Sff(fax.c_str(), o, 1, -1) == -1; }},
+        {"tiffConvertSff2Tiff", sff, [&](const char* o) { return tiffConvertSff2Tiff(sff.c_str(), o) == -1; }},
+    };
+    for (const Own& c : own) {
+        const std::string bytes = faxtest::readfile(c.input);
+        const std::string link = box.path("link"), other = box.path("other");
+        ASSERT_EQ(::symlink(c.input.c_str(), link.c_str()), 0);
+        ASSERT_EQ(::link(c.input.c_str(), other.c_str()), 0);
+        for (const std::string& name : {c.input, link, other}) {
+            SCOPED_TRACE(std::string(c.what) + " onto " + name);
+            EXPECT_TRUE(c.refused(name.c_str()));
+            EXPECT_EQ(faxtest::readfile(c.input), bytes);
+        }
+        ::unlink(link.c_str());
+        ::unlink(other.c_str());
+    }
+
+    struct InPlace {
+        const char* what;
+        std::function<bool(const char* path)> run;
+    } inplace[] = {
+        {"tiffRecoverFax", [](const char* p) { return tiffRecoverFax(p) == kRecoverRepaired; }},
+        {"tiffUnstripify", [](const char* p) { return tiffUnstripify(p) == 1; }},
+        {"tiffTruncate", [](const char* p) { return tiffTruncate(p, p, 1, 1, nullptr) == 1; }},
+        {"tiffCutLongPages", [](const char* p) { return tiffCutLongPages(p, p, 1000, nullptr) == 1; }},
+    };
+    const std::string original = faxtest::readfile(fax);
+    for (const InPlace& c : inplace) {
+        const std::string reference = box.path(std::string("reference-") + c.what);
+        ASSERT_TRUE(faxtest::writefile(reference, original));
+        ASSERT_TRUE(c.run(reference.c_str())) << c.what;
+        const std::string bytes = faxtest::readfile(reference);
+        for (ulvtest::TargetKind kind : {ulvtest::TargetKind::regular, ulvtest::TargetKind::symlink,
+                                         ulvtest::TargetKind::hardlink}) {
+            const std::string folder = box.path(std::string("inplace/") + c.what + ulvtest::targetKindName(kind));
+            std::filesystem::create_directories(folder);
+            ulvtest::TargetRig rig(folder, kind, "fax.tif", original);
+            SCOPED_TRACE(std::string(c.what) + " " + ulvtest::targetKindName(kind));
+            if (kind != ulvtest::TargetKind::hardlink) ::chmod(rig.file().c_str(), 0640);
+            const bool ok = c.run(rig.name().c_str());
+            EXPECT_EQ(rig.received(), bytes);
+            EXPECT_TRUE(rig.check(ok));
+        }
+    }
+}

@@ -89,9 +89,10 @@ std::vector<Line> linesof(const std::string& path) {
     return all;
 }
 
-class FailingReplace : public SystemCalls {
+class FailingWrites : public SystemCalls {
 public:
-    w32::BOOL ReplaceFileA(w32::LPCSTR, w32::LPCSTR, w32::LPCSTR, w32::DWORD, w32::LPVOID, w32::LPVOID) override {
+    w32::BOOL WriteFile(w32::HANDLE, w32::LPCVOID, w32::DWORD, w32::LPDWORD written, w32::LPOVERLAPPED) override {
+        if (written) *written = 0;
         return 0;
     }
 };
@@ -183,7 +184,7 @@ TEST_F(Repair, RecoveryReadsABitReversedFaxInTheOtherOrder) {
     EXPECT_EQ(others({"in.tif", "out.tif"}), std::vector<std::string>{});
 }
 
-TEST_F(Repair, RecoverFaxReplacesTheFileByOneRename) {
+TEST_F(Repair, RecoverFaxReplacesTheFileWhole) {
     const std::vector<Page> source = sample();
     std::string in = path("in.tif");
     ASSERT_TRUE(faxtest::writewithlibtiff(in, source, 32));
@@ -202,9 +203,10 @@ TEST_F(Repair, RecoverFaxReplacesTheFileByOneRename) {
     EXPECT_NE(after.st_ino, before.st_ino);  // a new file was renamed into place
     EXPECT_EQ(others({"in.tif"}), std::vector<std::string>{});
 
-    // When the rename fails the file stays as it was, and the copies go.
+    // When the copies cannot be written the file stays as it was, and the
+    // copies go.
     const std::string bytes = faxtest::readfile(in);
-    FailingReplace calls;
+    FailingWrites calls;
     bxpages::setsys(&calls);
     int r = tiffRecoverFax(in.c_str());
     bxpages::setsys(nullptr);

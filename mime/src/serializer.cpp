@@ -17,6 +17,7 @@
 #include "mime/utils.h"
 #include "w32/file.h"
 #include "w32/text.h"
+#include "w32/userfile.h"
 
 namespace mime {
 
@@ -99,21 +100,21 @@ HRESULT CMimeMessage::Save(IStream* out, int dotStuffing) {
 
 HRESULT CMimeMessage::SaveToFile(const char16_t* path, int dotStuffing) {
     if (!path || !*path) return w32::E_INVALIDARG;
-    std::u16string target(path);
-    std::size_t slash = target.find_last_of(u'/');
-    std::u16string folder = slash == std::u16string::npos ? std::u16string(1, u'.') : target.substr(0, slash + 1);
-    char16_t temp[w32::MAX_PATH * 4] = {};
-    if (!w32::GetTempFileNameW(folder.c_str(), u"mim", 0, temp)) return w32::HResultFromLastError();
+    // Written whole through the writer of users' files: a link's file gets
+    // the message and the link stays, a file with other names keeps them, a
+    // device or FIFO is written into.
+    w32::userfile::Target target(w32::text::utf16ToUtf8(path));
+    if (!target.ok()) return w32::HRESULT_FROM_WIN32(target.lastError());
+    const std::u16string temp = w32::text::utf8ToUtf16(target.workPath());
     HRESULT hr;
     {
         CStreamOnFile s;
-        hr = s.Open(temp, w32::GENERIC_WRITE, w32::FILE_SHARE_READ, w32::OPEN_EXISTING, w32::FILE_ATTRIBUTE_NORMAL);
+        hr = s.Open(temp.c_str(), w32::GENERIC_WRITE, w32::FILE_SHARE_READ, w32::OPEN_EXISTING,
+                    w32::FILE_ATTRIBUTE_NORMAL);
         if (SUCCEEDED(hr)) hr = Save(&s, dotStuffing);
         if (SUCCEEDED(hr) && !w32::FlushFileBuffers(s.Handle())) hr = w32::HResultFromLastError();
     }
-    if (SUCCEEDED(hr) && !w32::MoveFileExW(temp, target.c_str(), w32::MOVEFILE_REPLACE_EXISTING))
-        hr = w32::HResultFromLastError();
-    if (FAILED(hr)) w32::DeleteFileW(temp);
+    if (SUCCEEDED(hr) && !target.commit()) hr = w32::HRESULT_FROM_WIN32(target.lastError());
     return hr;
 }
 

@@ -2,10 +2,12 @@
 // and the date made once, empty multiparts, one-part mails, dot-stuffing,
 // the plain form, the date text, failures, and saving to a file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <regex>
 
 #include "mimetest.h"
+#include "targetrig.h"
 #include "w32/text.h"
 
 using namespace mime;
@@ -252,6 +254,29 @@ TEST(MimeSerializer, SaveToFileReplacesOnlyWhenWhole) {
     std::u16string bad = w32::text::utf8ToUtf16(lib.path("no/such/folder/mail.eml"));
     EXPECT_TRUE(w32::FAILED(m->SaveToFile(bad.c_str(), 0)));
     EXPECT_EQ(m->SaveToFile(nullptr, 0), w32::E_INVALIDARG);
+}
+
+// A save onto every kind of name: a link's file gets the message and the
+// link stays, a file with other names keeps them, a device or a FIFO's
+// reader takes it, a socket or folder is refused.
+TEST(MimeSerializer, SaveToFileWritesEveryKindOfNameAsItIs) {
+    Lib lib;
+    Message m(lib);
+    m->SetHeader("Content-Type", "text/plain");
+    mimetest::setBody(m.m, "new mail");
+    for (ulvtest::TargetKind kind : ulvtest::allTargetKinds()) {
+        const std::string folder = lib.path(std::string("out-") + ulvtest::targetKindName(kind));
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        ulvtest::TargetRig rig(folder, kind, "mail.eml");
+        if (!rig.available()) continue;
+        SCOPED_TRACE(ulvtest::targetKindName(kind));
+        const bool ok = m->SaveToFile(w32::text::utf8ToUtf16(rig.name()).c_str(), 0) == w32::S_OK;
+        if (kind == ulvtest::TargetKind::fifo || rig.holdsContent()) {
+            const std::string got = rig.received();
+            EXPECT_TRUE(got.size() > 8 && got.substr(got.size() - 8) == "new mail") << got;
+        }
+        EXPECT_TRUE(rig.check(ok));
+    }
 }
 
 }  // namespace

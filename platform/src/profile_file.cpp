@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -23,6 +22,7 @@
 #include "w32/file.h"
 #include "w32/folders.h"
 #include "w32/text.h"
+#include "w32/userfile.h"
 
 namespace w32::profile::detail {
 
@@ -57,19 +57,6 @@ std::string folderOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-bool writeAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 bool lockFolder(int dirFd) {
     auto until = std::chrono::steady_clock::now() + kLockWait;
     while (::flock(dirFd, LOCK_EX | LOCK_NB) != 0) {
@@ -86,47 +73,17 @@ bool lockFolder(int dirFd) {
     return true;
 }
 
-// Writes bytes to a new file beside target and renames it over target,
-// keeping the mode of the file it replaces.
-bool replaceFile(const std::string& target, const std::string& bytes, int dirFd) {
-    static std::atomic<unsigned> counter{0};
-    struct stat old {};
-    bool existed = ::stat(target.c_str(), &old) == 0;
-    std::string folder = folderOf(target);
-    std::string base = target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
-    std::string temp;
-    int raw = -1;
-    for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
-        temp = folder + "/." + base + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
-        raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (raw < 0 && errno != EEXIST) break;
-    }
-    Fd fd(raw);
-    if (fd.get() < 0) {
-        SetLastErrorFromErrno();
-        return false;
-    }
-    bool ok = (!existed || ::fchmod(fd.get(), old.st_mode & 07777) == 0) && writeAll(fd.get(), bytes) &&
-              ::fsync(fd.get()) == 0;
-    int err = errno;
-    if (::close(fd.release()) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        SetLastErrorFromErrno(err);
-        return false;
-    }
-    ::fsync(dirFd);
-    return true;
+// Writes the whole file through the shared writer of users' files: built
+// beside the file and renamed onto it (flushed, keeping the replaced file's
+// mode, a new one 0666 within the umask), or copied into a file with other
+// names so that they all see it. The folder lock is held throughout.
+bool replaceFile(const std::string& target, const std::string& bytes) {
+    userfile::Options options;
+    options.durable = true;
+    return userfile::writeFile(target, bytes, options);  // sets the last error
 }
 
-// The names replaceFile gives its temporary files: "." + base + "." + pid
+// The names earlier writers gave their temporary files: "." + base + "." + pid
 // + "." + counter + ".tmp". The pid of such a name, or 0 when it is none.
 pid_t tempWriter(std::string_view name, std::string_view base) {
     auto digits = [](std::string_view t) {
@@ -141,9 +98,41 @@ pid_t tempWriter(std::string_view name, std::string_view base) {
     return static_cast<pid_t>(std::stol(std::string(rest.substr(0, dot))));
 }
 
-// Removes the temporary files that writers of this file left when they were
-// killed. Runs under the folder lock, which every writer holds while its
-// temporary file exists; the writer's process must be gone too.
+// The work folders the writer of users' files makes beside a file: "." +
+// the first 32 bytes of base + "." + pid + "." + six characters. The pid of
+// such a name, or 0 when it is none.
+pid_t workWriter(std::string_view name, std::string_view base) {
+    base = base.substr(0, 32);
+    if (name.size() < base.size() + 2 || name[0] != '.' || name.substr(1, base.size()) != base) return 0;
+    std::string_view rest = name.substr(1 + base.size());  // ".<pid>.XXXXXX"
+    if (rest.size() < 9 || rest[0] != '.' || rest[rest.size() - 7] != '.') return 0;
+    std::string_view pid = rest.substr(1, rest.size() - 8);
+    if (pid.empty() || pid.size() > 10 || pid.find_first_not_of("0123456789") != std::string_view::npos) return 0;
+    return static_cast<pid_t>(std::stol(std::string(pid)));
+}
+
+bool writerGone(pid_t pid) { return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+// Removes a work folder and the files in it.
+void removeWorkFolder(int dirFd, const std::string& name) {
+    int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (!dir) {
+        if (fd >= 0) ::close(fd);
+        return;
+    }
+    std::vector<std::string> files;
+    while (const dirent* e = ::readdir(dir))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) files.emplace_back(e->d_name);
+    for (const std::string& f : files) ::unlinkat(::dirfd(dir), f.c_str(), 0);
+    ::closedir(dir);
+    ::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR);
+}
+
+// Removes the temporary files and work folders that writers of this file
+// left when they were killed. Runs under the folder lock, which every writer
+// holds while its temporary file exists; the writer's process must be gone
+// too.
 void removeDeadWritersTemps(int dirFd, const std::string& base) {
     int copy = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
     DIR* dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
@@ -151,16 +140,21 @@ void removeDeadWritersTemps(int dirFd, const std::string& base) {
         if (copy >= 0) ::close(copy);
         return;
     }
-    std::vector<std::string> stale;
+    std::vector<std::string> staleFiles, staleFolders;
     while (const dirent* e = ::readdir(dir)) {
-        pid_t pid = tempWriter(e->d_name, base);
-        if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH) stale.emplace_back(e->d_name);
+        if (writerGone(tempWriter(e->d_name, base))) staleFiles.emplace_back(e->d_name);
+        else if (writerGone(workWriter(e->d_name, base))) staleFolders.emplace_back(e->d_name);
     }
     ::closedir(dir);
-    for (const std::string& name : stale) {
+    for (const std::string& name : staleFiles) {
         struct stat st;
         if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
             ::unlinkat(dirFd, name.c_str(), 0);
+    }
+    for (const std::string& name : staleFolders) {
+        struct stat st;
+        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+            removeWorkFolder(dirFd, name);
     }
 }
 
@@ -348,7 +342,7 @@ bool update(const IniPath& where, const std::function<bool(Document&)>& edit) {
         SetLastError(ERROR_FILE_TOO_LARGE);
         return false;
     }
-    return replaceFile(target, bytes, dir.get());  // the lock goes with the descriptor
+    return replaceFile(target, bytes);  // the lock goes with the descriptor
 }
 
 }  // namespace w32::profile::detail

@@ -216,8 +216,11 @@ bool Target::makeWork() {
     const std::string base = lastPart(path_);
     std::string folder;
     if (kind_ != Kind::stream) {
-        // A short name: the folder's name must fit a name's 255 bytes.
-        std::string pattern = folderOf(path_) + "/." + base.substr(0, 32) + ".XXXXXX";
+        // A short name: the folder's name must fit a name's 255 bytes. It
+        // carries the writer's process, so that a writer that locks the
+        // folder may remove what a killed one left.
+        std::string pattern =
+            folderOf(path_) + "/." + base.substr(0, 32) + "." + std::to_string(::getpid()) + ".XXXXXX";
         if (::mkdtemp(pattern.data())) folder = pattern;
         else {
             const int err = errno;
@@ -279,7 +282,9 @@ bool Target::commit() {
 
 bool Target::placeRegular() {
     unsigned mode = mode_;
-    if (kind_ == Kind::newfile) {
+    if (options_.mode != 0) {
+        mode = options_.mode;
+    } else if (kind_ == Kind::newfile) {
         struct stat ss {};
         const unsigned from = !options_.source.empty() && ::stat(options_.source.c_str(), &ss) == 0 && S_ISREG(ss.st_mode)
                                   ? (ss.st_mode & 0777)
@@ -362,6 +367,10 @@ bool Target::placeLinked() {
         const off_t size = ::lseek(fd, 0, SEEK_CUR);
         if (::ftruncate(fd, size) != 0 || (options_.durable && ::fsync(fd) != 0))
             good = fail(Fault::failed, errorFor(errno), std::strerror(errno));
+    }
+    if (good && options_.mode != 0) {
+        (void)::fchown(fd, ::geteuid(), ::getegid());  // before the mode: it clears set-id bits
+        if (::fchmod(fd, options_.mode) != 0) good = fail(Fault::failed, errorFor(errno), std::strerror(errno));
     }
     ::close(fd);
     return good;

@@ -11,6 +11,7 @@
 #include "child_process.h"
 #include "fifoguard.h"
 #include "sandbox.h"
+#include "targetrig.h"
 #include "w32/error.h"
 #include "w32/folders.h"
 #include "w32/profile.h"
@@ -427,6 +428,43 @@ TEST_F(Profile, WhatIsNotAFileIsRefusedWithoutWaiting) {
     EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
+// Every kind of ini name a writer can meet, under a tight and a usual umask:
+// a link's file is written and the link kept, a file with other names keeps
+// them on its inode, a new file takes 0666 within the umask, a replaced one
+// its mode; what is not a file (a device, a FIFO with its reader, a socket,
+// a folder) is refused and left as it was.
+TEST_F(Profile, EveryKindOfIniNameIsWrittenAsItIsOrRefused) {
+    for (mode_t mask : {mode_t(077), mode_t(022)}) {
+        for (ulvtest::TargetKind kind : ulvtest::allTargetKinds()) {
+            const std::string folder = box.path("inis" + std::to_string(mask) + ulvtest::targetKindName(kind));
+            std::filesystem::create_directories(folder);
+            ulvtest::TargetRig rig(folder, kind, "app.ini", "[s]\r\nk=old\r\n");
+            if (!rig.available()) continue;
+            SCOPED_TRACE(testing::Message() << ulvtest::targetKindName(kind) << " umask " << std::oct << mask);
+            const mode_t old = ::umask(mask);
+            SetLastError(0);
+            const BOOL wrote = WritePrivateProfileStringA("s", "k", "new", rig.name().c_str());
+            const DWORD error = GetLastError();
+            ::umask(old);
+            if (rig.holdsContent()) {
+                EXPECT_TRUE(wrote) << error;
+                EXPECT_EQ(rig.received(), "[s]\r\nk=new\r\n");
+                EXPECT_TRUE(rig.check(wrote));
+                struct stat st {};
+                ASSERT_EQ(::stat(rig.file().c_str(), &st), 0);
+                if (kind == ulvtest::TargetKind::absent || kind == ulvtest::TargetKind::danglinglink) {
+                    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+                }
+            } else {
+                // Not a file: refused at once, and the node is still what it was.
+                EXPECT_FALSE(wrote);
+                EXPECT_EQ(error, ERROR_ACCESS_DENIED);
+                EXPECT_TRUE(rig.check(!rig.refused()));
+            }
+        }
+    }
+}
+
 TEST_F(Profile, OverlongLinesAreKeptButNotRead) {
     std::string longLine = "long=" + std::string(profile::kMaxLineChars, 'x') + "\n";
     put("[s]\n" + longLine + "k=1\n");
@@ -495,8 +533,9 @@ TEST_F(Profile, PrivilegedWritesFollowNoLinkOfAnotherUser) {
     }
 }
 
-// Writers killed between making their temporary file and renaming it leave
-// it beside the ini; the next write removes those whose writer is gone.
+// Writers killed between making their temporary file (or work folder) and
+// renaming it leave it beside the ini; the next write removes those whose
+// writer is gone.
 TEST_F(Profile, AWriteRemovesTheTemporaryFilesOfKilledWriters) {
     pid_t dead = fork();
     if (dead == 0) _exit(0);
@@ -520,9 +559,21 @@ TEST_F(Profile, AWriteRemovesTheTemporaryFilesOfKilledWriters) {
         {".test.ini.bak", false},
     };
     for (const auto& c : cases) ASSERT_TRUE(ulvtest::writeFile(ini(c.name), "partial"));
+    // Work folders of the writer of users' files, with what was in them.
+    const Case folders[] = {
+        {".test.ini." + d + ".Ab3dEf", true},
+        {".test.ini." + a + ".Ab3dEf", false},  // its writer still runs
+        {".other.ini." + d + ".Ab3dEf", false},
+        {".test.ini." + d + ".Ab3", false},
+    };
+    for (const auto& c : folders) ASSERT_TRUE(ulvtest::writeFile(ini(c.name) + "/test.ini", "partial"));
     EXPECT_TRUE(WritePrivateProfileStringA("s", "new", "2", "test.ini"));
     EXPECT_EQ(content(), "[s]\r\nold=1\r\nnew=2\r\n");
     for (const auto& c : cases) {
+        struct stat st;
+        EXPECT_EQ(lstat(ini(c.name).c_str(), &st) != 0, c.removed) << c.name;
+    }
+    for (const auto& c : folders) {
         struct stat st;
         EXPECT_EQ(lstat(ini(c.name).c_str(), &st) != 0, c.removed) << c.name;
     }

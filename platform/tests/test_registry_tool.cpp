@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sandbox.h"
+#include "targetrig.h"
 #include "w32/error.h"
 #include "w32/registry.h"
 #include "w32/text.h"
@@ -259,6 +260,43 @@ TEST_F(Tool, ExportAndImportFiles) {
     EXPECT_NE(r.err.find("line 4: continuation line missing"), std::string::npos) << r.err;
     EXPECT_EQ(valueBytes(HKEY_LOCAL_MACHINE, u"Software\\F", u"h", &type), "<no key>");
     EXPECT_EQ(ulvreg({"import", sandbox.path("missing.reg")}).code, 1);
+}
+
+// An export onto every kind of name, under a tight and a usual umask: a
+// link's file gets the export and the link stays, a file with other names
+// keeps them, a device (also as root) or a FIFO's reader takes the bytes and
+// stays what it was, a socket or folder is refused with its name.
+TEST_F(Tool, ExportWritesEveryKindOfTargetAsItIs) {
+    ASSERT_EQ(ulvreg({"add", "HKCU\\Software\\T", "/v", "v", "/d", "exported"}).code, 0);
+    const std::string reference = sandbox.path("reference.reg");
+    ASSERT_EQ(ulvreg({"export", "HKCU\\Software\\T", reference}).code, 0);
+    const std::string bytes = ulvtest::readFile(reference);
+    ASSERT_FALSE(bytes.empty());
+    for (mode_t mask : {mode_t(077), mode_t(022)}) {
+        for (ulvtest::TargetKind kind : ulvtest::allTargetKinds()) {
+            const std::string folder = sandbox.path("out" + std::to_string(mask) + ulvtest::targetKindName(kind));
+            ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+            ulvtest::TargetRig rig(folder, kind, "key.reg");
+            if (!rig.available()) continue;
+            SCOPED_TRACE(testing::Message() << ulvtest::targetKindName(kind) << " umask " << std::oct << mask);
+            const mode_t old = umask(mask);
+            Outcome r = ulvreg({"export", "HKCU\\Software\\T", rig.name(), "/y"});
+            umask(old);
+            if (kind == ulvtest::TargetKind::fifo || rig.holdsContent()) {
+                EXPECT_EQ(rig.received(), bytes);
+            }
+            EXPECT_TRUE(rig.check(r.code == 0)) << r.err;
+            if (rig.refused()) {
+                EXPECT_EQ(r.code, 1);
+                EXPECT_NE(r.err.find("ERROR: Cannot write " + rig.name() + ": it is a"), std::string::npos) << r.err;
+            }
+            struct stat st {};
+            if (kind == ulvtest::TargetKind::absent || kind == ulvtest::TargetKind::danglinglink) {
+                ASSERT_EQ(stat(rig.file().c_str(), &st), 0);
+                EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+            }
+        }
+    }
 }
 
 TEST_F(Tool, MachineHiveReadOnlyForOtherUsers) {

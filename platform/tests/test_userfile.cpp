@@ -296,4 +296,38 @@ TEST(UserFile, ANewFileWithoutASourceTakesTheGivenModeWithinTheUmask) {
     ::umask(old);
     EXPECT_EQ(modeOf(box.path("private.dat")), 0600u);
     EXPECT_EQ(modeOf(box.path("shared.dat")), 0644u);
+// The work folder beside a file names its writer's process: a writer that
+// locks the folder (the ini files) removes what a killed writer left there.
+TEST(UserFile, TheWorkFolderBesideAFileNamesItsWriter) {
+    ulvtest::Sandbox box;
+    const std::string name = box.path(std::string(40, 'n') + ".ini");
+    userfile::Target target(name);
+    ASSERT_TRUE(target.ok()) << target.error();
+    const std::string folder = target.workPath().substr(0, target.workPath().rfind('/'));
+    const std::string expected = box.path("." + std::string(32, 'n') + "." + std::to_string(::getpid()) + ".");
+    EXPECT_EQ(folder.substr(0, expected.size()), expected);
+    EXPECT_EQ(folder.size(), expected.size() + 6);
+}
+
+// A fixed mode (program files a spooler runs) holds for a new file, a
+// replaced one and one with other names, whatever the umask.
+TEST(UserFile, AFixedModeHoldsForNewReplacedAndLinkedFiles) {
+    ulvtest::Sandbox box;
+    const std::string fresh = box.path("new"), replaced = box.path("replaced"), linked = box.path("linked");
+    ASSERT_TRUE(ulvtest::writeFile(replaced, "old"));
+    ::chmod(replaced.c_str(), 0644);
+    ASSERT_TRUE(ulvtest::writeFile(linked, "old"));
+    ::chmod(linked.c_str(), 0666);
+    ASSERT_EQ(::link(linked.c_str(), box.path("second").c_str()), 0);
+    userfile::Options options;
+    options.mode = 0700;
+    const mode_t old = ::umask(077);
+    for (const std::string& name : {fresh, replaced, linked}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(userfile::writeFile(name, "program", options));
+        EXPECT_EQ(modeOf(name), 0700u);
+        EXPECT_EQ(ulvtest::readFile(name), "program");
+    }
+    ::umask(old);
+    EXPECT_EQ(ulvtest::readFile(box.path("second")), "program");
 }

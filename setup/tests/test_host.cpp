@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "setupfixture.h"
+#include "targetrig.h"
 
 using namespace setuptest;
 
@@ -82,6 +83,57 @@ TEST_F(Host, PropertiesComeFromStdinAndGoBackPrivately) {
     // A property line without a name is refused before anything runs.
     auto bad = run({host(), "--props", "-", "encpassMSI"}, "=x\n");
     EXPECT_EQ(bad.code, 2);
+}
+
+// --props-out onto every kind of name, under umask 022: a link's file gets
+// the properties at 0600 and the link stays, a file with other names keeps
+// them, a device or a FIFO's reader takes them, a socket or folder is refused
+// with its name. The log follows a link, and a FIFO nobody reads fails it at
+// once.
+TEST_F(Host, PropertiesGoToEveryKindOfNameAsItIs) {
+    for (ulvtest::TargetKind kind : ulvtest::allTargetKinds()) {
+        const std::string folder = root() + "/out-" + ulvtest::targetKindName(kind);
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        ulvtest::TargetRig rig(folder, kind, "props.out");
+        if (!rig.available()) continue;
+        SCOPED_TRACE(ulvtest::targetKindName(kind));
+        const mode_t old = umask(022);
+        auto r = run({host(), "--props", "-", "--props-out", rig.name(), "encpassMSI"}, "OTHER=kept\n");
+        umask(old);
+        if (kind == ulvtest::TargetKind::fifo || rig.holdsContent()) {
+            EXPECT_NE(rig.received().find("OTHER=kept\n"), std::string::npos);
+        }
+        if (rig.holdsContent()) {
+            struct stat st {};
+            ASSERT_EQ(stat(rig.file().c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0600u);
+        }
+        if (kind == ulvtest::TargetKind::regular || kind == ulvtest::TargetKind::symlink) {
+            // 0600 replaces the file's own 0640 (which check() would keep).
+            EXPECT_EQ(r.code, 0) << r.err;
+            struct stat ls {};
+            ASSERT_EQ(lstat(rig.name().c_str(), &ls), 0);
+            EXPECT_EQ(S_ISLNK(ls.st_mode), kind == ulvtest::TargetKind::symlink);
+        } else {
+            EXPECT_TRUE(rig.check(r.code == 0)) << r.err;
+        }
+        if (rig.refused()) {
+            EXPECT_NE(r.err.find("cannot write " + rig.name() + ": it is a"), std::string::npos) << r.err;
+        }
+    }
+
+    const std::string logs = root() + "/logs";
+    ASSERT_EQ(mkdir(logs.c_str(), 0755), 0);
+    ulvtest::TargetRig linked(logs, ulvtest::TargetKind::symlink, "setup.log", "");
+    auto r = run({host(), "--props", "-", "--log", linked.name(), "encpassMSI"}, "");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ulvtest::readFile(linked.file()), "EncryptPassword: success\n");
+    EXPECT_TRUE(linked.check(true));
+    const std::string fifo = logs + "/fifo.log";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    auto lonely = run({host(), "--props", "-", "--log", fifo, "encpassMSI"}, "");
+    EXPECT_EQ(lonely.code, 2);
+    EXPECT_NE(lonely.err.find("cannot open the log " + fifo + ": no reader"), std::string::npos) << lonely.err;
 }
 
 TEST_F(Host, AutoconfigureLogsOnlyTheServer) {

@@ -9,7 +9,7 @@
 // is printed as "outN=TEXT" (N: the argument's position), "result=N" last.
 // Installer properties come as NAME=VALUE lines from FILE or stdin, never
 // from the command line (they may hold passwords); --props-out writes them
-// back after the call (mode 0600); --log appends each INFO record of the
+// back after the call (mode 0600, written whole); --log appends each INFO record of the
 // installer log. Exit 0 when the result is the entry's success value, 1
 // when not, 2 for a usage error.
 #include <dlfcn.h>
@@ -31,6 +31,7 @@
 #include "bxsetuphlp/exports.h"
 #include "ulvmsi/msi.h"
 #include "w32/folders.h"
+#include "w32/userfile.h"
 
 namespace {
 
@@ -145,22 +146,32 @@ bool readprops(std::istream& in, std::string& why) {
     return true;
 }
 
-bool writeprops(const std::string& path) {
-    std::string dir = ".", base = path;
-    std::size_t slash = path.rfind('/');
-    if (slash != std::string::npos) dir = slash == 0 ? "/" : path.substr(0, slash);
-    std::string tmp = dir + "/.bxsetuphost.XXXXXX";
-    std::vector<char> name(tmp.begin(), tmp.end());
-    name.push_back(0);
-    int fd = mkstemp(name.data());  // mode 0600
-    if (fd < 0) return false;
+// The properties back to the file the caller named, whole, through the
+// writer of users' files (a link's file written and the link kept, a FIFO or
+// /dev/stdout written into); mode 0600, for they may hold passwords.
+bool writeprops(const std::string& path, std::string& why) {
     std::string text;
     for (auto& [k, v] : ulvmsi::properties()) text += k + "=" + v + "\n";
-    bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (ok && rename(name.data(), path.c_str()) == 0) return true;
-    unlink(name.data());
-    return false;
+    w32::userfile::Options options;
+    options.mode = 0600;
+    options.durable = true;
+    return w32::userfile::writeFile(path, text, options, &why);
+}
+
+// Opens the log to append to: a link is followed, a FIFO without a reader
+// or a socket fails at once instead of holding the run.
+int openlog(const std::string& path) {
+    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        close(fd);
+        errno = EISDIR;
+        return -1;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
 }
 
 }  // namespace
@@ -248,8 +259,11 @@ int main(int argc, char** argv) {
     }
     int logfd = -1;
     if (!logpath.empty()) {
-        logfd = open(logpath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (logfd < 0) return usage("cannot open the log " + logpath + ": " + std::strerror(errno));
+        logfd = openlog(logpath);
+        if (logfd < 0) {
+            const char* reason = errno == ENXIO ? "no reader has it open" : std::strerror(errno);
+            return usage("cannot open the log " + logpath + ": " + reason);
+        }
     }
     ulvmsi::setlog([logfd](const std::string& text) {
         if (logfd < 0) return;
@@ -283,8 +297,9 @@ int main(int argc, char** argv) {
     std::cout.flush();
     dlclose(module);
     if (logfd >= 0) close(logfd);
-    if (!propsout.empty() && !writeprops(propsout)) {
-        std::cerr << "bxsetuphost: cannot write " << propsout << "\n";
+    std::string why;
+    if (!propsout.empty() && !writeprops(propsout, why)) {
+        std::cerr << "bxsetuphost: " << why << "\n";
         return 1;
     }
     return result == e->success ? 0 : 1;

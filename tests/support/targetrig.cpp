@@ -12,6 +12,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <future>
+#include <memory>
 
 #include "sandbox.h"
 
@@ -90,15 +92,21 @@ TargetRig::TargetRig(const std::string& folder, TargetKind kind, const std::stri
         case TargetKind::device:
             if (::mknod(name_.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) available_ = false;
             break;
-        case TargetKind::fifo:
+        case TargetKind::fifo: {
             if (::mkfifo(name_.c_str(), 0600) != 0) {
                 available_ = false;
                 break;
             }
             // The reader opens first (without waiting for a writer) and reads
             // until the writer closes its end or two minutes pass.
-            reader_ = std::thread([this] {
+            // The rig is ready once the reader has the FIFO open: a writer
+            // that comes (or a release that is tried) before would find no
+            // reader.
+            auto opened = std::make_shared<std::promise<void>>();
+            std::future<void> ready = opened->get_future();
+            reader_ = std::thread([this, opened] {
                 const int fd = ::open(name_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+                opened->set_value();
                 if (fd < 0) return;
                 const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
                 bool opened = false;
@@ -122,7 +130,9 @@ TargetRig::TargetRig(const std::string& folder, TargetKind kind, const std::stri
                 fifoBytes_ = got;
                 fifoDone_ = true;
             });
+            if (ready.wait_for(std::chrono::seconds(10)) != std::future_status::ready) available_ = false;
             break;
+        }
         case TargetKind::socket: {
             listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
             sockaddr_un a{};

@@ -3,7 +3,8 @@
 // files) goes through here, so that a target is treated by what it is:
 //
 //   absent or a regular file   the file is built complete in a private work
-//                              folder (mode 0700) beside it and renamed onto
+//                              folder (mode 0700; named ".NAME.PID.XXXXXX",
+//                              NAME cut to 32 bytes) beside it and renamed onto
 //                              the name: a reader sees the old or the whole
 //                              new file, a failure leaves the old one as it
 //                              was. A replaced file keeps its mode (and, when
@@ -75,6 +76,10 @@ struct Options {
     // The mode of a new file without a source, within the umask (0600 for
     // the user's private files).
     unsigned newMode = 0666;
+    // Nonzero: the mode a file gets, new or replaced (or written into), and
+    // it becomes the writer's own: program files that a spooler runs only
+    // when they are root's at that mode. Zero: the rules above.
+    unsigned mode = 0;
     // Longest wait for a FIFO's reader, in milliseconds.
     unsigned readerWaitMs = 10000;
 };

@@ -15,6 +15,7 @@
 
 #include "w32/error.h"
 #include "w32/text.h"
+#include "w32/userfile.h"
 
 namespace ulvreg {
 
@@ -282,35 +283,6 @@ bool typeFromName(const std::string& name, DWORD* type) {
     return false;
 }
 
-// Writes the file through a temporary file beside it.
-bool writeAtomically(const std::string& file, const std::string& bytes, std::string* error) {
-    std::string tmp = file + ".XXXXXX";
-    int fd = mkstemp(tmp.data());
-    if (fd < 0) {
-        *error = std::strerror(errno);
-        return false;
-    }
-    mode_t mask = umask(0);
-    umask(mask);
-    bool ok = fchmod(fd, 0666 & ~mask) == 0;
-    size_t off = 0;
-    while (ok && off < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + off, bytes.size() - off);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else off += static_cast<size_t>(n);
-    }
-    if (ok) ok = fsync(fd) == 0;
-    if (!ok) *error = std::strerror(errno);
-    ::close(fd);
-    if (ok && rename(tmp.c_str(), file.c_str()) != 0) {
-        *error = std::strerror(errno);
-        ok = false;
-    }
-    if (!ok) unlink(tmp.c_str());
-    return ok;
-}
-
 }  // namespace
 
 int fail(const std::string& message) {
@@ -456,8 +428,15 @@ int exportFile(const KeyArg& key, const std::string& file, const Options& opt) {
         Answer answer = confirm("File " + file + " already exists. Overwrite (Yes/No)? ");
         if (answer != Answer::yes) return canceled(answer);
     }
+    // The file as the user named it: a link's file, a device or FIFO
+    // written into, a regular file replaced whole and flushed.
+    userfile::Options write;
+    write.durable = true;
     std::string error;
-    if (!writeAtomically(file, bytes, &error)) return fail("Cannot write " + file + ": " + error);
+    if (!userfile::writeFile(file, bytes, write, &error)) {
+        if (!error.empty()) error[0] = 'C';  // "cannot write NAME: REASON"
+        return fail(error + ".");
+    }
     return done();
 }
 

@@ -10,6 +10,7 @@
 #include "paths.h"
 #include "setuplog.h"
 #include "ulvhlps/tokens.h"
+#include "w32/userfile.h"
 
 namespace bxprnsetup {
 
@@ -30,48 +31,65 @@ void append(std::string& list, const std::string& item) {
     list += item;
 }
 
+// Copies a program file to where the setup list names it, through the
+// writer of users' files (a link's file is written, a file with other names
+// written into, a device or FIFO written into, never replaced). CUPS runs
+// only files that are root's and writable by root alone: the copy gets
+// `mode` and is the installer's own.
 bool copyFile(const std::string& from, const std::string& to, unsigned mode) {
     const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
         logError("i_bxprnsetupProcessFile _ CopyFile failed. [%s: %s]", from.c_str(), std::strerror(errno));
         return false;
     }
-    const std::string temp = folderOf(to) + "/." + fileName(to) + ".new" + std::to_string(getpid());
-    const int out = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    w32::userfile::Options options;
+    options.mode = mode;
+    options.durable = true;
+    w32::userfile::Target target(to, options);
+    const int out = target.ok() ? open(target.workPath().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC) : -1;
     if (out < 0) {
-        logError("i_bxprnsetupProcessFile _ CopyFile failed. [%s: %s]", temp.c_str(), std::strerror(errno));
+        logError("i_bxprnsetupProcessFile _ CopyFile failed. [%s]",
+                 target.ok() ? std::strerror(errno) : target.error().c_str());
         close(in);
         return false;
     }
     bool ok = true;
+    int err = 0;
     char buf[65536];
     for (;;) {
         const ssize_t n = read(in, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             ok = n == 0;
+            err = errno;
             break;
         }
         for (ssize_t done = 0; ok && done < n;) {
             const ssize_t w = write(out, buf + done, static_cast<std::size_t>(n - done));
             if (w < 0 && errno == EINTR) continue;
-            if (w < 0) ok = false;
-            else done += w;
+            if (w < 0) {
+                ok = false;
+                err = errno;
+            } else {
+                done += w;
+            }
         }
         if (!ok) break;
     }
     close(in);
-    // CUPS runs only files that are root's and writable by root alone.
-    if (ok && geteuid() == 0 && fchown(out, 0, 0) != 0) ok = false;
-    if (ok && fchmod(out, mode) != 0) ok = false;
-    if (ok && fsync(out) != 0) ok = false;
-    if (close(out) != 0) ok = false;
-    if (ok && rename(temp.c_str(), to.c_str()) != 0) ok = false;
-    if (!ok) {
-        logError("i_bxprnsetupProcessFile _ CopyFile failed. [%s: %s]", to.c_str(), std::strerror(errno));
-        unlink(temp.c_str());
+    if (close(out) != 0 && ok) {
+        ok = false;
+        err = errno;
     }
-    return ok;
+    if (!ok) {
+        logError("i_bxprnsetupProcessFile _ CopyFile failed. [cannot write %s: %s]", to.c_str(), std::strerror(err));
+        return false;
+    }
+    if (!target.commit()) {
+        logError("i_bxprnsetupProcessFile _ CopyFile failed. [%s]", target.error().c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace

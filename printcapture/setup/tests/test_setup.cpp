@@ -19,6 +19,7 @@
 #include "pctest.h"
 #include "privatecups.h"
 #include "sandbox.h"
+#include "targetrig.h"
 #include "w32/registry.h"
 
 namespace {
@@ -57,6 +58,41 @@ TEST(SetupFiles, CopiesTokensAndOverwrite) {
     EXPECT_EQ(ulvtest::readFile(bin + "/filter/rastertobxk"), ulvtest::readFile(kBin + "/rastertobxk"));
     EXPECT_EQ(bxprnsetupCopyFileToPrinterDir(box.path("missing").c_str()), 0);
     EXPECT_EQ(bxprnsetupCopyFileToPrinterDir(nullptr), 0);
+}
+
+// A copy onto every kind of name in the spooler's folder: a link's file gets
+// the program at the spooler's mode and the link stays, a file with other
+// names keeps them, a device or a FIFO's reader takes the bytes and stays
+// what it was, a socket or folder is refused and left as it was.
+TEST(SetupFiles, CopiesOntoEveryKindOfName) {
+    for (ulvtest::TargetKind kind : ulvtest::allTargetKinds()) {
+        ulvtest::Sandbox box;
+        const std::string bin = box.path("serverbin");
+        ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
+        mkdir((bin + "/filter").c_str(), 0755);
+        box.setEnv("CUPS_SERVERBIN", bin);
+        const std::string src = box.path("tool");
+        ulvtest::writeFile(src, "program");
+        ulvtest::TargetRig rig(bin + "/filter", kind, "tool");
+        if (!rig.available()) continue;
+        SCOPED_TRACE(ulvtest::targetKindName(kind));
+        const mode_t old = umask(077);
+        const bool ok = bxprnsetupCopyFileToPrinterDir(src.c_str()) == 1;
+        umask(old);
+        if (kind == ulvtest::TargetKind::fifo || rig.holdsContent()) {
+            EXPECT_EQ(rig.received(), "program");
+        }
+        if (rig.holdsContent()) {
+            EXPECT_EQ(modeOf(rig.file()) & 07777, 0755u);
+        }
+        if (kind == ulvtest::TargetKind::regular || kind == ulvtest::TargetKind::symlink) {
+            // The spooler's mode replaces the file's own 0640 (which check() would keep).
+            EXPECT_TRUE(ok);
+            EXPECT_EQ(S_ISLNK(modeOf(rig.name())), kind == ulvtest::TargetKind::symlink);
+        } else {
+            EXPECT_TRUE(rig.check(ok));
+        }
+    }
 }
 
 class SetupWithCups : public ::testing::Test {

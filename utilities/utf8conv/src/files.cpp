@@ -1,13 +1,14 @@
 #include "files.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
 #include "w32/error.h"
 #include "w32/file.h"
 #include "w32/handle.h"
 #include "w32/process.h"
+#include "w32/text.h"
+#include "w32/userfile.h"
 
 namespace bxutf8conv {
 
@@ -50,31 +51,20 @@ int SourceFile::next(unsigned char* byte) {
 
 ReplacementFile::~ReplacementFile() { discard(); }
 
-bool ReplacementFile::create(const char* target) {
+bool ReplacementFile::create(const char* target, const char* source) {
     discard();
-    target_ = target;
-    const auto slash = target_.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".")
-                               : slash == 0                ? std::string("/")
-                                                           : target_.substr(0, slash);
-    // Names are formed here and created with CREATE_NEW, so a new target
-    // gets the ordinary mode of a new file; a taken name moves on.
-    static std::atomic<unsigned> counter{0};
-    const unsigned base = (w32::GetCurrentProcessId() << 12) ^ (counter.fetch_add(97) * 0x9E37u);
-    for (unsigned attempt = 0; attempt < 64; ++attempt) {
-        char name[4096];
-        const unsigned unique = ((base + attempt) & 0xFFFFu) | 1u;
-        if (!w32::GetTempFileNameA(folder.c_str(), "u8c", unique, name)) return false;
-        handle_ = w32::CreateFileA(name, w32::GENERIC_READ | w32::GENERIC_WRITE, 0, nullptr, w32::CREATE_NEW,
-                                   w32::FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (valid(handle_)) {
-            temp_ = name;
-            return true;
-        }
-        handle_ = nullptr;
-        const w32::DWORD error = w32::GetLastError();
-        if (error != w32::ERROR_FILE_EXISTS && error != w32::ERROR_ALREADY_EXISTS) return false;
+    w32::userfile::Options options;
+    if (source) options.source = w32::text::ansiToUtf8(source);
+    target_ = std::make_unique<w32::userfile::Target>(w32::text::ansiToUtf8(target), options);
+    if (!target_->ok()) {
+        w32::SetLastError(target_->lastError());
+        return false;
     }
+    handle_ = w32::CreateFileW(w32::text::utf8ToUtf16(target_->workPath()).c_str(),
+                               w32::GENERIC_READ | w32::GENERIC_WRITE, 0, nullptr, w32::TRUNCATE_EXISTING,
+                               w32::FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (valid(handle_)) return true;
+    handle_ = nullptr;
     return false;
 }
 
@@ -107,24 +97,19 @@ bool ReplacementFile::commit() {
     }
     w32::CloseHandle(handle_);
     handle_ = nullptr;
-    bool done = w32::ReplaceFileA(target_.c_str(), temp_.c_str(), nullptr, 0, nullptr, nullptr);
-    if (!done && w32::GetLastError() == w32::ERROR_FILE_NOT_FOUND)
-        done = w32::MoveFileExA(temp_.c_str(), target_.c_str(), w32::MOVEFILE_REPLACE_EXISTING);
-    if (!done) {
+    if (!target_->commit()) {
+        w32::SetLastError(target_->lastError());
         discard();
         return false;
     }
-    temp_.clear();
+    target_.reset();
     return true;
 }
 
 void ReplacementFile::discard() {
     if (valid(handle_)) w32::CloseHandle(handle_);
     handle_ = nullptr;
-    if (!temp_.empty()) w32::DeleteFileA(temp_.c_str());
-    temp_.clear();
-    filled_ = 0;
-    failed_ = false;
+    target_.reset();  // the work file goes with it
 }
 
 }  // namespace bxutf8conv

@@ -2,9 +2,14 @@
 // that replaces its target only once it is complete.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "w32/types.h"
+
+namespace w32::userfile {
+class Target;
+}
 
 namespace bxutf8conv {
 
@@ -30,9 +35,12 @@ private:
     w32::DWORD pos_ = 0;
 };
 
-// A new file beside the target, created without sharing; commit() renames
-// it onto the target (an existing target keeps its permissions), and
-// anything not committed is deleted again.
+// The target's work file (the suite's writer of users' files), opened
+// without sharing; commit() puts it in place (renamed onto a regular file,
+// which keeps its permissions; a link's file written and the link kept; a
+// file with other names, a device or FIFO written into), and anything not
+// committed is deleted again. A new target takes the source's mode within
+// the umask.
 class ReplacementFile {
 public:
     ReplacementFile() = default;
@@ -40,7 +48,7 @@ public:
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
 
-    bool create(const char* target);
+    bool create(const char* target, const char* source);
     // Buffered; false once a write has failed.
     bool write(const void* bytes, int count);
     bool commit();
@@ -49,8 +57,7 @@ private:
     bool flush();
     void discard();
 
-    std::string target_;
-    std::string temp_;
+    std::unique_ptr<w32::userfile::Target> target_;
     w32::HANDLE handle_ = nullptr;
     char buffer_[16384];
     int filled_ = 0;

@@ -79,7 +79,7 @@ extern "C" int bxutf8conv_convertUTF8textfileto(const char* source, const char* 
     }
     bxutf8conv::SourceFile in;
     ReplacementFile out;
-    if (!in.open(source) || !out.create(destination)) return BXUTF8CONV_FILEERROR;
+    if (!in.open(source) || !out.create(destination, source)) return BXUTF8CONV_FILEERROR;
     if (!(flags & BXUTF8CONV_FLAG_NOMARK) && !writeMark(out, target)) return BXUTF8CONV_FILEERROR;
 
     bxutf8conv::Utf8Window window(in);

@@ -63,7 +63,7 @@ extern "C" int bxutf8conv_converttextfiletoUTF8(const char* source, const char* 
 
     SourceFile in;
     ReplacementFile out;
-    if (!in.open(source) || !out.create(destination)) return BXUTF8CONV_FILEERROR;
+    if (!in.open(source) || !out.create(destination, source)) return BXUTF8CONV_FILEERROR;
     if (!out.write("\xEF\xBB\xBF", 3)) return BXUTF8CONV_FILEERROR;
     const int result = format == BXUTF8CONV_FORMAT_PLAIN ? fromLatin1(in, out)
                                                          : fromUtf16(in, out, format == BXUTF8CONV_FORMAT_UTF16BE);

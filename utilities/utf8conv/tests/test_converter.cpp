@@ -9,6 +9,7 @@
 
 #include "bxutf8conv.h"
 #include "sandbox.h"
+#include "targetrig.h"
 #include "tools.h"
 #include "w32/module.h"
 
@@ -318,6 +319,33 @@ TEST_F(Converter, ReplacesTheDestinationKeepingItsModeAndConvertsInPlace) {
     EXPECT_EQ(toUtf8_(marked.c_str(), marked.c_str()), 0);
     EXPECT_EQ(ulvtest::readFile(marked), kMark + "m");
     EXPECT_EQ(leftovers(), 0);
+}
+
+// A conversion onto every kind of name, under umask 022: a link's file gets
+// the text and the link stays, a file with other names keeps them, a device
+// or a FIFO's reader takes it, a socket or folder is refused; a new file
+// takes the source's mode (0640).
+TEST_F(Converter, WritesEveryKindOfDestinationAsItIs) {
+    const std::string src = file("latin1.txt", "\xE9");
+    ASSERT_EQ(chmod(src.c_str(), 0640), 0);
+    for (ulvtest::TargetKind kind : ulvtest::allTargetKinds()) {
+        const std::string folder = box_.path(std::string("out-") + ulvtest::targetKindName(kind));
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        ulvtest::TargetRig rig(folder, kind, "dest.txt");
+        if (!rig.available()) continue;
+        SCOPED_TRACE(ulvtest::targetKindName(kind));
+        const mode_t old = umask(022);
+        const int r = toUtf8_(src.c_str(), rig.name().c_str());
+        umask(old);
+        if (kind == ulvtest::TargetKind::fifo || rig.holdsContent()) {
+            EXPECT_EQ(rig.received(), kMark + "\xC3\xA9");
+        }
+        EXPECT_TRUE(rig.check(r == 0)) << r;
+        struct stat st {};
+        if (kind == ulvtest::TargetKind::absent && stat(rig.file().c_str(), &st) == 0) {
+            EXPECT_EQ(st.st_mode & 0777, 0640u);
+        }
+    }
 }
 
 }  // namespace
