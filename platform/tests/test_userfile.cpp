@@ -296,6 +296,8 @@ TEST(UserFile, ANewFileWithoutASourceTakesTheGivenModeWithinTheUmask) {
     ::umask(old);
     EXPECT_EQ(modeOf(box.path("private.dat")), 0600u);
     EXPECT_EQ(modeOf(box.path("shared.dat")), 0644u);
+}
+
 // The work folder beside a file names its writer's process: a writer that
 // locks the folder (the ini files) removes what a killed writer left there.
 TEST(UserFile, TheWorkFolderBesideAFileNamesItsWriter) {
