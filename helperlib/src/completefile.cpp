@@ -106,6 +106,30 @@ std::string makecompletefile(const std::string& folder, const char* workprefix, 
     return placed;
 }
 
+namespace {
+
+// Removes a work folder of the effective user in dir with the regular files
+// in it, never following a link; false when it is not such a folder or
+// something in it stays.
+bool removeworkfolder(int dir, const char* name) {
+    const int fd = openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    DIR* inner = fstat(fd, &st) == 0 && st.st_uid == geteuid() ? fdopendir(fd) : nullptr;
+    if (!inner) {
+        close(fd);
+        return false;
+    }
+    while (dirent* e = readdir(inner)) {
+        struct stat f;
+        if (fstatat(fd, e->d_name, &f, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(f.st_mode)) unlinkat(fd, e->d_name, 0);
+    }
+    closedir(inner);
+    return unlinkat(dir, name, AT_REMOVEDIR) == 0;
+}
+
+}  // namespace
+
 int removeunfinishedfiles(const std::string& folder, const char* workprefix) {
     if (!workprefix || workprefix[0] != '.') return -1;
     DIR* d = opendir(folder.c_str());
@@ -115,13 +139,20 @@ int removeunfinishedfiles(const std::string& folder, const char* workprefix) {
         return -1;
     }
     const std::size_t length = std::strlen(workprefix);
+    // A converter writing a work file builds it in a work folder of its own
+    // beside it, "." and the work file's name (see w32/userfile.h).
+    const std::string folderprefix = std::string(".") + workprefix;
     int removed = 0;
     while (dirent* e = readdir(d)) {
-        if (std::strncmp(e->d_name, workprefix, length) != 0) continue;
         struct stat st;
-        if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-            st.st_uid == geteuid() && unlinkat(dirfd(d), e->d_name, 0) == 0)
+        if (std::strncmp(e->d_name, workprefix, length) == 0) {
+            if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+                st.st_uid == geteuid() && unlinkat(dirfd(d), e->d_name, 0) == 0)
+                ++removed;
+        } else if (std::strncmp(e->d_name, folderprefix.c_str(), folderprefix.size()) == 0 &&
+                   removeworkfolder(dirfd(d), e->d_name)) {
             ++removed;
+        }
     }
     closedir(d);
     return removed;

@@ -78,6 +78,11 @@ TEST(CompleteFile, UnfinishedFilesGoOnlyWhenNoWriterIsAtWork) {
     writebytes(t.path("w-1-1.fax"), "not hidden");
     writebytes(t.path("outside/kept"), "not the folder's");
     std::filesystem::create_symlink(t.path("outside/kept"), t.path(".w-link"));
+    // A converter killed while it built the work file left its work folder.
+    writebytes(t.path("..w-1-2.fax.77.AbCdEf/.w-1-2.fax"), "cut short");
+    std::filesystem::create_directory(t.path("outside/folder"));
+    writebytes(t.path("outside/folder/kept"), "not the folder's");
+    std::filesystem::create_directory_symlink(t.path("outside/folder"), t.path("..w-folderlink"));
 
     // While a writer works, nothing goes, also not its own work file.
     int during = 0;
@@ -88,11 +93,12 @@ TEST(CompleteFile, UnfinishedFilesGoOnlyWhenNoWriterIsAtWork) {
     EXPECT_EQ(during, -1);
     ASSERT_FALSE(made.empty());
 
-    EXPECT_EQ(removeunfinishedfiles(t.dir(), ".w-"), 2);
-    EXPECT_EQ(names(t.dir()), (std::vector<std::string>{".other-1-1.fax", ".w-link",
+    EXPECT_EQ(removeunfinishedfiles(t.dir(), ".w-"), 3);
+    EXPECT_EQ(names(t.dir()), (std::vector<std::string>{"..w-folderlink", ".other-1-1.fax", ".w-link",
                                                         std::filesystem::path(made).filename().string(), "outside",
                                                         "w-1-1.fax"}));
     EXPECT_EQ(readbytes(t.path("outside/kept")), "not the folder's");
+    EXPECT_EQ(readbytes(t.path("outside/folder/kept")), "not the folder's");
     EXPECT_EQ(removeunfinishedfiles(t.dir(), "w-"), -1);
     EXPECT_EQ(removeunfinishedfiles(t.path("missing"), ".w-"), -1);
 }

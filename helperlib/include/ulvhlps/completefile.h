@@ -13,7 +13,8 @@
 // - The work name is workprefix (which must begin with '.'), the process id,
 //   '-', a number and '.' ext, created exclusively with mode 0600; write may
 //   replace that file (with one rename) but keeps its name, and anything it
-//   makes beside it should begin with the work name too.
+//   makes beside it should begin with the work name too (or be the work
+//   folder w32::userfile makes for it: '.' and the work name).
 // - The final name is that of hlp_files::getuniquefilename: [at most three
 //   characters of prefix], eight upper-case hexadecimal digits, '.', ext.
 // - Every makecompletefile holds a shared lock (flock) on the folder while it
@@ -36,7 +37,8 @@ std::string makecompletefile(const std::string& folder, const char* workprefix, 
                              const char* ext, const std::function<bool(const std::string& work)>& write);
 
 // Removes the regular files of the effective user directly in folder whose
-// names begin with workprefix (never following a link). The number removed;
+// names begin with workprefix, and the user's work folders named '.' and
+// workprefix with the files in them (never following a link). The number removed;
 // -1, with nothing removed, when a writer of the folder is at work or the
 // folder cannot be opened.
 int removeunfinishedfiles(const std::string& folder, const char* workprefix);
