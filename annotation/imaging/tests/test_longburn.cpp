@@ -21,7 +21,7 @@ namespace {
 
 const std::string tool = std::string(ULV_PROGRAM_DIR) + "/bxannotate";
 
-// An annotation file of `pages` blank pages of the spec's size, a frame on
+// An annotation file of `pages` blank pages of the given size, a frame on
 // its first and last page.
 std::string blankdocument(ulvtest::Sandbox& box, const std::string& name, const std::string& size, int pages) {
     const std::string script = box.path(name + ".txt"), ano = box.path(name + ".ano");
