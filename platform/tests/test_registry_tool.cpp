@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "childprogram.h"
 #include "sandbox.h"
 #include "targetrig.h"
 #include "w32/error.h"
@@ -260,6 +261,47 @@ TEST_F(Tool, ExportAndImportFiles) {
     EXPECT_NE(r.err.find("line 4: continuation line missing"), std::string::npos) << r.err;
     EXPECT_EQ(valueBytes(HKEY_LOCAL_MACHINE, u"Software\\F", u"h", &type), "<no key>");
     EXPECT_EQ(ulvreg({"import", sandbox.path("missing.reg")}).code, 1);
+}
+
+// An export to standard output, redirected into a file or a pipe, holds the
+// export alone: the program's own text goes to standard error (named as
+// /dev/stdout or as the redirected file itself).
+TEST_F(Tool, ExportToStandardOutputHoldsOnlyTheExport) {
+    ASSERT_EQ(ulvreg({"add", "HKCU\\Software\\S", "/v", "v", "/d", "streamed"}).code, 0);
+    const std::string reference = sandbox.path("reference.reg");
+    ASSERT_EQ(ulvreg({"export", "HKCU\\Software\\S", reference}).code, 0);
+    const std::string bytes = ulvtest::readFile(reference);
+    ASSERT_GE(bytes.size(), 40u);
+    const std::string out = sandbox.path("out.reg"), err = sandbox.path("err.txt");
+    struct Case {
+        const char* how;
+        const char* shell;  // $0 ulvreg, $1 the output, $2 stderr's file, $3 the name exported to
+        const char* name;   // "" for the output file's own name
+    };
+    const Case cases[] = {
+        {"> file", "\"$0\" export 'HKCU\\Software\\S' \"$3\" /y >\"$1\" 2>\"$2\"", "/dev/stdout"},
+        {"> file, /dev/fd/1", "\"$0\" export 'HKCU\\Software\\S' \"$3\" /y >\"$1\" 2>\"$2\"", "/dev/fd/1"},
+        {"pipe", "\"$0\" export 'HKCU\\Software\\S' \"$3\" /y 2>\"$2\" | cat >\"$1\"", "/dev/stdout"},
+        {"pipe, asked first", "echo y | \"$0\" export 'HKCU\\Software\\S' \"$3\" 2>\"$2\" | cat >\"$1\"",
+         "/dev/stdout"},
+        {">> file by its name", "\"$0\" export 'HKCU\\Software\\S' \"$1\" /y >>\"$1\" 2>\"$2\"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        unlink(out.c_str());
+        const std::string name = *c.name ? std::string(c.name) : out;
+        const int code = ulvtest::runProgram(
+            "/bin/sh", {"-c", c.shell, ULV_PROGRAM_DIR "/ulvreg", out, err, name}, [] {}, 30000);
+        EXPECT_EQ(code, 0) << ulvtest::readFile(err);
+        EXPECT_EQ(ulvtest::readFile(out), bytes);
+        EXPECT_NE(ulvtest::readFile(err).find("The operation completed successfully."), std::string::npos)
+            << ulvtest::readFile(err);
+    }
+    // Named elsewhere, the text stays on standard output.
+    Outcome r = ulvreg({"export", "HKCU\\Software\\S", sandbox.path("other.reg"), "/y"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "The operation completed successfully.\n");
+    EXPECT_EQ(ulvtest::readFile(sandbox.path("other.reg")), bytes);
 }
 
 // An export onto every kind of name, under a tight and a usual umask: a

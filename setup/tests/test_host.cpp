@@ -85,6 +85,26 @@ TEST_F(Host, PropertiesComeFromStdinAndGoBackPrivately) {
     EXPECT_EQ(bad.code, 2);
 }
 
+// --props-out to standard output, a pipe or redirected into a file, holds
+// the properties alone: the result line goes to standard error.
+TEST_F(Host, PropertiesToStandardOutputComeAlone) {
+    const std::string file = root() + "/props.out";
+    auto piped = run({host(), "--props", "-", "--props-out", "/dev/stdout", "encpassMSI"}, "OTHER=kept\n");
+    EXPECT_EQ(piped.code, 0) << piped.err;
+    EXPECT_EQ(piped.out, "OTHER=kept\n");
+    EXPECT_NE(piped.err.find("result=0\n"), std::string::npos) << piped.err;
+    for (const char* name : {"/dev/stdout", "/proc/self/fd/1"}) {
+        SCOPED_TRACE(name);
+        auto redirected = run({"/bin/sh", "-c", "\"$0\" --props - --props-out \"$2\" encpassMSI >\"$1\"", host(),
+                               file, name},
+                              "OTHER=kept\n");
+        EXPECT_EQ(redirected.code, 0) << redirected.err;
+        EXPECT_EQ(ulvtest::readFile(file), "OTHER=kept\n");
+        EXPECT_EQ(redirected.out, "");
+        EXPECT_NE(redirected.err.find("result=0\n"), std::string::npos) << redirected.err;
+    }
+}
+
 // --props-out onto every kind of name, under umask 022: a link's file gets
 // the properties at 0600 and the link stays, a file with other names keeps
 // them, a device or a FIFO's reader takes them, a socket or folder is refused

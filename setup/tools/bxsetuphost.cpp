@@ -6,7 +6,8 @@
 // ENTRY is the name with or without "bxsetuphlp_". Strings are passed as
 // given ("@null" for a null pointer), numbers in decimal ("-1" is
 // 0xFFFFFFFF for a time-out), an output buffer as its size; each output
-// is printed as "outN=TEXT" (N: the argument's position), "result=N" last.
+// is printed as "outN=TEXT" (N: the argument's position), "result=N" last
+// (on stderr when --props-out names standard output).
 // Installer properties come as NAME=VALUE lines from FILE or stdin, never
 // from the command line (they may hold passwords); --props-out writes them
 // back after the call (mode 0600, written whole); --log appends each INFO record of the
@@ -31,6 +32,7 @@
 #include "bxsetuphlp/exports.h"
 #include "ulvmsi/msi.h"
 #include "w32/folders.h"
+#include "w32/stdstreams.h"
 #include "w32/userfile.h"
 
 namespace {
@@ -287,14 +289,17 @@ int main(int argc, char** argv) {
         return 1;
     }
     long long result = e->invoke(fn, a);
+    // Properties written to standard output come alone: the lines go to
+    // standard error then.
+    std::ostream& lines = !propsout.empty() && w32::stdstreams::isStandardOutput(propsout) ? std::cerr : std::cout;
     for (std::size_t k = 0; k < a.size(); ++k) {
         if (a[k].kind == 'o' || a[k].kind == 'b')
-            std::cout << "out" << k + 1 << "=" << std::string(a[k].buffer.data()) << "\n";
+            lines << "out" << k + 1 << "=" << std::string(a[k].buffer.data()) << "\n";
         else if (a[k].kind == 'f')
-            std::cout << "out" << k + 1 << "=" << a[k].flag << "\n";
+            lines << "out" << k + 1 << "=" << a[k].flag << "\n";
     }
-    std::cout << "result=" << result << "\n";
-    std::cout.flush();
+    lines << "result=" << result << "\n";
+    lines.flush();
     dlclose(module);
     if (logfd >= 0) close(logfd);
     std::string why;

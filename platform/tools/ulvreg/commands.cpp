@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "w32/error.h"
+#include "w32/stdstreams.h"
 #include "w32/text.h"
 #include "w32/userfile.h"
 
@@ -47,16 +48,18 @@ std::string errorMessage(LONG r, HKEY root) {
 
 int failCode(LONG r, HKEY root) { return fail(errorMessage(r, root)); }
 
-int done() {
-    std::puts("The operation completed successfully.");
+// `to`: stderr when the file written is standard output, which holds only
+// what was written to it.
+int done(std::FILE* to = stdout) {
+    std::fputs("The operation completed successfully.\n", to);
     return 0;
 }
 
 // After a question answered No (exit 0), or not answered at all: with no
 // one at the terminal nothing was decided, which a script must see (exit 1).
-int canceled(Answer answer) {
+int canceled(Answer answer, std::FILE* to = stdout) {
     if (answer == Answer::none) return fail("No answer (end of input): the operation was canceled.");
-    std::puts("The operation was canceled by the user.");
+    std::fputs("The operation was canceled by the user.\n", to);
     return 0;
 }
 
@@ -290,12 +293,12 @@ int fail(const std::string& message) {
     return 1;
 }
 
-Answer confirm(const std::string& question) {
-    std::fputs(question.c_str(), stdout);
-    std::fflush(stdout);
+Answer confirm(const std::string& question, std::FILE* to) {
+    std::fputs(question.c_str(), to);
+    std::fflush(to);
     std::string answer;
     if (!std::getline(std::cin, answer)) {
-        std::puts("");
+        std::fputs("\n", to);
         return Answer::none;
     }
     return strcasecmp(answer.c_str(), "y") == 0 || strcasecmp(answer.c_str(), "yes") == 0 ? Answer::yes : Answer::no;
@@ -424,9 +427,10 @@ int exportFile(const KeyArg& key, const std::string& file, const Options& opt) {
     LONG r = registry::exportKey(key.root, key.sub, &bytes, &problem);
     if (r != 0 && !problem.empty()) return fail("Cannot export " + utf8(key.display) + ": " + problem + ". Nothing was written.");
     if (r != 0) return failCode(r, key.root);
+    std::FILE* texts = stdstreams::isStandardOutput(file) ? stderr : stdout;
     if (!opt.force && access(file.c_str(), F_OK) == 0) {
-        Answer answer = confirm("File " + file + " already exists. Overwrite (Yes/No)? ");
-        if (answer != Answer::yes) return canceled(answer);
+        Answer answer = confirm("File " + file + " already exists. Overwrite (Yes/No)? ", texts);
+        if (answer != Answer::yes) return canceled(answer, texts);
     }
     // The file as the user named it: a link's file, a device or FIFO
     // written into, a regular file replaced whole and flushed.
@@ -437,7 +441,7 @@ int exportFile(const KeyArg& key, const std::string& file, const Options& opt) {
         if (!error.empty()) error[0] = 'C';  // "cannot write NAME: REASON"
         return fail(error + ".");
     }
-    return done();
+    return done(texts);
 }
 
 int importFile(const std::string& file) {

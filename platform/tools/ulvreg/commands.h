@@ -4,6 +4,7 @@
 // 1 failed (or a question nobody answered).
 #pragma once
 
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -32,9 +33,10 @@ int remove(const KeyArg& key, const Options& opt);
 int exportFile(const KeyArg& key, const std::string& file, const Options& opt);
 int importFile(const std::string& file);
 
-// Asks a Yes/No question on the terminal; none: no answer (end of input).
+// Asks a Yes/No question on the terminal (the question on `to`); none: no
+// answer (end of input).
 enum class Answer { yes, no, none };
-Answer confirm(const std::string& question);
+Answer confirm(const std::string& question, std::FILE* to = stdout);
 int fail(const std::string& message);
 
 }  // namespace ulvreg
