@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -192,25 +193,48 @@ int CImgviewDoc::exportOutputType(int filterIndex, bool reverseBits) {
     }
 }
 
-bool CImgviewDoc::isOwnFile(const std::string& target) const {
-    std::vector<std::string> own = {path_, opened_};
-    // Every page's base image (an embedded one names the annotation file).
+std::vector<std::string> CImgviewDoc::ownFiles() const {
+    std::vector<std::string> own = {path_, opened_, annotationTarget()};
     const std::int16_t session = image_ >= 0 ? qq_AnnGetHandle(image_) : -1;
-    const int pages = session >= 0 ? an_NumberOfPages(session) : 0;
-    for (int p = 0; p < pages; ++p) {
-        std::uint16_t inFile = 0;
-        const std::uint32_t block = an_GetBasePage(session, std::int16_t(p), &inFile);
-        if (!block) continue;
+    if (session < 0) return own;
+    auto add = [&own](std::uint32_t block) {
+        if (!block) return;
         if (const std::uint8_t* text = an_LockBlock(block)) {
             const std::string reference(reinterpret_cast<const char*>(text),
                                         strnlen(reinterpret_cast<const char*>(text), 4096));
             own.push_back(reference.substr(0, reference.find(';')));
         }
         an_FreePropertyList(block);
+    };
+    add(an_GetAnnotationFileName(session));
+    // Every page's base image (an embedded one names the annotation file).
+    const int pages = an_NumberOfPages(session);
+    for (int p = 0; p < pages; ++p) {
+        std::uint16_t inFile = 0;
+        add(an_GetBasePage(session, std::int16_t(p), &inFile));
     }
+    // Every stamp's image.
+    _ann_base_record_struct base{};
+    for (std::uint32_t o = an_GetFirstBase(session, &base); o; o = an_GetNextBase(session, &base)) {
+        _ann_bmp_record_struct bmp{};
+        if (base.type == ANN_TYPE_BITMAP && an_GetBmpObj(session, o, &bmp) == 0) {
+            const std::string reference(bmp.reference, strnlen(bmp.reference, sizeof bmp.reference));
+            own.push_back(reference.substr(0, reference.find(';')));
+        }
+    }
+    // A reference written on Windows names its folders with backslashes.
+    for (std::size_t i = 3, n = own.size(); i < n; ++i) {
+        std::string slashed = own[i];
+        std::replace(slashed.begin(), slashed.end(), '\\', '/');
+        if (slashed != own[i]) own.push_back(slashed);
+    }
+    return own;
+}
+
+bool CImgviewDoc::isOwnFile(const std::string& target) const {
     std::error_code ec;
-    for (const std::string& file : own)
-        if (!file.empty() && fs::equivalent(target, file, ec)) return true;
+    for (const std::string& file : ownFiles())
+        if (!file.empty() && file[0] != '&' && fs::equivalent(target, file, ec)) return true;
     return false;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace viewerui {
 
@@ -72,6 +73,10 @@ public:
     // spelling counts), a file this document is read from: the file opened,
     // its annotation file or a page's base image.
     bool isOwnFile(const std::string& path) const;
+    // The files this document is read from or saves into: the file opened,
+    // its annotation file, every page's base image and every stamp's image
+    // (for a w32::userfile::Target's own files; some may not exist).
+    std::vector<std::string> ownFiles() const;
     // Why the last Save or Export failed: which file or folder could not be
     // written and why; "" when that is not known.
     const std::string& writeError() const { return writeError_; }

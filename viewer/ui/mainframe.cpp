@@ -374,8 +374,15 @@ bool CMainFrame::printOnce(CImgviewView* view) {
         first = printer.fromPage();
         last = printer.toPage();
     }
-    PrintOutcome out = viewerui::printDocument(doc, printer, first, last);
+    // The dialog's print to a file goes through the writer as every file
+    // the user names does.
+    const std::string file = printer.outputFileName().toStdString();
+    std::string error;
+    PrintOutcome out = file.empty() ? viewerui::printDocument(doc, printer, first, last)
+                                    : viewerui::printToFile(doc, printer.pageLayout(), printer.resolution(), file,
+                                                            first, last, &error);
     if (out.annotationsLeftOut) messageBox(app_->LoadViewerString(74), u"", false);
+    if (!error.empty()) messageBox(app_->cannotWriteText(file, error), u"", true);
     return out.printed;
 }
 

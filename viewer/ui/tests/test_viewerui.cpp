@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <sys/stat.h>
 #include <tiffio.h>
 
 #include <algorithm>
@@ -463,6 +464,52 @@ TEST_F(ViewerTest, TheProgramPrintsEveryPageHeadless) {
     box.setEnv("ULV_VIEWER_PRINTER", "no-such-queue");
     box.setEnv("CUPS_SERVER", box.path("no-cupsd.sock"));
     EXPECT_EQ(ulvtest::runProgram(std::string(VIEWER_BIN_DIR) + "/viewer", {"-p", fax3}, {}, 60000), 1);
+}
+
+// A print to a file goes where every file the user names goes: never onto
+// the document's own file (by its name, a link or another spelling), a
+// FIFO that nobody reads is given up on in bounded time; the run ends 1
+// naming the file and why, and every file stays as it was. A print to a
+// plain name beside still works.
+TEST_F(ViewerTest, APrintToAFileNeverReplacesTheDocumentAndGivesUpOnAFifo) {
+    const std::string viewer = std::string(VIEWER_BIN_DIR) + "/viewer", said = box.path("said.txt");
+    const std::string link = box.path("printed.pdf"), fifo = box.path("fifo.pdf");
+    fs::create_symlink(fax3, link);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    box.setEnv("QT_QPA_PLATFORM", "offscreen");
+    const std::string faxBytes = bytesOf(fax3);
+    const struct {
+        std::string target;
+        const char* why;
+    } rows[] = {
+        {fax3, "one of the document's own files"},
+        {link, "one of the document's own files"},
+        {box.dir() + "/./" + fs::path(fax3).filename().string(), "one of the document's own files"},
+        {fifo, "reader"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.target);
+        const int code = ulvtest::runProgram(
+            "/bin/sh", {"-c", "ULV_VIEWER_PRINTER=\"file:$3\" exec \"$0\" -p \"$1\" 2>\"$2\"", viewer, fax3, said,
+                        row.target},
+            {}, 90000);
+        EXPECT_EQ(code, 1);
+        const std::string message = ulvtest::readFile(said);
+        EXPECT_NE(message.find("viewer: cannot write " + row.target), std::string::npos) << message;
+        EXPECT_NE(message.find(row.why), std::string::npos) << message;
+        EXPECT_TRUE(bytesOf(fax3) == faxBytes);
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(fs::read_symlink(link), fax3);
+        EXPECT_TRUE(fs::is_fifo(fifo));
+    }
+    EXPECT_EQ(anoCopies(), 0);
+    // In the program's own process too, with the same refusal.
+    viewerui::CImgviewDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(fax3));
+    EXPECT_FALSE(viewerui::printHeadless(doc, "file:" + link));
+    EXPECT_TRUE(bytesOf(fax3) == faxBytes);
+    EXPECT_TRUE(viewerui::printHeadless(doc, "file:" + box.path("beside.pdf")));
+    EXPECT_EQ(pdfPages(box.path("beside.pdf")), 3);
 }
 
 // A fax prints as one-bit images: lossless (the samples tiff2pdf writes from
