@@ -14,6 +14,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -243,9 +244,13 @@ TEST(SaveTargets, TheDocumentsOwnFilesAreRefusedByEveryWriter) {
         {{"burn", d.doc, d.doc, "--per-page"}, "own files"},
         {{"render", d.doc, "-o", d.fax}, "own files"},
         {{"render", d.fax, "-o", box.path("other-name.tif")}, "own files"},
+        {{"render", d.doc, "-o", d.seal}, "own files"},
+        {{"render", d.doc, "-o", d.seal, "--objects", box.path("more.txt")}, "own files"},
+        {{"print", d.fax, "-o", box.path("other-name.tif")}, "own files"},
         {{"save", d.doc, box.path("other-name.tif")}, "own images"},
     };
     ::mkdir(box.path("pages").c_str(), 0755);
+    ulvtest::writeFile(box.path("more.txt"), "rect 20 20 60 60\n");
     for (const auto& row : rows) {
         SCOPED_TRACE(row.args[0] + " " + row.args[1] + " " + row.args.back());
         const Outcome r = bxannotate(row.args);
@@ -269,6 +274,37 @@ TEST(SaveTargets, TheDocumentsOwnFilesAreRefusedByEveryWriter) {
     }
     EXPECT_EQ(qq_AnnCloseFile(h, 0), 0);
     for (std::size_t i = 0; i < files.size(); ++i) EXPECT_TRUE(ulvtest::readFile(files[i]) == before[i]) << files[i];
+}
+
+// A name with bytes that are not UTF-8 (under a folder of such a name too)
+// is written as given, byte for byte, by every writer; nothing else is
+// left in the folder.
+TEST(SaveTargets, NamesThatAreNotUtf8AreWrittenAsGiven) {
+    ulvtest::Sandbox box;
+    Document d(box.dir());
+    ASSERT_TRUE(d.make());
+    const std::string folder = box.path("f\xE9");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    for (const Writer& w : kWriters) {
+        SCOPED_TRACE(w.name);
+        const std::string out = folder + "/" + w.name + "\xFF\xFE.out";
+        const Outcome r = bxannotate(w.args(d, out));
+        EXPECT_EQ(r.status, 0) << r.said;
+        EXPECT_FALSE(ulvtest::readFile(out).empty());
+    }
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.c_str());
+    ASSERT_NE(dir, nullptr);
+    while (const dirent* e = ::readdir(dir))
+        if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.push_back(e->d_name);
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected;
+    for (const Writer& w : kWriters) expected.push_back(std::string(w.name) + "\xFF\xFE.out");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(ulvtest::readFile(folder + "/render\xFF\xFE.out").substr(1, 3), "PNG");
+    EXPECT_EQ(ulvtest::readFile(folder + "/print\xFF\xFE.out").substr(0, 5), "%PDF-");
 }
 
 // New files take their source's mode within the umask: a save (and the side

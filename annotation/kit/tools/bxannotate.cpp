@@ -10,13 +10,17 @@
 // Pages are counted from 1 on the command line. Exit status 0 done, 1
 // failed, 2 wrong command line.
 #include <QCoreApplication>
+#include <QFile>
 #include <QImage>
+#include <QPdfWriter>
 #include <QPrinter>
 
 #include <malloc.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -167,8 +171,18 @@ int render(const std::string& file, const std::string& out, const std::map<std::
     qq_CloseFile(h);
     if (!bmp) return fail("cannot render", file);
     const std::string source = file[0] == '&' ? std::string() : file;
-    // Never onto the file drawn or its page's image.
-    const std::vector<std::string> own = {source, reference};
+    // Never onto the file drawn or any image it shows (every page's base
+    // image here, its stamps' where they are drawn).
+    std::vector<std::string> own = {source, reference};
+    if (session) {
+        for (int p = 0; p < session->pages(); ++p) {
+            std::string base;
+            int basepage = 0;
+            if (!session->baseOf(p, base, basepage) || base[0] == '&') continue;
+            own.push_back(base);
+            own.push_back(base.substr(0, base.find(';')));
+        }
+    }
     int r = 0;
     if (drawn)
         r = bxannotate::renderObjects(*ulvimaging::bitmapimage(bmp), view, objects, ano ? file : "", mono, out,
@@ -193,10 +207,18 @@ int print(int argc, char** argv, const std::string& file, const std::string& out
     }
     int r = 0;
     {
+        QFile work;
+        if (!bxannotate::openWork(work, target.workPath())) {
+            std::fprintf(stderr, "bxannotate: cannot write %s: %s\n", out.c_str(), std::strerror(errno));
+            return 1;
+        }
+        // A PDF printer's page and resolution.
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QString::fromLocal8Bit(target.workPath().c_str()));
-        const std::uint32_t dc = ulvimaging::registerdevice(&printer);
+        QPdfWriter pdf(&work);
+        pdf.setPageLayout(printer.pageLayout());
+        pdf.setResolution(printer.resolution());
+        const std::uint32_t dc = ulvimaging::registerdevice(&pdf);
         const long first = o.count("--first") ? o.at("--first") : 1;
         const long last = o.count("--last") ? o.at("--last") : 32767;
         r = qq_PrintToDC(dc, nullptr, file.c_str(), static_cast<std::int16_t>(first - 1),

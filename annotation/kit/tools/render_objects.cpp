@@ -8,6 +8,12 @@
 // line leaves open comes from the tool defaults of a fresh session.
 #include "render_objects.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QFile>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -242,6 +248,24 @@ bool addScript(int16_t s, uint32_t dc, const std::string& script, int page0, int
   return true;
 }
 
+namespace {
+
+// `own` and the image of every stamp in the session: the render never
+// replaces a picture it drew.
+std::vector<std::string> withStampImages(int16_t s, std::vector<std::string> own) {
+  _ann_base_record_struct base{};
+  for (uint32_t o = an_GetFirstBase(s, &base); o; o = an_GetNextBase(s, &base)) {
+    _ann_bmp_record_struct bmp{};
+    if (base.type != ANN_TYPE_BITMAP || an_GetBmpObj(s, o, &bmp) != 0) continue;
+    std::string image(bmp.reference, strnlen(bmp.reference, sizeof bmp.reference));
+    image = image.substr(0, image.find(';'));
+    if (!image.empty() && image[0] != '&') own.push_back(image);
+  }
+  return own;
+}
+
+}  // namespace
+
 int renderObjects(const QImage& page, const PageView& view, const std::string& script, const std::string& anoFile,
                   bool mono, const std::string& out, const std::string& source, const std::vector<std::string>& own) {
   const int page0 = view.page0;
@@ -293,7 +317,16 @@ int renderObjects(const QImage& page, const PageView& view, const std::string& s
     std::fprintf(stderr, "bxannotate: cannot draw the objects onto the page\n");
     return finish(1);
   }
-  return finish(writePng(target, out, source, own) ? 0 : 1);
+  return finish(writePng(target, out, source, withStampImages(s, own)) ? 0 : 1);
+}
+
+bool openWork(QFile& file, const std::string& workPath) {
+  const int fd = ::open(workPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) return false;
+  if (file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) return true;
+  ::close(fd);
+  errno = EIO;
+  return false;
 }
 
 bool writePng(const QImage& image, const std::string& out, const std::string& source,
@@ -302,9 +335,16 @@ bool writePng(const QImage& image, const std::string& out, const std::string& so
   options.source = source;
   options.ownFiles = own;
   w32::userfile::Target target(out, options);
-  if (target.ok() && !image.save(QString::fromLocal8Bit(target.workPath().c_str()), "PNG")) {
-    std::fprintf(stderr, "bxannotate: cannot write %s: the image could not be encoded\n", out.c_str());
-    return false;
+  if (target.ok()) {
+    QFile work;
+    if (!openWork(work, target.workPath())) {
+      std::fprintf(stderr, "bxannotate: cannot write %s: %s\n", out.c_str(), std::strerror(errno));
+      return false;
+    }
+    if (!image.save(&work, "PNG") || !work.flush()) {
+      std::fprintf(stderr, "bxannotate: cannot write %s: the image could not be encoded\n", out.c_str());
+      return false;
+    }
   }
   if (!target.commit()) {
     std::fprintf(stderr, "bxannotate: %s\n", target.error().c_str());

@@ -6,6 +6,8 @@
 
 #include <QImage>
 
+class QFile;
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,6 +29,11 @@ struct PageView {
 // stderr and nothing is added. With pages >= 0 a line on a page beyond them
 // is a bad line. False on any failure.
 bool addScript(int16_t session, uint32_t dc, const std::string& script, int page0, int pages = -1);
+
+// Opens a w32::userfile::Target's work file for Qt by its descriptor:
+// Qt spells names as UTF-8 and cannot name one under a folder with other
+// bytes. False with errno set.
+bool openWork(QFile& file, const std::string& workPath);
 
 // Draws the objects of the annotation file `anoFile` (when not empty) and
 // then the script's (when not empty) over `page`, turns it by view.turn and
