@@ -91,7 +91,7 @@ Answer defaultAnswer(const WCHAR* defaultValue, DWORD error, bool asList) {
     return Answer{false, std::u16string(trimRight(text::view(defaultValue))), error, asList};
 }
 
-Answer queryString(const WCHAR* section, const WCHAR* key, const WCHAR* defaultValue, const WCHAR* fileName) {
+Answer queryString(const WCHAR* section, const WCHAR* key, const WCHAR* defaultValue, const FileName& fileName) {
     auto where = locate(fileName);
     if (!section) {
         if (!where) return listAnswer({}, GetLastError());
@@ -109,7 +109,7 @@ Answer queryString(const WCHAR* section, const WCHAR* key, const WCHAR* defaultV
     return Answer{false, std::move(*v.value), v.error};
 }
 
-Answer querySection(const WCHAR* section, const WCHAR* fileName) {
+Answer querySection(const WCHAR* section, const FileName& fileName) {
     if (!section) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return listAnswer({}, ERROR_INVALID_PARAMETER);
@@ -150,7 +150,7 @@ UINT toInt(std::u16string_view s) {
     return negative ? 0u - value : value;
 }
 
-UINT queryInt(const WCHAR* section, const WCHAR* key, INT defaultValue, const WCHAR* fileName) {
+UINT queryInt(const WCHAR* section, const WCHAR* key, INT defaultValue, const FileName& fileName) {
     if (!section || !key) return static_cast<UINT>(defaultValue);
     auto where = locate(fileName);
     if (!where) return static_cast<UINT>(defaultValue);
@@ -160,7 +160,7 @@ UINT queryInt(const WCHAR* section, const WCHAR* key, INT defaultValue, const WC
     return toInt(*v.value);
 }
 
-BOOL writeString(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* fileName) {
+BOOL writeString(const WCHAR* section, const WCHAR* key, const WCHAR* value, const FileName& fileName) {
     if (!section && !key && !value) {
         // A request to flush the cache: there is none, and Windows answers FALSE.
         SetLastError(ERROR_SUCCESS);
@@ -180,7 +180,7 @@ BOOL writeString(const WCHAR* section, const WCHAR* key, const WCHAR* value, con
     return ok ? TRUE : FALSE;
 }
 
-BOOL writeSection(const WCHAR* section, const std::vector<std::u16string>* lines, const WCHAR* fileName) {
+BOOL writeSection(const WCHAR* section, const std::vector<std::u16string>* lines, const FileName& fileName) {
     if (!section) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -226,7 +226,7 @@ DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValu
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, DWORD size,
                                LPCSTR fileName) {
     return copyAnsi(queryString(Wide(section).get(), Wide(key).get(), Wide(defaultValue).get(),
-                                Wide(fileName).get()),
+                                FileName::ansi(fileName)),
                     buffer, size);
 }
 
@@ -235,7 +235,7 @@ UINT GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, INT defaultValue, LPCWS
 }
 
 UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR fileName) {
-    return queryInt(Wide(section).get(), Wide(key).get(), defaultValue, Wide(fileName).get());
+    return queryInt(Wide(section).get(), Wide(key).get(), defaultValue, FileName::ansi(fileName));
 }
 
 DWORD GetPrivateProfileSectionW(LPCWSTR section, LPWSTR buffer, DWORD size, LPCWSTR fileName) {
@@ -243,7 +243,7 @@ DWORD GetPrivateProfileSectionW(LPCWSTR section, LPWSTR buffer, DWORD size, LPCW
 }
 
 DWORD GetPrivateProfileSectionA(LPCSTR section, LPSTR buffer, DWORD size, LPCSTR fileName) {
-    return copyAnsi(querySection(Wide(section).get(), Wide(fileName).get()), buffer, size);
+    return copyAnsi(querySection(Wide(section).get(), FileName::ansi(fileName)), buffer, size);
 }
 
 DWORD GetPrivateProfileSectionNamesW(LPWSTR buffer, DWORD size, LPCWSTR fileName) {
@@ -251,7 +251,7 @@ DWORD GetPrivateProfileSectionNamesW(LPWSTR buffer, DWORD size, LPCWSTR fileName
 }
 
 DWORD GetPrivateProfileSectionNamesA(LPSTR buffer, DWORD size, LPCSTR fileName) {
-    return copyAnsi(queryString(nullptr, nullptr, nullptr, Wide(fileName).get()), buffer, size);
+    return copyAnsi(queryString(nullptr, nullptr, nullptr, FileName::ansi(fileName)), buffer, size);
 }
 
 BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR fileName) {
@@ -259,7 +259,7 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
 }
 
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName) {
-    return writeString(Wide(section).get(), Wide(key).get(), Wide(value).get(), Wide(fileName).get());
+    return writeString(Wide(section).get(), Wide(key).get(), Wide(value).get(), FileName::ansi(fileName));
 }
 
 BOOL WritePrivateProfileSectionW(LPCWSTR section, LPCWSTR lines, LPCWSTR fileName) {
@@ -269,10 +269,10 @@ BOOL WritePrivateProfileSectionW(LPCWSTR section, LPCWSTR lines, LPCWSTR fileNam
 }
 
 BOOL WritePrivateProfileSectionA(LPCSTR section, LPCSTR lines, LPCSTR fileName) {
-    if (!lines) return writeSection(Wide(section).get(), nullptr, Wide(fileName).get());
+    if (!lines) return writeSection(Wide(section).get(), nullptr, FileName::ansi(fileName));
     std::vector<std::u16string> list;
     for (const auto& line : splitList(lines)) list.push_back(text::toWide(line, CP_ACP));
-    return writeSection(Wide(section).get(), &list, Wide(fileName).get());
+    return writeSection(Wide(section).get(), &list, FileName::ansi(fileName));
 }
 
 DWORD GetProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPWSTR buffer, DWORD size) {

@@ -239,22 +239,38 @@ bool resolveForWriting(const std::string& path, std::string& out) {
 
 }  // namespace
 
-std::optional<IniPath> locate(const WCHAR* fileName) {
-    std::u16string_view name = fileName ? text::view(fileName) : std::u16string_view(u"win.ini");
-    if (name.empty()) {
+std::optional<IniPath> locate(const FileName& fileName) {
+    std::string bytes;
+    std::u16string_view name;
+    if (fileName.narrow) {
+        // Bytes in the ANSI code page: under UTF-8 exactly as given.
+        bytes = text::ansiToUtf8(fileName.bytes ? fileName.bytes : "win.ini");
+    } else {
+        name = fileName.wide ? text::view(fileName.wide) : std::u16string_view(u"win.ini");
+        bytes = text::utf16ToUtf8(name);
+        // A surrogate without its pair names no file: converted, it would
+        // name another (U+FFFD in its place).
+        if (text::utf8ToUtf16(bytes) != name) {
+            SetLastError(ERROR_INVALID_NAME);
+            return std::nullopt;
+        }
+    }
+    if (bytes.empty()) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return std::nullopt;
     }
     IniPath where;
-    std::string utf8 = text::utf16ToUtf8(name);
-    if (name.find(u'/') == std::u16string_view::npos) {
+    if (bytes.find('/') == std::string::npos) {
         where.windowsFolder = true;
-        where.path = folders::windowsFolder() + "/" + utf8;
+        where.path = folders::windowsFolder() + "/" + bytes;
     } else {
-        where.path = utf8;
+        where.path = bytes;
     }
-    auto cut = name.find_last_of(u"/\\");
-    where.base = std::u16string(cut == std::u16string_view::npos ? name : name.substr(cut + 1));
+    // The base name finds the file's mapping (names the registry holds as
+    // text).
+    const auto cut = bytes.find_last_of("/\\");
+    const std::string base = cut == std::string::npos ? bytes : bytes.substr(cut + 1);
+    where.base = text::utf8ToUtf16(base);
     return where;
 }
 

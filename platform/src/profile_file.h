@@ -11,14 +11,30 @@
 namespace w32::profile::detail {
 
 struct IniPath {
-    std::string path;       // UTF-8, as handed to the kernel
+    std::string path;       // as handed to the kernel (UTF-8 from a wide name)
     std::u16string base;    // the file name without folders (after the last '/' or '\')
     bool windowsFolder = false;
 };
 
+// A file name as the caller gave it: wide (W calls) or the bytes of an A
+// call, which are used as they are, so that a name that is not UTF-8 names
+// that very file (converted to UTF-16 it would name another).
+struct FileName {
+    const WCHAR* wide = nullptr;
+    const char* bytes = nullptr;
+    bool narrow = false;
+    FileName(const WCHAR* name) : wide(name) {}  // NOLINT: the W calls' names
+    static FileName ansi(const char* name) {
+        FileName n(nullptr);
+        n.bytes = name;
+        n.narrow = true;
+        return n;
+    }
+};
+
 // A bare name (no '/') is in the Windows folder, anything else as it stands;
 // null is win.ini. nullopt (ERROR_INVALID_PARAMETER) for an empty name.
-std::optional<IniPath> locate(const WCHAR* fileName);
+std::optional<IniPath> locate(const FileName& fileName);
 
 // The file's bytes within kMaxFileBytes; what is no regular file (a FIFO, a
 // device, a folder, also at the end of a link) is refused at once.

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "child_process.h"
 #include "fifoguard.h"
@@ -297,6 +298,39 @@ TEST_F(Profile, PathsWithAFolderAreTakenAsTheyStand) {
     EXPECT_FALSE(WritePrivateProfileStringA("s", "k", "v", "nofolder/x.ini"));
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
     std::filesystem::current_path(before);
+}
+
+// A narrow name with bytes that are not UTF-8 names that very file (bare in
+// the Windows folder, or with a folder of such a name), read back by it; a
+// wide name holding a surrogate without its pair names none and is refused.
+TEST_F(Profile, NamesThatAreNotUtf8NameThatVeryFile) {
+    const std::string folder = box.path("d\xE9");
+    std::filesystem::create_directories(folder);
+    const std::string files[] = {"bare\xFF.ini", folder + "/in\xE9\xFF.ini"};
+    for (const std::string& name : files) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(WritePrivateProfileStringA("s", "k", "exact", name.c_str()));
+        const std::string path = name[0] == '/' ? name : ini(name);
+        EXPECT_EQ(ulvtest::readFile(path), "[s]\r\nk=exact\r\n");
+        char buf[16] = {};
+        EXPECT_EQ(GetPrivateProfileStringA("s", "k", "", buf, sizeof buf, name.c_str()), 5u);
+        EXPECT_STREQ(buf, "exact");
+        EXPECT_TRUE(WritePrivateProfileSectionA("t", "a=1\0", name.c_str()));
+        EXPECT_EQ(GetPrivateProfileIntA("t", "a", 0, name.c_str()), 1u);
+    }
+    // Nothing under another name (U+FFFD for the bytes).
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"in\xE9\xFF.ini"});
+    for (const auto& e : std::filesystem::directory_iterator(folders::windowsFolder()))
+        EXPECT_EQ(e.path().filename().string().find("\xEF\xBF\xBD"), std::string::npos) << e.path();
+
+    const std::u16string lone = u"lone" + std::u16string(1, char16_t(0xD800)) + u".ini";
+    SetLastError(0);
+    EXPECT_FALSE(WritePrivateProfileStringW(u"s", u"k", u"v", lone.c_str()));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME);
+    for (const auto& e : std::filesystem::directory_iterator(folders::windowsFolder()))
+        EXPECT_EQ(e.path().filename().string().rfind("lone", 0), std::string::npos) << e.path();
 }
 
 TEST_F(Profile, Utf16FilesAreReadAndWrittenBackAsUtf16) {
