@@ -194,7 +194,9 @@ private:
 int convertbxk(bxksource* memory, const char16_t* jobfile, const char16_t* tifffile) {
     BxkToTiffConverter conv;
     if (!conv.hasraster() || !tifffile || (!memory && !jobfile)) return -1;
-    outputfile_c out(std::u16string(tifffile), jobfile ? std::u16string(jobfile) : std::u16string());
+    // Never onto the job it converts (by any name or link).
+    const std::u16string job = jobfile ? std::u16string(jobfile) : std::u16string();
+    outputfile_c out(std::u16string(tifffile), job, {job});
     if (!out.ok()) return -1;
     const std::u16string& temp = out.work();
     bool ok = false;

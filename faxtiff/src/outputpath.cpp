@@ -23,9 +23,12 @@ outputfile_c::outputfile_c(const char* path, const char* source, std::initialize
     open(w32::text::ansiToUtf8(path ? path : ""), options);
 }
 
-outputfile_c::outputfile_c(const std::u16string& path, const std::u16string& source) {
+outputfile_c::outputfile_c(const std::u16string& path, const std::u16string& source,
+                           std::initializer_list<std::u16string> refused) {
     w32::userfile::Options options;
     options.source = w32::text::utf16ToUtf8(source);
+    for (const std::u16string& input : refused)
+        if (!input.empty()) options.ownFiles.push_back(w32::text::utf16ToUtf8(input));
     open(w32::text::utf16ToUtf8(path), options);
 }
 

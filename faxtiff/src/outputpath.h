@@ -34,8 +34,10 @@ public:
     // run's inputs that the output must not be.
     explicit outputfile_c(const char* path, const char* source = nullptr,
                           std::initializer_list<const char*> refused = {});
-    // The same with UTF-16 paths (source may be empty).
-    outputfile_c(const std::u16string& path, const std::u16string& source);
+    // The same with UTF-16 paths (source may be empty; so may refused ones,
+    // which are then skipped).
+    outputfile_c(const std::u16string& path, const std::u16string& source,
+                 std::initializer_list<std::u16string> refused = {});
     ~outputfile_c();
     outputfile_c(const outputfile_c&) = delete;
     outputfile_c& operator=(const outputfile_c&) = delete;

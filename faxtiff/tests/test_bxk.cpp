@@ -13,6 +13,8 @@
 #include "faxtiff/bxpages.h"
 #include "sandbox.h"
 #include "sysio.h"
+#include "w32/error.h"
+#include "w32/text.h"
 
 using faxtest::Line;
 using namespace bxpages;
@@ -211,6 +213,31 @@ TEST_F(Convert, FailuresLeaveNoOutput) {
     EXPECT_TRUE(std::filesystem::exists(out));
     for (const auto& e : std::filesystem::directory_iterator(box.dir()))
         EXPECT_EQ(e.path().string().find(".part"), std::string::npos) << e.path();
+}
+
+// The job itself, by its name, a link or a second name, is never the
+// output: refused (access denied) with the job and every name as they were.
+TEST_F(Convert, TheJobIsNeverItsOwnOutput) {
+    const std::string in = box.path("job.bxk"), link = box.path("link.tif"), second = box.path("second.tif");
+    const std::string bytes = job("<sf><op><a4><fr><sp>", pbm.rows);
+    ASSERT_TRUE(faxtest::writefile(in, bytes));
+    std::filesystem::create_symlink(in, link);
+    std::filesystem::create_hard_link(in, second);
+    for (const std::string& out : {in, link, second, box.dir() + "/./job.bxk"}) {
+        SCOPED_TRACE(out);
+        w32::SetLastError(0);
+        EXPECT_EQ(tiffConvertBxk(in.c_str(), out.c_str()), -1);
+        EXPECT_EQ(w32::GetLastError(), w32::ERROR_ACCESS_DENIED);
+        EXPECT_EQ(faxtest::readfile(in), bytes);
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_EQ(std::filesystem::hard_link_count(in), 2u);
+    }
+    const std::u16string wide = w32::text::toWide(in);
+    EXPECT_EQ(tiffConvertBxkW(wide.c_str(), wide.c_str()), -1);
+    EXPECT_EQ(faxtest::readfile(in), bytes);
+    // Beside it, the job converts.
+    EXPECT_EQ(tiffConvertBxk(in.c_str(), box.path("out.tif").c_str()), 0);
+    EXPECT_EQ(faxtest::readwithlibtiff(box.path("out.tif")).size(), 1u);
 }
 
 // Short writes of the coded page (the 16 KB writer's flushes).
