@@ -193,48 +193,57 @@ int CImgviewDoc::exportOutputType(int filterIndex, bool reverseBits) {
     }
 }
 
-std::vector<std::string> CImgviewDoc::ownFiles() const {
-    std::vector<std::string> own = {path_, opened_, annotationTarget()};
-    const std::int16_t session = image_ >= 0 ? qq_AnnGetHandle(image_) : -1;
-    if (session < 0) return own;
-    auto add = [&own](std::uint32_t block) {
-        if (!block) return;
-        if (const std::uint8_t* text = an_LockBlock(block)) {
-            const std::string reference(reinterpret_cast<const char*>(text),
-                                        strnlen(reinterpret_cast<const char*>(text), 4096));
-            own.push_back(reference.substr(0, reference.find(';')));
-        }
-        an_FreePropertyList(block);
-    };
-    add(an_GetAnnotationFileName(session));
+namespace {
+
+// A block's text up to a ';' (a reference's options), freed.
+std::string referencedFile(std::uint32_t block) {
+    std::string reference;
+    if (!block) return reference;
+    if (const std::uint8_t* text = an_LockBlock(block))
+        reference.assign(reinterpret_cast<const char*>(text), strnlen(reinterpret_cast<const char*>(text), 4096));
+    an_FreePropertyList(block);
+    return reference.substr(0, reference.find(';'));
+}
+
+}  // namespace
+
+std::vector<std::string> CImgviewDoc::sourceFiles() const {
+    std::vector<std::string> own = {path_, opened_};
     // Every page's base image (an embedded one names the annotation file).
-    const int pages = an_NumberOfPages(session);
+    const std::int16_t session = image_ >= 0 ? qq_AnnGetHandle(image_) : -1;
+    const int pages = session >= 0 ? an_NumberOfPages(session) : 0;
     for (int p = 0; p < pages; ++p) {
         std::uint16_t inFile = 0;
-        add(an_GetBasePage(session, std::int16_t(p), &inFile));
+        if (std::string file = referencedFile(an_GetBasePage(session, std::int16_t(p), &inFile)); !file.empty())
+            own.push_back(std::move(file));
     }
-    // Every stamp's image.
+    return own;
+}
+
+std::vector<std::string> CImgviewDoc::ownFiles() const {
+    std::vector<std::string> own = sourceFiles();
+    own.push_back(annotationTarget());
+    const std::int16_t session = image_ >= 0 ? qq_AnnGetHandle(image_) : -1;
+    if (session < 0) return own;
+    own.push_back(referencedFile(an_GetAnnotationFileName(session)));
+    // Every stamp's image, also as a reference written on Windows names it.
     _ann_base_record_struct base{};
     for (std::uint32_t o = an_GetFirstBase(session, &base); o; o = an_GetNextBase(session, &base)) {
         _ann_bmp_record_struct bmp{};
-        if (base.type == ANN_TYPE_BITMAP && an_GetBmpObj(session, o, &bmp) == 0) {
-            const std::string reference(bmp.reference, strnlen(bmp.reference, sizeof bmp.reference));
-            own.push_back(reference.substr(0, reference.find(';')));
-        }
-    }
-    // A reference written on Windows names its folders with backslashes.
-    for (std::size_t i = 3, n = own.size(); i < n; ++i) {
-        std::string slashed = own[i];
-        std::replace(slashed.begin(), slashed.end(), '\\', '/');
-        if (slashed != own[i]) own.push_back(slashed);
+        if (base.type != ANN_TYPE_BITMAP || an_GetBmpObj(session, o, &bmp) != 0) continue;
+        std::string image(bmp.reference, strnlen(bmp.reference, sizeof bmp.reference));
+        image = image.substr(0, image.find(';'));
+        own.push_back(image);
+        std::replace(image.begin(), image.end(), '\\', '/');
+        own.push_back(image);
     }
     return own;
 }
 
 bool CImgviewDoc::isOwnFile(const std::string& target) const {
     std::error_code ec;
-    for (const std::string& file : ownFiles())
-        if (!file.empty() && file[0] != '&' && fs::equivalent(target, file, ec)) return true;
+    for (const std::string& file : sourceFiles())
+        if (!file.empty() && fs::equivalent(target, file, ec)) return true;
     return false;
 }
 

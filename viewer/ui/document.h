@@ -73,9 +73,9 @@ public:
     // spelling counts), a file this document is read from: the file opened,
     // its annotation file or a page's base image.
     bool isOwnFile(const std::string& path) const;
-    // The files this document is read from or saves into: the file opened,
-    // its annotation file, every page's base image and every stamp's image
-    // (for a w32::userfile::Target's own files; some may not exist).
+    // The files this document is read from or saves into: those of
+    // isOwnFile, its annotation file and every stamp's image (for a
+    // w32::userfile::Target's own files; some may not exist).
     std::vector<std::string> ownFiles() const;
     // Why the last Save or Export failed: which file or folder could not be
     // written and why; "" when that is not known.
@@ -94,6 +94,9 @@ public:
     static bool isBurnInRequest(unsigned long request);
 
 private:
+    // The file opened, the name the layer opened and every page's base image.
+    std::vector<std::string> sourceFiles() const;
+
     std::int16_t image_ = -1;
     std::string path_;
     std::string opened_;  // the name the layer opened (its rewritten buffer)

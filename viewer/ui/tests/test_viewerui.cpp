@@ -503,11 +503,30 @@ TEST_F(ViewerTest, APrintToAFileNeverReplacesTheDocumentAndGivesUpOnAFifo) {
         EXPECT_TRUE(fs::is_fifo(fifo));
     }
     EXPECT_EQ(anoCopies(), 0);
-    // In the program's own process too, with the same refusal.
+    // In the program's own process too, with the same refusal; a stamp's
+    // image is the document's too.
     viewerui::CImgviewDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(fax3));
     EXPECT_FALSE(viewerui::printHeadless(doc, "file:" + link));
     EXPECT_TRUE(bytesOf(fax3) == faxBytes);
+    const std::string seal = box.path("seal.png");
+    QImage picture(40, 40, QImage::Format_Mono);
+    picture.fill(0);
+    ASSERT_TRUE(picture.save(QString::fromStdString(seal), "PNG"));
+    const std::string sealBytes = bytesOf(seal);
+    _ann_base_record_struct base{};
+    base.type = ANN_TYPE_BITMAP;
+    base.left = 300;
+    base.top = 20;
+    base.right = 400;
+    base.bottom = 80;
+    _ann_bmp_record_struct stamp{};
+    stamp.size = sizeof stamp;
+    stamp.fitMode = 1;
+    std::strcpy(stamp.reference, seal.c_str());
+    ASSERT_NE(an_AddBmpObj(qq_AnnGetHandle(doc.image()), 0, &base, &stamp), 0u);
+    EXPECT_FALSE(viewerui::printHeadless(doc, "file:" + seal));
+    EXPECT_TRUE(bytesOf(seal) == sealBytes);
     EXPECT_TRUE(viewerui::printHeadless(doc, "file:" + box.path("beside.pdf")));
     EXPECT_EQ(pdfPages(box.path("beside.pdf")), 3);
 }
