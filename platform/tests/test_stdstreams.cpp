@@ -2,6 +2,7 @@
 // always, another name only when its file is the regular file or FIFO that
 // descriptor 1 is; a character device on descriptor 1 only by those names.
 #include <fcntl.h>
+#include <stdlib.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,6 +64,22 @@ TEST(StandardOutput, ByNameAndByFile) {
     }
     close(pipefd[0]);
     close(pipefd[1]);
+
+    // A terminal: its own name (/dev/pts/N) shows what is written and the
+    // texts alike, so only descriptor 1's names count.
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0) {
+        const std::string pts = ptsname(master);
+        const int terminal = open(pts.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(terminal, 0);
+        {
+            StdoutOnto onto(terminal);
+            EXPECT_FALSE(isStandardOutput(pts));
+            EXPECT_TRUE(isStandardOutput("/dev/stdout"));
+        }
+        close(terminal);
+    }
+    if (master >= 0) close(master);
 
     // /dev/null on descriptor 1 and named: a device, written and silent.
     const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);

@@ -103,6 +103,11 @@ TEST_F(Host, PropertiesToStandardOutputComeAlone) {
         EXPECT_EQ(redirected.out, "");
         EXPECT_NE(redirected.err.find("result=0\n"), std::string::npos) << redirected.err;
     }
+    // So does the log.
+    auto logged = run({host(), "--props", "-", "--log", "/dev/stdout", "encpassMSI"}, "");
+    EXPECT_EQ(logged.code, 0) << logged.err;
+    EXPECT_EQ(logged.out, "EncryptPassword: success\n");
+    EXPECT_NE(logged.err.find("result=0\n"), std::string::npos) << logged.err;
 }
 
 // --props-out onto every kind of name, under umask 022: a link's file gets

@@ -7,7 +7,7 @@
 // given ("@null" for a null pointer), numbers in decimal ("-1" is
 // 0xFFFFFFFF for a time-out), an output buffer as its size; each output
 // is printed as "outN=TEXT" (N: the argument's position), "result=N" last
-// (on stderr when --props-out names standard output).
+// (on stderr when --props-out or --log names standard output).
 // Installer properties come as NAME=VALUE lines from FILE or stdin, never
 // from the command line (they may hold passwords); --props-out writes them
 // back after the call (mode 0600, written whole); --log appends each INFO record of the
@@ -289,9 +289,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     long long result = e->invoke(fn, a);
-    // Properties written to standard output come alone: the lines go to
-    // standard error then.
-    std::ostream& lines = !propsout.empty() && w32::stdstreams::isStandardOutput(propsout) ? std::cerr : std::cout;
+    // Properties or a log written to standard output come alone: the lines
+    // go to standard error then.
+    const bool named = (!propsout.empty() && w32::stdstreams::isStandardOutput(propsout)) ||
+                       (!logpath.empty() && w32::stdstreams::isStandardOutput(logpath));
+    std::ostream& lines = named ? std::cerr : std::cout;
     for (std::size_t k = 0; k < a.size(); ++k) {
         if (a[k].kind == 'o' || a[k].kind == 'b')
             lines << "out" << k + 1 << "=" << std::string(a[k].buffer.data()) << "\n";
