@@ -41,6 +41,7 @@
 #include "pillowimage.h"
 #include "printing.h"
 #include "sandbox.h"
+#include "targetrig.h"
 #include "ulvhlps/registry.h"
 #include "ulvimaging/imaging.h"
 #include "vad32qq.h"
@@ -529,6 +530,27 @@ TEST_F(ViewerTest, APrintToAFileNeverReplacesTheDocumentAndGivesUpOnAFifo) {
     EXPECT_TRUE(bytesOf(seal) == sealBytes);
     EXPECT_TRUE(viewerui::printHeadless(doc, "file:" + box.path("beside.pdf")));
     EXPECT_EQ(pdfPages(box.path("beside.pdf")), 3);
+}
+
+// A print to a file onto every kind of name, as every writer of the suite
+// writes it: a link's file gets the PDF and the link stays, a file with
+// other names keeps them, a device or a FIFO's reader takes the PDF, a
+// socket or folder is refused and stays.
+TEST_F(ViewerTest, APrintToAFileTreatsEveryKindOfNameByWhatItIs) {
+    viewerui::CImgviewDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(fax3));
+    for (ulvtest::TargetKind kind : ulvtest::allTargetKinds()) {
+        SCOPED_TRACE(ulvtest::targetKindName(kind));
+        const std::string folder = box.path(std::string("k-") + ulvtest::targetKindName(kind));
+        ASSERT_TRUE(fs::create_directory(folder));
+        ulvtest::TargetRig rig(folder, kind, "out.pdf");
+        if (!rig.available()) continue;
+        const bool printed = viewerui::printHeadless(doc, "file:" + rig.name());
+        if (kind == ulvtest::TargetKind::fifo || rig.holdsContent()) EXPECT_EQ(rig.received().rfind("%PDF-", 0), 0u);
+        EXPECT_TRUE(rig.check(printed));
+        EXPECT_EQ(printed, !rig.refused());
+    }
+    EXPECT_EQ(anoCopies(), 0);
 }
 
 // A fax prints as one-bit images: lossless (the samples tiff2pdf writes from
