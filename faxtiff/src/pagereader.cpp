@@ -128,7 +128,6 @@ int tiffpagereader_c::readline(std::uint8_t* out, int size) {
     }
 }
 
-
 bool tiffpagereader_c::noeolpage() {
     // Without EOLs the lines follow each other exactly: every code must
     // decode, no line may break off, and no more lines than the page has
