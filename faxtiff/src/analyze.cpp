@@ -14,6 +14,7 @@
 #include "t4encoder.h"
 #include "ulvhlps/filehelpers.h"
 #include "ulvhlps/textfile.h"
+#include "w32/error.h"
 #include "w32/format.h"
 
 namespace bxpages {
@@ -64,14 +65,16 @@ private:
     bool on_ = false;
 };
 
-// False when the page cannot be decoded faithfully (its lines would be
-// counted as what they are not).
-bool analysepage(int handle, report_c& report, counts_s& c) {
+// 0 when the page was counted, else the reason it cannot be: a page that
+// cannot be decoded faithfully (its width or coding; its lines would be
+// counted as what they are not), or one of which no line decodes.
+w32::DWORD analysepage(int handle, report_c& report, counts_s& c) {
     tiffpagereader_c reader;
     reader.bind(handle, slot(handle));
     std::uint8_t line[256];
     std::uint8_t coded[4096];
-    for (int k = 0; k < kMaxLinesPerPage && reader.readline(line, sizeof line) == kFaxLineBytes; ++k) {
+    int k = 0;
+    for (; k < kMaxLinesPerPage && reader.readline(line, sizeof line) == kFaxLineBytes; ++k) {
         ++c.good;
         const unsigned pixels = static_cast<unsigned>(reader.lastpixels());
         if (pixels > kFaxPixels) ++c.longlines;
@@ -81,7 +84,13 @@ bool analysepage(int handle, report_c& report, counts_s& c) {
                     static_cast<unsigned>(n), 100 - n * 100 / kFaxLineBytes);
     }
     c.bad += static_cast<unsigned>(reader.errorlines());
-    return !reader.failed();
+    if (reader.failed()) return w32::ERROR_NOT_SUPPORTED;
+    return k == 0 ? w32::ERROR_INVALID_DATA : 0;
+}
+
+int refuse(w32::DWORD reason) {
+    w32::SetLastError(reason);
+    return 0;
 }
 
 }  // namespace
@@ -91,40 +100,42 @@ bool analysepage(int handle, report_c& report, counts_s& c) {
 using namespace bxpages;
 
 BXPAGES_API int tiffAnalyze(const char* path, unsigned* goodlines, unsigned* badlines, const char* reportpath) {
-    if (!path || ulvhlps::hlp_files::doesfileexist(path) != 1) return 0;
-    if (reportpath && samefile(path, reportpath)) return 0;
+    if (!path) return refuse(w32::ERROR_INVALID_PARAMETER);
+    if (ulvhlps::hlp_files::doesfileexist(path) != 1) return refuse(w32::ERROR_FILE_NOT_FOUND);
+    if (reportpath && samefile(path, reportpath)) return refuse(w32::ERROR_INVALID_PARAMETER);
     int handle = -1;
-    if (tiffOpenFile(path, &handle) != 0) return 0;
+    if (tiffOpenFile(path, &handle) != 0) return refuse(w32::ERROR_BAD_FORMAT);
     setacceptg4(handle, 1);
     tiffpageinfo_s d{};
     // A file without a readable page has nothing to analyse (and gets no report).
     if (tiffFindFirstPage(handle, &d) != 0) {
         tiffCloseFile(handle);
-        return 0;
+        return refuse(w32::ERROR_BAD_FORMAT);
     }
     report_c report;
     if (!report.open(reportpath)) {
+        const w32::DWORD reason = w32::GetLastError();
         tiffCloseFile(handle);
-        return 0;
+        return refuse(reason ? reason : w32::ERROR_CANNOT_MAKE);
     }
     counts_s c;
     unsigned page = 1;
-    bool ok = true;
+    w32::DWORD reason = 0;
     do {
         report.line("");
         report.line("analyzing tiff file: '%s', page: %lu", path, page);
         report.line("%s", kDashes);
-        ok = analysepage(handle, report, c);
+        reason = analysepage(handle, report, c);
         ++page;
-    } while (ok && tiffFindNextPage(handle, &d) == 0);
+    } while (reason == 0 && tiffFindNextPage(handle, &d) == 0);
     // A page that could not be read, or decoded, leaves no counts and no
     // report: they would not describe the file.
-    if (ok && pagesleft(handle)) ok = false;
+    if (reason == 0 && pagesleft(handle)) reason = w32::ERROR_BAD_FORMAT;
     tiffCloseFile(handle);
-    if (!ok) {
+    if (reason != 0) {
         report.close();
         if (reportpath) std::remove(reportpath);
-        return 0;
+        return refuse(reason);
     }
     report.line("");
     report.line("%s", kDashes);
@@ -135,7 +146,7 @@ BXPAGES_API int tiffAnalyze(const char* path, unsigned* goodlines, unsigned* bad
     // A report that did not reach its file whole is not left behind.
     if (!report.close()) {
         std::remove(reportpath);
-        return 0;
+        return refuse(w32::ERROR_WRITE_FAULT);
     }
     if (goodlines) *goodlines = c.good;
     if (badlines) *badlines = c.bad;

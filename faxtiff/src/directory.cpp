@@ -2,7 +2,9 @@
 // the link to the next page. Everything is bounded by the file's size:
 // entry counts and arrays are checked in 64 bits before they are read, a
 // rational with a zero denominator refuses the page, and a chain that comes
-// back to a directory already read ends.
+// back to a directory already read ends. Values are in the file's byte
+// order (little- or big-endian); a tag given twice counts once, as its
+// first entry says (as libtiff reads it).
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -15,6 +17,25 @@ namespace bxpages {
 
 namespace {
 
+std::uint16_t get16(const tifffile_s& f, const std::uint8_t* p) {
+    return f.bigendian ? static_cast<std::uint16_t>(p[0] << 8 | p[1]) : le16(p);
+}
+std::uint32_t get32(const tifffile_s& f, const std::uint8_t* p) {
+    return f.bigendian ? std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3]
+                       : le32(p);
+}
+
+// A single value of an entry by its type: a short sits in the first two
+// bytes of the value field, a long fills it (the same low 16 bits as before
+// for a little-endian file, whatever the type).
+std::uint32_t value32(const tifffile_s& f, std::uint16_t type, const std::uint8_t* value) {
+    switch (type) {
+    case 1: case 6: return value[0];
+    case 3: case 8: return get16(f, value);
+    case 4: case 9: return get32(f, value);
+    default: return get16(f, value);
+    }
+}
 
 int elementsize(std::uint16_t type) {
     switch (type) {
@@ -49,13 +70,13 @@ bool readarray(tifffile_s& f, std::uint16_t type, std::uint32_t count, const std
     if (total > 4) {
         if (total > size) return false;
         raw.resize(total);
-        if (!readat(f, le32(valuefield), total, size, raw.data())) return false;
+        if (!readat(f, get32(f, valuefield), total, size, raw.data())) return false;
         p = raw.data();
     }
     out.resize(count);
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint8_t* e = p + std::size_t(i) * es;
-        out[i] = es == 4 ? le32(e) : es == 2 ? le16(e) : e[0];
+        out[i] = es == 4 ? get32(f, e) : es == 2 ? get16(f, e) : e[0];
     }
     return true;
 }
@@ -64,8 +85,8 @@ bool readrational(tifffile_s& f, std::uint16_t type, const std::uint8_t* valuefi
                   std::uint16_t& out) {
     if (type != 5) return false;
     std::uint8_t r[8];
-    if (!readat(f, le32(valuefield), 8, size, r)) return false;
-    std::uint32_t num = le32(r), den = le32(r + 4);
+    if (!readat(f, get32(f, valuefield), 8, size, r)) return false;
+    std::uint32_t num = get32(f, r), den = get32(f, r + 4);
     if (den == 0) return false;
     out = static_cast<std::uint16_t>(num / den);
     return true;
@@ -94,7 +115,7 @@ int readdirectory(tifffile_s& f, std::uint32_t offset, tiffpageinfo_s* info) {
     f.window = head;
     f.windowstart = offset;
     f.windowlen = static_cast<std::uint32_t>(headlen);
-    std::uint32_t n = le16(head);
+    std::uint32_t n = get16(f, head);
     std::vector<std::uint8_t> entries(std::size_t(n) * 12 + 4);
     if (2 + entries.size() <= headlen) {
         std::memcpy(entries.data(), head + 2, entries.size());
@@ -105,21 +126,24 @@ int readdirectory(tifffile_s& f, std::uint32_t offset, tiffpageinfo_s* info) {
 
     bool haveoffsets = false, havecounts = false;
     std::vector<std::uint32_t> offsets, counts;
+    std::vector<std::uint16_t> seen;
     bool failed = false;
     for (std::uint32_t i = 0; i < n && !failed; ++i) {
         const std::uint8_t* e = entries.data() + std::size_t(i) * 12;
-        std::uint16_t tag = le16(e), type = le16(e + 2);
-        std::uint32_t count = le32(e + 4);
+        std::uint16_t tag = get16(f, e), type = get16(f, e + 2);
+        std::uint32_t count = get32(f, e + 4);
         const std::uint8_t* value = e + 8;
+        if (std::find(seen.begin(), seen.end(), tag) != seen.end()) continue;
+        seen.push_back(tag);
         switch (tag) {
-        case 256: d.width = le16(value); break;
-        case 257: d.length = le16(value); break;
+        case 256: d.width = static_cast<std::uint16_t>(value32(f, type, value)); break;
+        case 257: d.length = static_cast<std::uint16_t>(value32(f, type, value)); break;
         case 259:
-            d.compression = le16(value);
+            d.compression = static_cast<std::uint16_t>(value32(f, type, value));
             if (!(d.compression == 3 || d.compression == 7 || (d.compression == 4 && f.acceptg4))) failed = true;
             break;
-        case 262: d.photometric = le16(value); break;
-        case 266: d.fillorder = le16(value); break;
+        case 262: d.photometric = static_cast<std::uint16_t>(value32(f, type, value)); break;
+        case 266: d.fillorder = static_cast<std::uint16_t>(value32(f, type, value)); break;
         case 273:
         case 279: {
             auto& other = tag == 273 ? counts : offsets;
@@ -133,14 +157,14 @@ int readdirectory(tifffile_s& f, std::uint32_t offset, tiffpageinfo_s* info) {
             (tag == 273 ? haveoffsets : havecounts) = true;
             break;
         }
-        case 278: f.rowsperstrip = le32(value); break;
+        case 278: f.rowsperstrip = f.bigendian ? value32(f, type, value) : le32(value); break;
         case 282:
             if (!readrational(f, type, value, size, d.xres)) failed = true;
             break;
         case 283:
             if (!readrational(f, type, value, size, d.yres)) failed = true;
             break;
-        case 292: d.t4options = le16(value); break;
+        case 292: d.t4options = static_cast<std::uint16_t>(value32(f, type, value)); break;
         default: break;
         }
     }
@@ -164,7 +188,7 @@ int readdirectory(tifffile_s& f, std::uint32_t offset, tiffpageinfo_s* info) {
     d.bytecount = f.databytes;
 
     f.linkpos = offset + 2 + n * 12;
-    f.nextifd = le32(entries.data() + std::size_t(n) * 12);
+    f.nextifd = get32(f, entries.data() + std::size_t(n) * 12);
     f.visited.push_back(offset);
     if (!seekto(f.file, f.datastart)) return -1;
     f.length = d.length;

@@ -61,6 +61,7 @@ struct tifffile_s {
     std::uint32_t pendingff = 0;
     std::vector<std::uint32_t> visited;
     std::int64_t size = -1;  // of a file opened for reading, taken at open
+    bool bigendian = false;  // a file opened for reading that begins "MM"
     // The bytes around the directory being read (only while it is read).
     const std::uint8_t* window = nullptr;
     std::uint64_t windowstart = 0;

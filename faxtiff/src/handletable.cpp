@@ -86,13 +86,21 @@ BXPAGES_API int tiffOpenFile(const char* path, int* handle) {
     g_slots[i] = std::make_unique<tifffile_s>();
     tifffile_s& f = *g_slots[i];
     f.file = h;
+    // Little-endian ("II") or big-endian ("MM") TIFF; the engine writes the
+    // former only.
     std::uint8_t header[8];
-    if (readsome(h, header, 8) != 8 || header[0] != 'I' || header[1] != 'I' || header[2] != 42 || header[3] != 0 ||
-        le32(header + 4) == 0) {
+    const bool read = readsome(h, header, 8) == 8;
+    const bool little = read && header[0] == 'I' && header[1] == 'I' && header[2] == 42 && header[3] == 0;
+    const bool big = read && header[0] == 'M' && header[1] == 'M' && header[2] == 0 && header[3] == 42;
+    const std::uint32_t first = big ? std::uint32_t(header[4]) << 24 | std::uint32_t(header[5]) << 16 |
+                                          std::uint32_t(header[6]) << 8 | header[7]
+                                    : le32(header + 4);
+    if (!(little || big) || first == 0) {
         dropslot(i);
         return -1;
     }
-    f.firstifd = f.nextifd = le32(header + 4);
+    f.bigendian = big;
+    f.firstifd = f.nextifd = first;
     f.size = filesize(h);
     f.readahead.setcapacity(f.size < 0 ? 0 : static_cast<std::uint64_t>(f.size));
     f.linkpos = 4;

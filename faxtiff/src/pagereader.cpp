@@ -4,6 +4,7 @@
 #include <new>
 
 #include "handles.h"
+#include "sysio.h"
 #include "t4tables.h"
 
 namespace bxpages {
@@ -13,6 +14,7 @@ void tiffpagereader_c::reset() {
     handle_ = -1;
     lsbfirst_ = 1;
     needsync_ = 1;
+    noeol_ = false;
     page_.release();  // reset follows release; the pointer is only cleared
     pagesize_ = 0;
     pagelines_ = 0;
@@ -38,6 +40,12 @@ void tiffpagereader_c::bind(int handle, tifffile_s* file) {
     handle_ = handle;
     file_ = file;
     lsbfirst_ = file && file->fillorder == 2 ? 1 : 0;
+    // Lines are 1728 pixels: a page of another width (0 is a page without
+    // the tag, which the engine takes as a fax page) would be widened.
+    if (file && file->width != kFaxPixels && file->width != 0) {
+        failed_ = true;
+        return;
+    }
     if (file && !ownlinedecoder(file->compression, file->t4options)) {
         // Opened at the first line: binding costs nothing for pages not read.
         if (codecdecodable(file->compression)) codecstate_ = 1;
@@ -93,12 +101,16 @@ int tiffpagereader_c::readline(std::uint8_t* out, int size) {
     if (!out || size < kFaxLineBytes || !file_ || failed_) return 0;
     if (codecstate_) return codecline(out);
     if (needsync_) {
-        if (!bits_.skiptoeol(11)) return 0;
+        // A page whose data does not begin with an EOL may be coded without
+        // them (or put them after its lines): its first line then starts at
+        // once, and each line ends with its 1728th pixel.
         needsync_ = 0;
+        noeol_ = !bits_.startswitheol() && noeolpage();
+        if (!noeol_ && !bits_.skiptoeol(11)) return 0;
     }
     for (;;) {
         int pixels = 0;
-        switch (bits_.decodeline(out, pixels)) {
+        switch (bits_.decodeline(out, pixels, noeol_)) {
         case t4step::eol:
             lastpixels_ = pixels;
             return kFaxLineBytes;
@@ -114,6 +126,34 @@ int tiffpagereader_c::readline(std::uint8_t* out, int size) {
             break;
         }
     }
+}
+
+bool tiffpagereader_c::noeolpage() {
+    // Without EOLs the lines follow each other exactly: every code must
+    // decode, no line may break off, and no more lines than the page has
+    // may come before its end (EOLs, fill, the end of the data). Anything
+    // else (bits before a first EOL, a page read in the other bit order,
+    // whose noise decodes as runs) is read as before, from the first EOL.
+    constexpr int kMostLines = 100000;
+    const int most = file_->length ? file_->length : kMostLines;
+    std::uint8_t scratch[kFaxLineBytes];
+    int lines = 0;
+    bool whole = false;
+    for (;;) {
+        int pixels = 0;
+        const t4step r = bits_.decodeline(scratch, pixels, true);
+        if (r == t4step::eol && ++lines <= most) continue;
+        if (r == t4step::endofdata) {
+            if (pixels == kFaxPixels) ++lines;
+            whole = lines > 0 && lines <= most;
+        }
+        break;
+    }
+    // Back to the page's first byte.
+    bits_.reset();
+    file_->stripindex = file_->stripconsumed = 0;
+    if (file_->created && !file_->strips.empty() && !seekto(file_->file, file_->strips[0].offset)) return false;
+    return whole;
 }
 
 bool tiffpagereader_c::allocatelines(int lines, bool whiten) {

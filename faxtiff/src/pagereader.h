@@ -33,9 +33,9 @@ public:
     // end of the page or when no further line can be decoded. Pages that are
     // not one-dimensional modified Huffman go through libtiff's codec.
     int readline(std::uint8_t* out, int size);
-    // True when the bound page cannot be decoded faithfully: a coding that
-    // neither decoder takes, or one that libtiff's codec refused. Its lines
-    // end early and decodepage fails.
+    // True when the bound page cannot be decoded faithfully: a width other
+    // than 1728, a coding that neither decoder takes, or one that libtiff's
+    // codec refused. Its lines end early and decodepage fails.
     bool failed() const { return failed_; }
 
     // The page buffer for the bound page, white (whiten false leaves its
@@ -62,11 +62,15 @@ private:
     // A page buffer of lines plus 10 spare lines.
     bool allocatelines(int lines, bool whiten);
     int codecline(std::uint8_t* out);
+    // True when the bound page's data reads whole as lines without EOLs;
+    // starts the page's data again either way.
+    bool noeolpage();
 
     tifffile_s* file_ = nullptr;
     int handle_ = -1;
     int lsbfirst_ = 1;
     int needsync_ = 1;
+    bool noeol_ = false;  // the page's lines carry no EOL
     std::unique_ptr<std::uint8_t[]> page_;
     std::unique_ptr<std::uint8_t[]> spare_;  // the last page's buffer, for the next
     std::size_t pagecapacity_ = 0;           // of page_ or spare_

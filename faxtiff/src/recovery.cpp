@@ -45,14 +45,17 @@ bool recoverpage(int in, int out, const tiffpageinfo_s& d, int lsbfirst, unsigne
     CLazyFileWriter writer(fo->file);
     std::uint8_t line[256];
     bool ok = true;
-    for (int k = 0; ok && k < kMaxLinesPerPage && reader.readline(line, sizeof line) == kFaxLineBytes; ++k) {
+    int k = 0;
+    for (; ok && k < kMaxLinesPerPage && reader.readline(line, sizeof line) == kFaxLineBytes; ++k) {
         ok = writecodedline(*fo, &writer, line, kFaxLineBytes, 1);
         ++lines;
     }
     if (!writer.flush()) ok = false;
     if (!ok) fo->writeerror = true;
     errors += static_cast<unsigned>(reader.errorlines());
-    return ok;
+    // A page that cannot be read (its width, its coding) or of which no line
+    // decodes in this bit order is not recovered: the copy fails.
+    return ok && !reader.failed() && k > 0;
 }
 
 // Sizes compare as the file helpers give them (0xFFFFFFFF when unknown).
@@ -113,12 +116,15 @@ BXPAGES_API int tiffRecoverFax(const char* path) {
     const std::string first = w32::text::utf8ToAnsi(out.workutf8());
     const std::string second = w32::text::utf8ToAnsi(out.scratch("m~" + out.workutf8().substr(out.workutf8().rfind('/') + 1)));
     unsigned e1 = 0, e2 = 0;
-    if (!recoverinto(path, first.c_str(), 1, &e1)) return kRecoverFailed;
-    if (e1 > kGoodEnough) {
-        if (!recoverinto(path, second.c_str(), 0, &e2)) return kRecoverFailed;
+    // A copy that failed (a page without a line in that bit order, for
+    // one) does not count; without any, the fax stays as it is.
+    const bool firstok = recoverinto(path, first.c_str(), 1, &e1);
+    if (!firstok || e1 > kGoodEnough) {
+        const bool secondok = recoverinto(path, second.c_str(), 0, &e2);
+        if (!firstok && !secondok) return kRecoverFailed;
         // The copy that refused fewer lines; when the second is no better,
         // the one that kept more data.
-        const bool takesecond = e2 < e1 || filebytes(first) <= filebytes(second);
+        const bool takesecond = !firstok || (secondok && (e2 < e1 || filebytes(first) <= filebytes(second)));
         if (takesecond && !sys()->MoveFileExA(second.c_str(), first.c_str(), w32::MOVEFILE_REPLACE_EXISTING))
             return kRecoverFailed;
     }

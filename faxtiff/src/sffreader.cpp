@@ -146,13 +146,15 @@ private:
         return true;
     }
 
+    // Finishes the page being written; a page of which no line was read
+    // would be a TIFF page without lines, and fails the conversion.
     bool flushpage() {
         if (!writer_) return true;
         bool ok = writer_->flush();
         writer_.reset();
         if (!ok)
             if (tifffile_s* f = slot(output_)) f->writeerror = true;
-        return ok;
+        return ok && pagelines_ > 0;
     }
 
     bool closeoutput() {

@@ -87,7 +87,9 @@ private:
         tiffpagereader_c reader;
         reader.bind(input_, slot(input_));
         std::uint32_t white = 0;
+        std::uint32_t lines = 0;
         while (reader.readline(line_, sizeof line_) == kFaxLineBytes) {
+            ++lines;
             if (iswhite()) {
                 ++white;
                 continue;
@@ -108,7 +110,8 @@ private:
             }
             if (!put(lead, leadlen) || !put(coded_, static_cast<std::size_t>(n))) return false;
         }
-        if (reader.failed()) return false;
+        // A page of which no line decodes would become an empty SFF page.
+        if (reader.failed() || lines == 0) return false;
         return flushwhite(white);
     }
 

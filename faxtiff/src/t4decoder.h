@@ -3,6 +3,10 @@
 // through the lookup tables and each run is filled at once. Eight or more 0 bits and a 1
 // are an EOL; seven 0 bits and a 1 (an extended make-up code, not taken)
 // are an invalid code. Lines are 1728 pixels, 216 bytes, set bit white.
+// Lines end at their EOL; on a page coded without EOLs (they are optional:
+// each line starts where the one before ended) a line ends with the
+// terminating code that completes its 1728 pixels, and an EOL that follows
+// it belongs to it.
 #pragma once
 
 #include <cstdint>
@@ -89,11 +93,21 @@ public:
     // codes, EOL, errors, the end of the data, the end of the line) goes one
     // code at a time through the exact path. An EOL before 1728 pixels
     // whitens the rest of the line.
-    t4step decodeline(std::uint8_t* out, int& pixels) {
+    t4step decodeline(std::uint8_t* out, int& pixels, bool noeol = false) {
         reservoir_s b = held_;
-        const t4step r = decode(b, out, pixels);
+        const t4step r = noeol ? decode<true>(b, out, pixels) : decode<false>(b, out, pixels);
         held_ = b;
         return r;
+    }
+
+    // True when the data begins as an EOL does: eight or more 0 bits (no
+    // code begins so) before the first 1, or nothing but 0 bits; data read
+    // in the wrong bit order keeps its leading zero byte. Takes no bits.
+    bool startswitheol() {
+        reservoir_s b = held_;
+        refill(b);
+        held_ = b;
+        return b.acc == 0 || __builtin_ctzll(b.acc) >= 8;
     }
 
     // Skips up to and including the next run of at least `minzeros` 0 bits
@@ -132,11 +146,16 @@ private:
     };
 
 #define BXPAGES_INLINE inline __attribute__((always_inline))
+    // kNoEol: the line also ends after the terminating code that brings it
+    // to 1728 pixels or more (the fast patterns then stay below 1728, so
+    // that none runs on into the next line's first code).
+    template <bool kNoEol>
     BXPAGES_INLINE t4step decode(reservoir_s& b, std::uint8_t* out, int& pixels) {
         const t4fast_s* const fast = fast_;
         int black = 0;
         PixelWriter w{out};
         int count = 0;
+        bool ended = false;  // kNoEol: the last code was terminating
         if (b.n < 32) refill(b);
         // The commonest line, all white (make-up 1728, white 0, EOL), at once.
         if ((b.acc & kWhiteLineMask) == whiteline_ && (b.acc >> kWhiteLineBits & 0xFF) == 0 &&
@@ -148,18 +167,22 @@ private:
             return t4step::eol;
         }
         for (;;) {
+            if constexpr (kNoEol) {
+                if (ended && count >= kFaxPixels) return endwithoutEol(b, count, pixels);
+            }
             if (b.n < 32) refill(b);
             if (b.n >= kFastBits) [[likely]] {
                 const t4fast_s e = fast[(black << kFastBits) | static_cast<int>(b.acc & ((1u << kFastBits) - 1))];
-                if (e.kind == kFastPattern && count + e.pixels <= kFaxPixels) [[likely]] {
+                if (e.kind == kFastPattern && count + e.pixels + (kNoEol ? 1 : 0) <= kFaxPixels) [[likely]] {
                     b.acc >>= e.bits;
                     b.n -= e.bits;
                     count += e.pixels;
                     w.pattern(e.value, e.pixels);
                     black ^= e.flip;
+                    if constexpr (kNoEol) ended = true;
                     continue;
                 }
-                if (e.kind == kFastZeros) return endline(b, w, count, pixels);
+                if (e.kind == kFastZeros) return endline<kNoEol>(b, w, count, pixels);
                 if (e.kind == kFastRun) {
                     b.acc >>= e.bits;
                     b.n -= e.bits;
@@ -168,6 +191,7 @@ private:
                     count += run;
                     if (count > 0x40000000) count = 0x40000000;
                     black ^= e.flip;
+                    if constexpr (kNoEol) ended = e.flip != 0;
                     continue;
                 }
             }
@@ -194,6 +218,7 @@ private:
                 count += e.run;
                 if (count > 0x40000000) count = 0x40000000;
                 if (e.kind == kT4Terminating) black ^= 1;
+                if constexpr (kNoEol) ended = e.kind == kT4Terminating;
                 continue;
             }
             if (e.kind == kT4Invalid) {
@@ -201,16 +226,29 @@ private:
                 // A code cut by the end of the data is the end, not an error.
                 return eof_ && b.n < kLookupBits ? t4step::endofdata : t4step::invalid;
             }
-            return endline(b, w, count, pixels);
+            return endline<kNoEol>(b, w, count, pixels);
         }
     }
 
-    // Seven or more zeros: EOL when at least eight come before a 1.
+    // A line of a page without EOLs is complete; an EOL (eight or more 0
+    // bits, which begin no code, and a 1) right after it is its own.
+    BXPAGES_INLINE t4step endwithoutEol(reservoir_s& b, int count, int& pixels) {
+        pixels = count;
+        if (b.n < 57) refill(b);
+        if (b.n >= 8 && (b.acc & 0xFF) == 0) zerorun(b);
+        return t4step::eol;
+    }
+
+    // Seven or more zeros: EOL when at least eight come before a 1. On a
+    // page without EOLs one can only stand where a line would begin (the
+    // end of the page); within a line it is an error.
+    template <bool kNoEol>
     BXPAGES_INLINE t4step endline(reservoir_s& b, PixelWriter& w, int count, int& pixels) {
         pixels = count;
         const int zeros = zerorun(b);
         if (zeros < 0) return t4step::endofdata;
         if (zeros < 8) return t4step::invalid;
+        if constexpr (kNoEol) return count == 0 ? t4step::endofdata : t4step::invalid;
         if (count < kFaxPixels) w.put(kFaxPixels - count, true);
         return t4step::eol;
     }

@@ -120,12 +120,13 @@ TEST_F(Engine, WrittenDirectoriesByteForByte) {
     EXPECT_EQ(tiffCountPages(p.c_str()), 2);
 }
 
-TEST_F(Engine, OpenRefusesWhatIsNotALittleEndianTiff) {
+TEST_F(Engine, OpenRefusesWhatIsNotATiff) {
     struct Case {
         const char* name;
         std::string bytes;
     } cases[] = {
-        {"big-endian", std::string("MM\0\x2a\0\0\0\x08", 8) + std::string(200, '\0')},
+        {"big-endian, first directory 0", std::string("MM\0\x2a\0\0\0\0", 8) + std::string(200, '\0')},
+        {"big-endian, not 42", std::string("MM\x2a\0\0\0\0\x08", 8) + std::string(200, '\0')},
         {"first directory 0", std::string("II\x2a\0\0\0\0\0", 8)},
         {"not 42", std::string("II\x2b\0\x08\0\0\0", 8)},
         {"short header", std::string("II\x2a\0", 4)},

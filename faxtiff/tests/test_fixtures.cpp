@@ -148,14 +148,16 @@ TEST_F(Fixtures, ToolMadeFilesReadAsLibtiffReadsThem) {
     EXPECT_EQ(ae.substr(0, 1), "0") << ae;
 }
 
-TEST_F(Fixtures, BigEndianFilesAreRefused) {
+TEST_F(Fixtures, BigEndianFilesReadAsLibtiffReadsThem) {
     const std::string g2 = ghostscript(2), mm = box.path("mm.tif");
     ASSERT_EQ(faxtest::run("tiffcp -B '" + g2 + "' '" + mm + "'"), 0);
     EXPECT_EQ(tiffinfopages(mm), 3);
     EXPECT_EQ(faxtest::readfile(mm).substr(0, 2), "MM");
-    int h = -1;
-    EXPECT_EQ(tiffOpenFile(mm.c_str(), &h), -1);
-    EXPECT_EQ(tiffCountPages(mm.c_str()), 0);
+    EXPECT_EQ(tiffCountPages(mm.c_str()), 3);
+    const auto expect = faxtest::readwithlibtiff(mm);
+    const auto got = enginepages(mm);
+    ASSERT_EQ(got.size(), 3u);
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(got[i] == expect[i].lines) << "page " << i;
 }
 
 }  // namespace

@@ -144,19 +144,21 @@ TEST_F(Repair, RecoveryMeasuresRefusedLinesPerThousand) {
         int lsbfirst;
         unsigned permille;
         std::vector<Line> lines;
+        bool written = true;
     } cases[] = {
         {"every line decodes", {{p2.data, 1000}}, 1, 0, std::vector<Line>(1000, kWhite)},
-        {"a page without lines", {{CodedPage().data, 0}}, 1, 1000, {}},
+        {"a page without lines: no copy", {{CodedPage().data, 0}}, 1, 12345, {}, false},
         {"30 refused lines in 2,000", {{p1.data, 1000}, {p2.data, 1000}}, 1, 15, {}},
         {"no FillOrder tag: read most significant bit first whatever is asked",
          {{reversed(p2.data), 1000, 98, 0}}, 1, 0, std::vector<Line>(1000, kWhite)},
-        {"only refused lines", {{bad.data, 5}}, 1, 1000, {}},
+        {"only refused lines: no copy", {{bad.data, 5}}, 1, 12345, {}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::string in = write("in.tif", handtiff(c.pages)), out = path("out.tif");
         unsigned e = 12345;
-        ASSERT_EQ(bxpages::recoverfax(in.c_str(), out.c_str(), c.lsbfirst, &e), 1);
+        ASSERT_EQ(bxpages::recoverfax(in.c_str(), out.c_str(), c.lsbfirst, &e), c.written ? 1 : 0);
+        EXPECT_EQ(std::filesystem::exists(out), c.written);
         EXPECT_EQ(e, c.permille);
         if (!c.lines.empty()) {
             EXPECT_TRUE(linesof(out) == c.lines);

@@ -195,6 +195,8 @@ TEST_F(Sff, BadFilesFailAndLeaveTheOutputAsItWas) {
         {"line data cut by the end of the file", SffBuilder().page(1).raw("\x10\x01\x02").bytes()},
         {"no page", SffBuilder().end().bytes()},
         {"only lines, no page", SffBuilder().line(kA).white(5).end().bytes()},
+        {"a second page without lines", SffBuilder().page(1).line(kA).page(1).end().bytes()},
+        {"a page whose only line does not decode", SffBuilder().page(1).raw(std::string("\x02\x80\x00", 3)).end().bytes()},
         {"a first page offset beyond the file",
          [] {
              std::string s = SffBuilder().page(1).line(kA).end().bytes();

@@ -15,6 +15,23 @@
 #include "faxtiff/repair.h"
 #include "ulvhlps/filehelpers.h"
 #include "ulvhlps/path.h"
+#include "w32/error.h"
+
+namespace {
+
+// Why the analysis refused the file, as tiffAnalyze sets the last error.
+const char* reason(w32::DWORD error) {
+    switch (error) {
+    case w32::ERROR_FILE_NOT_FOUND: return "no such file";
+    case w32::ERROR_BAD_FORMAT: return "not a TIFF file with fax pages that can be read to the end";
+    case w32::ERROR_NOT_SUPPORTED:
+        return "a page that is not a fax page of 1728 pixels in modified Huffman, two-dimensional or Group 4 coding";
+    case w32::ERROR_INVALID_DATA: return "a page of which no line decodes";
+    default: return w32::ErrorText(error);
+    }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2 || !*argv[1]) {
@@ -36,7 +53,7 @@ int main(int argc, char** argv) {
         report = unique;
     }
     if (!tiffAnalyze(argv[1], nullptr, nullptr, report.c_str())) {
-        std::fprintf(stderr, "bxtiffanalyze: %s could not be analysed\n", argv[1]);
+        std::fprintf(stderr, "bxtiffanalyze: %s could not be analysed: %s\n", argv[1], reason(w32::GetLastError()));
         return 1;
     }
     std::printf("%s\n", report.c_str());
