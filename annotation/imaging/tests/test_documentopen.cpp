@@ -310,6 +310,27 @@ TEST(DocumentOpen, AFaxAnotherReaderHoldsIsDrawnAndAMissingOneIsAnError) {
     EXPECT_NE(::access(none.c_str(), F_OK), 0);
 }
 
+TEST(DocumentOpen, StandInsForAMissingFaxCostLittleMemoryAPage) {
+    ulvtest::Sandbox box;
+    const std::string fax = box.path("fax.tif"), script = box.path("notes.txt"), ano = box.path("doc.ano");
+    const int pages = 10000;
+    writefax(fax, pages, 20, 8);
+    std::string notes;
+    for (int p = 1; p <= pages; ++p)
+        notes += "note 100 2 900 18 text=\"note of page " + std::to_string(p) + "\" page=" + std::to_string(p) + "\n";
+    ASSERT_TRUE(faxtest::writefile(script, notes));
+    std::string out;
+    ASSERT_EQ(run("'" + kProgram + "' save '" + fax + "' '" + ano + "' --objects '" + script + "'", &out), 0) << out;
+    ASSERT_EQ(std::remove(fax.c_str()), 0);
+    const std::string png = box.path("page.png");
+    // Each page shows a stand-in; the render of one of them fails, and
+    // neither it nor the list of the objects needs memory by the page.
+    EXPECT_EQ(run("'" + kProgram + "' render '" + ano + "' --mono -o '" + png + "' --page 5000", &out, 1 << 20), 1)
+        << out.substr(0, 300);
+    EXPECT_NE(::access(png.c_str(), F_OK), 0);
+    EXPECT_EQ(run("'" + kProgram + "' list '" + ano + "' >/dev/null", &out, 1 << 20), 0) << out.substr(0, 300);
+}
+
 TEST(DocumentOpen, TheLayerOpensAFaxAnotherReaderHoldsAndSavesItsReference) {
     ulvtest::Sandbox box;
     const std::string fax = box.path("fax.tif");
