@@ -264,6 +264,37 @@ TEST(DocumentOpen, AnEmbeddedFaxOpensInLittleMoreSpaceThanTheBareFax) {
                   limit), 0) << out;
 }
 
+TEST(DocumentOpen, ABurnOfPagesTakenInTurnFromSeveralFaxesWritesTheirPages) {
+    ulvtest::Sandbox box;
+    std::vector<std::string> faxes;
+    std::vector<std::vector<faxtest::Page>> pages;
+    for (unsigned k = 0; k < 3; ++k) {
+        faxes.push_back(box.path("fax" + std::to_string(k) + ".tif"));
+        writefax(faxes.back(), 4, 80, k);
+        pages.push_back(faxtest::readwithlibtiff(faxes.back()));
+    }
+    const std::string ano = documentof(box.path("doc.ano"), faxes, 12, 80);
+    char name[QQ_NAME_BUFFER];
+    std::strcpy(name, ano.c_str());
+    const std::int16_t h = qq_AnnOpenFile(0, name, 1, 2);
+    ASSERT_GE(h, 0);
+    const std::string out = box.path("burnt.tif");
+    ASSERT_EQ(qq_AnnMergeFile(h, out.c_str(), 0, 0, 0x7FFF, 0, 0, 0, 0, 0, 0), 0);
+    qq_AnnCloseFile(h, 0);
+    const auto burnt = faxtest::readwithlibtiff(out);
+    ASSERT_EQ(burnt.size(), 12u);
+    for (std::size_t i = 0; i < burnt.size(); ++i) {
+        const faxtest::Page& want = pages[i % 3][i / 3];
+        if (i == 0) {
+            // The rectangle's page: drawn in, the page as long as it was.
+            EXPECT_EQ(burnt[i].lines.size(), want.lines.size());
+            EXPECT_NE(burnt[i].lines, want.lines);
+        } else {
+            EXPECT_EQ(differ(burnt[i].lines, want.lines), "") << "page " << i;
+        }
+    }
+}
+
 // Holds a file as the fax library's readers do: read access, sharing nothing.
 class Held {
 public:
