@@ -170,26 +170,33 @@ void BM_Save(benchmark::State& state) {
 }
 BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->Iterations(15);
 
-// A fine fax of `pages` pages with text-like lines, and an .ano over it with
-// one rectangle on page 1, its base image linked or embedded.
-std::string faxAno(int pages, bool embedded) {
-  const std::string fax = folder() + "/fax" + std::to_string(pages) + ".tif";
-  const std::string ano = folder() + "/fax" + std::to_string(pages) + (embedded ? "e" : "l") + ".ano";
-  if (::access(fax.c_str(), F_OK) != 0) {
-    std::vector<faxtest::Page> all;
-    for (int p = 0; p < pages; ++p) {
-      faxtest::Page page;
-      page.width = 1728;
-      page.height = 2200;
-      page.yres = 196;
-      page.lines = faxtest::randompage(2200, unsigned(p + 1));
-      all.push_back(std::move(page));
-    }
-    faxtest::writewithlibtiff(fax, all);
+// A fine fax of `pages` pages of text-like lines (seed: which fax).
+std::string textFax(const std::string& path, int pages, unsigned seed) {
+  if (::access(path.c_str(), F_OK) == 0) return path;
+  std::vector<faxtest::Page> all;
+  for (int p = 0; p < pages; ++p) {
+    faxtest::Page page;
+    page.width = 1728;
+    page.height = 2200;
+    page.yres = 196;
+    page.lines = faxtest::randompage(2200, seed * 100003u + unsigned(p) + 1);
+    all.push_back(std::move(page));
   }
+  faxtest::writewithlibtiff(path, all);
+  return path;
+}
+
+// An .ano of `pages` pages, page i from faxes[i % n] page i / n, a rectangle
+// on page 1, the faxes linked or (one fax) embedded.
+std::string pagesFrom(const std::string& ano, const std::vector<std::string>& faxes, int pages, bool embedded) {
+  if (::access(ano.c_str(), F_OK) == 0) return ano;
   _ann_env_struct e = env();
   const int16_t s = an_AnnotationInit(&e);
-  an_AnnotationOpen(s, 0, fax.c_str(), 0, nullptr);
+  const std::string blank = "&1728x2200x204x196x1x" + std::to_string(pages);
+  an_AnnotationOpen(s, 0, blank.c_str(), 0, nullptr);
+  const size_t n = faxes.size();
+  for (int i = 0; i < pages; ++i)
+    an_SetBasePage((faxes[size_t(i) % n] + ";" + std::to_string(i / int(n))).c_str(), s, int16_t(i));
   _ann_base_record_struct b{};
   b.type = ANN_TYPE_RECT;
   b.left = 100, b.top = 100, b.right = 400, b.bottom = 300;
@@ -203,6 +210,13 @@ std::string faxAno(int pages, bool embedded) {
   an_AnnotationClose(s);
   an_AnnotationShutdown(s, 0);
   return ano;
+}
+
+// A fine fax of `pages` pages with text-like lines, and an .ano over it with
+// one rectangle on page 1, its base image linked or embedded.
+std::string faxAno(int pages, bool embedded) {
+  const std::string tag = folder() + "/fax" + std::to_string(pages);
+  return pagesFrom(tag + (embedded ? "e" : "l") + ".ano", {textFax(tag + ".tif", pages, 0)}, pages, embedded);
 }
 
 // Median milliseconds of opening the file into a session and closing it.
@@ -239,48 +253,6 @@ void BM_OpenFaxAno(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenFaxAno)->Args({100, 0})->Args({300, 0})->Args({100, 1})->Args({300, 1})
     ->Unit(benchmark::kMillisecond)->Iterations(9);
-
-// A fine fax of `pages` pages of text-like lines (seed: which fax).
-std::string textFax(const std::string& path, int pages, unsigned seed) {
-  if (::access(path.c_str(), F_OK) == 0) return path;
-  std::vector<faxtest::Page> all;
-  for (int p = 0; p < pages; ++p) {
-    faxtest::Page page;
-    page.width = 1728;
-    page.height = 2200;
-    page.yres = 196;
-    page.lines = faxtest::randompage(2200, seed * 100003u + unsigned(p));
-    all.push_back(std::move(page));
-  }
-  faxtest::writewithlibtiff(path, all);
-  return path;
-}
-
-// An .ano of `pages` pages, page i from faxes[i % n] page i / n, a rectangle
-// on page 1, the faxes linked or (one fax) embedded.
-std::string pagesFrom(const std::string& ano, const std::vector<std::string>& faxes, int pages, bool embedded) {
-  if (::access(ano.c_str(), F_OK) == 0) return ano;
-  _ann_env_struct e = env();
-  const int16_t s = an_AnnotationInit(&e);
-  const std::string blank = "&1728x2200x204x196x1x" + std::to_string(pages);
-  an_AnnotationOpen(s, 0, blank.c_str(), 0, nullptr);
-  const size_t n = faxes.size();
-  for (int i = 0; i < pages; ++i)
-    an_SetBasePage((faxes[size_t(i) % n] + ";" + std::to_string(i / int(n))).c_str(), s, int16_t(i));
-  _ann_base_record_struct b{};
-  b.type = ANN_TYPE_RECT;
-  b.left = 100, b.top = 100, b.right = 400, b.bottom = 300;
-  _ann_rect_record_struct r{};
-  r.size = 32;
-  r.width = 2;
-  r.dwRop = ANN_SRCAND;
-  an_AddRectObj(s, 0, &b, &r);
-  an_AnnotationSave(s, 0, ano.c_str(), embedded ? ANO_SAVE_EMBED_BASE | ANO_SAVE_EMBED_STAMPS
-                                                 : ANO_SAVE_LINK_BASE | ANO_SAVE_LINK_STAMPS);
-  an_AnnotationClose(s);
-  an_AnnotationShutdown(s, 0);
-  return ano;
-}
 
 // CPU seconds (user and system) of one `bxannotate info FILE`, its output
 // thrown away; a negative value when it failed.
