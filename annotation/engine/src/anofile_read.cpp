@@ -7,6 +7,7 @@
 #include <ulvimaging/imaging.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +16,8 @@
 #include <set>
 #include <utility>
 #include <vector>
+
+#include <w32/error.h>
 
 #include "anofile.h"
 #include "records.h"
@@ -382,6 +385,17 @@ int16_t readPages(Session& s, int16_t idx, uint32_t dc, FileRecord& file) {
 
 namespace {
 
+// Whether a file that opens without a share mode is there and is no
+// annotation file.
+bool isImageFile(const std::string& path) {
+  const int fd = files::openForReading(path);
+  if (fd < 0) return false;
+  uint8_t header[32];
+  const bool read = ::pread(fd, header, sizeof header, 0) == ssize_t(sizeof header);
+  ::close(fd);
+  return !read || !hasSignature(header);
+}
+
 void clearDirty(Session& s) {
   s.dirty.clear();
   s.hasDirty = false;
@@ -426,9 +440,14 @@ int16_t openAnnotation(int16_t idx, uint32_t dc, const char* name, uint16_t* tem
   }
   FileRecord rec;
   rec.session = idx;
+  // An image that another program's reader holds (the fax library shares
+  // nothing) is read by the kit all the same; only an annotation file
+  // needs the engine's own handle.
+  bool heldImage = false;
   if (path[0] != '&') {
     rec.file = openReadWrite(path);
-    if (!rec.file.valid()) {
+    heldImage = !rec.file.valid() && GetLastError() == ERROR_SHARING_VIOLATION && isImageFile(path);
+    if (!rec.file.valid() && !heldImage) {
       bool copied = false, attempted = false;
       if (readable(path)) {
         attempted = true;

@@ -363,6 +363,7 @@ TEST(DocumentOpen, StandInsForAMissingFaxCostLittleMemoryAPage) {
 }
 
 TEST(DocumentOpen, TheLayerOpensAFaxAnotherReaderHoldsAndSavesItsReference) {
+    // A document linking the fax, and the fax itself.
     ulvtest::Sandbox box;
     const std::string fax = box.path("fax.tif");
     writefax(fax, 2, 300, 7);
@@ -383,6 +384,19 @@ TEST(DocumentOpen, TheLayerOpensAFaxAnotherReaderHoldsAndSavesItsReference) {
         ASSERT_EQ(qq_AnnGetBasePage(h, ref, sizeof ref, &inpage), 0);
         EXPECT_EQ(std::string(ref), fax);
         EXPECT_EQ(qq_AnnSaveImageEx(h, ano.c_str(), ANO_SAVE_LINK_BASE | ANO_SAVE_LINK_STAMPS, 1), 0);
+
+        // The fax itself opens too, and burns to its own pages.
+        std::strcpy(name, fax.c_str());
+        const std::int16_t image = qq_AnnOpenFile(0, name, 1, 1);
+        ASSERT_GE(image, 0);
+        EXPECT_EQ(qq_GetNumberOfPages(image), 2);
+        EXPECT_EQ(qq_GetTrueImgHeight(image), 300);
+        const std::string out = box.path("burnt.tif");
+        EXPECT_EQ(qq_AnnMergeFile(image, out.c_str(), 0, 0, 0x7FFF, 0, 0, 0, 0, 0, 0), 0);
+        qq_AnnCloseFile(image, 0);
+        const auto want = faxtest::readwithlibtiff(fax), burnt = faxtest::readwithlibtiff(out);
+        ASSERT_EQ(burnt.size(), 2u);
+        for (std::size_t p = 0; p < 2; ++p) EXPECT_EQ(differ(burnt[p].lines, want[p].lines), "") << p;
     }
     ASSERT_EQ(qq_AnnCloseFile(h, 0), 0);
     // Read back with the fax free: both pages still name it.
