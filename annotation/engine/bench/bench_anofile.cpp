@@ -5,8 +5,16 @@
 // 100 and of 300 pages (one rectangle on page 1, the fax linked or
 // embedded) opened into a session: the cost of an open should grow with the
 // pages, about 3 x from 100 to 300 (ratio_to_100 of the 300-page runs).
+// And `bxannotate info` as a user runs it (its CPU time, user and system, as
+// the program's run gives it): an .ano whose pages come in turn from ten
+// faxes against the same pages from one fax, and an .ano with its fax
+// embedded against the bare fax, at 100 and 1,000 pages (ratio goal 1.5 or
+// less).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -162,26 +170,33 @@ void BM_Save(benchmark::State& state) {
 }
 BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->Iterations(15);
 
-// A fine fax of `pages` pages with text-like lines, and an .ano over it with
-// one rectangle on page 1, its base image linked or embedded.
-std::string faxAno(int pages, bool embedded) {
-  const std::string fax = folder() + "/fax" + std::to_string(pages) + ".tif";
-  const std::string ano = folder() + "/fax" + std::to_string(pages) + (embedded ? "e" : "l") + ".ano";
-  if (::access(fax.c_str(), F_OK) != 0) {
-    std::vector<faxtest::Page> all;
-    for (int p = 0; p < pages; ++p) {
-      faxtest::Page page;
-      page.width = 1728;
-      page.height = 2200;
-      page.yres = 196;
-      page.lines = faxtest::randompage(2200, unsigned(p + 1));
-      all.push_back(std::move(page));
-    }
-    faxtest::writewithlibtiff(fax, all);
+// A fine fax of `pages` pages of text-like lines (seed: which fax).
+std::string textFax(const std::string& path, int pages, unsigned seed) {
+  if (::access(path.c_str(), F_OK) == 0) return path;
+  std::vector<faxtest::Page> all;
+  for (int p = 0; p < pages; ++p) {
+    faxtest::Page page;
+    page.width = 1728;
+    page.height = 2200;
+    page.yres = 196;
+    page.lines = faxtest::randompage(2200, seed * 100003u + unsigned(p) + 1);
+    all.push_back(std::move(page));
   }
+  faxtest::writewithlibtiff(path, all);
+  return path;
+}
+
+// An .ano of `pages` pages, page i from faxes[i % n] page i / n, a rectangle
+// on page 1, the faxes linked or (one fax) embedded.
+std::string pagesFrom(const std::string& ano, const std::vector<std::string>& faxes, int pages, bool embedded) {
+  if (::access(ano.c_str(), F_OK) == 0) return ano;
   _ann_env_struct e = env();
   const int16_t s = an_AnnotationInit(&e);
-  an_AnnotationOpen(s, 0, fax.c_str(), 0, nullptr);
+  const std::string blank = "&1728x2200x204x196x1x" + std::to_string(pages);
+  an_AnnotationOpen(s, 0, blank.c_str(), 0, nullptr);
+  const size_t n = faxes.size();
+  for (int i = 0; i < pages; ++i)
+    an_SetBasePage((faxes[size_t(i) % n] + ";" + std::to_string(i / int(n))).c_str(), s, int16_t(i));
   _ann_base_record_struct b{};
   b.type = ANN_TYPE_RECT;
   b.left = 100, b.top = 100, b.right = 400, b.bottom = 300;
@@ -195,6 +210,13 @@ std::string faxAno(int pages, bool embedded) {
   an_AnnotationClose(s);
   an_AnnotationShutdown(s, 0);
   return ano;
+}
+
+// A fine fax of `pages` pages with text-like lines, and an .ano over it with
+// one rectangle on page 1, its base image linked or embedded.
+std::string faxAno(int pages, bool embedded) {
+  const std::string tag = folder() + "/fax" + std::to_string(pages);
+  return pagesFrom(tag + (embedded ? "e" : "l") + ".ano", {textFax(tag + ".tif", pages, 0)}, pages, embedded);
 }
 
 // Median milliseconds of opening the file into a session and closing it.
@@ -231,5 +253,67 @@ void BM_OpenFaxAno(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenFaxAno)->Args({100, 0})->Args({300, 0})->Args({100, 1})->Args({300, 1})
     ->Unit(benchmark::kMillisecond)->Iterations(9);
+
+// CPU seconds (user and system) of one `bxannotate info FILE`, its output
+// thrown away; a negative value when it failed.
+double infoCpu(const std::string& file) {
+  const std::string program = std::string(ULV_PROGRAM_DIR) + "/bxannotate";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("info"), const_cast<char*>(file.c_str()),
+                  nullptr};
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return -1;
+  int status = 0;
+  struct rusage ru {};
+  if (::wait4(pid, &status, 0, &ru) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  auto sec = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+  return sec(ru.ru_utime) + sec(ru.ru_stime);
+}
+
+// Runs `bxannotate info` of the file and of its baseline in turn; the
+// medians of their CPU times and of the ratio.
+void compareInfo(benchmark::State& state, const std::string& file, const std::string& baseline) {
+  std::vector<double> runs, base, ratio;
+  bool ok = true;
+  for (auto _ : state) {
+    const double a = infoCpu(file), b = infoCpu(baseline);
+    ok = ok && a >= 0 && b >= 0;
+    runs.push_back(a * 1000);
+    base.push_back(b * 1000);
+    ratio.push_back(a / std::max(b, 1e-6));
+  }
+  if (!ok) state.SkipWithError("bxannotate info failed");
+  state.counters["cpu_ms"] = median(runs);
+  state.counters["baseline_cpu_ms"] = median(base);
+  state.counters["ratio"] = median(ratio);
+}
+
+// Arg: pages. Pages in turn from ten faxes of pages / 10 against the same
+// number of pages from one fax.
+void BM_InfoPagesInTurnFromTenFaxes(benchmark::State& state) {
+  const int pages = int(state.range(0));
+  const std::string tag = std::to_string(pages);
+  std::vector<std::string> ten;
+  for (unsigned k = 0; k < 10; ++k)
+    ten.push_back(textFax(folder() + "/ten" + tag + "_" + std::to_string(k) + ".tif", pages / 10, k + 1));
+  const std::string one = textFax(folder() + "/one" + tag + ".tif", pages, 20);
+  compareInfo(state, pagesFrom(folder() + "/ten" + tag + ".ano", ten, pages, false),
+              pagesFrom(folder() + "/one" + tag + ".ano", {one}, pages, false));
+}
+BENCHMARK(BM_InfoPagesInTurnFromTenFaxes)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Arg: pages. The fax embedded in the .ano against the bare fax.
+void BM_InfoEmbeddedAgainstBareFax(benchmark::State& state) {
+  const int pages = int(state.range(0));
+  const std::string tag = std::to_string(pages);
+  const std::string fax = textFax(folder() + "/one" + tag + ".tif", pages, 20);
+  compareInfo(state, pagesFrom(folder() + "/embedded" + tag + ".ano", {fax}, pages, true), fax);
+}
+BENCHMARK(BM_InfoEmbeddedAgainstBareFax)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <unistd.h>
+
 namespace vad32an::ano {
 
 using namespace w32;
@@ -145,14 +147,28 @@ bool readable(const std::string& path) {
   return f.valid();
 }
 
+namespace {
+
+// The kit reads images without share modes: a fax that another reader
+// holds (the fax library opens its files exclusively) is there all the same.
+bool imageThere(const std::string& path) {
+  if (path.empty()) return false;
+  const int fd = files::openForReading(path);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+}  // namespace
+
 std::string findReferencedFile(const std::string& stored, const std::string& anoPath) {
   std::string here = stored;
   std::replace(here.begin(), here.end(), '\\', '/');
-  if (readable(here)) return here;
+  if (imageThere(here)) return here;
   const std::string base = baseNameOf(stored);
   if (!base.empty() && base != "." && base != ".." && !anoPath.empty()) {
     const std::string beside = folderOf(anoPath) + base;
-    if (readable(beside)) return beside;
+    if (imageThere(beside)) return beside;
   }
   return {};
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "anofile.h"
+#include "vad32an_basepage.h"
 #include "note.h"
 #include "records.h"
 
@@ -96,6 +97,13 @@ VAD32AN_API uint32_t an_GetBasePage(int16_t session, int16_t page, uint16_t* bas
   if (bp.reference == "*")
     return textBlock(r->path + ";" + std::to_string(bp.offset) + ";" + std::to_string(bp.length));
   return textBlock(bp.shown.empty() ? bp.reference : bp.shown);
+}
+
+std::string vad32an::missingBasePage(int16_t session, int16_t page) {
+  const FileRecord* r = findRecord(session);
+  if (!r || page < 0 || size_t(page) >= r->pages.size()) return {};
+  const BasePage& bp = r->pages[size_t(page)];
+  return bp.shown.empty() ? std::string() : bp.reference;
 }
 
 VAD32AN_API int16_t an_SetBasePage(const char* reference, int16_t session, int16_t page) {

@@ -6,12 +6,18 @@
 // once a page or stamp.
 #include <ulvimaging/imaging.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
 #include <utility>
 #include <vector>
+
+#include <w32/error.h>
 
 #include "anofile.h"
 #include "records.h"
@@ -81,42 +87,39 @@ uint32_t addPlaceholderNote(Session& s, int16_t idx, uint32_t dc, uint16_t page,
 namespace {
 
 // The images one read opens, by the kit's reference, and where the names a
-// file stores were found. The kit's handles are few and shared with the
-// layers above: a handful stay open, the one used longest ago closed first.
+// file stores were found. Each image is opened once a read, whatever the
+// order of the pages that name it: its page count and the size of each of
+// its pages are kept and the kit's handle (few, and shared with the layers
+// above) is closed at once.
 class OpenedImages {
 public:
-  OpenedImages() = default;
-  OpenedImages(const OpenedImages&) = delete;
-  OpenedImages& operator=(const OpenedImages&) = delete;
-  ~OpenedImages() {
-    for (const Entry& e : open_) qq_CloseFile(e.image);
-  }
+  struct Pages {
+    int16_t opened = 0;  // the page the reference opens at
+    std::vector<std::pair<uint16_t, uint16_t>> sizes;  // width, height of each page
+  };
 
-  // The image of a kit reference on the page it was opened at (its own
-  // first page, or the one the reference names); -1 when it cannot be
-  // opened.
-  int16_t image(const std::string& kitRef) {
-    for (std::size_t i = 0; i < open_.size(); ++i) {
-      if (open_[i].ref != kitRef) continue;
-      if (i + 1 != open_.size()) std::swap(open_[i], open_.back());  // now the latest used
-      Entry& e = open_.back();
-      if (qq_SetPage(e.image, e.page) < 0) return -1;
-      return e.image;
-    }
-    if (open_.size() >= kKept) {
-      qq_CloseFile(open_.front().image);
-      open_.erase(open_.begin());
-    }
+  // The pages of a kit reference; null when it cannot be opened or has no
+  // pages.
+  const Pages* image(const std::string& kitRef) {
+    auto it = images_.find(kitRef);
+    if (it != images_.end()) return it->second.sizes.empty() ? nullptr : &it->second;
+    Pages& p = images_[kitRef];
     const int16_t image = qq_OpenFile(kitRef.c_str());
-    if (image < 0) return -1;
+    if (image < 0) return nullptr;
     // qq_SetPage answers the page it leaves.
-    const int16_t page = qq_SetPage(image, 0);
-    if (page < 0 || qq_SetPage(image, page) < 0) {
-      qq_CloseFile(image);
-      return -1;
+    const int16_t opened = qq_SetPage(image, 0);
+    const int16_t count = qq_GetNumberOfPages(image);
+    if (opened >= 0 && count > 0) {
+      p.opened = opened;
+      p.sizes.reserve(size_t(count));
+      for (int16_t i = 0; i < count; ++i) {
+        if (qq_SetPage(image, i) < 0) break;
+        p.sizes.emplace_back(uint16_t(qq_GetTrueImgWidth(image)), uint16_t(qq_GetTrueImgHeight(image)));
+      }
     }
-    open_.push_back({kitRef, image, page});
-    return image;
+    qq_CloseFile(image);
+    if (p.sizes.empty()) return nullptr;
+    return &p;
   }
 
   // findReferencedFile, asked once a name.
@@ -129,18 +132,16 @@ public:
   // The size of a whole file, read once a name.
   uint64_t size(const std::string& name) {
     auto it = sizes_.find(name);
-    if (it == sizes_.end()) it = sizes_.emplace(name, openShared(name).size()).first;
+    if (it == sizes_.end()) {
+      // Without a share mode, as the kit reads the image.
+      struct stat st {};
+      it = sizes_.emplace(name, ::stat(name.c_str(), &st) == 0 ? uint64_t(st.st_size) : 0).first;
+    }
     return it->second;
   }
 
 private:
-  static constexpr std::size_t kKept = 4;
-  struct Entry {
-    std::string ref;
-    int16_t image;
-    int16_t page;
-  };
-  std::vector<Entry> open_;  // the latest used last
+  std::map<std::string, Pages> images_;
   std::map<std::string, std::string> found_;
   std::map<std::string, uint64_t> sizes_;
 };
@@ -243,12 +244,12 @@ int16_t readStamp(const File& f, uint64_t at, Session& s, int16_t idx, uint32_t 
     }
     kitRef = length ? name + ";" + std::to_string(offset) + ";" + std::to_string(length) : name;
   }
-  const int16_t image = images.image(kitRef);
-  if (image < 0) return ANO_IMAGE_MISSING;
-  if (qq_GetNumberOfPages(image) <= 0) return ANO_NO_PAGES;
+  const OpenedImages::Pages* image = images.image(kitRef);
+  if (!image) return ANO_IMAGE_MISSING;
   if (width == 0 && height == 0) {
-    width = uint16_t(qq_GetTrueImgWidth(image));
-    height = uint16_t(qq_GetTrueImgHeight(image));
+    const auto size = image->sizes[std::min<size_t>(size_t(image->opened), image->sizes.size() - 1)];
+    width = size.first;
+    height = size.second;
   }
   if (length == 0 && stored != "*" && !blank) {
     offset = 0;
@@ -337,13 +338,13 @@ int16_t resolveBase(Session& s, int16_t idx, uint32_t dc, FileRecord& file, Open
       }
     }
   }
-  const int16_t image = images.image(kitRef);
-  if (image < 0) return ANO_IMAGE_MISSING;
-  if (qq_GetNumberOfPages(image) <= 0) return ANO_NO_PAGES;
-  const int16_t want = kitRef[0] == '&' ? 0 : int16_t(bp.basePage);
-  if (want != 0 && qq_SetPage(image, want) < 0) return ANO_IMAGE_MISSING;
-  bp.width = uint16_t(qq_GetTrueImgWidth(image));
-  bp.height = uint16_t(qq_GetTrueImgHeight(image));
+  const OpenedImages::Pages* image = images.image(kitRef);
+  if (!image) return ANO_IMAGE_MISSING;
+  // Page 0 is the page the reference opens at; another page must be there.
+  const size_t want = kitRef[0] == '&' || bp.basePage == 0 ? size_t(image->opened) : bp.basePage;
+  if (want >= image->sizes.size()) return ANO_IMAGE_MISSING;
+  bp.width = image->sizes[want].first;
+  bp.height = image->sizes[want].second;
   return ANO_OK;
 }
 
@@ -383,6 +384,17 @@ int16_t readPages(Session& s, int16_t idx, uint32_t dc, FileRecord& file) {
 }
 
 namespace {
+
+// Whether a file that opens without a share mode is there and is no
+// annotation file.
+bool isImageFile(const std::string& path) {
+  const int fd = files::openForReading(path);
+  if (fd < 0) return false;
+  uint8_t header[32];
+  const bool read = ::pread(fd, header, sizeof header, 0) == ssize_t(sizeof header);
+  ::close(fd);
+  return !read || !hasSignature(header);
+}
 
 void clearDirty(Session& s) {
   s.dirty.clear();
@@ -428,9 +440,14 @@ int16_t openAnnotation(int16_t idx, uint32_t dc, const char* name, uint16_t* tem
   }
   FileRecord rec;
   rec.session = idx;
+  // An image that another program's reader holds (the fax library shares
+  // nothing) is read by the kit all the same; only an annotation file
+  // needs the engine's own handle.
+  bool heldImage = false;
   if (path[0] != '&') {
     rec.file = openReadWrite(path);
-    if (!rec.file.valid()) {
+    heldImage = !rec.file.valid() && GetLastError() == ERROR_SHARING_VIOLATION && isImageFile(path);
+    if (!rec.file.valid() && !heldImage) {
       bool copied = false, attempted = false;
       if (readable(path)) {
         attempted = true;

@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <list>
+#include <mutex>
 
 #include "errors.h"
 #include "faxtiff/tiffpage.h"
@@ -55,30 +57,140 @@ private:
 };
 
 // ---- TIFF ------------------------------------------------------------------
-struct membuf_s {
-    std::string data;
+// What libtiff reads: bytes in memory (the readers' fuzz entry), or a window
+// of an open file (a whole file, or an image embedded in another file at an
+// offset and a length), read where it lies.
+struct tiffbytes_s {
+    std::string data;  // in memory when fd < 0
+    int fd = -1;
+    std::uint64_t base = 0, length = 0;
     toff_t pos = 0;
+
+    std::uint64_t size() const { return fd < 0 ? data.size() : length; }
 };
 
-tmsize_t memread(thandle_t h, void* buf, tmsize_t n) {
-    auto* m = static_cast<membuf_s*>(h);
-    if (m->pos >= m->data.size()) return 0;
-    const auto k = std::min<toff_t>(static_cast<toff_t>(n), m->data.size() - m->pos);
-    std::memcpy(buf, m->data.data() + m->pos, k);
-    m->pos += k;
-    return static_cast<tmsize_t>(k);
+tmsize_t bytesread(thandle_t h, void* buf, tmsize_t n) {
+    auto* m = static_cast<tiffbytes_s*>(h);
+    const std::uint64_t size = m->size();
+    if (n <= 0 || m->pos >= size) return 0;
+    const auto k = std::min<std::uint64_t>(static_cast<std::uint64_t>(n), size - m->pos);
+    if (m->fd < 0) {
+        std::memcpy(buf, m->data.data() + m->pos, k);
+        m->pos += k;
+        return static_cast<tmsize_t>(k);
+    }
+    std::uint64_t done = 0;
+    while (done < k) {
+        const ssize_t got = ::pread(m->fd, static_cast<char*>(buf) + done, static_cast<std::size_t>(k - done),
+                                    static_cast<off_t>(m->base + m->pos + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += static_cast<std::uint64_t>(got);
+    }
+    m->pos += done;
+    return static_cast<tmsize_t>(done);
 }
-tmsize_t memwrite(thandle_t, void*, tmsize_t) { return 0; }
-toff_t memseek(thandle_t h, toff_t off, int whence) {
-    auto* m = static_cast<membuf_s*>(h);
-    toff_t base = whence == SEEK_CUR ? m->pos : whence == SEEK_END ? m->data.size() : 0;
+tmsize_t byteswrite(thandle_t, void*, tmsize_t) { return 0; }
+toff_t bytesseek(thandle_t h, toff_t off, int whence) {
+    auto* m = static_cast<tiffbytes_s*>(h);
+    toff_t base = whence == SEEK_CUR ? m->pos : whence == SEEK_END ? m->size() : 0;
     m->pos = base + off;
     return m->pos;
 }
-int memclose(thandle_t) { return 0; }
-toff_t memsize(thandle_t h) { return static_cast<membuf_s*>(h)->data.size(); }
-int memmap(thandle_t, void**, toff_t*) { return 0; }
-void memunmap(thandle_t, void*, toff_t) {}
+int bytesclose(thandle_t) { return 0; }
+toff_t bytessize(thandle_t h) { return static_cast<tiffbytes_s*>(h)->size(); }
+int bytesmap(thandle_t, void**, toff_t*) { return 0; }
+void bytesunmap(thandle_t, void*, toff_t) {}
+
+// A file as it was when looked at: a file changed since (rewritten in place
+// or replaced) differs in one of these.
+struct identity_s {
+    std::uint64_t device = 0, inode = 0, size = 0, modified = 0, changed = 0;
+    bool operator==(const identity_s&) const = default;
+};
+
+identity_s identityof(const struct stat& st) {
+    auto ns = [](const timespec& t) {
+        return static_cast<std::uint64_t>(t.tv_sec) * 1000000000u + static_cast<std::uint64_t>(t.tv_nsec);
+    };
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+            static_cast<std::uint64_t>(st.st_size), ns(st.st_mtim), ns(st.st_ctim)};
+}
+
+struct tiffpage_s {
+    int width = 0, height = 0;
+    bool bilevel = false, fax = false, doubled = false, valid = false;
+    std::uint64_t directory = 0;  // where its directory lies
+};
+
+// The pages of a TIFF once its directories were read: where each directory
+// lies and what it describes, kept by the file's name, the window and the
+// file's identity, so that opening the file again (a document whose pages
+// come in turn from several faxes) reads no directory twice. The file
+// itself is not kept open: the fax library opens its files exclusively.
+struct tifflayout_s {
+    std::vector<tiffpage_s> pages;
+    std::vector<pageinfo_s> info;
+};
+
+class layoutcache_c {
+public:
+    std::shared_ptr<const tifflayout_s> find(const std::string& key, const identity_s& id) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+            if (it->key != key) continue;
+            if (!(it->id == id)) {
+                entries_.erase(it);
+                return nullptr;
+            }
+            entries_.splice(entries_.begin(), entries_, it);  // the latest used first
+            return entries_.front().layout;
+        }
+        return nullptr;
+    }
+    void keep(const std::string& key, const identity_s& id, std::shared_ptr<const tifflayout_s> layout) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        entries_.remove_if([&](const entry_s& e) { return e.key == key; });
+        entries_.push_front({key, id, std::move(layout)});
+        if (entries_.size() > kKept) entries_.pop_back();
+    }
+
+private:
+    // Each entry is a few dozen bytes a page.
+    static constexpr std::size_t kKept = 64;
+    struct entry_s {
+        std::string key;
+        identity_s id;
+        std::shared_ptr<const tifflayout_s> layout;
+    };
+    std::mutex mutex_;
+    std::list<entry_s> entries_;
+};
+
+layoutcache_c& layouts() {
+    static layoutcache_c cache;
+    return cache;
+}
+
+// The fax library's page readers, one a file and thread: each remembers
+// where the page it read last lies, so that pages of several faxes read in
+// turn are each found from the one before in its own file. They keep no page
+// between reads (unloaded once copied).
+tiffpage_c& faxreader(const std::string& path) {
+    struct reader_s {
+        std::string path;
+        std::unique_ptr<tiffpage_c> page;
+    };
+    static thread_local std::list<reader_s> readers;
+    for (auto it = readers.begin(); it != readers.end(); ++it)
+        if (it->path == path) {
+            readers.splice(readers.begin(), readers, it);
+            return *readers.front().page;
+        }
+    readers.push_front({path, std::make_unique<tiffpage_c>()});
+    if (readers.size() > 16) readers.pop_back();
+    return *readers.front().page;
+}
 
 int quiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
@@ -98,33 +210,41 @@ int dpi(float res, std::uint16_t unit) {
 
 class tiffsource_c : public source_i {
 public:
-    // A file (path set) or bytes in memory.
-    tiffsource_c(std::string path, std::string bytes) : path_(std::move(path)) {
-        TIFFOpenOptions* o = quietoptions();
-        if (!path_.empty()) {
-            const int fd = w32::files::openForReading(path_);
-            if (fd >= 0 && !(tif_ = TIFFFdOpenExt(fd, path_.c_str(), "rm", o))) ::close(fd);
-        } else {
-            mem_.data = std::move(bytes);
-            tif_ = TIFFClientOpenExt("memory", "rm", &mem_, memread, memwrite, memseek, memclose, memsize, memmap,
-                                     memunmap, o);
-        }
-        TIFFOpenOptionsFree(o);
+    // Bytes in memory.
+    explicit tiffsource_c(std::string bytes) {
+        bytes_.data = std::move(bytes);
+        open(false);
+    }
+    // A window of an open file (taken over), read where it lies; `path`
+    // names the file, `whole` when the window is all of it. The directories
+    // come from the layout cache when the file is unchanged.
+    tiffsource_c(int fd, const struct stat& st, std::string path, std::uint64_t base, std::uint64_t length,
+                 bool whole)
+        : path_(std::move(path)), whole_(whole), id_(identityof(st)) {
+        bytes_.fd = fd;
+        bytes_.base = base;
+        bytes_.length = length;
+        key_ = path_ + ";" + std::to_string(base) + ";" + std::to_string(length);
+        layout_ = layouts().find(key_, id_);
+        open(layout_ != nullptr);
     }
     ~tiffsource_c() override {
         if (tif_) TIFFClose(tif_);
+        if (bytes_.fd >= 0) ::close(bytes_.fd);
     }
     bool ok() const { return tif_ != nullptr; }
 
     std::vector<pageinfo_s> scan() override {
-        std::vector<pageinfo_s> out;
-        if (!tif_) return out;
+        if (!tif_) return {};
+        if (layout_) return layout_->info;
+        auto layout = std::make_shared<tifflayout_s>();
         do {
-            page_s p;
+            tiffpage_s p;
             std::uint32_t w = 0, h = 0;
             std::uint16_t bps = 1, spp = 1, comp = 1, unit = RESUNIT_INCH;
             std::uint32_t g3 = 0;
             float xr = 0, yr = 0;
+            p.directory = TIFFCurrentDirOffset(tif_);
             TIFFGetField(tif_, TIFFTAG_IMAGEWIDTH, &w);
             TIFFGetField(tif_, TIFFTAG_IMAGELENGTH, &h);
             TIFFGetFieldDefaulted(tif_, TIFFTAG_BITSPERSAMPLE, &bps);
@@ -137,12 +257,12 @@ public:
             p.width = static_cast<int>(std::min<std::uint32_t>(w, 1u << 30));
             p.height = static_cast<int>(std::min<std::uint32_t>(h, 1u << 30));
             p.bilevel = bps == 1 && spp == 1 && !TIFFIsTiled(tif_);
-            p.fax = p.bilevel && !path_.empty() && comp == COMPRESSION_CCITTFAX3 && !(g3 & GROUP3OPT_2DENCODING) &&
+            p.fax = p.bilevel && whole_ && comp == COMPRESSION_CCITTFAX3 && !(g3 & GROUP3OPT_2DENCODING) &&
                     w == 1728;
             const int hd = dpi(xr, unit), vd = dpi(yr, unit);
             p.doubled = p.bilevel && vd <= 100 && (p.fax || (vd >= 1 && hd >= 150));
             p.valid = w > 0 && h > 0 && static_cast<std::int64_t>(w) * h * (p.doubled ? 2 : 1) <= kMaxPixels;
-            pages_.push_back(p);
+            layout->pages.push_back(p);
             pageinfo_s i;
             i.width = p.width;
             i.height = p.doubled ? p.height * 2 : p.height;
@@ -150,24 +270,26 @@ public:
             i.vdpi = p.doubled ? vd * 2 : vd;
             i.bits = p.bilevel ? 1 : spp >= 3 ? 24 : 8;
             i.doubled = p.doubled;
-            out.push_back(i);
-        } while (out.size() < static_cast<std::size_t>(kMaxPages) && TIFFReadDirectory(tif_));
-        return out;
+            layout->info.push_back(i);
+        } while (layout->info.size() < static_cast<std::size_t>(kMaxPages) && TIFFReadDirectory(tif_));
+        layout_ = std::move(layout);
+        current_ = -1;  // libtiff is past the directories read
+        if (bytes_.fd >= 0) layouts().keep(key_, id_, layout_);
+        return layout_->info;
     }
 
     bool decode(int page, raster_s& out, pageinfo_s& info) override {
-        if (page < 0 || page >= static_cast<int>(pages_.size()) || !pages_[page].valid) return false;
-        const page_s& p = pages_[page];
+        if (!valid(page)) return false;
+        const tiffpage_s& p = layout_->pages[page];
         if (p.fax && decodefax(page, out)) return true;
-        if (!TIFFSetDirectory(tif_, static_cast<tdir_t>(page))) return false;
+        if (!setdirectory(page)) return false;
         if (p.bilevel) return decodebilevel(p, out);
         return decodecolour(p, out);
     }
 
     bool coded(int page, codedpage_s& out) override {
-        if (page < 0 || page >= static_cast<int>(pages_.size()) || !pages_[page].valid || !pages_[page].bilevel)
-            return false;
-        if (!TIFFSetDirectory(tif_, static_cast<tdir_t>(page))) return false;
+        if (!valid(page) || !layout_->pages[page].bilevel) return false;
+        if (!setdirectory(page)) return false;
         std::uint16_t comp = 1, order = FILLORDER_MSB2LSB, photometric = PHOTOMETRIC_MINISWHITE, unit = RESUNIT_INCH;
         TIFFGetFieldDefaulted(tif_, TIFFTAG_COMPRESSION, &comp);
         if (comp != COMPRESSION_CCITTFAX3 && comp != COMPRESSION_CCITTFAX4) return false;
@@ -182,8 +304,8 @@ public:
         TIFFGetField(tif_, TIFFTAG_YRESOLUTION, &yr);
         if (comp == COMPRESSION_CCITTFAX3) TIFFGetField(tif_, TIFFTAG_GROUP3OPTIONS, &c.t4options);
         else TIFFGetField(tif_, TIFFTAG_GROUP4OPTIONS, &c.t6options);
-        c.width = pages_[page].width;
-        c.height = pages_[page].height;
+        c.width = layout_->pages[page].width;
+        c.height = layout_->pages[page].height;
         c.xdpi = dpi(xr, unit);
         c.ydpi = dpi(yr, unit);
         c.compression = comp;
@@ -205,32 +327,59 @@ public:
     }
 
 private:
-    struct page_s {
-        int width = 0, height = 0;
-        bool bilevel = false, fax = false, doubled = false, valid = false;
-    };
+    // headeronly: the directories are known, none is read until a page is.
+    void open(bool headeronly) {
+        TIFFOpenOptions* o = quietoptions();
+        const char* name = bytes_.fd < 0 ? "memory" : path_.c_str();
+        tif_ = TIFFClientOpenExt(name, headeronly ? "rmh" : "rm", &bytes_, bytesread, byteswrite, bytesseek,
+                                 bytesclose, bytessize, bytesmap, bytesunmap, o);
+        TIFFOpenOptionsFree(o);
+        current_ = headeronly ? -1 : 0;
+    }
 
-    // Modified Huffman pages 1728 wide: the fax TIFF library's page display
-    // class, which gives them at fine spacing.
-    bool decodefax(int page, raster_s& out) {
-        tiffpage_c& tp = faxpages_;
-        if (!tp.load(path_.c_str(), static_cast<unsigned long>(page + 1))) return false;
-        const auto* fb = static_cast<const faxbitmap_s*>(tp.getdata(2));
-        const int want = pages_[page].doubled ? pages_[page].height * 2 : pages_[page].height;
-        if (!fb || fb->width != 1728 || fb->height != want) return false;
-        out.width = fb->width;
-        out.height = fb->height;
-        out.bilevel = true;
-        out.stride = (fb->width + 7) / 8;
-        out.bits.resize(static_cast<std::size_t>(out.stride) * out.height);
-        for (int y = 0; y < out.height; ++y)
-            std::memcpy(out.bits.data() + static_cast<std::size_t>(y) * out.stride,
-                        fb->bits + static_cast<std::size_t>(y) * fb->stride, out.stride);
-        out.colour = QImage();
+    bool valid(int page) const {
+        return layout_ && page >= 0 && page < static_cast<int>(layout_->pages.size()) && layout_->pages[page].valid;
+    }
+
+    // The page's directory read from where it lies.
+    bool setdirectory(int page) {
+        if (page == current_) return true;
+        current_ = -1;
+        if (!TIFFSetSubDirectory(tif_, layout_->pages[page].directory)) return false;
+        current_ = page;
         return true;
     }
 
-    bool decodebilevel(const page_s& p, raster_s& out) {
+    // Modified Huffman pages 1728 wide: the fax TIFF library's page display
+    // class, which gives them at fine spacing. It reads the file by its name:
+    // only while the name still leads to the file these directories are of
+    // (a file replaced or rewritten since is read through libtiff, from the
+    // file as it was opened).
+    bool decodefax(int page, raster_s& out) {
+        struct stat st {};
+        if (::stat(path_.c_str(), &st) != 0 || !(identityof(st) == id_)) return false;
+        tiffpage_c& tp = faxreader(path_);
+        if (!tp.load(path_.c_str(), static_cast<unsigned long>(page + 1))) return false;
+        const auto* fb = static_cast<const faxbitmap_s*>(tp.getdata(2));
+        const tiffpage_s& p = layout_->pages[page];
+        const int want = p.doubled ? p.height * 2 : p.height;
+        const bool fits = fb && fb->width == 1728 && fb->height == want;
+        if (fits) {
+            out.width = fb->width;
+            out.height = fb->height;
+            out.bilevel = true;
+            out.stride = (fb->width + 7) / 8;
+            out.bits.resize(static_cast<std::size_t>(out.stride) * out.height);
+            for (int y = 0; y < out.height; ++y)
+                std::memcpy(out.bits.data() + static_cast<std::size_t>(y) * out.stride,
+                            fb->bits + static_cast<std::size_t>(y) * fb->stride, out.stride);
+            out.colour = QImage();
+        }
+        tp.unload();
+        return fits;
+    }
+
+    bool decodebilevel(const tiffpage_s& p, raster_s& out) {
         std::uint16_t photometric = PHOTOMETRIC_MINISWHITE;
         TIFFGetFieldDefaulted(tif_, TIFFTAG_PHOTOMETRIC, &photometric);
         const tmsize_t linesize = TIFFScanlineSize(tif_);
@@ -259,7 +408,7 @@ private:
         return true;
     }
 
-    bool decodecolour(const page_s& p, raster_s& out) {
+    bool decodecolour(const tiffpage_s& p, raster_s& out) {
         std::vector<std::uint32_t> rgba(static_cast<std::size_t>(p.width) * p.height);
         if (!TIFFReadRGBAImageOriented(tif_, p.width, p.height, rgba.data(), ORIENTATION_TOPLEFT, 0)) return false;
         QImage img(p.width, p.height, QImage::Format_RGB32);
@@ -279,10 +428,13 @@ private:
     }
 
     std::string path_;
-    membuf_s mem_;
+    bool whole_ = false;
+    identity_s id_;
+    std::string key_;
+    tiffbytes_s bytes_;
     TIFF* tif_ = nullptr;
-    tiffpage_c faxpages_;  // keeps the file open from page to page
-    std::vector<page_s> pages_;
+    std::shared_ptr<const tifflayout_s> layout_;
+    int current_ = -1;  // the page whose directory libtiff holds
 };
 
 // ---- BMP and PNG -------------------------------------------------------------
@@ -351,31 +503,23 @@ kind_e sniff(const char* head, std::size_t n) {
 
 // Images come from folders that others write: a FIFO or device in a file's
 // place is refused by the open, which never waits for it.
-bool readrange(const std::string& path, std::uint64_t offset, std::uint64_t length, std::string& out) {
-    const int fd = w32::files::openForReading(path);
-    if (fd < 0) return false;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0;
-    const auto size = ok ? static_cast<std::uint64_t>(st.st_size) : 0;
-    if (length == 0) length = size - std::min(offset, size);
-    ok = ok && offset <= size && length <= size - offset && length <= kMaxBytes;
+bool readat(int fd, std::uint64_t offset, std::uint64_t length, std::string& out) {
+    out.resize(static_cast<std::size_t>(length));
     std::uint64_t done = 0;
-    if (ok) out.resize(static_cast<std::size_t>(length));
-    while (ok && done < length) {
+    while (done < length) {
         const ssize_t n = ::pread(fd, out.data() + done, static_cast<std::size_t>(length - done),
                                   static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += static_cast<std::uint64_t>(n);
     }
-    ::close(fd);
-    return ok && done == length;
+    return done == length;
 }
 
 std::unique_ptr<source_i> frombytes(std::string bytes) {
     switch (sniff(bytes.data(), bytes.size())) {
     case kind_e::Tiff: {
-        auto s = std::make_unique<tiffsource_c>(std::string(), std::move(bytes));
+        auto s = std::make_unique<tiffsource_c>(std::move(bytes));
         if (!s->ok()) return nullptr;
         return s;
     }
@@ -386,28 +530,45 @@ std::unique_ptr<source_i> frombytes(std::string bytes) {
     }
 }
 
+// A file, or the bytes at offset..offset+length of one: a TIFF read where it
+// lies, another image read into memory (at most 512 MB).
+std::unique_ptr<source_i> fromfile(const reference_s& ref) {
+    const int fd = w32::files::openForReading(ref.path);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    const bool whole = ref.kind != reference_s::Embedded;
+    const std::uint64_t offset = whole ? 0 : ref.offset;
+    const std::uint64_t length = whole ? size : ref.length;
+    std::string head;
+    if (offset > size || length > size - offset || !readat(fd, offset, std::min<std::uint64_t>(8, length), head)) {
+        ::close(fd);
+        return nullptr;
+    }
+    const kind_e k = sniff(head.data(), head.size());
+    if (k == kind_e::Tiff) {
+        auto s = std::make_unique<tiffsource_c>(fd, st, ref.path, offset, length, whole);
+        if (!s->ok()) return nullptr;
+        return s;
+    }
+    std::string bytes;
+    const bool read = k == kind_e::Other && length <= kMaxBytes && readat(fd, offset, length, bytes);
+    ::close(fd);
+    return read ? fromimagebytes(bytes) : nullptr;
+}
+
 }  // namespace
 
 std::unique_ptr<Document> Document::open(const reference_s& ref, std::int32_t* error) {
     std::unique_ptr<source_i> src;
     if (ref.kind == reference_s::Blank) {
         src = std::make_unique<blanksource_c>(ref);
-    } else if (ref.kind == reference_s::Embedded) {
-        std::string bytes;
-        if (readrange(ref.path, ref.offset, ref.length, bytes)) src = frombytes(std::move(bytes));
     } else {
-        std::string head;
-        struct stat st {};
-        if (::stat(ref.path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && readrange(ref.path, 0, std::min<std::uint64_t>(8, st.st_size), head)) {
-            const kind_e k = sniff(head.data(), head.size());
-            if (k == kind_e::Tiff) {
-                auto s = std::make_unique<tiffsource_c>(ref.path, std::string());
-                if (s->ok()) src = std::move(s);
-            } else if (k == kind_e::Other) {
-                std::string bytes;
-                if (readrange(ref.path, 0, 0, bytes)) src = fromimagebytes(bytes);
-            }
-        }
+        src = fromfile(ref);
     }
     if (!src) {
         *error = kErrOpen;

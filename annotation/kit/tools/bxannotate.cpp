@@ -17,6 +17,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,7 @@
 #include "ano_commands.h"
 #include "render_objects.h"
 #include "vad32an.h"
+#include "vad32an_basepage.h"
 #include "ulvimaging/handles.h"
 #include "ulvimaging/imaging.h"
 #include "w32/userfile.h"
@@ -73,29 +75,44 @@ int annotationinfo(const std::string& file) {
     }
     const int pages = ano.pages();
     std::printf("pages: %d\n", pages);
-    // Pages of one base image after another come from one open of it.
-    std::string opened;
-    std::int16_t h = -1;
+    // Each base image is opened once, whatever the order of the pages that
+    // show it (pages taken in turn from several faxes): up to a kept number
+    // stay open, the one used longest ago closed first.
+    constexpr std::size_t kept = 24;
+    std::vector<std::pair<std::string, std::int16_t>> open;  // the latest used last
+    const auto closeall = [&open] {
+        for (const auto& o : open) qq_CloseFile(o.second);
+    };
     for (int p = 0; p < pages; ++p) {
         std::string reference;
         int basepage = 0;
         if (!ano.baseOf(p, reference, basepage)) {
-            if (h >= 0) qq_CloseFile(h);
+            closeall();
             return fail("no base page", file);
         }
-        if (h < 0 || reference != opened) {
-            if (h >= 0) qq_CloseFile(h);
-            h = qq_OpenFile(reference.c_str());
-            opened = reference;
-            if (h < 0) return fail("cannot open", reference);
+        auto it = std::find_if(open.begin(), open.end(), [&](const auto& o) { return o.first == reference; });
+        if (it != open.end()) {
+            std::rotate(it, it + 1, open.end());
+        } else {
+            if (open.size() >= kept) {
+                qq_CloseFile(open.front().second);
+                open.erase(open.begin());
+            }
+            const std::int16_t h = qq_OpenFile(reference.c_str());
+            if (h < 0) {
+                closeall();
+                return fail("cannot open", reference);
+            }
+            open.emplace_back(reference, h);
         }
+        const std::int16_t h = open.back().second;
         if (qq_SetPage(h, static_cast<std::int16_t>(basepage)) < 0) {
-            qq_CloseFile(h);
+            closeall();
             return fail("no such page", reference);
         }
         pageline(p, h);
     }
-    if (h >= 0) qq_CloseFile(h);
+    closeall();
     return 0;
 }
 
@@ -145,6 +162,14 @@ int render(const std::string& file, const std::string& out, const std::map<std::
         }
         if (!session->baseOf(static_cast<int>(page - 1), reference, basePage))
             return fail("cannot read the annotation file", file);
+        // The picture is the page itself: a base image that cannot be read
+        // is an error, never a stand-in drawn in its place.
+        const std::string missing = vad32an::missingBasePage(session->session(), static_cast<std::int16_t>(page - 1));
+        if (!missing.empty()) {
+            std::fprintf(stderr, "bxannotate: cannot read the base image of page %ld of %s: %s\n", page, file.c_str(),
+                         missing.c_str());
+            return 1;
+        }
     }
     const std::int16_t h = qq_OpenFile(reference.c_str());
     if (h < 0) return fail("cannot open", reference);
