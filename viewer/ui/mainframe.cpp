@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMdiArea>
@@ -257,7 +258,17 @@ void CMainFrame::closeDocument(int document) {
 
 void CMainFrame::exitViewer() {
     exitRequested_ = true;
-    QTimer::singleShot(0, this, [this] { close(); });
+    QTimer::singleShot(0, this, [this] {
+        // A dialog that shows (the open dialog of a start, a print dialog)
+        // is cancelled first: its loop would otherwise keep the viewer
+        // running after the exit was confirmed.
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible() || !w->isModal()) continue;
+            if (auto* dialog = qobject_cast<QDialog*>(w)) dialog->reject();
+            else w->close();
+        }
+        close();
+    });
 }
 
 int CMainFrame::showOpenDialog() {
