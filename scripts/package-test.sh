@@ -32,7 +32,7 @@ check "control: package ulvfax" sh -c "printf '%s' \"\$1\" | grep -q '^ Package:
 check "control: depends on cups" sh -c "printf '%s' \"\$1\" | grep -q '^ Depends:.*cups'" x "$info"
 check "control: maintainer scripts" sh -c "printf '%s' \"\$1\" | grep -q 'postinst' && printf '%s' \"\$1\" | grep -q 'prerm' && printf '%s' \"\$1\" | grep -q 'postrm'" x "$info"
 for f in bxsetuphost bxsetuphlp.so libulvmsi.so ulvreg bxprnsetup rastertobxk bxfax brevonix.ppd bxform bxstart \
-         bxbook bxfaxapi; do
+         bxbook bxfaxapi viewer viewerdde viewerres.res blank.fax; do
     check "contents: program folder has $f" sh -c "printf '%s' \"\$1\" | grep -q '/ulv/$f\$'" x "$list"
 done
 for f in usr/bin/bxform usr/lib/tmpfiles.d/ulv.conf usr/lib/tmpfiles.d/ulvfax.conf \

@@ -59,6 +59,9 @@ struct WindowEndpoint::Impl {
     Handler handler;
     bool acceptRoot = false;
     Stats stats;
+    // The connections of the sends whose handlers run, innermost last (a
+    // handler's nested event loop may dispatch another send).
+    std::vector<int> senders;
 
     LRESULT call(UINT msg, WPARAM wParam, LPARAM lParam) {
         return handler ? handler(hwndFromId(id), msg, wParam, lParam) : 0;
@@ -190,6 +193,11 @@ struct WindowEndpoint::Impl {
             return true;
         case wp::Kind::Send: {
             LRESULT result;
+            senders.push_back(fd);
+            struct Pop {
+                std::vector<int>& s;
+                ~Pop() { s.pop_back(); }
+            } pop{senders};
             if (request->msg == WM_COPYDATA) {
                 COPYDATASTRUCT cds{request->dwData, static_cast<DWORD>(request->data.size()),
                                    request->data.empty() ? nullptr : const_cast<char*>(request->data.data())};
@@ -297,6 +305,15 @@ int WindowEndpoint::fd() const { return impl_->listenFd; }
 void WindowEndpoint::setAcceptRoot(bool accept) { impl_->acceptRoot = accept; }
 WindowEndpoint::Stats WindowEndpoint::stats() const { return impl_->stats; }
 std::string WindowEndpoint::socketPath() const { return impl_->path; }
+
+bool WindowEndpoint::senderGone() const {
+    if (impl_->senders.empty()) return false;
+    // The sender writes one frame and then only waits for the answer: a
+    // hang-up is its connection closed (POLLHUP needs both directions shut,
+    // which a shutdown of reading here never makes).
+    pollfd p{impl_->senders.back(), POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR)) != 0;
+}
 
 std::size_t WindowEndpoint::dispatch() {
     std::size_t handled = 0;

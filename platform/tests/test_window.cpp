@@ -326,6 +326,50 @@ TEST(WindowMessages, SendTimesOutOnAReceiverThatDoesNotDispatch) {
     EXPECT_EQ(result, 0u);
 }
 
+// A handler that runs long (a dialog) learns when its sender stops waiting:
+// the send timed out, so the request can be dropped. Posts, and the time
+// outside a handler, have no sender.
+TEST(WindowMessages, AHandlerSeesItsSenderGiveUp) {
+    ulvtest::Sandbox box;
+    std::promise<HWND> ready;
+    auto got = ready.get_future();
+    std::atomic<bool> stop{false};
+    std::atomic<int> waitingAtStart{-1}, goneSeen{-1}, postSender{-1}, outside{-1};
+    std::thread receiver([&] {
+        WindowEndpoint endpoint;
+        ready.set_value(endpoint.create(u"Test_Giveup", u"", [&](HWND, UINT msg, WPARAM, LPARAM) -> LRESULT {
+            if (msg == WM_USER + 1) {
+                postSender = endpoint.senderGone() ? 1 : 0;
+                return 0;
+            }
+            waitingAtStart = endpoint.senderGone() ? 0 : 1;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!endpoint.senderGone() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            goneSeen = endpoint.senderGone() ? 1 : 0;
+            return 1;
+        }));
+        while (!stop) {
+            endpoint.waitAndDispatch(20);
+            if (goneSeen >= 0 && outside < 0) outside = endpoint.senderGone() ? 1 : 0;
+        }
+    });
+    HWND hwnd = got.get();
+    ASSERT_TRUE(hwnd);
+    DWORD_PTR result = 0;
+    EXPECT_FALSE(SendMessageTimeoutW(hwnd, WM_USER, 0, 0, SMTO_NORMAL, 300, &result));
+    EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+    EXPECT_TRUE(eventually([&] { return goneSeen >= 0 && outside >= 0; }));
+    EXPECT_TRUE(PostMessageW(hwnd, WM_USER + 1, 0, 0));
+    EXPECT_TRUE(eventually([&] { return postSender >= 0; }));
+    stop = true;
+    receiver.join();
+    EXPECT_EQ(waitingAtStart, 1);  // the sender still waited when the handler began
+    EXPECT_EQ(goneSeen, 1);
+    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(postSender, 0);
+}
+
 TEST(WindowMessages, WrongUseIsRefusedBySender) {
     ulvtest::Sandbox box;
     ThreadWindow window;

@@ -10,6 +10,7 @@
 #include "ulvhlps/registry.h"
 #include "ulvhlps/resource.h"
 #include "viewer/commandline.h"
+#include "viewer/desktop.h"
 #include "viewer/handover.h"
 #include "viewer/wire.h"
 #include "w32/file.h"
@@ -78,7 +79,8 @@ CImgviewApp::CImgviewApp(IViewerActions& ui, std::string programFolder)
     : ui_(ui),
       programFolder_(programFolder.empty() ? w32::folders::programFolder() : std::move(programFolder)),
       lock_(kInstanceLock),
-      lockGuard_(lock_, 0) {
+      lockGuard_(lock_, 0),
+      desktop_(currentDesktop()) {
     commandLineMessage_ = w32::RegisterWindowMessageW(kCommandLineMessage);
 }
 
@@ -154,11 +156,19 @@ StartupResult CImgviewApp::InitInstance(const std::string& commandLine, bool pri
     if (elsewhere) {
         // A print to a printer the running viewer does not know is made
         // here; everything else goes to that viewer.
+        // A print's dialog belongs on this start's desktop: one that the
+        // running viewer does not show on is printed here too.
         r.printOnly = printsWithoutDialog && line.printAndExit && fileExists(line.path);
         if (!r.printOnly) {
-            r.handedOver = true;
-            r.exitCode = HandOverCommandLine(commandLine);
-            return r;
+            const int handed = HandOverCommandLine(commandLine, kEndpointWaitMs, kHandOverSendMs,
+                                                   line.printAndExit ? &desktop_ : nullptr);
+            if (handed == kAnswerOtherDesktop) {
+                r.printOnly = true;
+            } else {
+                r.handedOver = true;
+                r.exitCode = handed;
+                return r;
+            }
         }
     } else {
         started_ = true;
@@ -344,9 +354,11 @@ int CImgviewApp::OpenCommandLine(const std::string* text, bool handedOver) {
         if (handedOver) {
             // Another process asked: only its own document is printed and
             // closed, and it is told whether the print was made.
+            // When it stops waiting for the answer (it gave up or ended),
+            // the print is dropped: it was told nothing was printed.
             bool printed = false;
             if (document) {
-                printed = ui_.printDocument(document);
+                printed = ui_.printDocument(document, [this] { return endpoint_ && endpoint_->senderGone(); });
                 ui_.closeDocument(document);
             }
             return printed ? 1 : 0;
@@ -395,10 +407,22 @@ w32::LRESULT CImgviewApp::OnCopyData(const w32::COPYDATASTRUCT* data) {
         std::optional<std::string> path = copyDataText(data);
         return path ? OnSaveRequest(data->dwData, *path) : -1;
     }
-    if (data->dwData != kCopyDataCommandLine && data->dwData != kCopyDataDdeExecute) return 0;
+    if (data->dwData != kCopyDataCommandLine && data->dwData != kCopyDataDdeExecute &&
+        data->dwData != kCopyDataDesktopCommandLine)
+        return 0;
     std::optional<std::string> text = copyDataText(data);
     if (!text) return 0;
     if (data->dwData == kCopyDataDdeExecute) return ExecuteCommands(*text);
+    if (data->dwData == kCopyDataDesktopCommandLine) {
+        // The desktop, then the command line, each with its NUL.
+        const std::size_t after = text->size() + 1;
+        w32::COPYDATASTRUCT rest{data->dwData, data->cbData - static_cast<w32::DWORD>(after),
+                                 static_cast<char*>(data->lpData) + after};
+        std::optional<std::string> line = after < data->cbData ? copyDataText(&rest) : std::nullopt;
+        if (!line) return 0;
+        if (*text != desktop_) return kAnswerOtherDesktop;
+        text = line;
+    }
     ui_.bringToFront();
     ulvhlps::critseclock guard(&handoverSection_);
     return OpenCommandLine(&*text, true);
@@ -421,21 +445,24 @@ w32::LRESULT CImgviewApp::windowProc(w32::HWND, w32::UINT msg, w32::WPARAM wPara
     return 0;
 }
 
-int HandOverCommandLine(const std::string& commandLine, w32::DWORD waitMs, w32::DWORD sendMs) {
+int HandOverCommandLine(const std::string& commandLine, w32::DWORD waitMs, w32::DWORD sendMs,
+                        const std::string* desktop) {
     w32::HWND running = nullptr;
     const w32::DWORD start = w32::GetTickCount();
     while (!(running = w32::FindWindowW(kWindowClass, nullptr)) && w32::GetTickCount() - start < waitMs)
         w32::Sleep(CImgviewApp::kEndpointPollMs);
     if (!running) return 1;
-    std::string bytes = commandLine;
+    std::string bytes = desktop ? *desktop + '\0' + commandLine : commandLine;
     bytes.push_back('\0');
-    w32::COPYDATASTRUCT data{kCopyDataCommandLine, static_cast<w32::DWORD>(bytes.size()), bytes.data()};
+    w32::COPYDATASTRUCT data{desktop ? kCopyDataDesktopCommandLine : kCopyDataCommandLine,
+                             static_cast<w32::DWORD>(bytes.size()), bytes.data()};
     w32::DWORD_PTR result = 0;
     // Only the viewer's answer confirms: no answer in time (a print dialog
     // left open, a viewer that hangs) is no hand-over.
     if (!w32::SendMessageTimeoutW(running, w32::WM_COPYDATA, 0, reinterpret_cast<w32::LPARAM>(&data), w32::SMTO_NORMAL,
                                   sendMs, &result))
         return 1;
+    if (desktop && static_cast<w32::LRESULT>(result) == kAnswerOtherDesktop) return kAnswerOtherDesktop;
     return result != 0 ? 0 : 1;
 }
 

@@ -12,6 +12,8 @@
 
 #include "ulvhlps/registry.h"
 #include "viewer/app.h"
+#include "viewer/commandline.h"
+#include "viewer/desktop.h"
 #include "viewer/wire.h"
 #include "viewerfixture.h"
 #include "window_protocol.h"
@@ -34,6 +36,8 @@ namespace {
 // that hands a command line to that endpoint directly and ends with 0 when
 // it was refused as another user's, 1 when it was taken.
 // With VIEWER_TEST_SEND_MS the second start waits that long for the answer.
+// A start that went on alone to print here (the running viewer shows on
+// another desktop) ends with 93.
 // With VIEWER_TEST_PRINTS_HERE (a program folder) the second start prints
 // without a dialog: 80 when it went on alone (no endpoint) and printed and
 // ended, 81 when it went on otherwise. A start that ended at once with 1,
@@ -45,9 +49,12 @@ public:
         if (const char* socket = std::getenv("VIEWER_TEST_INTRUDE")) _exit(intrude(socket));
         const char* line = std::getenv("VIEWER_TEST_SECOND_START");
         if (!line) return;
-        if (const char* ms = std::getenv("VIEWER_TEST_SEND_MS"))
+        if (const char* ms = std::getenv("VIEWER_TEST_SEND_MS")) {
+            const std::string desktop = viewer::currentDesktop();
             _exit(viewer::HandOverCommandLine(line, viewer::CImgviewApp::kEndpointWaitMs,
-                                              static_cast<w32::DWORD>(std::atoi(ms))));
+                                              static_cast<w32::DWORD>(std::atoi(ms)),
+                                              viewer::parseCommandLine(line).printAndExit ? &desktop : nullptr));
+        }
         const char* printsHere = std::getenv("VIEWER_TEST_PRINTS_HERE");
         viewertest::FakeViewer ui;
         viewer::CImgviewApp app(ui, printsHere ? printsHere : "");
@@ -60,6 +67,7 @@ public:
         }
         if (!r.run && !r.handedOver && r.exitCode == 1 && r.notOpened.find("cannot be opened") != std::string::npos)
             _exit(92);
+        if (r.printOnly && !r.handedOver && !app.endpoint()) _exit(93);
         _exit(r.run ? 90 : r.handedOver ? r.exitCode : 91);
     }
 
@@ -169,6 +177,73 @@ TEST(ViewerStartup, SecondStartHandsItsCommandLineOver) {
     // while the second start waits.
     f.box.setEnv("VIEWER_TEST_SEND_MS", "300");
     EXPECT_EQ(viewertest::runProgram(selfPath(), {}, [] { usleep(20000); }), 1);
+    f.box.setEnv("VIEWER_TEST_SEND_MS", std::nullopt);
+    f.box.setEnv("VIEWER_TEST_SECOND_START", std::nullopt);
+}
+
+// A print start goes to the running viewer only when that viewer shows on
+// the same desktop (the same X display, whatever its screen; the same
+// Wayland socket); beside one on another it prints in its own process, and
+// the running viewer does nothing. Opening hands over as ever.
+TEST(ViewerStartup, APrintStartFromAnotherDesktopPrintsHere) {
+    Fixture f;
+    f.box.setEnv("DISPLAY", ":7");
+    f.box.setEnv("WAYLAND_DISPLAY", std::nullopt);
+    viewer::CImgviewApp app(f.ui, f.programFolder);
+    ASSERT_TRUE(app.InitInstance("").run);
+    std::string fax = f.box.path("fax.tif");
+    ASSERT_TRUE(viewertest::copyFile(viewertest::sourceFax("two_pages.tif"), fax));
+    auto pump = [&] { app.endpoint()->waitAndDispatch(20); };
+    struct Case {
+        std::string display;
+        std::optional<std::string> wayland;
+        std::string line;
+        int code;
+        std::vector<std::string> running;  // what the running viewer was asked
+    } cases[] = {
+        {":8", {}, "-p " + fax, 93, {}},
+        {":8.0", {}, "-p " + fax, 93, {}},
+        {":7", "wayland-1", "-p " + fax, 93, {}},
+        {":7.0", {}, "-p " + fax, 0, {"open", "print#1", "close#1"}},
+        {"unix:7", {}, "-p " + fax, 0, {"open", "print#1", "close#1"}},
+        {":8", {}, fax, 0, {"open"}},
+    };
+    for (const Case& c : cases) {
+        f.ui.calls.clear();
+        f.ui.lastDocument = 0;
+        f.box.setEnv("DISPLAY", c.display);
+        f.box.setEnv("WAYLAND_DISPLAY", c.wayland);
+        f.box.setEnv("VIEWER_TEST_SECOND_START", c.line);
+        EXPECT_EQ(viewertest::runProgram(selfPath(), {}, pump), c.code) << c.display << " " << c.line;
+        EXPECT_EQ(f.ui.trace(), c.running) << c.display << " " << c.line;
+    }
+    f.box.setEnv("VIEWER_TEST_SECOND_START", std::nullopt);
+    // The desktop's frame as another program may write it: without the
+    // command line after the desktop it is no request.
+    f.ui.calls.clear();
+    EXPECT_EQ(sendCopyData(app, viewer::kCopyDataDesktopCommandLine, viewer::desktopName(":7", nullptr) + '\0'), 0);
+    EXPECT_EQ(sendCopyData(app, viewer::kCopyDataDesktopCommandLine,
+                           viewer::desktopName(":9", nullptr) + '\0' + "-p " + fax + '\0'),
+              viewer::kAnswerOtherDesktop);
+    EXPECT_TRUE(f.ui.trace().empty());
+}
+
+// A handed-over print whose sender stops waiting (its time-out passed while
+// the print dialog showed) is dropped: the dialog goes, nothing prints, the
+// handed-over document closes; the sender was told it did not print.
+TEST(ViewerStartup, APrintWhoseSenderGaveUpIsDropped) {
+    Fixture f;
+    viewer::CImgviewApp app(f.ui, f.programFolder);
+    ASSERT_TRUE(app.InitInstance("").run);
+    std::string fax = f.box.path("fax.tif");
+    ASSERT_TRUE(viewertest::copyFile(viewertest::sourceFax("two_pages.tif"), fax));
+    f.ui.printWaitsForDrop = true;
+    f.box.setEnv("VIEWER_TEST_SECOND_START", "-p " + fax);
+    f.box.setEnv("VIEWER_TEST_SEND_MS", "300");
+    EXPECT_EQ(viewertest::runProgram(selfPath(), {}, [&] { app.endpoint()->waitAndDispatch(20); }), 1);
+    EXPECT_EQ(f.ui.trace(), (std::vector<std::string>{"open", "print#1", "close#1"}));
+    EXPECT_EQ(f.ui.droppedAsked, std::vector<bool>{false});  // the sender still waited when the print began
+    EXPECT_TRUE(f.ui.printDropped);
     f.box.setEnv("VIEWER_TEST_SEND_MS", std::nullopt);
     f.box.setEnv("VIEWER_TEST_SECOND_START", std::nullopt);
 }

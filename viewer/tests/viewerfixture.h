@@ -3,8 +3,10 @@
 // the core asks of it, and registry shortcuts.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "childprogram.h"
@@ -23,8 +25,17 @@ struct FakeViewer : viewer::IViewerActions {
         calls.push_back({"open", path, 0});
         return openFails ? 0 : ++lastDocument;
     }
-    bool printDocument(int d) override {
+    bool printDocument(int d, const std::function<bool()>& dropped) override {
         calls.push_back({"print", {}, d});
+        if (dropped) droppedAsked.push_back(dropped());
+        if (printWaitsForDrop && dropped) {
+            // A print dialog the user leaves open: it stays until the print is dropped.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+            while (!dropped() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            printDropped = dropped();
+            return false;
+        }
         return !printFails;
     }
     void closeDocument(int d) override { calls.push_back({"close", {}, d}); }
@@ -48,6 +59,11 @@ struct FakeViewer : viewer::IViewerActions {
     int fronts = 0;
     bool openFails = false;
     bool printFails = false;  // cancelled or failed
+    // What each print that was given a drop question answered when it began.
+    std::vector<bool> droppedAsked;
+    // A print with a drop question waits for the drop (bounded) and prints nothing.
+    bool printWaitsForDrop = false;
+    bool printDropped = false;
     std::string dialogChoice;
     w32::LRESULT saveAnswer = 3;
 };

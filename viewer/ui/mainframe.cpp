@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMdiArea>
@@ -231,9 +232,9 @@ int CMainFrame::openDocument(const std::string& path) {
     return id;
 }
 
-bool CMainFrame::printDocument(int document) {
+bool CMainFrame::printDocument(int document, const std::function<bool()>& dropped) {
     CImgviewView* view = viewOf(document);
-    return view && print(view);
+    return view && print(view, dropped);
 }
 
 void CMainFrame::closeDocument(int document) {
@@ -257,7 +258,17 @@ void CMainFrame::closeDocument(int document) {
 
 void CMainFrame::exitViewer() {
     exitRequested_ = true;
-    QTimer::singleShot(0, this, [this] { close(); });
+    QTimer::singleShot(0, this, [this] {
+        // A dialog that shows (the open dialog of a start, a print dialog)
+        // is cancelled first: its loop would otherwise keep the viewer
+        // running after the exit was confirmed.
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible() || !w->isModal()) continue;
+            if (auto* dialog = qobject_cast<QDialog*>(w)) dialog->reject();
+            else w->close();
+        }
+        close();
+    });
 }
 
 int CMainFrame::showOpenDialog() {
@@ -351,15 +362,17 @@ void CMainFrame::exportDocument(CImgviewView* view) {
     }
 }
 
-bool CMainFrame::print(CImgviewView* view) {
-    const bool printed = printOnce(view);
+bool CMainFrame::print(CImgviewView* view, const std::function<bool()>& dropped) {
+    const bool printed = printOnce(view, dropped);
     if (printed) ++printsMade_;
     else printMissed_ = true;
     return printed;
 }
 
-bool CMainFrame::printOnce(CImgviewView* view) {
+bool CMainFrame::printOnce(CImgviewView* view, const std::function<bool()>& dropped) {
     CImgviewDoc& doc = view->document();
+    auto isDropped = [&] { return dropped && dropped(); };
+    if (isDropped()) return false;
     // Menus, tool bars and the window's Close stay off while the kit prints.
     BusyGuard busy(*this);
     if (const char* target = std::getenv("ULV_VIEWER_PRINTER"); target && *target) return printHeadless(doc, target);
@@ -368,7 +381,17 @@ bool CMainFrame::printOnce(CImgviewView* view) {
     dialog.setMinMax(1, std::max(1, doc.pageCount()));
     dialog.setFromTo(1, std::max(1, doc.pageCount()));
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-    if (dialog.exec() != QDialog::Accepted) return false;
+    // A print asked by another process: its dialog goes when that process
+    // no longer waits for the answer.
+    QTimer watch;
+    if (dropped) {
+        connect(&watch, &QTimer::timeout, &dialog, [&] {
+            if (dropped()) dialog.reject();
+        });
+        watch.start(100);
+    }
+    if (dialog.exec() != QDialog::Accepted || isDropped()) return false;
+    watch.stop();
     int first = 1, last = doc.pageCount();
     if (printer.printRange() == QPrinter::PageRange) {
         first = printer.fromPage();

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,7 +40,7 @@ public:
 
     // IViewerActions
     int openDocument(const std::string& path) override;
-    bool printDocument(int document) override;
+    bool printDocument(int document, const std::function<bool()>& dropped = {}) override;
     void closeDocument(int document) override;
     void exitViewer() override;
     int showOpenDialog() override;
@@ -92,8 +93,8 @@ private:
     bool save(CImgviewView* view, bool reopen);
     void exportDocument(CImgviewView* view);
     // true when it printed (not cancelled, not failed); noted for printsMade.
-    bool print(CImgviewView* view);
-    bool printOnce(CImgviewView* view);
+    bool print(CImgviewView* view, const std::function<bool()>& dropped = {});
+    bool printOnce(CImgviewView* view, const std::function<bool()>& dropped);
     CImgviewView* viewOf(int document) const;
     // MAINWNDPOS: the placement start-up gives the window, and the one its close writes.
     void applyPlacement(const viewer::WindowPlacement& p);

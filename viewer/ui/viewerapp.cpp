@@ -42,7 +42,7 @@ int runViewer(int argc, char** argv) {
     if (frame.exitRequested()) {
         // `viewer -p` ends with 0 only when its print was made: not when
         // its file did not open, the print failed or it was cancelled.
-        if (!frame.printsMade()) result = 1;
+        if (viewer::parseCommandLine(commandLine).printAndExit && !frame.printsMade()) result = 1;
     } else {
         result = QApplication::exec();
     }

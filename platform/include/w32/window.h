@@ -115,6 +115,10 @@ public:
     Stats stats() const;
     // The socket file (diagnostics and tests).
     std::string socketPath() const;
+    // While the handler of a send runs (the innermost one, when a nested
+    // event loop dispatched another): true once its sender stopped waiting
+    // for the answer (its time-out passed, it ended). False outside one.
+    bool senderGone() const;
 
     struct Impl;
 

@@ -6,6 +6,7 @@
 // documents and the boxes are the window layer's (IViewerActions).
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,8 +30,11 @@ public:
     // could not be opened (the document told the user why).
     virtual int openDocument(const std::string& path) = 0;
     // Prints one document (0: the active one); true when it printed (not
-    // cancelled, not failed).
-    virtual bool printDocument(int document) = 0;
+    // cancelled, not failed). `dropped`, when given, is asked while the
+    // print dialog shows and before the print: true means the one who asked
+    // for the print no longer waits, so the dialog is cancelled and nothing
+    // is printed.
+    virtual bool printDocument(int document, const std::function<bool()>& dropped = {}) = 0;
     // Closes one document; 0 means the active one.
     virtual void closeDocument(int document) = 0;
     virtual void exitViewer() = 0;
@@ -75,7 +79,9 @@ public:
     // Start-up up to the main window: configuration ("language" missing:
     // end with no window and no box), right-to-left for "arabic", the
     // one-viewer test (a second start hands its command line over and ends
-    // with 0), the resource module, the settings, and the window endpoint.
+    // with 0; a print start only to a viewer on its own desktop, beside one
+    // on another it prints here, printOnly), the resource module, the
+    // settings, and the window endpoint.
     // printsWithoutDialog: the window layer prints with no dialog (to
     // ULV_VIEWER_PRINTER), which a running viewer would not know, so a
     // print start of an existing file prints in this process (printOnly);
@@ -168,14 +174,17 @@ private:
     std::unique_ptr<w32::WindowEndpoint> endpoint_;
     w32::UINT commandLineMessage_ = 0;
     bool started_ = false;
+    std::string desktop_;  // the desktop this viewer shows on (desktop.h)
 };
 
 // The second start's side: waits (bounded) for the running viewer's window
 // and sends it the command line. 0 when the viewer confirmed it within
 // sendMs (a print request: printed), 1 when no window came, the send
-// failed, the viewer refused or did not answer in time.
+// failed, the viewer refused or did not answer in time. With a desktop (a
+// print start) the viewer is told it and takes the command line only when
+// it shows on the same one: 2 when it shows on another.
 int HandOverCommandLine(const std::string& commandLine, w32::DWORD waitMs = CImgviewApp::kEndpointWaitMs,
-                        w32::DWORD sendMs = CImgviewApp::kHandOverSendMs);
+                        w32::DWORD sendMs = CImgviewApp::kHandOverSendMs, const std::string* desktop = nullptr);
 
 // The library path: the setting when that file exists, else its file name in
 // the program folder, then in the per-user data folder; with no setting or

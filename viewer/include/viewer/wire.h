@@ -20,6 +20,12 @@ inline constexpr const char16_t* kCommandLineMessage = u"ship32_brevonix_viewer_
 // (UTF-8 here) ended by its NUL within cbData.
 inline constexpr w32::ULONG_PTR kCopyDataCommandLine = 0x21382419;  // a second viewer's command line
 inline constexpr w32::ULONG_PTR kCopyDataDdeExecute = 0x44444558;   // DDE execute text; answered 0/1
+// A second viewer's print start with the desktop it runs on: the desktop's
+// name and its NUL, then the command line and its NUL. A viewer on another
+// desktop answers kAnswerOtherDesktop and does nothing; else as
+// kCopyDataCommandLine.
+inline constexpr w32::ULONG_PTR kCopyDataDesktopCommandLine = 0x44534B43;
+inline constexpr w32::LRESULT kAnswerOtherDesktop = 2;
 // Save requests: the target path as the text, dwData the request's message
 // number; answered with the page count, or -1 when nothing was written.
 inline constexpr w32::ULONG_PTR kSaveAnnotations17 = 0x84F;  // annotation file, save option 17
