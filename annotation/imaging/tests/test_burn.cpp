@@ -874,6 +874,31 @@ TEST(Burning, TemplateFieldsAreLeftOutOfTheBurnAndTheMonochromeRenderAtEveryTurn
     }
 }
 
+// A document without notes is burnt in and rendered without the font
+// library: with a font configuration that cannot be read (which the font
+// library would complain of on stderr) both say nothing and succeed.
+TEST(Burning, ADocumentWithoutNotesIsBurntWithoutTheFontLibrary) {
+    ulvtest::Sandbox box;
+    writefax(box.path("fax.tif"), 2);
+    const std::string ano = box.path("doc.ano"), tool = std::string(ULV_PROGRAM_DIR) + "/bxannotate";
+    ASSERT_TRUE(ulvtest::writeFile(box.path("marks.txt"), "rect 100 100 400 300 page=1\n"
+                                                          "highlight 500 100 900 300 page=1\n"
+                                                          "circle 1000 100 1300 300 page=2\n"
+                                                          "arrow 1400 120 1650 300 head=4 page=2\n"
+                                                          "blackout 900 320 1100 390 page=2\n"));
+    ASSERT_EQ(faxtest::run(tool + " save " + box.path("fax.tif") + " " + ano + " --objects " + box.path("marks.txt")),
+              0);
+    const std::string env = "env FONTCONFIG_FILE=" + box.path("missing/fonts.conf") + " ";
+    for (const std::string& command :
+         {"burn " + ano + " " + box.path("burnt.tif"), "render " + ano + " --mono --page 2 -o " + box.path("p.png")}) {
+        SCOPED_TRACE(command);
+        std::string said;
+        EXPECT_EQ(faxtest::run(env + tool + " " + command, &said), 0);
+        EXPECT_EQ(said, "");
+    }
+    EXPECT_EQ(faxtest::readwithlibtiff(box.path("burnt.tif")).size(), 2u);
+}
+
 // Notes made smaller than their texts (as by hand) on a short page 1 and a
 // tall page 2, near their tops and their bottoms: listed by bxannotate, read
 // by a layer handle without a view, burnt in and rendered each stands where
