@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -40,10 +41,17 @@ double nowms() {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// The run's own folder (hundreds of megabytes of faxes), removed at exit.
 const std::string& folder() {
+    // The name outlives the string (which goes before the exit handler runs).
+    static char dir[] = "/tmp/bench_vad32qq.XXXXXX";
     static const std::string d = [] {
-        char dir[] = "/tmp/bench_vad32qq.XXXXXX";
-        return std::string(mkdtemp(dir) ? dir : "/tmp");
+        if (!mkdtemp(dir)) return std::string("/tmp");
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+        });
+        return std::string(dir);
     }();
     return d;
 }
