@@ -39,6 +39,8 @@ CZoomBox::CZoomBox(QWidget* parent) : QComboBox(parent), value_(viewer::kZoomBox
     setObjectName(QStringLiteral("zoombox35200"));
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
+    // A zoom is taken as typed: no completion of "10" to the list's "100%".
+    setCompleter(nullptr);
     // Enter from the edit field itself: a key the box has the focus for
     // reaches the field past any event filter.
     connect(lineEdit(), &QLineEdit::returnPressed, this, [this] { enterTyped(lineEdit()->text()); });

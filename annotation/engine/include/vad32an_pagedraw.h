@@ -7,16 +7,25 @@
 #include <cstdint>
 
 class QImage;
+struct _ann_base_record_struct;
 
 namespace vad32an {
+
+// Whether an object is burnt into a page: the kinds drawn onto pages, and
+// notes that are no template field (a field is a placeholder, not content).
+// Burn-in, its print and every black and white page drawing below choose
+// their objects by it.
+__attribute__((visibility("default"))) bool burntIn(const _ann_base_record_struct& base);
 
 // Draws the objects of the current page of `session` (a session without a
 // view window) onto `page`, which stands for the session's client area
 // from its (0, 0), every object once in drawing order:
-//  - Format_RGB32: in colour mode, straight into the page's rows;
-//  - Format_Mono: in monochrome mode (a one-bit target), each band through
-//    a 32-bit copy of its rows; a pixel left white is white, any other
-//    black (the colour table says which index is white).
+//  - Format_RGB32: in colour mode, straight into the page's rows, every
+//    object as a view shows it;
+//  - Format_Mono: in monochrome mode (a one-bit target), as burnt in: only
+//    the objects burntIn takes, each band through a 32-bit copy of its
+//    rows; a pixel left white is white, any other black (the colour table
+//    says which index is white).
 // Afterwards the session has its own scroll and client size again and the
 // objects hold no images. 0 when drawn; 3 for a page of another format or
 // larger than 32767 pixels, a session with a window, or an image that

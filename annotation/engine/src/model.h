@@ -121,6 +121,7 @@ struct Session {
   ToolDefault defaults[TOOL_COUNT];
   std::shared_ptr<BitmapRecord> bmpDefault;  // stamp tool default; null: the factory one
   std::shared_ptr<NoteRecord> noteDefault;  // the note tool's record and text
+  int16_t noteDefaultResolution = 0;         // the session's when its defaults were set
   uint32_t listTail = 0;  // the object that ended the list when last added (a hint, checked)
   // While a page is drawn a band at a time (vad32an_pagedraw.h): the target
   // is one bit a pixel, and what is drawn is cut to the client area (the band).

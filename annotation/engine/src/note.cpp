@@ -65,20 +65,15 @@ NoteRecord* noteOf(AnnObject& o) {
   return o.note.get();
 }
 
-int32_t noteFontHeight(const Session& s, int pointSize) {
-  return -gdi::MulDiv(pointSize, s.resolution ? s.resolution : 204, 72);
-}
+namespace {
+int32_t fontHeightAt(int resolution, int pointSize) { return -gdi::MulDiv(pointSize, resolution ? resolution : 204, 72); }
+}  // namespace
+
+int32_t noteFontHeight(const Session& s, int pointSize) { return fontHeightAt(s.resolution, pointSize); }
 
 void initNoteDefault(Session& s) {
-  auto r = std::make_shared<NoteRecord>();
-  gdi::LogFont& f = r->font;
-  std::strcpy(f.lfFaceName, "Arial");
-  f.lfWeight = 400;
-  f.lfQuality = 2;
-  f.lfPitchAndFamily = 2;
-  f.lfHeight = noteFontHeight(s, r->pointSize);
-  r->lineHeight = measureLineHeight(f);
-  s.noteDefault = std::move(r);
+  s.noteDefault.reset();
+  s.noteDefaultResolution = s.resolution;
   _ann_base_record_struct& b = s.defaults[TOOL_POST].base;
   b = {};
   b.type = ANN_TYPE_POSTIT;
@@ -88,7 +83,17 @@ void initNoteDefault(Session& s) {
 }
 
 NoteRecord& noteDefault(Session& s) {
-  if (!s.noteDefault) initNoteDefault(s);
+  if (!s.noteDefault) {
+    auto r = std::make_shared<NoteRecord>();
+    gdi::LogFont& f = r->font;
+    std::strcpy(f.lfFaceName, "Arial");
+    f.lfWeight = 400;
+    f.lfQuality = 2;
+    f.lfPitchAndFamily = 2;
+    f.lfHeight = fontHeightAt(s.noteDefaultResolution, r->pointSize);
+    r->lineHeight = measureLineHeight(f);
+    s.noteDefault = std::move(r);
+  }
   return *s.noteDefault;
 }
 

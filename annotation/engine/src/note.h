@@ -54,7 +54,10 @@ int16_t sessionIndex(const Session& s);
 
 // The note record of an object (a selection copy's through its original); null when none.
 NoteRecord* noteOf(AnnObject& o);
-// The session's note tool default (its factory values on first use).
+// The session's note tool default: its factory values, made on first use
+// at the resolution the session had when initNoteDefault set its defaults
+// (measuring its font loads the font library, which a session that never
+// meets a note does without).
 NoteRecord& noteDefault(Session& s);
 void initNoteDefault(Session& s);
 

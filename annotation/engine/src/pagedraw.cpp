@@ -27,8 +27,15 @@ struct Area {
   int left, right;
 };
 
-bool drawable(const AnnObject& o, uint16_t page) {
-  return o.page == page && o.viewMode != 1 && typeFamily(o.objType) >= 0;
+bool burnt(uint16_t type, const ann_field_data& field) {
+  return typeFamily(type) >= 0 && !(type == ANN_TYPE_POSTIT && field.number != 0);
+}
+
+// An object of the session's page that its drawing shows: on a one-bit
+// page only what is burnt in.
+bool drawable(const Session& s, const AnnObject& o) {
+  return o.page == s.curPage && o.viewMode != 1 && typeFamily(o.objType) >= 0 &&
+         (!s.oneBitTarget || burnt(o.objType, o.field));
 }
 
 // Pages with more distinct object edges than this are drawn in runs of rows.
@@ -44,7 +51,7 @@ std::vector<Area> objectAreas(const Session& s, int width, int height) {
   for (uint32_t h = s.list; h;) {
     const AnnObject* o = objects().get(h);
     if (!o) break;
-    if (drawable(*o, s.curPage)) {
+    if (drawable(s, *o)) {
       const WinRect w = normalised(imageToWindowRect(s, o->rect));
       const int top = int(std::max<int32_t>(w.top, 0)), bottom = int(std::min<int32_t>(w.bottom, height - 1));
       const int left = int(std::max<int32_t>(w.left, 0)), right = int(std::min<int32_t>(w.right, width - 1));
@@ -203,7 +210,7 @@ bool drawBand(Session& s, int16_t idx, QImage& band, int x0, int y0) {
     AnnObject* o = objects().get(h);
     if (!o) break;
     const uint32_t next = o->next;
-    if (drawable(*o, s.curPage)) {
+    if (drawable(s, *o)) {
       const WinRect w = normalised(imageToWindowRect(s, o->rect));
       if (rectsMeet(w, area)) {
         // Drawn anew for this band: its images hold only the band's part.
@@ -219,6 +226,8 @@ bool drawBand(Session& s, int16_t idx, QImage& band, int x0, int y0) {
 }
 
 }  // namespace
+
+bool burntIn(const _ann_base_record_struct& base) { return burnt(base.type, base.field); }
 
 int16_t drawPageObjects(int16_t session, QImage& page) { return drawPageObjects(session, page, kBandPixels); }
 

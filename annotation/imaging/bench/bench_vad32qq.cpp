@@ -1,11 +1,14 @@
 // Burning in as a user burns: `bxannotate burn fax.tif out.tif` with the
 // annotation file fax.ANO beside the fine fax (10 objects on every page, or
 // on every tenth with the rest copied as coded), opened from disk, for faxes
-// of 100 and 300 pages; against a copy of the same fax by the tiffcp program
-// and through tiffProcessEx, all in one run. Wall milliseconds per run in
-// the counters: bxannotate_ms the program's burn, burn_ms the same road in
-// this process (open the fax with its .ANO, merge, close), tiffcp_ms and
-// copy_ms; ratio_tiffcp = bxannotate_ms / tiffcp_ms (goal: 2 or less) and
+// of 30, 100 and 300 typed pages (ghostscript's text as a Group 3 fax, about
+// 100 KB a page, where gs is installed; else drawn strokes); against a copy
+// of the same fax by the tiffcp program and through tiffProcessEx, all in
+// one run. Wall milliseconds per run in the counters: bxannotate_ms the
+// program's burn, burn_ms the same road in this process (open the fax with
+// its .ANO, merge, close), tiffcp_ms and copy_ms, and onepage_ms the
+// program's burn of the fax's first page alone (its fixed cost and one
+// page); ratio_tiffcp = bxannotate_ms / tiffcp_ms (goal: 2 or less) and
 // ratio_inprocess = burn_ms / tiffcp_ms. And a template of 1,000 records
 // read into a session and written again. Without the engine's device
 // context onto a bitmap the pages are burnt without objects (objects = 0).
@@ -20,6 +23,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -37,10 +41,17 @@ double nowms() {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// The run's own folder (hundreds of megabytes of faxes), removed at exit.
 const std::string& folder() {
+    // The name outlives the string (which goes before the exit handler runs).
+    static char dir[] = "/tmp/bench_vad32qq.XXXXXX";
     static const std::string d = [] {
-        char dir[] = "/tmp/bench_vad32qq.XXXXXX";
-        return std::string(mkdtemp(dir) ? dir : "/tmp");
+        if (!mkdtemp(dir)) return std::string("/tmp");
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+        });
+        return std::string(dir);
     }();
     return d;
 }
@@ -72,6 +83,33 @@ std::vector<faxtest::Line> typedpage(unsigned seed) {
     return page;
 }
 
+// Runs a program with its arguments; false when it cannot be run or fails.
+bool spawn(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// `pages` typed pages as ghostscript makes a fine Group 3 fax of them: 78
+// lines of 9-point text a page, each page's placed a little differently.
+bool typedbyghostscript(const std::string& fax, int pages) {
+    const std::string ps = fax + ".ps";
+    faxtest::writefile(ps, "%!PS\n1 1 " + std::to_string(pages) +
+                               " {\n /n exch def\n /dx n 7 mod 10 mul def\n /dy n 5 mod 12 mul def\n"
+                               " /Courier findfont 9 scalefont setfont\n"
+                               " 1 1 78 { 10 mul 780 exch sub dy sub 30 dx add exch moveto"
+                               " (The quick brown fox jumps over the lazy dog 0123456789 page ) show"
+                               " n 10 string cvs show ( more words.) show } for\n showpage\n} for\n");
+    const bool made = spawn({"gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=tiffg3", "-r204x196",
+                             "-g1728x2200", "-sOutputFile=" + fax, ps});
+    ::unlink(ps.c_str());
+    return made;
+}
+
 // A fine fax of `pages` typed pages in a folder of its own,
 // and beside it fax.ANO with 10 objects on every `every`-th page, saved
 // through the layer as a user's save makes it.
@@ -80,16 +118,18 @@ std::string faxwithano(int pages, int every) {
     const std::string fax = dir + "/fax.tif";
     if (::access(fax.c_str(), F_OK) == 0) return fax;
     ::mkdir(dir.c_str(), 0700);
-    std::vector<faxtest::Page> all;
-    for (int p = 0; p < pages; ++p) {
-        faxtest::Page page;
-        page.width = 1728;
-        page.height = 2200;
-        page.yres = 196;
-        page.lines = typedpage(static_cast<unsigned>(p + 1));
-        all.push_back(std::move(page));
+    if (!typedbyghostscript(fax, pages)) {
+        std::vector<faxtest::Page> all;
+        for (int p = 0; p < pages; ++p) {
+            faxtest::Page page;
+            page.width = 1728;
+            page.height = 2200;
+            page.yres = 196;
+            page.lines = typedpage(static_cast<unsigned>(p + 1));
+            all.push_back(std::move(page));
+        }
+        faxtest::writewithlibtiff(fax, all);
     }
-    faxtest::writewithlibtiff(fax, all);
     char name[QQ_NAME_BUFFER];
     std::strcpy(name, fax.c_str());
     const std::int16_t h = qq_AnnOpenFile(0, name, 1, 1);
@@ -123,17 +163,6 @@ std::string faxwithano(int pages, int every) {
     return saved ? fax : std::string();
 }
 
-// Runs a program with its arguments; false when it cannot be run or fails.
-bool spawn(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-    int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // The burn of bxannotate's command, in this process.
 bool burnasbxannotate(const std::string& fax, const std::string& out) {
     char name[QQ_NAME_BUFFER];
@@ -153,44 +182,50 @@ double median(std::vector<double> v) {
 // Arg 0: the fax's pages; arg 1: objects on every n-th page.
 void BM_BurnIn(benchmark::State& state) {
     const int pages = static_cast<int>(state.range(0)), every = static_cast<int>(state.range(1));
-    const std::string fax = faxwithano(pages, every);
-    if (fax.empty()) {
+    const std::string fax = faxwithano(pages, every), first = faxwithano(1, 1);
+    if (fax.empty() || first.empty()) {
         state.SkipWithError("cannot make the fax and its annotation file");
         return;
     }
     const std::string dir = fax.substr(0, fax.rfind('/'));
     const std::string out = dir + "/burnt.tif", copy = dir + "/copy.tif", cp = dir + "/tiffcp.tif";
-    const std::string program = BXANNOTATE;
-    std::vector<double> bx, burn, plain, bytiffcp;
+    const std::string program = BXANNOTATE, one = first.substr(0, first.rfind('/')) + "/burnt.tif";
+    std::vector<double> bx, burn, plain, bytiffcp, onepage;
     for (auto _ : state) {
         double t0 = nowms();
         if (!spawn({program, "burn", fax, out})) state.SkipWithError("bxannotate burn failed");
         bx.push_back(nowms() - t0);
         t0 = nowms();
-        if (!burnasbxannotate(fax, out)) state.SkipWithError("merge failed");
-        burn.push_back(nowms() - t0);
-        t0 = nowms();
         if (!spawn({"tiffcp", fax, cp})) state.SkipWithError("tiffcp failed");
         bytiffcp.push_back(nowms() - t0);
+        t0 = nowms();
+        if (!burnasbxannotate(fax, out)) state.SkipWithError("merge failed");
+        burn.push_back(nowms() - t0);
         const char* inputs[] = {fax.c_str(), nullptr};
         const tiffop_s ops[] = {{TIFFOP_END, 0}};
         t0 = nowms();
         tiffProcessEx(inputs, copy.c_str(), ops, 1, nullptr);
         plain.push_back(nowms() - t0);
+        t0 = nowms();
+        if (!spawn({program, "burn", first, one})) state.SkipWithError("bxannotate burn of one page failed");
+        onepage.push_back(nowms() - t0);
     }
     const double x = median(bx), b = median(burn), t = median(bytiffcp), c = median(plain);
     state.counters["bxannotate_ms"] = x;
     state.counters["burn_ms"] = b;
     state.counters["tiffcp_ms"] = t;
     state.counters["copy_ms"] = c;
+    state.counters["onepage_ms"] = median(onepage);
     state.counters["ratio_tiffcp"] = x / t;
     state.counters["ratio_inprocess"] = b / t;
     state.counters["ratio_copy"] = b / c;
     state.counters["objects_per_page"] = havedc() ? 10 : 0;
     state.counters["pages_with_objects"] = havedc() ? (pages - 1) / every + 1 : 0;
+    struct stat st {};
+    state.counters["kb_per_page"] = ::stat(fax.c_str(), &st) == 0 ? double(st.st_size) / 1024 / pages : 0;
 }
-BENCHMARK(BM_BurnIn)->Args({100, 1})->Args({300, 1})->Args({100, 10})->Iterations(5)->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_BurnIn)->Args({30, 1})->Args({100, 1})->Args({300, 1})->Args({100, 10})->Iterations(5)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Template1000(benchmark::State& state) {
     using namespace cvrtest;

@@ -48,21 +48,10 @@ bool standardflag(std::int16_t handle, std::int16_t vdpi, bool given) {
 
 constexpr std::int32_t err_memory = -30;  // the kit's: out of memory
 
-// Whether the object is burnt in: the drawing session's types, and notes
-// that are no template field (a field is a placeholder, not content).
-bool burnt(const _ann_base_record_struct& base) {
-    switch (base.type) {
-    case ANN_TYPE_RECT: case ANN_TYPE_HILITE: case ANN_TYPE_WHITEOUT: case ANN_TYPE_CIRCLE:
-    case ANN_TYPE_ARROW: case ANN_TYPE_BITMAP: return true;
-    case ANN_TYPE_POSTIT: return base.field.number == 0;
-    default: return false;
-    }
-}
-
 bool pagehasobjects(std::int16_t session, std::int16_t page) {
     _ann_base_record_struct base{};
     for (std::uint32_t o = an_GetFirstBase(session, &base); o; o = an_GetNextBase(session, &base))
-        if (base.page == page && burnt(base)) return true;
+        if (base.page == page && vad32an::burntIn(base)) return true;
     return false;
 }
 
@@ -94,7 +83,6 @@ void copyobject(std::int16_t from, std::int16_t to, std::uint32_t dc, std::uint3
         break;
     }
     case ANN_TYPE_POSTIT: {
-        if (!burnt(base)) break;
         _ann_post_record_struct r{};
         if (an_GetPostObj(from, object, &r) != 0) break;
         std::vector<char> text(static_cast<std::size_t>(r.textLength) + 2, '\0');
@@ -122,7 +110,7 @@ int drawturned(std::int16_t session, std::int16_t page, QImage& unturned, std::u
     _ann_base_record_struct base{};
     if (session >= 0)
         for (std::uint32_t o = an_GetFirstBase(session, &base); o; o = an_GetNextBase(session, &base))
-            if (base.page == page) drawn.push_back({o, base});
+            if (base.page == page && vad32an::burntIn(base)) drawn.push_back({o, base});
     if (drawn.empty() && rotation == 0) return 0;
     const auto w = static_cast<std::int16_t>(unturned.width()), h = static_cast<std::int16_t>(unturned.height());
     _ann_env_struct env{};

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QImageReader>
+#include <QTransform>
 
 #include <cstdio>
 #include <cstring>
@@ -815,6 +816,87 @@ TEST(Burning, ATurnedPageBurnsInAsTheTurnedMonochromeRender) {
             EXPECT_EQ(burntest::differences(b, png), 0);
         }
     }
+}
+
+// Template fields are placeholders: a page holding a text field, a filled
+// field of the other kind and a note burns in with the note alone, at
+// every turn, and `render --mono --rotate` draws the same pixels; beside
+// the note the page is left as it was.
+TEST(Burning, TemplateFieldsAreLeftOutOfTheBurnAndTheMonochromeRenderAtEveryTurn) {
+    ulvtest::Sandbox box;
+    faxtest::Page paper;
+    paper.width = 1728;
+    paper.height = 700;
+    paper.yres = 196;
+    for (int y = 0; y < paper.height; ++y)
+        paper.lines.push_back(y % 40 < 6 ? faxtest::blackruns({{120, 1500}}) : faxtest::whiteline());
+    ASSERT_TRUE(faxtest::writewithlibtiff(box.path("fax.tif"), {paper}));
+    const std::string ano = box.path("doc.ano"), tool = std::string(ULV_PROGRAM_DIR) + "/bxannotate";
+    ASSERT_TRUE(ulvtest::writeFile(box.path("marks.txt"),
+                                   "field 100 100 600 220 number=1 text=Recipient\n"
+                                   "field 700 300 1400 460 number=2 kind=5 fill=#FFFFFF opaque=1 text=\"Fax number\"\n"
+                                   "note 100 520 400 640 text=Seen\n"));
+    ASSERT_EQ(faxtest::run(tool + " save " + box.path("fax.tif") + " " + ano + " --objects " + box.path("marks.txt")),
+              0);
+    for (const std::int16_t code : {0, 1, 2, 3}) {
+        SCOPED_TRACE("turned " + std::to_string(90 * code));
+        char name[QQ_NAME_BUFFER] = {};
+        std::strcpy(name, ano.c_str());
+        const std::int16_t h = qq_AnnOpenFile(0, name, 0, 1);
+        ASSERT_GE(h, 0) << qq_GetLastError();
+        _ann_base_record_struct base{};
+        int fields = 0;
+        for (std::uint32_t o = an_GetFirstBase(qq_AnnGetHandle(h), &base); o;
+             o = an_GetNextBase(qq_AnnGetHandle(h), &base))
+            fields += base.field.number != 0;
+        EXPECT_EQ(fields, 2) << "the fields are in the file";
+        qq_SetRotation(h, code);
+        const std::string out = box.path("burnt.tif");
+        ASSERT_EQ(qq_AnnMergeFile(h, out.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0), 0);
+        EXPECT_EQ(qq_AnnCloseFile(h, 0), 0);
+        const auto burnt = faxtest::readwithlibtiff(out);
+        ASSERT_EQ(burnt.size(), 1u);
+        const std::string png = box.path("render.png");
+        ASSERT_EQ(faxtest::run(tool + " render " + ano + " -o " + png + " --mono --rotate " + std::to_string(90 * code)),
+                  0);
+        EXPECT_EQ(burntest::differences(burnt[0], png), 0);
+        // The page turned back: the fax's own pixels everywhere but under the note.
+        const QImage turned = QImage(QString::fromStdString(png)).transformed(QTransform().rotate(-90 * code));
+        ASSERT_EQ(turned.size(), QSize(paper.width, paper.height));
+        int changed = 0, note = 0;
+        for (int y = 0; y < paper.height; ++y)
+            for (int x = 0; x < paper.width; ++x) {
+                const bool differs = (turned.pixel(x, y) == qRgb(0, 0, 0)) != blackat(paper, x, y);
+                (x >= 100 && x <= 400 && y >= 520 && y <= 640 ? note : changed) += differs;
+            }
+        EXPECT_EQ(changed, 0) << "pixels changed outside the note";
+        EXPECT_GT(note, 0) << "the note is burnt in";
+    }
+}
+
+// A document without notes is burnt in and rendered without the font
+// library: with a font configuration that cannot be read (which the font
+// library would complain of on stderr) both say nothing and succeed.
+TEST(Burning, ADocumentWithoutNotesIsBurntWithoutTheFontLibrary) {
+    ulvtest::Sandbox box;
+    writefax(box.path("fax.tif"), 2);
+    const std::string ano = box.path("doc.ano"), tool = std::string(ULV_PROGRAM_DIR) + "/bxannotate";
+    ASSERT_TRUE(ulvtest::writeFile(box.path("marks.txt"), "rect 100 100 400 300 page=1\n"
+                                                          "highlight 500 100 900 300 page=1\n"
+                                                          "circle 1000 100 1300 300 page=2\n"
+                                                          "arrow 1400 120 1650 300 head=4 page=2\n"
+                                                          "blackout 900 320 1100 390 page=2\n"));
+    ASSERT_EQ(faxtest::run(tool + " save " + box.path("fax.tif") + " " + ano + " --objects " + box.path("marks.txt")),
+              0);
+    const std::string env = "env FONTCONFIG_FILE=" + box.path("missing/fonts.conf") + " ";
+    for (const std::string& command :
+         {"burn " + ano + " " + box.path("burnt.tif"), "render " + ano + " --mono --page 2 -o " + box.path("p.png")}) {
+        SCOPED_TRACE(command);
+        std::string said;
+        EXPECT_EQ(faxtest::run(env + tool + " " + command, &said), 0);
+        EXPECT_EQ(said, "");
+    }
+    EXPECT_EQ(faxtest::readwithlibtiff(box.path("burnt.tif")).size(), 2u);
 }
 
 // Notes made smaller than their texts (as by hand) on a short page 1 and a

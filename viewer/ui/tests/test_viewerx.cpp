@@ -24,7 +24,9 @@
 #include <string>
 #include <vector>
 
+#include "bars.h"
 #include "childprogram.h"
+#include "framepalette.h"
 #include "imgview.h"
 #include "uikit/resdialog.h"
 #include "viewerwindows.h"
@@ -162,6 +164,61 @@ TEST_F(ViewerOnXDriver, TheTypedNumberReplacesTheShownOne) {
         EXPECT_EQ(told.toStdString(), "");
         if (QWidget* left = QApplication::activeModalWidget()) left->close();
     }
+}
+
+// The zoom box takes a zoom as typed (Ctrl+A, the digits, Return), never
+// completed to the first list entry it begins: "5" is not 50 %, "10" not
+// 100 %, "40" not 400 %. A zoom out of range ("0") is refused with its
+// message and the view keeps its zoom.
+TEST_F(ViewerOnXDriver, AZoomTypedInTheZoomBoxIsTakenAsTyped) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    start();
+    frame->resize(1000, 700);
+    frame->show();
+    ASSERT_GT(frame->openDocument(fax3), 0);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), 20000)) << "the main window never had the focus";
+    auto* view = frame->activeView();
+    ASSERT_NE(view, nullptr);
+    viewerui::CZoomBox* zoomBox = frame->palette()->bars().zoomBox();
+    ASSERT_TRUE(zoomBox->isEnabled());
+    // A refusal box is noted and closed.
+    QString told;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* refusal = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            told = refusal->text();
+            refusal->reject();
+        }
+    });
+    watch.start(20);
+    XKeys keys;
+    const struct {
+        const char* typed;
+        int zoom;      // the view's zoom afterwards
+        bool refused;  // with a message
+    } cases[] = {{"5", 5, false}, {"10", 10, false}, {"40", 40, false}, {"66", 66, false},
+                 {"150", 150, false}, {"0", 150, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("typed ") + c.typed);
+        told.clear();
+        zoomBox->lineEdit()->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return zoomBox->lineEdit()->hasFocus() && frame->isActiveWindow(); }, 20000))
+            << "the zoom box never had the focus";
+        QStringList pressed{QStringLiteral("key"), QStringLiteral("ctrl+a")};
+        for (const char* k = c.typed; *k; ++k) pressed << QString(QLatin1Char(*k));
+        keys.send(pressed << QStringLiteral("Return"));
+        if (c.refused) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !told.isEmpty(); }, 30000)) << "no refusal";
+        } else {
+            const bool took = QTest::qWaitFor([&] { return view->zoom() == c.zoom; }, 30000);
+            EXPECT_TRUE(took) << "the view went to " << view->zoom() << " %";
+            EXPECT_TRUE(told.isEmpty()) << told.toStdString();
+            EXPECT_EQ(zoomBox->currentText().toStdString(), std::string(c.typed) + "%");
+        }
+        EXPECT_EQ(view->zoom(), c.zoom);
+    }
+    watch.stop();
 }
 
 // `viewer -p` on its own, its print dialog cancelled with Escape: nothing
