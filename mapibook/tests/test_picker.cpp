@@ -152,7 +152,7 @@ TEST_F(Picker, DialogChoosesSeveralRowsAfterASearch) {
 
     QImage shot = dialog.grab().toImage();
     EXPECT_EQ(shot.size(), dialog.size());
-    EXPECT_TRUE(shot.save(QStringLiteral(ULV_TEST_BINARY_DIR "/mapibook_picker.png")));
+    EXPECT_TRUE(shot.save(QString::fromStdString(sandbox.path("mapibook_picker.png"))));
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
