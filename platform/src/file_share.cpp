@@ -47,20 +47,12 @@ bool withinRecords(const struct flock& fl) {
     return fl.l_whence == SEEK_SET && fl.l_start >= kBase && fl.l_len > 0 && fl.l_len <= kRecordsEnd - fl.l_start;
 }
 
-// True when the kernel's lock table shows a lock within the record bytes
-// covering `at` on the file of `fd`, held by a handle other than this
-// descriptor's (which holds such a lock itself when `ownAt`). Asked only when
-// a lock of another program covers `at`: F_OFD_GETLK reports one conflicting
-// lock, so that lock may hide a record on the same byte. The table names the
-// file by its inode number only, as the device number it shows may differ
-// from the one fstat gives (btrfs subvolumes, overlayfs). Without a readable
-// table the records under such a lock go unseen.
-bool recordInLockTable(int fd, off_t at, bool ownAt) {
-    struct stat st;
-    if (fstat(fd, &st) != 0) return false;
+// The number of locks within the record bytes covering `at` on the inode
+// `ino`, as one reading of the kernel's lock table shows them; -1 when the
+// table cannot be read.
+int recordsInLockTable(unsigned long long ino, off_t at) {
     FILE* table = std::fopen("/proc/locks", "re");
-    if (!table) return false;
-    const unsigned long long ino = st.st_ino;
+    if (!table) return -1;
     int covering = 0;
     char line[256];
     while (std::fgets(line, sizeof line, table)) {
@@ -81,7 +73,29 @@ bool recordInLockTable(int fd, off_t at, bool ownAt) {
         if (start >= kBase && end < kRecordsEnd && start <= at && at <= end) ++covering;
     }
     std::fclose(table);
-    return covering > (ownAt ? 1 : 0);
+    return covering;
+}
+
+// True when the kernel's lock table shows a lock within the record bytes
+// covering `at` on the file of `fd`, held by a handle other than this
+// descriptor's (which holds such a lock itself when `ownAt`). Asked only when
+// a lock of another program covers `at`: F_OFD_GETLK reports one conflicting
+// lock, so that lock may hide a record on the same byte. The table names the
+// file by its inode number only, as the device number it shows may differ
+// from the one fstat gives (btrfs subvolumes, overlayfs). The kernel hands
+// the table out a page per read and starts each page again by its count of
+// entries, so a lock released meanwhile elsewhere on the machine can make a
+// reading skip an entry: the table is read up to three times. Without a
+// readable table the records under such a lock go unseen.
+bool recordInLockTable(int fd, off_t at, bool ownAt) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return false;
+    for (int reading = 0; reading < 3; ++reading) {
+        const int covering = recordsInLockTable(st.st_ino, at);
+        if (covering < 0) return false;
+        if (covering > (ownAt ? 1 : 0)) return true;
+    }
+    return false;
 }
 
 // True when a handle other than this descriptor's holds a record at `at`

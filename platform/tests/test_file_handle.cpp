@@ -245,7 +245,7 @@ public:
         posix_spawn_file_actions_destroy(&fa);
         close(fds[1]);
         pollfd pfd{fds[0], POLLIN, 0};
-        if (pid_ > 0 && poll(&pfd, 1, 20000) == 1) {
+        if (pid_ > 0 && poll(&pfd, 1, ulvtest::kStartWaitMs) == 1) {
             char buf[64];
             ssize_t n = read(fds[0], buf, sizeof buf);
             if (n > 0) answer_.assign(buf, static_cast<size_t>(n));
@@ -443,7 +443,7 @@ TEST(ShareModes, AnotherUsersReadLockIsNoShareRecord) {
         SCOPED_TRACE(k.name);
         {
             auto lock = foreignReadLock(*other, p, k.call, k.start, k.length);
-            ASSERT_EQ(lock->readLine(120000), "held") << "nobody did not get the lock";
+            ASSERT_EQ(lock->readLine(), "held") << "nobody did not get the lock";
             // Alone, the lock refuses nothing.
             for (const ShareCase& c : kShareCases) {
                 for (auto [access, share] : {std::pair{c.access1, c.share1}, std::pair{c.access2, c.share2}}) {
@@ -483,7 +483,7 @@ TEST(ShareModes, AnotherUsersReadLockIsNoShareRecord) {
             HANDLE first = open(p, c.access1, c.share1);
             ASSERT_NE(first, INVALID_HANDLE_VALUE);
             auto lock = foreignReadLock(*other, p, k.call, k.start, k.length);
-            ASSERT_EQ(lock->readLine(120000), "held") << "nobody did not get the lock";
+            ASSERT_EQ(lock->readLine(), "held") << "nobody did not get the lock";
             HANDLE second = open(p, c.access2, c.share2);
             EXPECT_EQ(second != INVALID_HANDLE_VALUE, c.secondOpens);
             CloseHandle(second);
@@ -522,7 +522,7 @@ TEST(ShareModes, AnotherUsersLockOnARecordByteIsARecord) {
         SCOPED_TRACE(testing::Message() << c.call << " on record byte " << (c.byte - kOpenedForRead) << ", open "
                                         << std::hex << c.access << "/" << c.share);
         auto lock = foreignReadLock(*other, p, c.call, c.byte, 1);
-        ASSERT_EQ(lock->readLine(120000), "held") << "nobody did not get the lock";
+        ASSERT_EQ(lock->readLine(), "held") << "nobody did not get the lock";
         HANDLE h = open(p, c.access, c.share);
         EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.opens) << "error " << GetLastError();
         if (h == INVALID_HANDLE_VALUE) EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
