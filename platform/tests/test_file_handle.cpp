@@ -611,6 +611,7 @@ TEST(Overlapped, OffsetsCountsAndEvents) {
     std::string p = box.path("ovl");
     HANDLE h = open(p, GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW, FILE_FLAG_OVERLAPPED);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    g_signalled.clear();  // this run's signals only (--gtest_repeat)
     files::setEventSignaller(recordSignal);
     HANDLE event = reinterpret_cast<HANDLE>(0x1234);
     OVERLAPPED o{};
