@@ -260,7 +260,7 @@ TEST_F(ServiceTest, KilledWhileConvertingLeavesNoFaxAndTheNextStartClearsUp) {
     m << QString::fromStdString(job);
     QDBusPendingCall pending = conn->asyncCall(m, 60000);
     pollfd p{watch, POLLIN, 0};
-    const bool made = poll(&p, 1, static_cast<int>(std::chrono::milliseconds(ulvtest::kStartWait).count())) == 1;
+    const bool made = poll(&p, 1, ulvtest::kStartWaitMs) == 1;
     kill(service, SIGKILL);
     close(watch);
     ASSERT_TRUE(made) << "the service made no file";

@@ -25,10 +25,6 @@ extern char** environ;
 
 namespace ulvtest {
 
-// The default bound of the waits below: generous, as a wait that is met
-// returns at once.
-inline constexpr int kStartWaitMs = static_cast<int>(std::chrono::milliseconds(kStartWait).count());
-
 class Child {
 public:
     // argv[0] is the program path. env: variables to set (or override) in

@@ -58,7 +58,7 @@ public:
         std::string line;
         for (;;) {
             pollfd p{fromChild_, POLLIN, 0};
-            if (poll(&p, 1, static_cast<int>(std::chrono::milliseconds(kStartWait).count())) <= 0) return line;
+            if (poll(&p, 1, kStartWaitMs) <= 0) return line;
             char c;
             if (read(fromChild_, &c, 1) != 1 || c == '\n') return line;
             line += c;

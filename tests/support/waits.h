@@ -20,6 +20,8 @@ namespace ulvtest {
 // How long a helper (a peer, an X server, a child of the test) may take to
 // start and say so.
 inline constexpr std::chrono::seconds kStartWait{180};
+// The same in milliseconds, for calls that take an int (poll, QTest::qWaitFor).
+inline constexpr int kStartWaitMs = static_cast<int>(std::chrono::milliseconds(kStartWait).count());
 
 // Polls `condition` every 10 ms until it holds (true) or `bound` has passed.
 template <class Condition>

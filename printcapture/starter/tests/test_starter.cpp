@@ -361,7 +361,7 @@ TEST(StarterConversion, KilledMidwayLeavesNoFaxAndTheNextStartDeliversTheJob) {
     }
     ASSERT_GT(child, 0);
     pollfd p{watch, POLLIN, 0};
-    const bool made = poll(&p, 1, static_cast<int>(std::chrono::milliseconds(ulvtest::kStartWait).count())) == 1;
+    const bool made = poll(&p, 1, ulvtest::kStartWaitMs) == 1;
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
     close(watch);
