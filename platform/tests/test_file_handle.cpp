@@ -358,6 +358,15 @@ TEST(ShareModes, ARefusedOpenInAnotherProcessLeavesNoTrace) {
     EXPECT_EQ(GetFileAttributesA(p.c_str()) != INVALID_FILE_ATTRIBUTES, true);
 }
 
+namespace {
+
+// A file in the sandbox that another user may open for reading.
+bool writeForOthersToRead(const ulvtest::Sandbox& box, const std::string& p, const std::string& bytes) {
+    return chmod(box.dir().c_str(), 0711) == 0 && ulvtest::writeFile(p, bytes) && chmod(p.c_str(), 0644) == 0;
+}
+
+}  // namespace
+
 // Another user's program holding an flock on a file (no turn of the opens
 // here) holds an open up only briefly: the open goes on without the turn,
 // and the share modes still hold between the handles opened meanwhile.
@@ -365,10 +374,8 @@ TEST(ShareModes, AnotherUsersFlockDoesNotHoldUpAnOpen) {
     const auto other = ulvtest::otherUser();
     if (!other) GTEST_SKIP() << "needs root, to hold the flock as nobody";
     ulvtest::Sandbox box;
-    ASSERT_EQ(chmod(box.dir().c_str(), 0711), 0);
     const std::string p = box.path("book.fpb");
-    ASSERT_TRUE(ulvtest::writeFile(p, "book"));
-    ASSERT_EQ(chmod(p.c_str(), 0644), 0);
+    ASSERT_TRUE(writeForOthersToRead(box, p, "book"));
     ulvtest::Child holder({"/bin/sh", "-c", "exec 9<\"$0\" && flock -x 9 && echo held && exec sleep 60", p}, {},
                           ulvtest::become, &*other);
     ASSERT_EQ(holder.readLine(), "held") << "nobody did not get the flock";
@@ -422,10 +429,8 @@ TEST(ShareModes, AnotherUsersReadLockIsNoShareRecord) {
     const auto other = ulvtest::otherUser();
     if (!other) GTEST_SKIP() << "needs root, to hold the lock as nobody";
     ulvtest::Sandbox box;
-    ASSERT_EQ(chmod(box.dir().c_str(), 0711), 0);
     const std::string p = box.path("prices.txt");
-    ASSERT_TRUE(ulvtest::writeFile(p, "prices"));
-    ASSERT_EQ(chmod(p.c_str(), 0644), 0);
+    ASSERT_TRUE(writeForOthersToRead(box, p, "prices"));
     constexpr unsigned long long kRecords = 1ULL << 62, kToTheEnd = 0, kBelowTheTop = (1ULL << 63) - 1;
     struct Kind {
         const char* name;
@@ -499,10 +504,8 @@ TEST(ShareModes, AnotherUsersLockOnARecordByteIsARecord) {
     const auto other = ulvtest::otherUser();
     if (!other) GTEST_SKIP() << "needs root, to hold the lock as nobody";
     ulvtest::Sandbox box;
-    ASSERT_EQ(chmod(box.dir().c_str(), 0711), 0);
     const std::string p = box.path("prices.txt");
-    ASSERT_TRUE(ulvtest::writeFile(p, "prices"));
-    ASSERT_EQ(chmod(p.c_str(), 0644), 0);
+    ASSERT_TRUE(writeForOthersToRead(box, p, "prices"));
     constexpr unsigned long long kOpenedForRead = 1ULL << 62, kDeniesRead = kOpenedForRead + 3;
     struct Case {
         const char* call;
