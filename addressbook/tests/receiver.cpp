@@ -49,7 +49,9 @@ int main(int argc, char** argv) {
         id << w32::idFromHwnd(hwnd);
     }
     std::rename((std::string(argv[1]) + ".tmp").c_str(), argv[1]);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    // Ends as soon as all came; the bound only decides how long a lost
+    // message takes to show on a busy machine.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(3);
     while (received < count && std::chrono::steady_clock::now() < until) window.waitAndDispatch(200);
     return received == count ? 0 : 1;
 }

@@ -110,12 +110,9 @@ Background::~Background() {
 std::string Background::output() const { return ulvtest::readFile(out_); }
 
 bool Background::waitForOutput(const std::string& text, int seconds) const {
-    const auto until = Clock::now() + std::chrono::seconds(seconds);
-    while (output().find(text) == std::string::npos) {
-        if (Clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+    auto written = [&] { return output().find(text) != std::string::npos; };
+    return ulvtest::waitUntil([&] { return written() || !ulvtest::running(pid_); }, std::chrono::seconds(seconds)) &&
+           written();
 }
 
 int Background::wait(int seconds) {
@@ -157,7 +154,7 @@ PrivateBus::PrivateBus(ulvtest::Sandbox& box, bool admitOtherUsers) : box_(box) 
     close(devnull);
     close(pipeFds[1]);
     std::string line;
-    const auto until = Clock::now() + std::chrono::seconds(10);
+    const auto until = Clock::now() + ulvtest::kStartWait;
     while (Clock::now() < until && line.find('\n') == std::string::npos) {
         pollfd p{pipeFds[0], POLLIN, 0};
         if (poll(&p, 1, 100) <= 0) continue;
@@ -177,8 +174,7 @@ PrivateBus::PrivateBus(ulvtest::Sandbox& box, bool admitOtherUsers) : box_(box) 
 pid_t PrivateBus::ownerPid(const std::string& name) const {
     if (address_.empty()) return 0;
     RunResult r = run({"/usr/bin/busctl", "--address=" + address_, "call", "org.freedesktop.DBus",
-                       "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetConnectionUnixProcessID", "s", name},
-                      {}, 10);
+                       "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetConnectionUnixProcessID", "s", name});
     if (r.exitCode != 0 || r.out.rfind("u ", 0) != 0) return 0;
     return static_cast<pid_t>(std::atol(r.out.c_str() + 2));
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sandbox.h"
+#include "waits.h"
 
 namespace bxfaxapitest {
 
@@ -41,7 +42,7 @@ public:
     // The pid of the process owning the bus name, 0 when none.
     pid_t ownerPid(const std::string& name) const;
     // Waits up to `seconds` until the name has no owner.
-    bool waitNameGone(const std::string& name, int seconds) const;
+    bool waitNameGone(const std::string& name, int seconds = ulvtest::kStartWait.count()) const;
 
 private:
     ulvtest::Sandbox& box_;
@@ -60,10 +61,11 @@ public:
 
     bool started() const { return pid_ > 0; }
     std::string output() const;
-    // Waits up to `seconds` until the output holds text.
-    bool waitForOutput(const std::string& text, int seconds) const;
+    // Waits up to `seconds` until the output holds text; false at once when
+    // the program ended without writing it.
+    bool waitForOutput(const std::string& text, int seconds = ulvtest::kStartWait.count()) const;
     // Waits up to `seconds` for the end; the exit code, -1 when killed.
-    int wait(int seconds);
+    int wait(int seconds = ulvtest::kStartWait.count());
 
 private:
     pid_t pid_ = -1;

@@ -73,37 +73,38 @@ public:
     // The service's visible modal windows, its boxes (X window ids): not
     // dialog 102, which shows while a fax is sent.
     static std::vector<std::string> windows() {
-        RunResult r = run({kXdotool, "search", "--onlyvisible", "--class", "bxfaxapi"}, {}, 20);
+        RunResult r = run({kXdotool, "search", "--onlyvisible", "--class", "bxfaxapi"});
         std::vector<std::string> ids;
         for (std::size_t at = 0, end; (end = r.out.find('\n', at)) != std::string::npos; at = end + 1) {
             const std::string id = r.out.substr(at, end - at);
-            if (run({kXprop, "-id", id, "_NET_WM_STATE"}, {}, 20).out.find("_NET_WM_STATE_MODAL") != std::string::npos)
+            if (run({kXprop, "-id", id, "_NET_WM_STATE"}).out.find("_NET_WM_STATE_MODAL") != std::string::npos)
                 ids.push_back(id);
         }
         return ids;
     }
-    // Waits up to 30 s for the box; its window id, empty when none showed.
+    // Waits for the box (up to kStartWait: the service starts and shows it);
+    // its window id, empty when none showed.
     static std::string waitForBox() {
-        for (int i = 0; i < 300; ++i) {
-            if (auto ids = windows(); !ids.empty()) return ids.front();
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return {};
+        std::string shown;
+        ulvtest::waitUntil([&] {
+            if (auto ids = windows(); !ids.empty()) shown = ids.front();
+            return !shown.empty();
+        });
+        return shown;
     }
     static bool shows(const std::string& window) {
         for (const auto& id : windows())
             if (id == window) return true;
         return false;
     }
-    // Escape to the box, focused; waits up to 20 s for its window to go.
+    // Escape to the box, focused; waits up to kStartWait for its window to go.
     static bool closeBox(const std::string& window) {
-        run({kXdotool, "windowfocus", "--sync", window, "key", "Escape"}, {}, 20);
-        for (int i = 0; i < 200 && shows(window); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        return !shows(window);
+        run({kXdotool, "windowfocus", "--sync", window, "key", "Escape"});
+        return ulvtest::waitUntil([&] { return !shows(window); });
     }
-    // Waits up to 30 s for the reply; whether it came and is no error.
+    // Waits up to kStartWait for the reply; whether it came and is no error.
     static bool finish(QDBusPendingCall& c) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto until = std::chrono::steady_clock::now() + ulvtest::kStartWait;
         while (!c.isFinished() && std::chrono::steady_clock::now() < until) spin(10);
         return c.isFinished() && c.reply().type() == QDBusMessage::ReplyMessage;
     }
@@ -131,9 +132,9 @@ TEST_F(BoxTest, OtherCallersAreServedWhileABoxShowsAndItsCallerWaits) {
 
         Background monitor({kMonitor, "--address", bus->address(), "type='method_call',member='CreateApplication'"},
                            box.path("monitor" + std::to_string(n++) + ".out"));
-        ASSERT_TRUE(monitor.waitForOutput("member=NameLost", 20)) << "the monitor did not start: " << monitor.output();
+        ASSERT_TRUE(monitor.waitForOutput("member=NameLost")) << "the monitor did not start: " << monitor.output();
         QDBusPendingCall later = callLater(*conn, kFactory, kFactoryInterface, QStringLiteral("CreateApplication"));
-        ASSERT_TRUE(monitor.waitForOutput("member=CreateApplication", 20)) << "the second call did not pass the bus";
+        ASSERT_TRUE(monitor.waitForOutput("member=CreateApplication")) << "the second call did not pass the bus";
 
         QDBusConnection other = connectAgain();
         ASSERT_TRUE(other.isConnected());
@@ -190,12 +191,12 @@ TEST_F(BoxTest, CallsOnTheBoxsObjectWaitForItsCall) {
 
     Background monitor({kMonitor, "--address", bus->address(), "type='method_call',member='CreateDetachedApplication'"},
                        box.path("monitor.out"));
-    ASSERT_TRUE(monitor.waitForOutput("member=NameLost", 20)) << "the monitor did not start: " << monitor.output();
+    ASSERT_TRUE(monitor.waitForOutput("member=NameLost")) << "the monitor did not start: " << monitor.output();
     QDBusConnection second = connectAgain();
     ASSERT_TRUE(second.isConnected());
     QDBusPendingCall onObject = callLater(second, shower, kApp, QStringLiteral("getattachmentcount"));
     QDBusPendingCall behind = second.asyncCall(makeDetached(), 130000);
-    ASSERT_TRUE(monitor.waitForOutput("member=CreateDetachedApplication", 20)) << "the calls did not pass the bus";
+    ASSERT_TRUE(monitor.waitForOutput("member=CreateDetachedApplication")) << "the calls did not pass the bus";
 
     QDBusConnection third = connectAgain();
     ASSERT_TRUE(third.isConnected());
@@ -294,7 +295,7 @@ TEST_F(BoxTest, DetachedObjectStaysWhileItsBoxShows) {
     ASSERT_TRUE(body.type() == QDBusMessage::ReplyMessage && body.arguments().first().toBool());
     ASSERT_EQ(bodies().size(), 2u);
     // Watched without calls (a call would start its idle time again).
-    for (int i = 0; i < 200 && bodies().size() > 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ulvtest::waitUntil([&] { return bodies().size() <= 1; });
     EXPECT_EQ(bodies(), kept) << "the box's object went during its call, or the other one stayed";
 
     ASSERT_TRUE(closeBox(window)) << "the box did not close with Escape";

@@ -46,7 +46,7 @@ TEST_F(ServiceTest, GdbusScriptComposesSendsAndReleasesADetachedObject) {
     EXPECT_EQ(sends[0]["bodyFileBytes"], "\xEF\xBB\xBFHello from a shell script\r\n");
     // Release took the body file, and the service ends after its last object.
     EXPECT_TRUE(tempFiles().empty());
-    EXPECT_TRUE(bus->waitNameGone("org.ulv.Bxfaxapi", 20));
+    EXPECT_TRUE(bus->waitNameGone("org.ulv.Bxfaxapi"));
 }
 
 TEST_F(ServiceTest, PythonClientRoundTripsPropertiesAndSends) {
@@ -88,19 +88,17 @@ TEST_F(ServiceTest, ObjectGoesWithItsKilledClient) {
         _exit(127);
     }
     close(outFd);
-    std::string fax;
-    for (int i = 0; i < 500 && fax.empty(); ++i) {
-        std::string text = ulvtest::readFile(out);
-        if (text.find('\n') != std::string::npos) fax = text.substr(0, text.find('\n'));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::string fax = ulvtest::waitForLine(out, pid).value_or("");
+    if (fax.empty()) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
     }
-    ASSERT_FALSE(fax.empty());
+    ASSERT_FALSE(fax.empty()) << "the client printed no fax: " << ulvtest::readFile(out);
     ASSERT_TRUE(fs::exists(fax));
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
-    for (int i = 0; i < 500 && fs::exists(fax); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_FALSE(fs::exists(fax));
-    EXPECT_TRUE(bus->waitNameGone("org.ulv.Bxfaxapi", 20));
+    EXPECT_TRUE(ulvtest::waitUntil([&] { return !fs::exists(fax); }));
+    EXPECT_TRUE(bus->waitNameGone("org.ulv.Bxfaxapi"));
 }
 
 TEST_F(ServiceTest, BusErrorsOnlyForBusFaults) {
@@ -164,8 +162,7 @@ TEST_F(ServiceTest, DetachedObjectEndsAfterItsIdleTime) {
     ASSERT_TRUE(app(path, QStringLiteral("setbodytext"), {QStringLiteral("x")}).toBool());
     ASSERT_EQ(tempFiles().size(), 1u);
     // Watched without calls (each call would start the idle time again).
-    for (int i = 0; i < 200 && !tempFiles().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_TRUE(tempFiles().empty());
+    EXPECT_TRUE(ulvtest::waitUntil([&] { return tempFiles().empty(); }));
     EXPECT_EQ(call(path, kApp, QStringLiteral("getlasterror")).type(), QDBusMessage::ErrorMessage);
 }
 
@@ -263,12 +260,12 @@ TEST_F(ServiceTest, KilledWhileConvertingLeavesNoFaxAndTheNextStartClearsUp) {
     m << QString::fromStdString(job);
     QDBusPendingCall pending = conn->asyncCall(m, 60000);
     pollfd p{watch, POLLIN, 0};
-    const bool made = poll(&p, 1, 20000) == 1;
+    const bool made = poll(&p, 1, ulvtest::kStartWaitMs) == 1;
     kill(service, SIGKILL);
     close(watch);
     ASSERT_TRUE(made) << "the service made no file";
     pending.waitForFinished();
-    ASSERT_TRUE(bus->waitNameGone("org.ulv.Bxfaxapi", 20));
+    ASSERT_TRUE(bus->waitNameGone("org.ulv.Bxfaxapi"));
     for (const auto& f : tempFiles()) {  // only a conversion complete before the kill may stand
         const std::string name = fs::path(f).filename().string();
         if (name[0] != '.')
@@ -286,10 +283,10 @@ TEST_F(ServiceTest, FileNoObjectTakesGoesToTheSavedClient) {
     QString a = create();
     std::string file = printedFile("fax00001111.fax");
     ASSERT_EQ(run({self, file}).exitCode, 0);
-    for (int i = 0; i < 250 && !fs::exists(standInArgs); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(ulvtest::waitForLine(standInArgs), file);
     EXPECT_EQ(ulvtest::readFile(standInArgs), file + "\n");
     app(a, QStringLiteral("Release"));
-    ASSERT_TRUE(bus->waitNameGone("org.ulv.Bxfaxapi", 20));
+    ASSERT_TRUE(bus->waitNameGone("org.ulv.Bxfaxapi"));
 
     // No service (it died while switched): the old client returns and takes the file.
     fs::remove(standInArgs);
@@ -299,7 +296,7 @@ TEST_F(ServiceTest, FileNoObjectTakesGoesToTheSavedClient) {
     ASSERT_EQ(run({self, late}).exitCode, 0);
     EXPECT_EQ(user(u"ClientName"), standIn);
     EXPECT_FALSE(user(u"ClientNameBackup"));
-    for (int i = 0; i < 250 && !fs::exists(standInArgs); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(ulvtest::waitForLine(standInArgs), late);
     EXPECT_EQ(ulvtest::readFile(standInArgs), late + "\n");
     EXPECT_EQ(bus->ownerPid("org.ulv.Bxfaxapi"), 0);  // the hand-over started no service
 }
@@ -412,7 +409,7 @@ TEST_F(SharedBusTest, EveryCallOfAnotherUserOrConnectionIsRefused) {
             argv.push_back(object);
             argv.push_back("-m");
             argv.insert(argv.end(), method.begin(), method.end());
-            RunResult r = run(argv, {}, 30);
+            RunResult r = run(argv);
             const bool refused = r.err.find("org.freedesktop.DBus.Error.AccessDenied") != std::string::npos;
             EXPECT_EQ(refused, !served) << method[0] << " on " << object << ": " << r.out << r.err;
             if (!served) {
@@ -454,8 +451,8 @@ TEST_F(SharedBusTest, PropertyChangesGoToTheirCallerOnly) {
     for (const std::string& w : {kPython, script, std::string("listen")}) nobodyArgv.push_back(w);
     Background other(nobodyArgv, box.path("other.out"));
     Background second({kPython, script, "listen"}, box.path("second.out"));
-    ASSERT_TRUE(other.waitForOutput("ready\n", 20)) << other.output();
-    ASSERT_TRUE(second.waitForOutput("ready\n", 20)) << second.output();
+    ASSERT_TRUE(other.waitForOutput("ready\n")) << other.output();
+    ASSERT_TRUE(second.waitForOutput("ready\n")) << second.output();
 
     // The owner sets every property and receives each change.
     std::string job = box.path("print.bxk");
@@ -467,8 +464,8 @@ TEST_F(SharedBusTest, PropertyChangesGoToTheirCallerOnly) {
     // The bus has passed on everything of the owner's before this signal.
     ASSERT_TRUE(conn->send(QDBusMessage::createSignal(QStringLiteral("/org/ulv/Test"), QStringLiteral("org.ulv.Test"),
                                                       QStringLiteral("Done"))));
-    EXPECT_EQ(other.wait(20), 0);
-    EXPECT_EQ(second.wait(20), 0);
+    EXPECT_EQ(other.wait(), 0);
+    EXPECT_EQ(second.wait(), 0);
     EXPECT_EQ(other.output(), "ready\nchanges 0\n");
     EXPECT_EQ(second.output(), "ready\nchanges 0\n");
 }
@@ -504,7 +501,7 @@ public:
         argv.push_back(kPython);
         argv.push_back(readableScript(box, "impostor.py"));
         impostor = std::make_unique<Background>(argv, box.path("impostor.out"));
-        ASSERT_TRUE(impostor->waitForOutput("ready\n", 20)) << impostor->output();
+        ASSERT_TRUE(impostor->waitForOutput("ready\n")) << impostor->output();
     }
     void TearDown() override {
         impostor.reset();
@@ -524,7 +521,7 @@ TEST_F(ImpostorTest, PrintedFileGoesToTheSavedClientNotToAnotherUsersHolder) {
     // As when no service runs: the old client returns and takes the file.
     EXPECT_EQ(user(u"ClientName"), standIn);
     EXPECT_FALSE(user(u"ClientNameBackup"));
-    for (int i = 0; i < 250 && !fs::exists(standInArgs); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(ulvtest::waitForLine(standInArgs), file);
     EXPECT_EQ(ulvtest::readFile(standInArgs), file + "\n");
     EXPECT_EQ(impostor->output(), "ready\n");
 }
@@ -532,7 +529,7 @@ TEST_F(ImpostorTest, PrintedFileGoesToTheSavedClientNotToAnotherUsersHolder) {
 TEST_F(ImpostorTest, ServiceStartNamesTheHolderOfTheName) {
     const pid_t holder = bus->ownerPid("org.ulv.Bxfaxapi");
     ASSERT_GT(holder, 0);
-    RunResult r = run({programPath("bxfaxapi"), "-automation"}, {}, 30);
+    RunResult r = run({programPath("bxfaxapi"), "-automation"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("uid " + std::to_string(nobodyUid())), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("pid " + std::to_string(holder)), std::string::npos) << r.err;
@@ -565,7 +562,7 @@ TEST_F(SharedBusTest, BigCallsOfAnotherUserLeaveThisUsersCallsAnswered) {
         for (const std::string& w : {kPython, script, std::string("flood"), std::string("30")}) argv.push_back(w);
         flood.push_back(std::make_unique<Background>(argv, box.path("flood" + std::to_string(i) + ".out")));
     }
-    for (auto& f : flood) ASSERT_TRUE(f->waitForOutput("flooding\n", 60)) << f->output();
+    for (auto& f : flood) ASSERT_TRUE(f->waitForOutput("flooding\n")) << f->output();
     const auto refused = [](const Background& f) {
         const std::string out = f.output();
         std::size_t n = 0;
@@ -573,8 +570,10 @@ TEST_F(SharedBusTest, BigCallsOfAnotherUserLeaveThisUsersCallsAnswered) {
         return n;
     };
     // This user's calls go on until every flooder was refused twice, so that
-    // they run beside the flood all along.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    // they run beside the flood all along; as long as the flood goes on (a
+    // refusal within every kStartWait), however busy the machine.
+    std::size_t refusals = 0;
+    auto lastRefusal = std::chrono::steady_clock::now();
     for (int i = 0;; ++i) {
         SCOPED_TRACE(i);
         QDBusMessage own = call(attached, kApp, QStringLiteral("getattachmentcount"));
@@ -584,8 +583,16 @@ TEST_F(SharedBusTest, BigCallsOfAnotherUserLeaveThisUsersCallsAnswered) {
                               {}, 60);
         ASSERT_EQ(fresh.out, "(0,)\n") << fresh.err;
         bool flooded = true;
-        for (auto& f : flood) flooded = flooded && refused(*f) >= 2;
+        std::size_t now = 0;
+        for (auto& f : flood) {
+            flooded = flooded && refused(*f) >= 2;
+            now += refused(*f);
+        }
         if (flooded && i >= 10) break;
-        ASSERT_LT(std::chrono::steady_clock::now(), until) << "the flood was not refused";
+        if (now > refusals) {
+            refusals = now;
+            lastRefusal = std::chrono::steady_clock::now();
+        }
+        ASSERT_LT(std::chrono::steady_clock::now() - lastRefusal, ulvtest::kStartWait) << "the flood was not refused";
     }
 }

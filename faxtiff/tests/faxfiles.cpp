@@ -124,7 +124,7 @@ bool writewithlibtiff(const std::string& path, const std::vector<Page>& pages, i
 }
 
 int run(const std::string& command, std::string* output) {
-    std::string cmd = "timeout 120 " + command + " 2>&1";
+    std::string cmd = "ulimit -t 120 && timeout 900 " + command + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return -1;
     char buf[4096];

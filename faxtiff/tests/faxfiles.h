@@ -31,7 +31,9 @@ std::vector<std::string> rawstrips(const std::string& path, int page);
 // order 2, photometric 0, one strip per page unless rowsperstrip > 0.
 bool writewithlibtiff(const std::string& path, const std::vector<Page>& pages, int rowsperstrip = 0);
 
-// Runs a shell command (bounded by `timeout`); its exit status.
+// Runs a shell command; its exit status. Its work is bounded by CPU time
+// (120 s for each of its processes), so a busy machine does not end it; a
+// command that hangs without working ends after 15 minutes.
 int run(const std::string& command, std::string* output = nullptr);
 
 std::string readfile(const std::string& path);

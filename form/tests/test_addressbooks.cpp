@@ -12,6 +12,7 @@
 #include "w32/process.h"
 #include "w32/text.h"
 #include "w32/time.h"
+#include "waits.h"
 
 namespace {
 
@@ -219,10 +220,10 @@ TEST_F(AddressBookTest, StartingTheAddressBookProgram) {
     EXPECT_TRUE(handover.personalAddressBookAvailable());
     EXPECT_EQ(handover.OnAdrPeraddbook(), 1);
     std::string got;
-    for (int i = 0; i < 100 && got.find('\n') == got.rfind('\n'); ++i) {
-        w32::Sleep(20);
+    ulvtest::waitUntil([&] {
         got = ulvtest::readFile(out);
-    }
+        return got.find('\n') != got.rfind('\n');
+    });
     EXPECT_EQ(got, "-parenthwnd:31337\n" + folder + "\n");
 }
 

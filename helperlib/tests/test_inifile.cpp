@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <random>
 #include <string>
 
 #include "sandbox.h"
@@ -117,13 +120,19 @@ TEST(IniFile, BesideTheModule) {
     ASSERT_GT(w32::GetModuleFileNameW(nullptr, program, 4096), 0u);
     std::u16string p(program);
     std::string dir(p.begin(), p.begin() + static_cast<std::ptrdiff_t>(p.rfind(u'/') + 1));
-    std::string path = dir + "helperlib_inifile_beside.ini";
+    // The name is this run's own: other runs of the program share its folder.
+    const std::string name = "helperlib_inifile_beside." + std::to_string(getpid()) + "." +
+                             std::to_string(std::random_device{}()) + ".ini";
+    const std::string path = dir + name;
+    struct Remove {
+        const std::string& path;
+        ~Remove() { std::remove(path.c_str()); }
+    } remove{path};
     ASSERT_TRUE(ulvtest::writeFile(path, "[s]\nk=beside\n"));
     inifile_c ini;
-    EXPECT_EQ(ini.setfile("helperlib_inifile_beside.ini", 1, nullptr), 1);
+    EXPECT_EQ(ini.setfile(name.c_str(), 1, nullptr), 1);
     ini.setsection("s");
     EXPECT_EQ(get(ini, "k"), "beside");
-    std::remove(path.c_str());
     // A module that is not loaded gives no path and binds no file.
     inifile_c none;
     EXPECT_EQ(none.setfile("x.ini", 1, reinterpret_cast<w32::HMODULE>(0x1234)), 0);

@@ -18,6 +18,7 @@
 #include "mapibook/background.h"
 #include "mapibook/pickerdialog.h"
 #include "mapibook/pickermodel.h"
+#include "waits.h"
 
 namespace {
 
@@ -107,8 +108,7 @@ TEST(Background, TheGuiThreadRunsOnWhileTheWorkWaits) {
     std::thread::id worker;
     const bool answer = mapibook::runOffGuiThread([&] {
         worker = std::this_thread::get_id();
-        for (int i = 0; i < 1000 && !timerRan; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return timerRan.load();
+        return ulvtest::waitUntil([&] { return timerRan.load(); });
     });
     EXPECT_TRUE(answer);
     EXPECT_NE(worker, std::this_thread::get_id());
@@ -152,7 +152,7 @@ TEST_F(Picker, DialogChoosesSeveralRowsAfterASearch) {
 
     QImage shot = dialog.grab().toImage();
     EXPECT_EQ(shot.size(), dialog.size());
-    EXPECT_TRUE(shot.save(QStringLiteral(ULV_TEST_BINARY_DIR "/mapibook_picker.png")));
+    EXPECT_TRUE(shot.save(QString::fromStdString(sandbox.path("mapibook_picker.png"))));
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }

@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "file_internal.h"
 #include "w32/error.h"
@@ -22,6 +25,7 @@ constexpr off_t kBase = off_t(1) << 62;
 constexpr off_t kOpenedFor = kBase;      // + 0 read, + 1 write, + 2 delete
 constexpr off_t kDenies = kBase + 3;     // + 0 read, + 1 write, + 2 delete
 constexpr off_t kTurn = kBase + 6;       // held with the turn's flock
+constexpr off_t kRecordsEnd = kBase + 7;  // one past the last record byte
 
 // Index 0, 1, 2 of a right bit.
 constexpr off_t slot(unsigned right) { return right == kRead ? 0 : right == kWrite ? 1 : 2; }
@@ -35,15 +39,76 @@ bool setLock(int fd, off_t at, short type) {
     return fcntl(fd, F_OFD_SETLK, &fl) == 0;
 }
 
-// True when a handle other than this descriptor's holds a record at `at`.
-bool heldByOther(int fd, off_t at) {
+// True when a lock reported by F_OFD_GETLK lies within the record bytes. The
+// records one handle holds merge into one lock where they are adjacent; a
+// lock reaching outside them (a whole-file read lock of another program) is
+// none of this layer's and never refuses an open.
+bool withinRecords(const struct flock& fl) {
+    return fl.l_whence == SEEK_SET && fl.l_start >= kBase && fl.l_len > 0 && fl.l_len <= kRecordsEnd - fl.l_start;
+}
+
+// The number of locks within the record bytes covering `at` on the inode
+// `ino`, as one reading of the kernel's lock table shows them; -1 when the
+// table cannot be read.
+int recordsInLockTable(unsigned long long ino, off_t at) {
+    FILE* table = std::fopen("/proc/locks", "re");
+    if (!table) return -1;
+    int covering = 0;
+    char line[256];
+    while (std::fgets(line, sizeof line, table)) {
+        // "1: OFDLCK ADVISORY READ -1 fe:00:1234 4611686018427387904 4611686018427387904";
+        // "1: -> ..." lines are waiters, which hold nothing.
+        char kind[16], mode[16], type[16], dev[32], startText[32], endText[32];
+        long pid;
+        if (std::sscanf(line, "%*[^:]: %15s %15s %15s %ld %31s %31s %31s", kind, mode, type, &pid, dev, startText,
+                        endText) != 7)
+            continue;
+        if (std::strcmp(kind, "POSIX") != 0 && std::strcmp(kind, "OFDLCK") != 0) continue;
+        const char* inoText = std::strrchr(dev, ':');
+        if (!inoText || std::strtoull(inoText + 1, nullptr, 10) != ino) continue;
+        char* endOfNumber = nullptr;
+        const long long start = std::strtoll(startText, nullptr, 10);
+        const long long end = std::strtoll(endText, &endOfNumber, 10);
+        if (*endOfNumber != '\0') continue;  // "EOF": reaches outside the records
+        if (start >= kBase && end < kRecordsEnd && start <= at && at <= end) ++covering;
+    }
+    std::fclose(table);
+    return covering;
+}
+
+// True when the kernel's lock table shows a lock within the record bytes
+// covering `at` on the file of `fd`, held by a handle other than this
+// descriptor's (which holds such a lock itself when `ownAt`). Asked only when
+// a lock of another program covers `at`: F_OFD_GETLK reports one conflicting
+// lock, so that lock may hide a record on the same byte. The table names the
+// file by its inode number only, as the device number it shows may differ
+// from the one fstat gives (btrfs subvolumes, overlayfs). The kernel hands
+// the table out a page per read and starts each page again by its count of
+// entries, so a lock released meanwhile elsewhere on the machine can make a
+// reading skip an entry: the table is read up to three times. Without a
+// readable table the records under such a lock go unseen.
+bool recordInLockTable(int fd, off_t at, bool ownAt) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return false;
+    for (int reading = 0; reading < 3; ++reading) {
+        const int covering = recordsInLockTable(st.st_ino, at);
+        if (covering < 0) return false;
+        if (covering > (ownAt ? 1 : 0)) return true;
+    }
+    return false;
+}
+
+// True when a handle other than this descriptor's holds a record at `at`
+// (`ownAt`: this descriptor holds one there itself).
+bool heldByOther(int fd, off_t at, bool ownAt = false) {
     struct flock fl {};
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
     fl.l_start = at;
     fl.l_len = 1;
     if (fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
-    return fl.l_type != F_UNLCK;
+    if (fl.l_type == F_UNLCK) return false;
+    return withinRecords(fl) || recordInLockTable(fd, at, ownAt);
 }
 
 bool isRegular(int fd) {
@@ -130,10 +195,11 @@ bool takeShareRecords(int fd, unsigned rights, DWORD share) {
     if (rights == 0 || !isRegular(fd)) return true;
     unsigned shared = (share & FILE_SHARE_READ ? kRead : 0) | (share & FILE_SHARE_WRITE ? kWrite : 0) |
                       (share & FILE_SHARE_DELETE ? kDelete : 0);
+    bool taken = false;  // this descriptor holds its records (the test again below)
     auto conflicts = [&] {
         for (unsigned r : kRights) {
-            if ((rights & r) && heldByOther(fd, kDenies + slot(r))) return true;
-            if (!(shared & r) && heldByOther(fd, kOpenedFor + slot(r))) return true;
+            if ((rights & r) && heldByOther(fd, kDenies + slot(r), taken && !(shared & r))) return true;
+            if (!(shared & r) && heldByOther(fd, kOpenedFor + slot(r), taken && (rights & r))) return true;
         }
         return false;
     };
@@ -154,6 +220,7 @@ bool takeShareRecords(int fd, unsigned rights, DWORD share) {
     // Without the guard an open racing this one may have taken its records
     // after the test above: test again, so that two conflicting opens never
     // both succeed.
+    taken = true;
     if (guard.held() || !conflicts()) return true;
     struct flock fl {};
     fl.l_type = F_UNLCK;

@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "waits.h"
+
 extern char** environ;
 
 namespace ulvtest {
@@ -69,7 +71,7 @@ public:
 
     // The next line of output (without its newline), or nullopt at the end
     // of output or after ms.
-    std::optional<std::string> readLine(int ms = 20000) {
+    std::optional<std::string> readLine(int ms = kStartWaitMs) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         for (;;) {
             auto nl = buffer_.find('\n');
@@ -90,7 +92,7 @@ public:
     }
 
     // Exit code, or -1 when the process did not end within ms (it is killed).
-    int wait(int ms = 20000) {
+    int wait(int ms = kStartWaitMs) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (pid_ > 0) {
             int status = 0;
@@ -142,7 +144,7 @@ inline void become(const void* arg) {
 
 // Polls a condition every 10 ms for up to ms; true when it held.
 template <class F>
-bool eventually(F condition, int ms = 20000) {
+bool eventually(F condition, int ms = kStartWaitMs) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) return false;

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "waits.h"
+
 extern char** environ;
 
 namespace ulvtest {
@@ -50,12 +52,13 @@ public:
 
     bool started() const { return pid_ > 0; }
 
-    // The next line of output (without its line end), or "" after 10 s or at its end.
+    // The next line of output (without its line end), or "" when none
+    // came within kStartWait (waits.h) or at its end.
     std::string readLine() {
         std::string line;
         for (;;) {
             pollfd p{fromChild_, POLLIN, 0};
-            if (poll(&p, 1, 10000) <= 0) return line;
+            if (poll(&p, 1, kStartWaitMs) <= 0) return line;
             char c;
             if (read(fromChild_, &c, 1) != 1 || c == '\n') return line;
             line += c;

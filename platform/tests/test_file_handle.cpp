@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstring>
 #include <future>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -243,7 +245,7 @@ public:
         posix_spawn_file_actions_destroy(&fa);
         close(fds[1]);
         pollfd pfd{fds[0], POLLIN, 0};
-        if (pid_ > 0 && poll(&pfd, 1, 20000) == 1) {
+        if (pid_ > 0 && poll(&pfd, 1, ulvtest::kStartWaitMs) == 1) {
             char buf[64];
             ssize_t n = read(fds[0], buf, sizeof buf);
             if (n > 0) answer_.assign(buf, static_cast<size_t>(n));
@@ -356,6 +358,15 @@ TEST(ShareModes, ARefusedOpenInAnotherProcessLeavesNoTrace) {
     EXPECT_EQ(GetFileAttributesA(p.c_str()) != INVALID_FILE_ATTRIBUTES, true);
 }
 
+namespace {
+
+// A file in the sandbox that another user may open for reading.
+bool writeForOthersToRead(const ulvtest::Sandbox& box, const std::string& p, const std::string& bytes) {
+    return chmod(box.dir().c_str(), 0711) == 0 && ulvtest::writeFile(p, bytes) && chmod(p.c_str(), 0644) == 0;
+}
+
+}  // namespace
+
 // Another user's program holding an flock on a file (no turn of the opens
 // here) holds an open up only briefly: the open goes on without the turn,
 // and the share modes still hold between the handles opened meanwhile.
@@ -363,10 +374,8 @@ TEST(ShareModes, AnotherUsersFlockDoesNotHoldUpAnOpen) {
     const auto other = ulvtest::otherUser();
     if (!other) GTEST_SKIP() << "needs root, to hold the flock as nobody";
     ulvtest::Sandbox box;
-    ASSERT_EQ(chmod(box.dir().c_str(), 0711), 0);
     const std::string p = box.path("book.fpb");
-    ASSERT_TRUE(ulvtest::writeFile(p, "book"));
-    ASSERT_EQ(chmod(p.c_str(), 0644), 0);
+    ASSERT_TRUE(writeForOthersToRead(box, p, "book"));
     ulvtest::Child holder({"/bin/sh", "-c", "exec 9<\"$0\" && flock -x 9 && echo held && exec sleep 60", p}, {},
                           ulvtest::become, &*other);
     ASSERT_EQ(holder.readLine(), "held") << "nobody did not get the flock";
@@ -383,6 +392,145 @@ TEST(ShareModes, AnotherUsersFlockDoesNotHoldUpAnOpen) {
     EXPECT_NE(second, INVALID_HANDLE_VALUE) << "a second reader, error " << GetLastError();
     CloseHandle(second);
     CloseHandle(reader);
+}
+
+namespace {
+
+// Another user's program holding a byte lock on a file, as Python's
+// fcntl.lockf, a shared Java FileChannel.lock() or an OFD lock takes it
+// (read access is enough). `kind`: lockf or ofd; the lock starts at `start`
+// and is `length` long (0: to the end).
+std::unique_ptr<ulvtest::Child> foreignReadLock(const ulvtest::Identity& who, const std::string& path,
+                                                const char* kind, unsigned long long start, unsigned long long length) {
+    static const char* kScript =
+        "import fcntl, struct, sys, time\n"
+        "kind, path, start, length = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])\n"
+        "f = open(path, 'rb')\n"
+        "if kind == 'lockf':\n"
+        "    fcntl.lockf(f, fcntl.LOCK_SH | fcntl.LOCK_NB, length, start)\n"
+        "else:\n"
+        "    fcntl.fcntl(f, fcntl.F_OFD_SETLK, struct.pack('hhqqi', fcntl.F_RDLCK, 0, start, length, 0))\n"
+        "print('held', flush=True)\n"
+        "time.sleep(3600)\n";
+    return std::make_unique<ulvtest::Child>(
+        std::vector<std::string>{"/usr/bin/python3", "-c", kScript, kind, path, std::to_string(start),
+                                 std::to_string(length)},
+        std::map<std::string, std::string>{}, ulvtest::become, &who);
+}
+
+}  // namespace
+
+// Byte locks of other programs are none of the share records: a read lock
+// over the whole file (or over the bytes where the records lie) refuses no
+// open, and the records of this suite's handles still refuse exactly what
+// the share table says, whether they were taken before that lock or after it
+// (then the kernel reports the other lock first, and a record lies under it).
+TEST(ShareModes, AnotherUsersReadLockIsNoShareRecord) {
+    const auto other = ulvtest::otherUser();
+    if (!other) GTEST_SKIP() << "needs root, to hold the lock as nobody";
+    ulvtest::Sandbox box;
+    const std::string p = box.path("prices.txt");
+    ASSERT_TRUE(writeForOthersToRead(box, p, "prices"));
+    constexpr unsigned long long kRecords = 1ULL << 62, kToTheEnd = 0, kBelowTheTop = (1ULL << 63) - 1;
+    struct Kind {
+        const char* name;
+        const char* call;
+        unsigned long long start, length;
+    };
+    const Kind kinds[] = {
+        {"whole-file lockf", "lockf", 0, kToTheEnd},
+        {"lockf 0..2^63-1", "lockf", 0, kBelowTheTop},
+        {"whole-file OFD lock", "ofd", 0, kToTheEnd},
+        {"OFD lock over the records and beyond", "ofd", kRecords, 16},
+        {"OFD lock from just below the records", "ofd", kRecords - 1, 2},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        {
+            auto lock = foreignReadLock(*other, p, k.call, k.start, k.length);
+            ASSERT_EQ(lock->readLine(), "held") << "nobody did not get the lock";
+            // Alone, the lock refuses nothing.
+            for (const ShareCase& c : kShareCases) {
+                for (auto [access, share] : {std::pair{c.access1, c.share1}, std::pair{c.access2, c.share2}}) {
+                    HANDLE h = open(p, access, share);
+                    EXPECT_NE(h, INVALID_HANDLE_VALUE) << std::hex << access << "/" << share << ": error "
+                                                       << std::dec << GetLastError();
+                    CloseHandle(h);
+                }
+            }
+            // Records taken after the lock.
+            for (const ShareCase& c : kShareCases) {
+                SCOPED_TRACE(testing::Message() << "after the lock: " << std::hex << c.access1 << "/" << c.share1
+                                                << " then " << c.access2 << "/" << c.share2);
+                HANDLE first = open(p, c.access1, c.share1);
+                ASSERT_NE(first, INVALID_HANDLE_VALUE);
+                HANDLE second = open(p, c.access2, c.share2);
+                EXPECT_EQ(second != INVALID_HANDLE_VALUE, c.secondOpens);
+                if (second == INVALID_HANDLE_VALUE) EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+                CloseHandle(second);
+                CloseHandle(first);
+            }
+            // A handle that denies reading keeps copies and deletes out
+            // under the lock too.
+            HANDLE keeper = open(p, GENERIC_READ, 0);
+            ASSERT_NE(keeper, INVALID_HANDLE_VALUE);
+            EXPECT_FALSE(CopyFileA(p.c_str(), box.path("copy").c_str(), FALSE));
+            EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+            EXPECT_FALSE(DeleteFileA(p.c_str()));
+            EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+            CloseHandle(keeper);
+            EXPECT_TRUE(CopyFileA(p.c_str(), box.path("copy").c_str(), FALSE)) << "error " << GetLastError();
+        }
+        // Records taken before the lock.
+        for (const ShareCase& c : kShareCases) {
+            SCOPED_TRACE(testing::Message() << "before the lock: " << std::hex << c.access1 << "/" << c.share1
+                                            << " then " << c.access2 << "/" << c.share2);
+            HANDLE first = open(p, c.access1, c.share1);
+            ASSERT_NE(first, INVALID_HANDLE_VALUE);
+            auto lock = foreignReadLock(*other, p, k.call, k.start, k.length);
+            ASSERT_EQ(lock->readLine(), "held") << "nobody did not get the lock";
+            HANDLE second = open(p, c.access2, c.share2);
+            EXPECT_EQ(second != INVALID_HANDLE_VALUE, c.secondOpens);
+            CloseHandle(second);
+            CloseHandle(first);
+        }
+    }
+}
+
+// A lock on exactly one of the record bytes is a record, whoever holds it:
+// "does not share reading" refuses readers, "opened for reading" refuses
+// opens that do not share reading.
+TEST(ShareModes, AnotherUsersLockOnARecordByteIsARecord) {
+    const auto other = ulvtest::otherUser();
+    if (!other) GTEST_SKIP() << "needs root, to hold the lock as nobody";
+    ulvtest::Sandbox box;
+    const std::string p = box.path("prices.txt");
+    ASSERT_TRUE(writeForOthersToRead(box, p, "prices"));
+    constexpr unsigned long long kOpenedForRead = 1ULL << 62, kDeniesRead = kOpenedForRead + 3;
+    struct Case {
+        const char* call;
+        unsigned long long byte;
+        DWORD access, share;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"ofd", kDeniesRead, R, SR | SW | SD, false},
+        {"lockf", kDeniesRead, R, SR | SW | SD, false},
+        {"ofd", kDeniesRead, W, SR | SW | SD, true},
+        {"ofd", kOpenedForRead, R, SR, true},
+        {"ofd", kOpenedForRead, W, SW, false},
+        {"lockf", kOpenedForRead, W, SW, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.call << " on record byte " << (c.byte - kOpenedForRead) << ", open "
+                                        << std::hex << c.access << "/" << c.share);
+        auto lock = foreignReadLock(*other, p, c.call, c.byte, 1);
+        ASSERT_EQ(lock->readLine(), "held") << "nobody did not get the lock";
+        HANDLE h = open(p, c.access, c.share);
+        EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.opens) << "error " << GetLastError();
+        if (h == INVALID_HANDLE_VALUE) EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+        CloseHandle(h);
+    }
 }
 
 TEST(CreateFile, DeleteOnCloseWhenTheLastHandleCloses) {
@@ -466,6 +614,7 @@ TEST(Overlapped, OffsetsCountsAndEvents) {
     std::string p = box.path("ovl");
     HANDLE h = open(p, GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW, FILE_FLAG_OVERLAPPED);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    g_signalled.clear();  // this run's signals only (--gtest_repeat)
     files::setEventSignaller(recordSignal);
     HANDLE event = reinterpret_cast<HANDLE>(0x1234);
     OVERLAPPED o{};

@@ -16,6 +16,7 @@
 #include "w32/handle.h"
 #include "w32/process.h"
 #include "w32/text.h"
+#include "waits.h"
 
 using namespace w32;
 
@@ -270,10 +271,7 @@ TEST(Processes, ChildrenWhoseHandlesAreClosedAreReaped) {
         pids.push_back(static_cast<pid_t>(pi.dwProcessId));
     }
     for (pid_t pid : pids) {
-        bool reaped = false;
-        for (int i = 0; i < 1000 && !(reaped = isReaped(pid)); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_TRUE(reaped) << "pid " << pid << " left as a zombie";
+        EXPECT_TRUE(ulvtest::waitUntil([&] { return isReaped(pid); })) << "pid " << pid << " left as a zombie";
     }
 }
 

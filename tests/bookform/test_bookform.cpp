@@ -20,6 +20,7 @@
 #include "w32/folders.h"
 #include "w32/text.h"
 #include "windowfixture.h"
+#include "waits.h"
 
 namespace {
 
@@ -85,12 +86,12 @@ struct BookFormTest : windowtest::WindowTest {
     // makes of the form: the contacts reach it after bxbook has ended.
     void answer(const std::string& chosen, const std::function<bool()>& landed, const char* what) {
         ASSERT_TRUE(ulvtest::writeFile(state + "/go", chosen));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return fs::exists(state + "/ended"); }, 20000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return fs::exists(state + "/ended"); }, ulvtest::kStartWaitMs))
             << "bxbook did not end after choosing " << what;
         fs::remove(state + "/shown");
         fs::remove(state + "/go");
         fs::remove(state + "/ended");
-        if (landed) EXPECT_TRUE(QTest::qWaitFor(landed, 20000)) << "the form did not get " << what;
+        if (landed) EXPECT_TRUE(QTest::qWaitFor(landed, ulvtest::kStartWaitMs)) << "the form did not get " << what;
     }
 };
 

@@ -69,7 +69,7 @@ PY
     i=0
     until grep -q "^SETUP " "$answers" 2>/dev/null; do
       i=$((i + 1))
-      [ "$i" -le 600 ] && kill -0 "$client" 2>/dev/null || { echo "the client gave no SETUP answer"; exit 1; }
+      [ "$i" -le 1800 ] && kill -0 "$client" 2>/dev/null || { echo "the client gave no SETUP answer"; exit 1; }
       sleep 0.1
     done
     grep -q "^SETUP True$" "$answers"

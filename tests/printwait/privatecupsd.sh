@@ -15,7 +15,7 @@ cupsd_start() {
   i=0
   while [ ! -f "$1.env" ]; do
     i=$((i + 1))
-    [ "$i" -le 150 ] && kill -0 "$cupsd_pid" 2>/dev/null || { echo "cupsd did not start" >&2; return 1; }
+    [ "$i" -le 1800 ] && kill -0 "$cupsd_pid" 2>/dev/null || { echo "cupsd did not start" >&2; return 1; }
     sleep 0.1
   done
   set -a; . "$1.env"; set +a

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "sandbox.h"
+#include "waits.h"
 
 extern char** environ;
 
@@ -23,7 +24,7 @@ PeerProcess::PeerProcess(std::vector<std::string> argv, const std::string& portF
         pid_ = -1;
         return;
     }
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    const auto until = std::chrono::steady_clock::now() + kStartWait;
     while (std::chrono::steady_clock::now() < until) {
         if (::access(portFile.c_str(), F_OK) == 0) {
             port_ = std::atoi(readFile(portFile).c_str());

@@ -13,8 +13,10 @@ namespace ulvtest {
 
 class PeerProcess {
 public:
-    // Starts argv and waits up to 15 s for portFile to appear; port() is 0
-    // when the program could not start, ended first or wrote no port.
+    // Starts argv and waits for portFile to appear (written whole, by a
+    // rename), as long as the program runs and up to kStartWait (waits.h);
+    // port() is 0 when the program could not start, ended first or wrote no
+    // port.
     PeerProcess(std::vector<std::string> argv, const std::string& portFile);
     ~PeerProcess();
     PeerProcess(const PeerProcess&) = delete;

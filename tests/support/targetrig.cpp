@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "sandbox.h"
+#include "waits.h"
 
 namespace ulvtest {
 
@@ -130,7 +131,7 @@ TargetRig::TargetRig(const std::string& folder, TargetKind kind, const std::stri
                 fifoBytes_ = got;
                 fifoDone_ = true;
             });
-            if (ready.wait_for(std::chrono::seconds(10)) != std::future_status::ready) available_ = false;
+            if (ready.wait_for(kStartWait) != std::future_status::ready) available_ = false;
             break;
         }
         case TargetKind::socket: {

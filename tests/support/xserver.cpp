@@ -8,6 +8,8 @@
 #include <chrono>
 #include <vector>
 
+#include "waits.h"
+
 extern char** environ;
 
 namespace ulvtest {
@@ -17,10 +19,10 @@ constexpr const char* kXvfb = "/usr/bin/Xvfb";
 constexpr const char* kOpenbox = "/usr/bin/openbox";
 
 // Reads the display number that Xvfb writes to `fd` once it accepts
-// connections; empty when it ended first or took longer than 20 s.
+// connections; empty when it ended first or took longer than kStartWait.
 std::string readDisplay(int fd) {
     std::string got;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto until = std::chrono::steady_clock::now() + kStartWait;
     while (got.find('\n') == std::string::npos) {
         using std::chrono::milliseconds;
         const auto left = std::chrono::duration_cast<milliseconds>(until - std::chrono::steady_clock::now()).count();

@@ -16,8 +16,8 @@ namespace ulvtest {
 
 class XServer {
 public:
-    // Waits up to 20 s for the server, and as long again for the window
-    // manager to manage the screen.
+    // Waits for the server while it runs, up to kStartWait (waits.h), and as
+    // long again for the window manager to manage the screen.
     XServer(Sandbox& box, bool windowManager);
     ~XServer();
     XServer(const XServer&) = delete;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "sandbox.h"
+#include "waits.h"
 #include "ulvhlps/registry.h"
 
 namespace {
@@ -45,7 +46,7 @@ Ended run(const ulvtest::Sandbox& box, const std::vector<std::string>& argv) {
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return e;
     int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + ulvtest::kStartWait;
     pid_t got = 0;
     while ((got = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) usleep(10000);
     if (got == 0) {

@@ -33,6 +33,7 @@
 #include "w32/profile.h"
 #include "w32/registry.h"
 #include "w32/text.h"
+#include "waits.h"
 
 namespace {
 
@@ -97,10 +98,7 @@ TEST_F(BxbookTest, ThreeContactsReachTheFormsWindowInListOrder) {
     pid_t receiver = bxtest::spawn({ulvtest::helperProgram("bxbook_receiver"), idFile, logFile, "3", "100"});
     ASSERT_GT(receiver, 0);
     std::string id;
-    for (int i = 0; i < 250 && id.empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        id = ulvtest::readFile(idFile);
-    }
+    ulvtest::waitUntil([&] { return !(id = ulvtest::readFile(idFile)).empty() || !ulvtest::running(receiver); });
     ASSERT_FALSE(id.empty());
     QString okText;
     int code = run(u"-parenthwnd:" + bxtest::u16(id), [&](bxbookui::CSendSheet& sheet) {

@@ -199,11 +199,12 @@ namespace {
 // A bxannotate command line in an address space of 1.5 GB (ample for the
 // program and a page of drawing, too small for an object drawn whole at
 // 32,000 pixels; not under the address sanitizer, whose shadow memory needs
-// more) and stopped after 120 seconds: a guard against a hang, not a speed
-// figure.
+// more) and stopped after 120 seconds of CPU time (15 minutes without
+// working): a guard against a hang, not a speed figure, that a busy machine
+// does not trip.
 int bounded(const std::string& args, std::string* out = nullptr) {
   return run("", out, "/dev/null",
-             ulvtest::addressLimitPrefix(1536 * 1024) + "exec timeout 120 " + ULV_PROGRAM_DIR "/bxannotate " + args);
+             ulvtest::addressLimitPrefix(1536 * 1024) + "ulimit -t 120 && exec timeout 900 " + ULV_PROGRAM_DIR "/bxannotate " + args);
 }
 
 }  // namespace

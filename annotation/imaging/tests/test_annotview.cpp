@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QImage>
 #include <QTest>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -224,7 +225,8 @@ TEST_F(AnnotView, PlacesItemsOfTheUserLibraries) {
     EXPECT_EQ(qq_ViewGetMode(w.view()), QQ_MODE_PICK) << "placed";
     // The stamp's picture is drawn by the views' idle work, which the window runs.
     bool shown = false;
-    for (int i = 0; i < 100 && !shown; ++i) {
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         !shown && std::chrono::steady_clock::now() < until;) {
         QTest::qWait(20);
         const QImage shot = view->grab().toImage();
         for (int y = 0; y < shot.height() && !shown; y += 2)

@@ -96,7 +96,7 @@ void record(const json& entry) {
 void stall(const Config& c) {
     const std::string path = c.get("stall");
     if (path.empty()) return;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(3);  // until the test lets go
     while (std::filesystem::exists(path) && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }

@@ -17,7 +17,7 @@ extern "C" __attribute__((visibility("default"))) std::int32_t TestConnection(co
         out << (serverUrl ? serverUrl : "(null)") << "\n";
     }
     if (const char* stall = std::getenv("ULV_TESTWSAPI_STALL")) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(3);  // until the test lets go
         while (std::filesystem::exists(stall) && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

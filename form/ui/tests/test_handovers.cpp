@@ -22,6 +22,7 @@
 #include "w32/sync.h"
 #include "w32/text.h"
 #include "windowfixture.h"
+#include "waits.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ TEST_F(WindowTest, ContactsFromTheAddressBookProgramLandInToOrCc) {
     frame.addressBooks().setProgramFolder(folder);
     EXPECT_TRUE(commandState(cmd::kPersonalAddressBook, frame.frameState(), core->data).enabled);
     QTest::mouseClick(frame.toButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frame.message().recipients.to.size() == 3; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame.message().recipients.to.size() == 3; }, ulvtest::kStartWaitMs));
     EXPECT_EQ(numbers(frame.message().recipients.to), (std::vector<std::u16string>{u"0123", u"0456", u"0789"}));
     EXPECT_EQ(frame.toBox()->items(), (QStringList{"'Lee, Ann' 0123;", "'Bo' 0456;", "0789;"}));
 
@@ -69,7 +70,7 @@ TEST_F(WindowTest, ContactsFromTheAddressBookProgramLandInToOrCc) {
     // gives its warning and is not added again.
     ulvtest::writeFile(folder + "/bxbook-contacts.txt", "Cy;Mo;0999\nAnn;Lee;0123\n");
     QTest::mouseClick(frame.ccButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.message().recipients.cc.empty() && !ui.boxes.empty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.message().recipients.cc.empty() && !ui.boxes.empty(); }, ulvtest::kStartWaitMs));
     EXPECT_EQ(numbers(frame.message().recipients.cc), std::vector<std::u16string>{u"0999"});
     EXPECT_EQ(ui.boxes[0].text, core->resources.format(2706, u"'Ann Lee'"));
 
@@ -83,7 +84,7 @@ TEST_F(WindowTest, ContactsFromTheAddressBookProgramLandInToOrCc) {
 
     // dwData 0x10246902 closes the form.
     EXPECT_EQ(runWhileDispatching(sendContact(), {id(frame), "", "", "", "0", "0x10246902"}), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !frame.isVisible(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !frame.isVisible(); }, ulvtest::kStartWaitMs));
 }
 
 TEST_F(WindowTest, SecondStartHandsItsFileToTheRunningForm) {
@@ -99,7 +100,7 @@ TEST_F(WindowTest, SecondStartHandsItsFileToTheRunningForm) {
     ulvtest::writeFile(file, "x");
     const std::string bxform = std::string(ULV_PROGRAM_DIR) + "/bxform";
     EXPECT_EQ(runWhileDispatching(bxform, {file}), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return core->data.attachmentCount() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return core->data.attachmentCount() == 1; }, ulvtest::kStartWaitMs));
     EXPECT_EQ(core->data.attachment(0), w(file));
     EXPECT_TRUE(frame.attachmentList()->isVisible());
     EXPECT_EQ(frame.attachmentList()->items(), QStringList{"report.txt;"});
@@ -116,7 +117,7 @@ TEST_F(WindowTest, SecondStartHandsItsFileToTheRunningForm) {
     // lParam 2 asks the fax form to close.
     const w32::UINT msg = w32::RegisterWindowMessageW(names::kFaxMessage);
     ASSERT_TRUE(w32::PostMessageW(w32::HWND_BROADCAST, msg, 0, kHandoverClose));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !frame.isVisible(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !frame.isVisible(); }, ulvtest::kStartWaitMs));
 }
 
 TEST_F(WindowTest, GatewayAddressBookFillsTheListsThroughTheContactsModule) {

@@ -86,7 +86,7 @@ TEST_F(WindowTest, FaxFrameTypedRecipientsAndSend) {
 
     frame.subjectField()->setText("Figures");
     frame.body()->setPlainText("Hello");
-    frame.grab().save(QString::fromStdString(std::string(ULV_TEST_BINARY_DIR) + "/bxform_fax.png"));
+    EXPECT_TRUE(frame.grab().save(QString::fromStdString(box.path("bxform_fax.png"))));
     EXPECT_TRUE(frame.OnFaxSend());
     EXPECT_FALSE(frame.isVisible());
     auto jobs = gw.calls("cgwSendMessageEx");
@@ -108,7 +108,7 @@ TEST_F(WindowTest, SmsFrameCounterAndFailedSendKeepsTheForm) {
     EXPECT_EQ(frame.smsPane()->text(), "161/2");
     frame.toBox()->typingBox()->setText("0123");
     gw.configure({"description=Acme SMTP relay", "caps=0,4,6,7", "sendex=4"});
-    frame.grab().save(QString::fromStdString(std::string(ULV_TEST_BINARY_DIR) + "/bxform_sms.png"));
+    EXPECT_TRUE(frame.grab().save(QString::fromStdString(box.path("bxform_sms.png"))));
     ui.boxes.clear();
     EXPECT_FALSE(frame.OnFaxSend());
     EXPECT_TRUE(frame.isVisible());

@@ -46,6 +46,7 @@
 #include "ulvhlps/registry.h"
 #include "ulvhlps/scrambler.h"
 #include "w32/text.h"
+#include "waits.h"
 
 namespace {
 
@@ -290,7 +291,7 @@ TEST_F(SheetTest, EscapeCancelsTheCallOnlyWhereverTheFocusIs) {
             shown = QTest::qWaitFor([] {
                 auto* b = bxformui::CBackgroundCall::current();
                 return b && b->isVisible();
-            }, 10000);
+            }, ulvtest::kStartWaitMs);
             if (shown) {
                 QProgressDialog* callBox = bxformui::CBackgroundCall::current();
                 QWidget* target = inSheet ? static_cast<QWidget*>(control<QLineEdit>(page, 1093)) : callBox;
@@ -342,7 +343,7 @@ TEST_F(SheetTest, EscapeHeldOverTheBoxReachesTheSheetOnlyPressedAfresh) {
         shown = QTest::qWaitFor([] {
             auto* b = bxformui::CBackgroundCall::current();
             return b && b->isVisible();
-        }, 10000);
+        }, ulvtest::kStartWaitMs);
         if (shown) key(QEvent::KeyPress, false, 1000);
         cancelled = shown && bxformui::CBackgroundCall::current()->wasCanceled();
         if (!cancelled) std::filesystem::remove(stall);

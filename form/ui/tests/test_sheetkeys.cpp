@@ -29,6 +29,7 @@
 #include "childprogram.h"
 #include "sheetfixture.h"
 #include "xserver.h"
+#include "waits.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ bool settle(QWidget& window) {
     ++count;
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, marker.window, marker.atom, XCB_ATOM_CARDINAL, 32, 1, &count);
     xcb_flush(c);
-    const bool back = QTest::qWaitFor([&] { return marker.seen; }, 20000);
+    const bool back = QTest::qWaitFor([&] { return marker.seen; }, ulvtest::kStartWaitMs);
     // The input events read before the marker are queued: deliver them.
     QGuiApplication::sync();
     qApp->removeNativeEventFilter(&marker);
@@ -81,7 +82,7 @@ bool settle(QWidget& window) {
 bool xdotool(const QStringList& args) {
     QProcess p;
     p.start(kXdotool, args);
-    return QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 30000) && p.exitCode() == 0;
+    return QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, ulvtest::kStartWaitMs) && p.exitCode() == 0;
 }
 
 bool activate(QWidget& window) {
@@ -131,7 +132,7 @@ TEST_F(SheetKeysDriver, EscapeOnTheCallsBoxNeverReachesTheSheet) {
             shown = QTest::qWaitFor([&] {
                 callBox = bxformui::CBackgroundCall::current();
                 return callBox && callBox->isVisible();
-            }, 20000) && QTest::qWaitForWindowExposed(callBox, 20000);
+            }, ulvtest::kStartWaitMs) && QTest::qWaitForWindowExposed(callBox, ulvtest::kStartWaitMs);
             if (!shown) {
                 std::filesystem::remove(stall);
                 return;
@@ -154,7 +155,7 @@ TEST_F(SheetKeysDriver, EscapeOnTheCallsBoxNeverReachesTheSheet) {
         control<QPushButton>(page, 1094)->click();
         unstall.stop();
         EXPECT_TRUE(shown);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return keys.state() == QProcess::NotRunning; }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return keys.state() == QProcess::NotRunning; }, ulvtest::kStartWaitMs));
         std::filesystem::remove(stall);
         ASSERT_TRUE(settle(sheet));
         EXPECT_TRUE(cancelled);
@@ -170,7 +171,7 @@ TEST_F(SheetKeysDriver, EscapeOnTheCallsBoxNeverReachesTheSheet) {
         if (!sheet.isVisible()) continue;
         ASSERT_TRUE(activate(sheet));
         ASSERT_TRUE(xdotool({"windowfocus", "--sync", QString::number(sheet.winId()), "key", "Escape"}));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet.isVisible(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet.isVisible(); }, ulvtest::kStartWaitMs));
         EXPECT_EQ(sheet.result(), QDialog::Rejected);
     }
     box.setEnv("ULV_TESTWSAPI_STALL", std::nullopt);

@@ -58,7 +58,7 @@ TEST(OnxStaging, AnEmptyValueSelectsTheTestHost) {
     if (!std::getenv("ONX_STAGING_CHILD")) {
         char self[4096] = {};
         ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-        const int rc = std::system(("ONX_STAGING_CHILD=1 timeout 120 '" + std::string(self) +
+        const int rc = std::system(("ONX_STAGING_CHILD=1 timeout 900 '" + std::string(self) +
                                     "' --gtest_filter=OnxStaging.AnEmptyValueSelectsTheTestHost > /dev/null 2>&1")
                                        .c_str());
         EXPECT_EQ(rc, 0);

@@ -140,7 +140,8 @@ TEST_F(Rotation, TwoProcessesWritingOneLogWhileItRotatesLoseNoRows) {
     b.writeLine("go");
     for (auto* p : {&a, &b}) {
         std::string line;
-        for (int i = 0; i < 30 && line.empty(); ++i) line = p->readLine();  // up to 5 minutes each
+        // As long as the writer works; its end (no more output) ends the wait.
+        for (int i = 0; i < 30 && line.empty(); ++i) line = p->readLine();
         ASSERT_EQ(line, "done");
         EXPECT_EQ(p->wait(), 0);
     }

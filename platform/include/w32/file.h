@@ -22,7 +22,12 @@
 // A new open tests (F_OFD_GETLK) the bytes of the other side, then takes its
 // own: an access it wants whose "denies" byte another handle holds, or a
 // sharing it refuses whose "opened for" byte another handle holds, makes it
-// fail with ERROR_SHARING_VIOLATION. The opens of one file take turns at this
+// fail with ERROR_SHARING_VIOLATION. Only locks lying within these seven
+// bytes are records (a handle's adjacent records merge into one lock): the
+// byte locks of other programs, such as a whole-file read lock (lockf,
+// a shared Java FileChannel lock), never refuse an open; where such a lock
+// covers a byte, the kernel's lock table (/proc/locks) tells whether a record
+// lies under it. The opens of one file take turns at this
 // test-and-take through an flock on their descriptors, held for those few
 // calls, so a refused open never holds a record that another open could meet
 // (as on Windows, a failed open changes nothing for the others). An flock

@@ -19,6 +19,7 @@
 #include "bxprint/settings.h"
 #include "pctest.h"
 #include "sandbox.h"
+#include "waits.h"
 #include "w32/folders.h"
 #include "w32/mailslot.h"
 #include "w32/text.h"
@@ -360,7 +361,7 @@ TEST(StarterConversion, KilledMidwayLeavesNoFaxAndTheNextStartDeliversTheJob) {
     }
     ASSERT_GT(child, 0);
     pollfd p{watch, POLLIN, 0};
-    const bool made = poll(&p, 1, 20000) == 1;
+    const bool made = poll(&p, 1, ulvtest::kStartWaitMs) == 1;
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
     close(watch);

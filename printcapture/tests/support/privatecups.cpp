@@ -17,6 +17,7 @@
 
 #include "pctest.h"
 #include "sandbox.h"
+#include "waits.h"
 
 namespace pctest {
 
@@ -165,6 +166,7 @@ bool PrivateCups::start() {
     const bool up = waitFor(
         [&] {
             struct stat st;
+            if (!ulvtest::running(pid_)) return true;  // ended: told below
             if (stat(socket().c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) return false;
             sockaddr_un addr{};
             addr.sun_family = AF_UNIX;
@@ -176,7 +178,7 @@ bool PrivateCups::start() {
             close(fd);
             return taken;
         },
-        std::chrono::seconds(15));
+        ulvtest::kStartWait);
     const bool ended = waitExit(pid_, std::chrono::milliseconds(0));
     if (ended) pid_ = -1;
     if (!up || ended) {

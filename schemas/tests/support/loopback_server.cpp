@@ -12,6 +12,7 @@
 
 #include "ulvsoap/online_service.h"
 #include "ulvsoap/tls.h"
+#include "waits.h"
 
 namespace FaxWS {
 int soap_serve(struct soap*);
@@ -250,7 +251,7 @@ std::vector<std::string> LoopbackServer::requests() const
 
 bool LoopbackServer::waitForRequests(std::size_t count) const
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + ulvtest::kStartWait;
     while (std::chrono::steady_clock::now() < deadline) {
         {
             std::lock_guard lock(mutex_);
