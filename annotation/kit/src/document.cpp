@@ -298,26 +298,21 @@ private:
     }
 
     bool decodecolour(const page_s& p, raster_s& out) {
+        QImage img;
         if (p.tiled) {
-            QImage img = readtiledcolour(tif_, p.width, p.height);
-            if (img.isNull()) return false;
-            out.width = p.width;
-            out.height = p.height;
-            out.bilevel = false;
-            out.bits.clear();
-            out.colour = std::move(img);
-            return true;
+            img = readtiledcolour(tif_, p.width, p.height);
+        } else {
+            std::vector<std::uint32_t> rgba(static_cast<std::size_t>(p.width) * p.height);
+            if (!TIFFReadRGBAImageOriented(tif_, p.width, p.height, rgba.data(), ORIENTATION_TOPLEFT, 0)) return false;
+            img = QImage(p.width, p.height, QImage::Format_RGB32);
+            for (int y = 0; y < p.height && !img.isNull(); ++y) {
+                auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+                const std::uint32_t* src = rgba.data() + static_cast<std::size_t>(y) * p.width;
+                for (int x = 0; x < p.width; ++x)
+                    row[x] = qRgb(TIFFGetR(src[x]), TIFFGetG(src[x]), TIFFGetB(src[x]));
+            }
         }
-        std::vector<std::uint32_t> rgba(static_cast<std::size_t>(p.width) * p.height);
-        if (!TIFFReadRGBAImageOriented(tif_, p.width, p.height, rgba.data(), ORIENTATION_TOPLEFT, 0)) return false;
-        QImage img(p.width, p.height, QImage::Format_RGB32);
         if (img.isNull()) return false;
-        for (int y = 0; y < p.height; ++y) {
-            auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
-            const std::uint32_t* src = rgba.data() + static_cast<std::size_t>(y) * p.width;
-            for (int x = 0; x < p.width; ++x)
-                row[x] = qRgb(TIFFGetR(src[x]), TIFFGetG(src[x]), TIFFGetB(src[x]));
-        }
         out.width = p.width;
         out.height = p.height;
         out.bilevel = false;
