@@ -214,7 +214,9 @@ std::vector<Logical> readLogicalLines(std::string_view text, std::size_t maxLine
         std::size_t end = text.find_first_of("\r\n", pos);
         std::string_view physical = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
         ++number;
+        // A line ends with CR LF, LF, CR, or CR CR LF (as some phones export).
         if (end == std::string_view::npos) pos = text.size();
+        else if (text.substr(end, 3) == "\r\r\n") pos = end + 3;
         else pos = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
 
         if (have && qpPending) {

@@ -3,6 +3,8 @@
 // out without losing their neighbours.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "fixtures.h"
 #include "mapibook/vcard.h"
 #include "mapibook/vcardsource.h"
@@ -171,6 +173,54 @@ TEST(VCardBad, UnendedCardsAreReportedAndGarbageIsPassedOver) {
     EXPECT_EQ(result.problems[0].line, 3u);
     EXPECT_EQ(result.problems[1].line, 10u);
     for (const auto& p : result.problems) EXPECT_NE(p.message.find("without END"), std::string::npos);
+}
+
+// Phones export lines ending CR CR LF: one line end, also before a folded
+// line and after a quoted-printable soft break. The cards read as with CR LF
+// (the folded one as python3-vobject reads it with CR LF; it refuses the CR CR
+// LF file and soft breaks), and a bad card is still reported by the line a
+// reader of the file counts.
+TEST(VCardLineEnds, CrCrLfIsOneLineEnd) {
+    ulvtest::Sandbox sandbox;
+    const std::string folded =
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann;;;\r\nFN:Ann\r\n  Lee\r\nTEL;TYPE=cell:+1 555\r\nEND:VCARD\r\n";
+    const std::string crlf = folded +
+                             "BEGIN:VCARD\r\nVERSION:2.1\r\nN:M=C3=BCller;Bob\r\n"
+                             "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Bob M=C3=BC=\r\nller\r\n"
+                             "TEL;WORK;FAX:+49 89 1\r\nEND:VCARD\r\n";
+    std::string crcrlf;  // each CR LF as CR CR LF
+    for (std::size_t i = 0; i < crlf.size(); ++i) {
+        if (crlf.compare(i, 2, "\r\n") == 0) crcrlf += '\r';
+        crcrlf += crlf[i];
+    }
+
+    const std::string file = sandbox.path("folded.vcf"), said = sandbox.path("vobject.txt");
+    ASSERT_TRUE(ulvtest::writeFile(file, folded));
+    const char* script =
+        "import sys, vobject\n"
+        "with open(sys.argv[1], newline='') as f:\n"
+        "    for c in vobject.readComponents(f.read()):\n"
+        "        print(c.fn.value + '|' + c.tel.value)\n";
+    ASSERT_EQ(std::system(("/usr/bin/python3 -c \"" + std::string(script) + "\" '" + file + "' > '" + said + "'").c_str()), 0);
+    EXPECT_EQ(ulvtest::readFile(said), "Ann Lee|+1 555\n");
+
+    const auto want = parseVCards(crlf, "phone.vcf");
+    auto got = parseVCards(crcrlf, "phone.vcf");
+    EXPECT_TRUE(got.problems.empty()) << got.problems.front().message;
+    ASSERT_EQ(got.contacts.size(), 2u);
+    ASSERT_EQ(want.contacts.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(got.contacts[i].displayName, want.contacts[i].displayName);
+        EXPECT_EQ(got.contacts[i].surname, want.contacts[i].surname);
+        EXPECT_EQ(phones(got.contacts[i]), phones(want.contacts[i]));
+    }
+    EXPECT_EQ(got.contacts[0].displayName + "|" + got.contacts[0].phones.at(0).number, "Ann Lee|+1 555");
+    EXPECT_EQ(got.contacts[1].displayName, "Bob M\u00fcller");
+
+    got = parseVCards(crcrlf + "BEGIN:VCARD\r\r\nVERSION:3.0\r\r\nFN X\r\r\nEND:VCARD\r\r\n", "phone.vcf");
+    EXPECT_EQ(got.contacts.size(), 2u);
+    ASSERT_EQ(got.problems.size(), 1u);
+    EXPECT_EQ(got.problems[0].line, 15u);
 }
 
 class VCardFolder : public testing::Test {

@@ -341,13 +341,15 @@ private:
             op.data = detail::wideBytes(s);
         } else if (startsWithFold(rest, u"dword:")) {
             std::u16string_view digits = trim(rest.substr(6));
-            if (digits.empty() || digits.size() > 8) return fail("dword: needs 1 to 8 hex digits");
+            if (digits.empty()) return fail("dword: needs 1 to 8 hex digits");
+            for (char16_t c : digits)
+                if (hexDigit(c) < 0) return fail("hex digit expected after dword:");
+            // Leading zeros are taken (0ffffffff is a 32-bit value); more than
+            // 8 digits after them do not fit.
+            while (digits.size() > 1 && digits.front() == u'0') digits.remove_prefix(1);
+            if (digits.size() > 8) return fail("dword: needs 1 to 8 hex digits (a value of 32 bits)");
             DWORD d = 0;
-            for (char16_t c : digits) {
-                int v = hexDigit(c);
-                if (v < 0) return fail("hex digit expected after dword:");
-                d = (d << 4) | static_cast<DWORD>(v);
-            }
+            for (char16_t c : digits) d = (d << 4) | static_cast<DWORD>(hexDigit(c));
             op.type = REG_DWORD;
             op.data.assign({static_cast<char>(d & 0xFF), static_cast<char>((d >> 8) & 0xFF),
                             static_cast<char>((d >> 16) & 0xFF), static_cast<char>(d >> 24)});

@@ -142,13 +142,16 @@ TEST_F(RegText, ReadsUtf8AndRegedit4AndAppliesDeletions) {
     // REGEDIT4: ANSI text, also inside hex(2) and hex(7) data.
     const std::string four =
         "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Four]\r\n\"s\"=\"x\"\r\n"
-        "\"e\"=hex(2):25,41,25,00\r\n\"d\"=dword:0000000a\r\n";
+        "\"e\"=hex(2):25,41,25,00\r\n\"d\"=dword:0000000a\r\n"
+        "\"z\"=dword:0ffffffff\r\n\"zero\"=dword:000000000000\r\n";
     r = registry::importText(four);
     ASSERT_EQ(r.error, OK) << r.message;
     EXPECT_EQ(valuesOf(HKEY_CURRENT_USER, u"Software\\Four"),
               (std::vector<Val>{{u"d", REG_DWORD, std::string("\x0a\0\0\0", 4)},
                                 {u"e", REG_EXPAND_SZ, bytesOf(std::u16string(u"%A%\0", 4))},
-                                {u"s", REG_SZ, bytesOf(std::u16string(u"x\0", 2))}}));
+                                {u"s", REG_SZ, bytesOf(std::u16string(u"x\0", 2))},
+                                {u"z", REG_DWORD, std::string(4, '\xff')},
+                                {u"zero", REG_DWORD, std::string(4, '\0')}}));
 }
 
 TEST_F(RegText, BadInputIsRejectedWithItsLineAndChangesNothing) {
@@ -160,6 +163,8 @@ TEST_F(RegText, BadInputIsRejectedWithItsLineAndChangesNothing) {
     } cases[] = {
         {"\"x\"=\"y\"\r\n", 3, "before the first [key]"},  // header line 1, blank line 2
         {good + "\"b\"=dword:1234567890\r\n", 5, "1 to 8 hex digits"},
+        {good + "\"b\"=dword:0100000000\r\n", 5, "a value of 32 bits"},
+        {good + "\"b\"=dword:0fffffffz\r\n", 5, "hex digit expected"},
         {good + "\"b\"=hex:01,zz\r\n", 5, "hex digit expected"},
         {good + "\"b\"=hex:01 02\r\n", 5, "','"},
         {good + "\"b\"=hex:01,\\", 5, "continuation line missing"},

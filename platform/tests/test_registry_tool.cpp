@@ -260,6 +260,19 @@ TEST_F(Tool, ExportAndImportFiles) {
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("line 4: continuation line missing"), std::string::npos) << r.err;
     EXPECT_EQ(valueBytes(HKEY_LOCAL_MACHINE, u"Software\\F", u"h", &type), "<no key>");
+    // A dword of nine digits with a leading zero fits 32 bits; one that does
+    // not fit refuses the whole file.
+    ulvtest::writeFile(badFile, "Windows Registry Editor Version 5.00\n\n[HKLM\\Software\\G]\n\"v\"=dword:0ffffffff\n");
+    r = ulvreg({"import", badFile});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(valueBytes(HKEY_LOCAL_MACHINE, u"Software\\G", u"v", &type), std::string(4, '\xff'));
+    EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
+    ulvtest::writeFile(badFile, "Windows Registry Editor Version 5.00\n\n[HKLM\\Software\\H]\n\"a\"=dword:1\n"
+                                "\"v\"=dword:100000000\n");
+    r = ulvreg({"import", badFile});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("line 5: "), std::string::npos) << r.err;
+    EXPECT_EQ(valueBytes(HKEY_LOCAL_MACHINE, u"Software\\H", u"a", &type), "<no key>");
     EXPECT_EQ(ulvreg({"import", sandbox.path("missing.reg")}).code, 1);
 }
 

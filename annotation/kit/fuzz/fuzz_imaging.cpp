@@ -1,6 +1,7 @@
 // Outside input for the kit: the first byte picks the reference parser
 // (the rest as a reference text) or the readers (the rest as image bytes,
-// every page decoded and rendered small).
+// every page decoded and rendered small, with bit 0x40 also loaded in
+// black and white).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -27,7 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int p = 0; p < d->pages() && p < 8; ++p) {
         d->select(p);
         const auto* r = d->raster();
-        if (r) (void)ulvimaging::renderpage(*r, {5, 100, (data[0] >> 1) % 6, (data[0] >> 4) & 3});
+        if (!r) continue;
+        (void)ulvimaging::renderpage(*r, {5, 100, (data[0] >> 1) % 6, (data[0] >> 4) & 3});
+        // In black and white, as burn-in loads a page (small pages at 100 %).
+        if (data[0] & 0x40) {
+            bool others = false;
+            const int scale = static_cast<std::int64_t>(r->width) * r->height <= 1 << 16 ? 100 : 5;
+            (void)ulvimaging::rendertwocolours(*r, {scale, 100, 1, 0}, 0xFF000000u, 0xFFFFFFFFu, others);
+        }
     }
     return 0;
 }

@@ -17,6 +17,7 @@
 
 #include "errors.h"
 #include "faxtiff/tiffpage.h"
+#include "tiffread.h"
 #include "w32/file.h"
 
 namespace ulvimaging {
@@ -119,7 +120,11 @@ identity_s identityof(const struct stat& st) {
 
 struct tiffpage_s {
     int width = 0, height = 0;
-    bool bilevel = false, fax = false, doubled = false, valid = false;
+    bool bilevel = false, tiled = false, fax = false, doubled = false, valid = false;
+    // Bilevel pages: a file bit 1 is shown white unless `invert`; the
+    // colours of the page's white and black (raster_s).
+    bool invert = true;
+    QRgb dark = 0xFF000000u, light = 0xFFFFFFFFu;
     std::uint64_t directory = 0;  // where its directory lies
 };
 
@@ -241,7 +246,7 @@ public:
         do {
             tiffpage_s p;
             std::uint32_t w = 0, h = 0;
-            std::uint16_t bps = 1, spp = 1, comp = 1, unit = RESUNIT_INCH;
+            std::uint16_t bps = 1, spp = 1, comp = 1, unit = RESUNIT_INCH, photometric = PHOTOMETRIC_MINISWHITE;
             std::uint32_t g3 = 0;
             float xr = 0, yr = 0;
             p.directory = TIFFCurrentDirOffset(tif_);
@@ -251,14 +256,19 @@ public:
             TIFFGetFieldDefaulted(tif_, TIFFTAG_SAMPLESPERPIXEL, &spp);
             TIFFGetFieldDefaulted(tif_, TIFFTAG_COMPRESSION, &comp);
             TIFFGetFieldDefaulted(tif_, TIFFTAG_RESOLUTIONUNIT, &unit);
+            TIFFGetField(tif_, TIFFTAG_PHOTOMETRIC, &photometric);
             if (comp == COMPRESSION_CCITTFAX3) TIFFGetField(tif_, TIFFTAG_GROUP3OPTIONS, &g3);
             TIFFGetField(tif_, TIFFTAG_XRESOLUTION, &xr);
             TIFFGetField(tif_, TIFFTAG_YRESOLUTION, &yr);
             p.width = static_cast<int>(std::min<std::uint32_t>(w, 1u << 30));
             p.height = static_cast<int>(std::min<std::uint32_t>(h, 1u << 30));
-            p.bilevel = bps == 1 && spp == 1 && !TIFFIsTiled(tif_);
-            p.fax = p.bilevel && whole_ && comp == COMPRESSION_CCITTFAX3 && !(g3 & GROUP3OPT_2DENCODING) &&
-                    w == 1728;
+            p.bilevel = bps == 1 && spp == 1;
+            p.tiled = TIFFIsTiled(tif_) != 0;
+            if (p.bilevel) bilevelcolours(photometric, p);
+            // The fax library's page class reads min-is-white pages only.
+            p.fax = p.bilevel && !p.tiled && whole_ && comp == COMPRESSION_CCITTFAX3 &&
+                    !(g3 & GROUP3OPT_2DENCODING) && w == 1728 && p.invert && p.dark == 0xFF000000u &&
+                    p.light == 0xFFFFFFFFu;
             const int hd = dpi(xr, unit), vd = dpi(yr, unit);
             p.doubled = p.bilevel && vd <= 100 && (p.fax || (vd >= 1 && hd >= 150));
             p.valid = w > 0 && h > 0 && static_cast<std::int64_t>(w) * h * (p.doubled ? 2 : 1) <= kMaxPixels;
@@ -288,7 +298,12 @@ public:
     }
 
     bool coded(int page, codedpage_s& out) override {
-        if (!valid(page) || !layout_->pages[page].bilevel) return false;
+        // Coded lines are copied as min-is-white ones: a page whose set file
+        // bits are not its dark ones (min-is-black, a palette with black at
+        // index 0) is not, nor a tiled one.
+        if (!valid(page) || !layout_->pages[page].bilevel || layout_->pages[page].tiled ||
+            !layout_->pages[page].invert)
+            return false;
         if (!setdirectory(page)) return false;
         std::uint16_t comp = 1, order = FILLORDER_MSB2LSB, photometric = PHOTOMETRIC_MINISWHITE, unit = RESUNIT_INCH;
         TIFFGetFieldDefaulted(tif_, TIFFTAG_COMPRESSION, &comp);
@@ -350,6 +365,20 @@ private:
         return true;
     }
 
+    // A bilevel page's colours: min-is-black 1 white, a two-colour palette
+    // its lighter colour (by luminance, qGray) on set bits and its other on
+    // clear ones (index 0 the dark one when both are alike), every other
+    // photometric as min-is-white.
+    void bilevelcolours(std::uint16_t photometric, tiffpage_s& p) {
+        p.invert = photometric != PHOTOMETRIC_MINISBLACK;
+        if (photometric != PHOTOMETRIC_PALETTE) return;
+        const std::vector<QRgb> colours = tiffpalette(tif_);
+        if (colours.size() != 2) return;
+        p.invert = qGray(colours[0]) > qGray(colours[1]);
+        p.dark = colours[p.invert ? 1 : 0];
+        p.light = colours[p.invert ? 0 : 1];
+    }
+
     // Modified Huffman pages 1728 wide: the fax TIFF library's page display
     // class, which gives them at fine spacing. It reads the file by its name:
     // only while the name still leads to the file these directories are of
@@ -380,11 +409,7 @@ private:
     }
 
     bool decodebilevel(const tiffpage_s& p, raster_s& out) {
-        std::uint16_t photometric = PHOTOMETRIC_MINISWHITE;
-        TIFFGetFieldDefaulted(tif_, TIFFTAG_PHOTOMETRIC, &photometric);
-        const tmsize_t linesize = TIFFScanlineSize(tif_);
         const int stride = (p.width + 7) / 8;
-        if (linesize < stride) return false;
         const int rep = p.doubled ? 2 : 1;
         out.width = p.width;
         out.height = p.height * rep;
@@ -392,16 +417,30 @@ private:
         out.stride = stride;
         out.bits.assign(static_cast<std::size_t>(stride) * out.height, 0xFF);
         out.colour = QImage();
-        std::vector<std::uint8_t> line(static_cast<std::size_t>(linesize));
-        const bool invert = photometric != PHOTOMETRIC_MINISBLACK;
-        for (int y = 0; y < p.height; ++y) {
-            // A damaged fax shows what was read before the damage, white after it.
-            if (TIFFReadScanline(tif_, line.data(), static_cast<std::uint32_t>(y), 0) < 0) {
-                if (y == 0) return false;
-                break;
+        out.dark = p.dark;
+        out.light = p.light;
+        const std::size_t rowbytes = static_cast<std::size_t>(stride) * rep;
+        int rows = p.height;
+        if (p.tiled) {
+            // A tile that cannot be read stays white.
+            if (!readtiledbits(tif_, p.width, p.height, p.invert, out.bits.data(), rowbytes)) return false;
+        } else {
+            const tmsize_t linesize = TIFFScanlineSize(tif_);
+            if (linesize < stride) return false;
+            std::vector<std::uint8_t> line(static_cast<std::size_t>(linesize));
+            for (int y = 0; y < p.height; ++y) {
+                // A damaged fax shows what was read before the damage, white after it.
+                if (TIFFReadScanline(tif_, line.data(), static_cast<std::uint32_t>(y), 0) < 0) {
+                    if (y == 0) return false;
+                    rows = y;
+                    break;
+                }
+                std::uint8_t* row = out.bits.data() + static_cast<std::size_t>(y) * rowbytes;
+                for (int i = 0; i < stride; ++i) row[i] = p.invert ? static_cast<std::uint8_t>(~line[i]) : line[i];
             }
-            std::uint8_t* row = out.bits.data() + static_cast<std::size_t>(y) * rep * stride;
-            for (int i = 0; i < stride; ++i) row[i] = invert ? static_cast<std::uint8_t>(~line[i]) : line[i];
+        }
+        for (int y = 0; y < rows; ++y) {
+            std::uint8_t* row = out.bits.data() + static_cast<std::size_t>(y) * rowbytes;
             if (p.width & 7) row[stride - 1] |= static_cast<std::uint8_t>(0xFF >> (p.width & 7));
             if (rep == 2) std::memcpy(row + stride, row, stride);
         }
@@ -409,16 +448,21 @@ private:
     }
 
     bool decodecolour(const tiffpage_s& p, raster_s& out) {
-        std::vector<std::uint32_t> rgba(static_cast<std::size_t>(p.width) * p.height);
-        if (!TIFFReadRGBAImageOriented(tif_, p.width, p.height, rgba.data(), ORIENTATION_TOPLEFT, 0)) return false;
-        QImage img(p.width, p.height, QImage::Format_RGB32);
-        if (img.isNull()) return false;
-        for (int y = 0; y < p.height; ++y) {
-            auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
-            const std::uint32_t* src = rgba.data() + static_cast<std::size_t>(y) * p.width;
-            for (int x = 0; x < p.width; ++x)
-                row[x] = qRgb(TIFFGetR(src[x]), TIFFGetG(src[x]), TIFFGetB(src[x]));
+        QImage img;
+        if (p.tiled) {
+            img = readtiledcolour(tif_, p.width, p.height);
+        } else {
+            std::vector<std::uint32_t> rgba(static_cast<std::size_t>(p.width) * p.height);
+            if (!TIFFReadRGBAImageOriented(tif_, p.width, p.height, rgba.data(), ORIENTATION_TOPLEFT, 0)) return false;
+            img = QImage(p.width, p.height, QImage::Format_RGB32);
+            for (int y = 0; y < p.height && !img.isNull(); ++y) {
+                auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+                const std::uint32_t* src = rgba.data() + static_cast<std::size_t>(y) * p.width;
+                for (int x = 0; x < p.width; ++x)
+                    row[x] = qRgb(TIFFGetR(src[x]), TIFFGetG(src[x]), TIFFGetB(src[x]));
+            }
         }
+        if (img.isNull()) return false;
         out.width = p.width;
         out.height = p.height;
         out.bilevel = false;
@@ -455,15 +499,23 @@ public:
         out.width = img_.width();
         out.height = img_.height();
         if (img_.depth() == 1) {
+            // Its two colours as a TIFF page's palette: the lighter one white.
             const QImage mono = img_.convertToFormat(QImage::Format_Mono);
+            QRgb c0 = mono.colorCount() > 0 ? mono.color(0) : qRgb(0, 0, 0);
+            QRgb c1 = mono.colorCount() > 1 ? mono.color(1) : qRgb(255, 255, 255);
+            const bool lightzero = qGray(c0) > qGray(c1);
             out.bilevel = true;
             out.stride = (out.width + 7) / 8;
             out.bits.assign(static_cast<std::size_t>(out.stride) * out.height, 0xFF);
-            for (int y = 0; y < out.height; ++y)
+            for (int y = 0; y < out.height; ++y) {
+                const uchar* src = mono.constScanLine(y);
                 for (int x = 0; x < out.width; ++x)
-                    if (qGray(mono.pixel(x, y)) < 128)
+                    if (static_cast<bool>((src[x >> 3] >> (7 - (x & 7))) & 1) == lightzero)
                         out.bits[static_cast<std::size_t>(y) * out.stride + (x >> 3)] &=
                             static_cast<std::uint8_t>(~(0x80 >> (x & 7)));
+            }
+            out.dark = (lightzero ? c1 : c0) | 0xFF000000u;
+            out.light = (lightzero ? c0 : c1) | 0xFF000000u;
             out.colour = QImage();
         } else {
             out.bilevel = false;
@@ -615,6 +667,8 @@ bool Document::coded(codedpage_s& out) { return source_->coded(current_, out); }
 const raster_s* Document::raster() {
     if (cached_ == current_) return &raster_;
     cached_ = -1;
+    raster_.dark = 0xFF000000u;
+    raster_.light = 0xFFFFFFFFu;
     if (!source_->decode(current_, raster_, pages_[current_])) return nullptr;
     // What was decoded is what is shown.
     pages_[current_].width = raster_.width;

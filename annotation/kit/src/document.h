@@ -30,6 +30,11 @@ struct raster_s {
     int stride = 0;
     std::vector<std::uint8_t> bits;
     QImage colour;
+    // The colours a bilevel page is shown in: `dark` for a clear bit, `light`
+    // for a set one. Black and white but for a page of a two-colour palette
+    // of other colours (its lighter one on the set bits); bilevel output
+    // (two-colour loads in black and white, burn-in) takes the bits as they are.
+    QRgb dark = 0xFF000000u, light = 0xFFFFFFFFu;
 };
 
 class source_i;

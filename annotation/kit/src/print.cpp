@@ -25,8 +25,8 @@ QImage printimage(const raster_s& page) {
     if (!page.bilevel) return renderpage(page, {100, 100, 1, 0});
     QImage img(page.width, page.height, QImage::Format_Mono);
     if (img.isNull()) return img;
-    // A set bit is white, as in the decoded page.
-    img.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    // A set bit is the page's light colour (white but for some palettes).
+    img.setColorTable({page.dark, page.light});
     const std::size_t bytes = static_cast<std::size_t>(page.width + 7) / 8;
     for (int y = 0; y < page.height; ++y)
         std::memcpy(img.scanLine(y), page.bits.data() + static_cast<std::size_t>(y) * page.stride, bytes);

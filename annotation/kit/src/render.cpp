@@ -201,6 +201,45 @@ QImage bilevelbits(const raster_s& page, int rotation, QRgb first, QRgb second) 
     return out;
 }
 
+// A bilevel page rendered in black, white and greys, shown in its own two
+// colours: each grey the mix of them by its share of white.
+void incolours(QImage& img, QRgb dark, QRgb light) {
+    std::array<QRgb, 256> mix{};
+    for (int g = 0; g < 256; ++g) {
+        auto channel = [g](int d, int l) { return d + static_cast<int>(std::lround((l - d) * g / 255.0)); };
+        mix[g] = qRgb(channel(qRed(dark), qRed(light)), channel(qGreen(dark), qGreen(light)),
+                      channel(qBlue(dark), qBlue(light)));
+    }
+    for (int y = 0; y < img.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x) row[x] = mix[qRed(row[x])];
+    }
+}
+
+// The display pipeline; a bilevel page in black and white unless `owncolours`.
+QImage render(const raster_s& page, const renderoptions_s& o, QImage* reuse, bool owncolours) {
+    const std::int64_t tw64 = std::max<std::int64_t>(1, static_cast<std::int64_t>(page.width) * o.scale / 100);
+    const std::int64_t th64 =
+        std::max<std::int64_t>(1, static_cast<std::int64_t>(page.height) * o.scale * o.stretch / 10000);
+    if (tw64 * th64 > kMaxPixels) return QImage();
+    const int tw = static_cast<int>(tw64), th = static_cast<int>(th64);
+    QImage out;
+    if (page.bilevel) {
+        out = renderbilevel(page, tw, th, o.level, (o.rotation & 3) ? nullptr : reuse);
+        if (!out.isNull() && owncolours && ((page.dark | 0xFF000000u) != kBlack || (page.light | 0xFF000000u) != kWhite))
+            incolours(out, page.dark, page.light);
+    } else if (tw == page.width && th == page.height) {
+        out = page.colour;
+    } else {
+        out = page.colour.scaled(tw, th, Qt::IgnoreAspectRatio,
+                                 o.level >= 2 ? Qt::SmoothTransformation : Qt::FastTransformation);
+    }
+    if (out.isNull()) return out;
+    if (o.rotation & 3) out = out.transformed(QTransform().rotate(90.0 * (o.rotation & 3)));
+    if (out.format() != QImage::Format_RGB32) out = out.convertToFormat(QImage::Format_RGB32);
+    return out;
+}
+
 }  // namespace
 
 QImage rendertwocolours(const raster_s& page, const renderoptions_s& o, QRgb first, QRgb second, bool& others) {
@@ -208,9 +247,11 @@ QImage rendertwocolours(const raster_s& page, const renderoptions_s& o, QRgb fir
     first |= 0xFF000000u;
     second |= 0xFF000000u;
     const bool blackwhite = (first == kBlack && second == kWhite) || (first == kWhite && second == kBlack);
+    // In black and white a bilevel page is its bits, whatever colours it is
+    // shown in.
     if (page.bilevel && blackwhite && o.scale == 100 && o.stretch == 100)
         return bilevelbits(page, o.rotation, first, second);
-    const QImage rgb = renderpage(page, o);
+    const QImage rgb = render(page, o, nullptr, !blackwhite);
     if (rgb.isNull()) return rgb;
     QImage out(rgb.width(), rgb.height(), QImage::Format_Mono);
     if (out.isNull()) return out;
@@ -234,24 +275,7 @@ QImage rendertwocolours(const raster_s& page, const renderoptions_s& o, QRgb fir
 }
 
 QImage renderpage(const raster_s& page, const renderoptions_s& o, QImage* reuse) {
-    const std::int64_t tw64 = std::max<std::int64_t>(1, static_cast<std::int64_t>(page.width) * o.scale / 100);
-    const std::int64_t th64 =
-        std::max<std::int64_t>(1, static_cast<std::int64_t>(page.height) * o.scale * o.stretch / 10000);
-    if (tw64 * th64 > kMaxPixels) return QImage();
-    const int tw = static_cast<int>(tw64), th = static_cast<int>(th64);
-    QImage out;
-    if (page.bilevel) {
-        out = renderbilevel(page, tw, th, o.level, (o.rotation & 3) ? nullptr : reuse);
-    } else if (tw == page.width && th == page.height) {
-        out = page.colour;
-    } else {
-        out = page.colour.scaled(tw, th, Qt::IgnoreAspectRatio,
-                                 o.level >= 2 ? Qt::SmoothTransformation : Qt::FastTransformation);
-    }
-    if (out.isNull()) return out;
-    if (o.rotation & 3) out = out.transformed(QTransform().rotate(90.0 * (o.rotation & 3)));
-    if (out.format() != QImage::Format_RGB32) out = out.convertToFormat(QImage::Format_RGB32);
-    return out;
+    return render(page, o, reuse, true);
 }
 
 }  // namespace ulvimaging

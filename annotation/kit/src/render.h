@@ -15,15 +15,17 @@ struct renderoptions_s {
     int rotation = 0;   // code 0..3, clockwise quarter turns
 };
 
-// A null image when the result would be too large. A bilevel page may be
-// drawn into `reuse` (taken) when it has the result's size and format and
-// nothing else shares it.
+// A null image when the result would be too large. A bilevel page is shown
+// in its colours (raster_s::dark and light) and may be drawn into `reuse`
+// (taken) when it has the result's size and format and nothing else shares it.
 QImage renderpage(const raster_s& page, const renderoptions_s& options, QImage* reuse = nullptr);
 
 // The same page in the two colours of a palette, one bit a pixel (index 0
 // `first`, 1 `second`): a bilevel page at 100 % in black and white straight
-// from its bits. A null image, with `others` set when a pixel is neither
-// colour, or without when the image could not be made.
+// from its bits. In black and white (either order) a bilevel page is taken
+// in black and white whatever colours it is shown in. A null image, with
+// `others` set when a pixel is neither colour, or without when the image
+// could not be made.
 QImage rendertwocolours(const raster_s& page, const renderoptions_s& options, QRgb first, QRgb second,
                         bool& others);
 

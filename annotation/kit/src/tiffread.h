@@ -1,0 +1,36 @@
+// TIFF page pixels that libtiff's scanline and whole-image RGBA reads do not
+// give the kit: the colours of a page's palette, and tiled pages read a tile
+// at a time through libtiff's tile interface (the memory of one tile beside
+// the page).
+#pragma once
+
+#include <QImage>
+
+#include <tiffio.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace ulvimaging {
+
+// Tiles whose decoded bytes (or RGBA pixels) would pass this are refused.
+constexpr std::uint64_t kMaxTileBytes = 64ull << 20;
+
+// The current directory's palette, one colour an index (2 to the bits per
+// sample of them, at most 256), converted as libtiff's RGBA reader does: a
+// map without a value of 256 or more is taken as 8-bit. Empty without one.
+std::vector<QRgb> tiffpalette(TIFF* tif);
+
+// The current directory's tiled bilevel page (one sample of one bit) into
+// `bits`: row y at bits + y * rowbytes, its (width + 7) / 8 bytes from the
+// most significant bit, each file bit inverted when `invert`. Rows of a tile
+// that cannot be read stay as they were; false when no tile could be read.
+bool readtiledbits(TIFF* tif, int width, int height, bool invert, std::uint8_t* bits, std::size_t rowbytes);
+
+// The current directory's tiled page as RGB32 (pixels of a tile that cannot
+// be read stay white); a null image when no tile could be read or the page
+// cannot be made. Grey, palette and RGB pages of whole-byte or smaller
+// samples are converted here, others through libtiff's RGBA tile read.
+QImage readtiledcolour(TIFF* tif, int width, int height);
+
+}  // namespace ulvimaging
