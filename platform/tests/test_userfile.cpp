@@ -54,11 +54,12 @@ TEST(UserFile, EveryKindOfTargetIsWrittenAsItIsOrRefused) {
         if (kind == TargetKind::fifo || rig.holdsContent()) {
             EXPECT_EQ(rig.received(), "new content");
         }
-        EXPECT_TRUE(rig.check(ok));
+        EXPECT_TRUE(rig.check(ok)) << error;
         if (rig.refused()) {
-            EXPECT_EQ(fault, userfile::Fault::notafile);
+            const bool notAFile = kind == TargetKind::folder || kind == TargetKind::socket;
+            EXPECT_EQ(fault, notAFile ? userfile::Fault::notafile : userfile::Fault::denied);
             EXPECT_NE(error.find(rig.name()), std::string::npos) << error;
-            EXPECT_NE(error.find(kind == TargetKind::folder ? "folder" : "socket"), std::string::npos) << error;
+            EXPECT_NE(error.find(rig.reason()), std::string::npos) << error;
         }
     }
 }
@@ -212,28 +213,46 @@ TEST(UserFile, StandardOutputIsWrittenThroughItsDescriptor) {
     EXPECT_EQ(ulvtest::readFile(file), "new");
 }
 
-TEST(UserFile, AFolderTheUserMayNotWriteIsNamedInTheError) {
+// In a folder the user may not write, a file the user may not write is
+// refused naming the folder; one the user may write is written into (as cp
+// would), keeping its inode and owner.
+TEST(UserFile, AFolderTheUserMayNotWriteIsNamedInTheErrorAndItsWritableFilesAreWrittenInto) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
     ulvtest::Sandbox box;
     const uid_t nobody = 65534;
     const std::string folder = box.path("shared");
     ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
-    const std::string file = folder + "/doc.ano";
-    ASSERT_TRUE(ulvtest::writeFile(file, "theirs"));
-    ::chown(file.c_str(), nobody, nobody);
+    const std::string closed = folder + "/doc.ano", open = folder + "/open.ano";
+    ASSERT_TRUE(ulvtest::writeFile(closed, "root's"));
+    ::chmod(closed.c_str(), 0644);
+    ASSERT_TRUE(ulvtest::writeFile(open, "a longer old content"));
+    ::chmod(open.c_str(), 0666);
+    struct stat before {};
+    ::stat(open.c_str(), &before);
+    const std::string runtime = box.path("nobody-run");
+    ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
+    ::chown(runtime.c_str(), nobody, nobody);
     ::chmod(box.dir().c_str(), 0755);
     const int status = inChild(
         [&] {
+            ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
             std::string error;
             userfile::Fault fault{};
-            if (userfile::writeFile(file, "mine", {}, &error, &fault)) return 1;
+            if (userfile::writeFile(closed, "mine", {}, &error, &fault)) return 1;
             if (fault != userfile::Fault::denied) return 2;
             if (error.find("the folder " + folder + " may not be written") == std::string::npos) return 3;
+            if (!userfile::writeFile(open, "mine", {}, &error, &fault)) return 4;
             return 0;
         },
         nobody);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(ulvtest::readFile(file), "theirs");
+    EXPECT_EQ(ulvtest::readFile(closed), "root's");
+    EXPECT_EQ(ulvtest::readFile(open), "mine");
+    struct stat after {};
+    ::stat(open.c_str(), &after);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, 0u);
+    EXPECT_EQ(after.st_mode & 0777, 0666u);
 }
 
 TEST(UserFile, AnotherUsersLinkInAStickyFolderIsNotFollowedAndOwnersAreKept) {
