@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -351,4 +353,114 @@ TEST(UserFile, AFixedModeHoldsForNewReplacedAndLinkedFiles) {
     }
     ::umask(old);
     EXPECT_EQ(ulvtest::readFile(box.path("second")), "program");
+}
+
+// A reader that opens a FIFO and never reads fails the write once it has
+// taken nothing for the progress wait; a slow reader that keeps reading
+// does not.
+TEST(UserFile, AReaderThatDoesNotReadFailsTheWriteAndASlowOneDoesNot) {
+    ulvtest::Sandbox box;
+    const std::string fifo = box.path("out.tif");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int held = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    userfile::Options options;
+    options.progressWaitMs = 300;
+    const std::string content(1 << 20, 'x');
+    std::string error;
+    userfile::Fault fault{};
+    EXPECT_FALSE(userfile::writeFile(fifo, content, options, &error, &fault));
+    EXPECT_EQ(fault, userfile::Fault::noreader);
+    EXPECT_NE(error.find("the reader does not read"), std::string::npos) << error;
+    ::close(held);
+
+    // 4 KiB every 100 ms: far slower than the content, never 300 ms still.
+    std::string got;
+    std::thread reader([&] {
+        const int fd = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        ::fcntl(fd, F_SETPIPE_SZ, 4096);
+        char buf[4096];
+        for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) {
+            got.append(buf, static_cast<std::size_t>(n));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ::close(fd);
+    });
+    const std::string slow(64 << 10, 'y');
+    EXPECT_TRUE(userfile::writeFile(fifo, slow, options, &error)) << error;
+    reader.join();
+    EXPECT_EQ(got, slow);
+}
+
+// A file with other names on a disk that cannot take the new content twice
+// (the work file beside it, then the file grown in place): the write fails
+// before the file is touched, and every name keeps the old content.
+TEST(UserFile, AFileWithOtherNamesOnAFullDiskKeepsItsOldContent) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root for a mount of its own";
+    ulvtest::Sandbox box;
+    const std::string mountPoint = box.path("small");
+    ASSERT_EQ(::mkdir(mountPoint.c_str(), 0755), 0);
+    const int status = inChild([&] {
+        // A private mount namespace: the small disk is this child's alone.
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 77;
+        if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=200k") != 0) return 77;
+        const std::string file = mountPoint + "/fax.tif", second = mountPoint + "/second.tif";
+        if (!ulvtest::writeFile(file, "old!") || ::link(file.c_str(), second.c_str()) != 0) return 10;
+        // 50 pages: 1 for the file, 19 taken, 30 left; the work file takes 25
+        // of them, the file itself would need 24 more.
+        if (!ulvtest::writeFile(mountPoint + "/filler", std::string(19 * 4096, 'f'))) return 11;
+        std::string error;
+        userfile::Fault fault{};
+        if (userfile::writeFile(file, std::string(100 << 10, 'n'), {}, &error, &fault)) return 12;
+        if (fault != userfile::Fault::failed || error.find("no room") == std::string::npos) return 13;
+        if (ulvtest::readFile(file) != "old!" || ulvtest::readFile(second) != "old!") return 14;
+        struct stat st {};
+        if (::stat(file.c_str(), &st) != 0 || st.st_size != 4 || st.st_nlink != 2) return 15;
+        // With room for both it goes through, every name seeing it.
+        ::unlink((mountPoint + "/filler").c_str());
+        if (!userfile::writeFile(file, std::string(100 << 10, 'n'), {}, &error)) return 16;
+        return ulvtest::readFile(second) == std::string(100 << 10, 'n') ? 0 : 17;
+    });
+    if (status == 77) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(status, 0);
+}
+
+// Started with standard output closed, a program's /dev/stdout would name
+// the first file it opened: the descriptor is /dev/null from the start, and
+// the name is refused.
+TEST(UserFile, StandardOutputClosedAtStartIsRefusedAndNothingElseIsWritten) {
+    ulvtest::Sandbox box;
+    const std::string document = box.path("doc.ano");
+    ASSERT_TRUE(ulvtest::writeFile(document, "the document"));
+    const std::string helper = ulvtest::helperProgram("ulvtest_writeto");
+    const std::string errors = box.path("errors.txt");
+    const int status = inChild([&] {
+        const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(err, 2);
+        ::close(1);
+        ::execl(helper.c_str(), helper.c_str(), "/dev/stdout", "new objects", document.c_str(), nullptr);
+        return 127;
+    });
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(ulvtest::readFile(document), "the document");
+    EXPECT_NE(ulvtest::readFile(errors).find("started without standard output"), std::string::npos)
+        << ulvtest::readFile(errors);
+    // With standard output open it is written as before.
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const int status2 = inChild([&] {
+        ::dup2(fds[1], 1);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        ::execl(helper.c_str(), helper.c_str(), "/dev/stdout", "new objects", document.c_str(), nullptr);
+        return 127;
+    });
+    ::close(fds[1]);
+    std::string got;
+    char buf[256];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    EXPECT_EQ(status2, 0);
+    EXPECT_EQ(got, "new objects");
 }
