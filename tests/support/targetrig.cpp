@@ -417,8 +417,9 @@ std::string TargetRig::received() {
     return holdsContent() ? readFile(file_) : std::string();
 }
 
-::testing::AssertionResult TargetRig::check(bool succeeded) {
+::testing::AssertionResult TargetRig::check(bool succeeded, unsigned fixedMode) {
     const char* k = targetKindName(kind_);
+    const unsigned own = fixedMode ? fixedMode : 0640;
     if (kind_ != TargetKind::neverread && succeeded == refused())
         return ::testing::AssertionFailure() << k << ": the writer " << (succeeded ? "succeeded" : "failed")
                                              << " on " << name_;
@@ -428,9 +429,9 @@ std::string TargetRig::received() {
         case TargetKind::absent:
         case TargetKind::regular:
             if (!S_ISREG(st.st_mode)) return ::testing::AssertionFailure() << k << ": not a regular file afterwards";
-            if (kind_ == TargetKind::regular && (st.st_mode & 0777) != 0640)
+            if (kind_ == TargetKind::regular && (st.st_mode & 0777) != own)
                 return ::testing::AssertionFailure() << k << ": mode " << std::oct << (st.st_mode & 0777)
-                                                     << " instead of the replaced file's 640";
+                                                     << " instead of " << own;
             break;
         case TargetKind::symlink:
         case TargetKind::danglinglink: {
@@ -438,7 +439,7 @@ std::string TargetRig::received() {
             struct stat fs {};
             if (::lstat(file_.c_str(), &fs) != 0 || !S_ISREG(fs.st_mode))
                 return ::testing::AssertionFailure() << k << ": the file the link names is not a regular file";
-            if (kind_ == TargetKind::symlink && (fs.st_mode & 0777) != 0640)
+            if (kind_ == TargetKind::symlink && (fs.st_mode & 0777) != own)
                 return ::testing::AssertionFailure() << k << ": the linked file's mode changed";
             break;
         }
@@ -473,20 +474,22 @@ std::string TargetRig::received() {
             break;
         case TargetKind::aclfile: {
             std::string why;
-            if (!S_ISREG(st.st_mode) || (st.st_mode & 0777) != 0640)
+            if (!S_ISREG(st.st_mode) || (st.st_mode & 0777) != own)
                 return ::testing::AssertionFailure() << k << ": mode " << std::oct << (st.st_mode & 0777);
-            if (!aclKept(name_, why)) return ::testing::AssertionFailure() << k << ": " << why;
+            if (!fixedMode && !aclKept(name_, why)) return ::testing::AssertionFailure() << k << ": " << why;
+            if (fixedMode && ::acl_extended_file(name_.c_str()) != 0)
+                return ::testing::AssertionFailure() << k << ": an access list beside the fixed mode";
             break;
         }
         case TargetKind::deadwork:
-            if (!S_ISREG(st.st_mode) || (st.st_mode & 0777) != 0640)
+            if (!S_ISREG(st.st_mode) || (st.st_mode & 0777) != own)
                 return ::testing::AssertionFailure() << k << ": not the file it was";
             break;
         case TargetKind::bindmount: {
             // Still the mount: the file over it, written into.
             struct stat ss {};
             if (::stat(name_.c_str(), &st) != 0 || st.st_ino != inode_ || ::stat(source_.c_str(), &ss) != 0 ||
-                ss.st_ino != inode_ || (ss.st_mode & 0777) != 0640)
+                ss.st_ino != inode_ || (ss.st_mode & 0777) != own)
                 return ::testing::AssertionFailure() << k << ": the mounted file was replaced";
             break;
         }

@@ -83,7 +83,9 @@ public:
     // inode, a device is still a device, a FIFO still a FIFO); a refused
     // target is as it was; no work file is left in the folders involved.
     // Wait for a FIFO's reader first (received()).
-    ::testing::AssertionResult check(bool succeeded);
+    // A writer that gives its files a fixed mode passes it: the file kinds
+    // must have that mode instead of their own, and no access list.
+    ::testing::AssertionResult check(bool succeeded, unsigned fixedMode = 0);
     // The bytes that arrived: file()'s content for the file kinds, what the
     // FIFO's reader got (waiting, bounded, for the writer to close it).
     std::string received();

@@ -172,7 +172,7 @@ TEST(SaveTargets, EveryWriterTreatsEveryKindOfTargetByWhatItIs) {
             if (rig.refused()) {
                 EXPECT_EQ(r.status, 1);
                 EXPECT_NE(r.said.find("cannot write " + rig.name()), std::string::npos) << r.said;
-                EXPECT_NE(r.said.find(kind == TargetKind::folder ? "folder" : "socket"), std::string::npos) << r.said;
+                EXPECT_NE(r.said.find(rig.reason()), std::string::npos) << r.said;
             }
             if (w.tiff && rig.holdsContent()) EXPECT_EQ(faxtest::readwithlibtiff(rig.file()).size(), 1u);
         }
