@@ -499,8 +499,9 @@ std::string TargetRig::received() {
             if (!S_ISFIFO(st.st_mode) || st.st_ino != inode_)
                 return ::testing::AssertionFailure() << k << ": the FIFO was replaced";
             // A content that fits the pipe is taken; a larger one fills it
-            // and the writer gives up.
-            if (succeeded ? queued <= 0 : queued != 4096)
+            // and the writer gives up (a writer that takes no FIFO refuses
+            // it before writing).
+            if (succeeded ? queued <= 0 : (queued != 4096 && queued != 0))
                 return ::testing::AssertionFailure() << k << ": " << queued << " bytes in the pipe after the writer "
                                                      << (succeeded ? "succeeded" : "failed");
             break;
