@@ -464,3 +464,59 @@ TEST(UserFile, StandardOutputClosedAtStartIsRefusedAndNothingElseIsWritten) {
     EXPECT_EQ(status2, 0);
     EXPECT_EQ(got, "new objects");
 }
+
+// What takes a FIFO's name after the writer found it is never written: a
+// link renamed over it (to a file of the writer's), or another FIFO with a
+// reader.
+TEST(UserFile, AFifoReplacedAfterItWasFoundIsNotWritten) {
+    ulvtest::Sandbox box;
+    const std::string fifo = box.path("out.tif"), victim = box.path("precious");
+    ASSERT_TRUE(ulvtest::writeFile(victim, "mine"));
+    for (const bool byLink : {true, false}) {
+        SCOPED_TRACE(byLink ? "a link" : "another FIFO");
+        ::unlink(fifo.c_str());
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        userfile::Target target(fifo);
+        ASSERT_TRUE(target.ok()) << target.error();
+        ASSERT_TRUE(ulvtest::writeFile(target.workPath(), "output"));
+        const std::string swap = box.path("swap");
+        int reader = -1;
+        if (byLink) {
+            ASSERT_EQ(::symlink(victim.c_str(), swap.c_str()), 0);
+        } else {
+            ASSERT_EQ(::mkfifo(swap.c_str(), 0600), 0);
+            reader = ::open(swap.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            ASSERT_GE(reader, 0);
+        }
+        ASSERT_EQ(::rename(swap.c_str(), fifo.c_str()), 0);
+        EXPECT_FALSE(target.commit());
+        EXPECT_EQ(target.fault(), userfile::Fault::denied);
+        EXPECT_NE(target.error().find(byLink ? "replaced by a link" : "replaced while waiting"), std::string::npos)
+            << target.error();
+        EXPECT_EQ(ulvtest::readFile(victim), "mine");
+        if (reader >= 0) {
+            char buf[16];
+            EXPECT_LE(::read(reader, buf, sizeof buf), 0);
+            ::close(reader);
+        }
+    }
+}
+
+// A folder of the name swapped for a link after the name was resolved: the
+// file goes into the folder that was found, never where the link leads.
+TEST(UserFile, AFolderSwappedForALinkAfterResolvingLeadsNowhere) {
+    ulvtest::Sandbox box;
+    const std::string dir = box.path("dir"), elsewhere = box.path("elsewhere");
+    ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(elsewhere.c_str(), 0755), 0);
+    ASSERT_TRUE(ulvtest::writeFile(dir + "/out.tif", "old"));
+    ASSERT_TRUE(ulvtest::writeFile(elsewhere + "/out.tif", "theirs"));
+    userfile::Target target(dir + "/out.tif");
+    ASSERT_TRUE(target.ok()) << target.error();
+    ASSERT_TRUE(ulvtest::writeFile(target.workPath(), "new"));
+    ASSERT_EQ(::rename(dir.c_str(), box.path("moved").c_str()), 0);
+    ASSERT_EQ(::symlink(elsewhere.c_str(), dir.c_str()), 0);
+    EXPECT_TRUE(target.commit()) << target.error();
+    EXPECT_EQ(ulvtest::readFile(elsewhere + "/out.tif"), "theirs");
+    EXPECT_EQ(ulvtest::readFile(box.path("moved/out.tif")), "new");
+}
