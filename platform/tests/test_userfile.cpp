@@ -2,6 +2,7 @@
 // files, modes under the umask, descriptors, readers that never come or go
 // away, and folders the writer may not write.
 #include <fcntl.h>
+#include <poll.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sched.h>
@@ -519,4 +520,38 @@ TEST(UserFile, AFolderSwappedForALinkAfterResolvingLeadsNowhere) {
     EXPECT_TRUE(target.commit()) << target.error();
     EXPECT_EQ(ulvtest::readFile(elsewhere + "/out.tif"), "theirs");
     EXPECT_EQ(ulvtest::readFile(box.path("moved/out.tif")), "new");
+}
+
+// A terminal is written as a device, by its name and as standard output,
+// with the bound on progress in place.
+TEST(UserFile, ATerminalIsWrittenByItsNameAndAsStandardOutput) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) GTEST_SKIP() << "no pseudo-terminal here";
+    const std::string slave = ::ptsname(master);
+    const int keep = ::open(slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);  // holds the terminal up
+    ASSERT_GE(keep, 0);
+    auto drain = [&] {
+        std::string got;
+        for (;;) {
+            pollfd p{master, POLLIN, 0};
+            if (::poll(&p, 1, 2000) <= 0) break;
+            char buf[256];
+            const ssize_t n = ::read(master, buf, sizeof buf);
+            if (n <= 0) break;
+            got.append(buf, static_cast<std::size_t>(n));
+            if (got.find("end") != std::string::npos) break;
+        }
+        return got;
+    };
+    std::string error;
+    EXPECT_TRUE(userfile::writeFile(slave, "by name end", {}, &error)) << error;
+    EXPECT_NE(drain().find("by name end"), std::string::npos);
+    const int status = inChild([&] {
+        ::dup2(keep, 1);
+        return userfile::writeFile("/dev/stdout", "as output end") ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(drain().find("as output end"), std::string::npos);
+    ::close(keep);
+    ::close(master);
 }
