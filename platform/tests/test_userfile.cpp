@@ -8,6 +8,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -554,4 +555,49 @@ TEST(UserFile, ATerminalIsWrittenByItsNameAndAsStandardOutput) {
     EXPECT_NE(drain().find("as output end"), std::string::npos);
     ::close(keep);
     ::close(master);
+}
+
+// An attribute the writer may read but not set on a new file (security.*
+// needs an administrator): the file is written into instead, keeping it; a
+// file the writer may not write into is then refused, never replaced by one
+// without it.
+TEST(UserFile, AnAttributeANewFileCannotCarryIsKeptByWritingIntoTheFile) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    ulvtest::Sandbox box;
+    const uid_t nobody = 65534;
+    ::chmod(box.dir().c_str(), 0755);
+    const std::string folder = box.path("theirs"), runtime = box.path("nobody-run");
+    for (const std::string& d : {folder, runtime}) {
+        ASSERT_EQ(::mkdir(d.c_str(), 0700), 0);
+        ::chown(d.c_str(), nobody, nobody);
+    }
+    ::chmod(folder.c_str(), 0755);
+    const std::string mine = folder + "/mine.ano", roots = folder + "/roots.ano";
+    ASSERT_TRUE(ulvtest::writeFile(mine, "old"));
+    ::chown(mine.c_str(), nobody, nobody);
+    ASSERT_TRUE(ulvtest::writeFile(roots, "old"));
+    ::chmod(roots.c_str(), 0644);
+    for (const std::string& f : {mine, roots})
+        if (::setxattr(f.c_str(), "security.ulvtest", "label", 5, 0) != 0) GTEST_SKIP() << "no security attributes here";
+    struct stat before {};
+    ::stat(mine.c_str(), &before);
+    const int status = inChild(
+        [&] {
+            ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+            std::string error;
+            userfile::Fault fault{};
+            if (!userfile::writeFile(mine, "new", {}, &error)) return 1;
+            if (userfile::writeFile(roots, "new", {}, &error, &fault)) return 2;
+            if (fault != userfile::Fault::denied || error.find("cannot be kept") == std::string::npos) return 3;
+            return 0;
+        },
+        nobody);
+    EXPECT_EQ(status, 0);
+    struct stat after {};
+    ::stat(mine.c_str(), &after);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(ulvtest::readFile(mine), "new");
+    EXPECT_EQ(ulvtest::readFile(roots), "old");
+    char value[16] = {};
+    for (const std::string& f : {mine, roots}) EXPECT_EQ(::getxattr(f.c_str(), "security.ulvtest", value, sizeof value), 5);
 }
