@@ -161,13 +161,18 @@ int main(int argc, char** argv) {
         bxfaxapi::removeActivationFile();
         return 0;
     }
-    if (busUp && !bxfaxapi::writeActivationFile(self))
-        std::fprintf(stderr, "bxfaxapi: %s could not be written\n", bxfaxapi::activationFilePath().c_str());
+    // A file that could not be written ends the run non-zero (after the
+    // hand-over, which does not need it).
+    std::string notWritten;
+    const bool written = !busUp || bxfaxapi::writeActivationFile(self, &notWritten);
+    if (!written)
+        std::fprintf(stderr, "bxfaxapi: %s could not be written%s%s\n", bxfaxapi::activationFilePath().c_str(),
+                     notWritten.empty() ? "" : ": ", notWritten.c_str());
     struct stat st {};
     if (argc == 2 && lstat(argv[1], &st) == 0) handOver(bus, busUp, argv[1], self16);
     if (!busUp) {
         busMissing(texts);
         return 1;
     }
-    return 0;
+    return written ? 0 : 1;
 }

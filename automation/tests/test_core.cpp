@@ -550,7 +550,8 @@ TEST(Activation, EveryKindOfNameIsWrittenAsItIs) {
         const std::string folder = path.substr(0, path.rfind('/'));
         fs::create_directories(folder);
         ulvtest::TargetRig rig(folder, kind, path.substr(path.rfind('/') + 1));
-        if (!rig.available()) continue;
+        // The name is fixed: no link in the middle of it.
+        if (!rig.available() || rig.name() != path) continue;
         SCOPED_TRACE(ulvtest::targetKindName(kind));
         const mode_t old = umask(077);
         std::string error;
@@ -561,7 +562,8 @@ TEST(Activation, EveryKindOfNameIsWrittenAsItIs) {
         }
         EXPECT_TRUE(rig.check(ok)) << error;
         if (!ok) {
-            EXPECT_NE(error.find("cannot write " + path + ": it is a"), std::string::npos) << error;
+            EXPECT_NE(error.find("cannot write " + path + ": "), std::string::npos) << error;
+            EXPECT_NE(error.find(rig.reason()), std::string::npos) << error;
         }
         struct stat st {};
         if (kind == ulvtest::TargetKind::absent && stat(path.c_str(), &st) == 0) {

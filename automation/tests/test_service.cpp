@@ -324,6 +324,15 @@ TEST_F(ServiceTest, StartModes) {
     EXPECT_EQ(run({self, "-UNINSTALL"}).exitCode, 0);  // not the switch: registers again
     EXPECT_TRUE(fs::exists(file));
 
+    // A registration that could not be written ends the run non-zero.
+    fs::remove(file);
+    fs::create_directory(file);
+    RunResult blocked = run({self});
+    EXPECT_EQ(blocked.exitCode, 1);
+    EXPECT_NE(blocked.err.find("could not be written: cannot write " + file + ": it is a folder"), std::string::npos)
+        << blocked.err;
+    fs::remove(file);
+
     for (const auto& argv : {std::vector<std::string>{self, "-automation"}, std::vector<std::string>{self}}) {
         RunResult none = run(argv, {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + box.path("no-bus")}});
         EXPECT_EQ(none.exitCode, 1);

@@ -98,41 +98,12 @@ pid_t tempWriter(std::string_view name, std::string_view base) {
     return static_cast<pid_t>(std::stol(std::string(rest.substr(0, dot))));
 }
 
-// The work folders the writer of users' files makes beside a file: "." +
-// the first 32 bytes of base + "." + pid + "." + six characters. The pid of
-// such a name, or 0 when it is none.
-pid_t workWriter(std::string_view name, std::string_view base) {
-    base = base.substr(0, 32);
-    if (name.size() < base.size() + 2 || name[0] != '.' || name.substr(1, base.size()) != base) return 0;
-    std::string_view rest = name.substr(1 + base.size());  // ".<pid>.XXXXXX"
-    if (rest.size() < 9 || rest[0] != '.' || rest[rest.size() - 7] != '.') return 0;
-    std::string_view pid = rest.substr(1, rest.size() - 8);
-    if (pid.empty() || pid.size() > 10 || pid.find_first_not_of("0123456789") != std::string_view::npos) return 0;
-    return static_cast<pid_t>(std::stol(std::string(pid)));
-}
-
 bool writerGone(pid_t pid) { return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH; }
 
-// Removes a work folder and the files in it.
-void removeWorkFolder(int dirFd, const std::string& name) {
-    int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
-    if (!dir) {
-        if (fd >= 0) ::close(fd);
-        return;
-    }
-    std::vector<std::string> files;
-    while (const dirent* e = ::readdir(dir))
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) files.emplace_back(e->d_name);
-    for (const std::string& f : files) ::unlinkat(::dirfd(dir), f.c_str(), 0);
-    ::closedir(dir);
-    ::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR);
-}
-
-// Removes the temporary files and work folders that writers of this file
-// left when they were killed. Runs under the folder lock, which every writer
-// holds while its temporary file exists; the writer's process must be gone
-// too.
+// Removes the temporary files (of earlier writers) and work folders that
+// writers of this file left when they were killed. Runs under the folder
+// lock, which every writer holds while its temporary file exists; the
+// writer's process must be gone too.
 void removeDeadWritersTemps(int dirFd, const std::string& base) {
     int copy = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
     DIR* dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
@@ -140,22 +111,16 @@ void removeDeadWritersTemps(int dirFd, const std::string& base) {
         if (copy >= 0) ::close(copy);
         return;
     }
-    std::vector<std::string> staleFiles, staleFolders;
-    while (const dirent* e = ::readdir(dir)) {
+    std::vector<std::string> staleFiles;
+    while (const dirent* e = ::readdir(dir))
         if (writerGone(tempWriter(e->d_name, base))) staleFiles.emplace_back(e->d_name);
-        else if (writerGone(workWriter(e->d_name, base))) staleFolders.emplace_back(e->d_name);
-    }
     ::closedir(dir);
     for (const std::string& name : staleFiles) {
         struct stat st;
         if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
             ::unlinkat(dirFd, name.c_str(), 0);
     }
-    for (const std::string& name : staleFolders) {
-        struct stat st;
-        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
-            removeWorkFolder(dirFd, name);
-    }
+    userfile::removeDeadWork(dirFd, base);
 }
 
 // The file a path names, its links resolved as realpath resolves them. A

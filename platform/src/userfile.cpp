@@ -1,13 +1,21 @@
-// Writing a file the user names: decide by what the target is, build the
-// content in a private work file, then rename it onto a regular file, copy it
-// into a file with other names or into a device or FIFO.
+// Writing a file the user names: resolve the name once, folder by folder,
+// decide by what the target is, build the content in a private work file,
+// then rename it onto a regular file, or copy it into a file that cannot be
+// replaced, a device or a FIFO.
 #include "w32/userfile.h"
 
+#include <acl/libacl.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/acl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,54 +24,123 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fstream>
+#include <random>
 #include <thread>
+#include <vector>
 
 #include "w32/error.h"
 #include "w32/folders.h"
+#include "w32/startfds.h"
 
 namespace w32::userfile {
 
 namespace {
-
-std::string folderOf(const std::string& path) {
-    const std::size_t cut = path.find_last_of('/');
-    if (cut == std::string::npos) return ".";
-    if (cut == 0) return "/";
-    return path.substr(0, cut);
-}
 
 std::string lastPart(const std::string& path) {
     const std::size_t cut = path.find_last_of('/');
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-std::string canonicalFolder(const std::string& folder) {
-    char buf[PATH_MAX];
-    return ::realpath(folder.c_str(), buf) ? std::string(buf) : std::string();
+void closeFd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
 }
 
-// A link in a sticky folder open to all that neither the caller nor the
-// folder's owner made: the kernel's protected_symlinks rule, kept also where
-// the link is resolved here by name.
-bool untrustedLink(const std::string& link, const struct stat& ls) {
-    struct stat ds {};
-    if (::stat(folderOf(link).c_str(), &ds) != 0) return true;
-    if (!(ds.st_mode & S_ISVTX) || !(ds.st_mode & S_IWOTH)) return false;
-    return ls.st_uid != ::geteuid() && ls.st_uid != ds.st_uid;
+struct Fd {
+    int fd = -1;
+    explicit Fd(int f = -1) : fd(f) {}
+    ~Fd() { closeFd(fd); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    void reset(int f) {
+        closeFd(fd);
+        fd = f;
+    }
+    int release() {
+        const int f = fd;
+        fd = -1;
+        return f;
+    }
+};
+
+// A sticky folder that others may write (/tmp): the kernel's rules for
+// links and files planted there apply.
+bool sharedSticky(const struct stat& folder) {
+    return (folder.st_mode & S_ISVTX) && (folder.st_mode & (S_IWOTH | S_IWGRP));
+}
+
+// A link or file there that neither the writer nor the folder's owner made.
+bool planted(const struct stat& folder, const struct stat& entry) {
+    return sharedSticky(folder) && entry.st_uid != ::geteuid() && entry.st_uid != folder.st_uid;
+}
+
+bool onProc(int dirFd) {
+    struct statfs fs {};
+    return ::fstatfs(dirFd, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+}
+
+// The descriptor that a descriptor name writes to, -1 when the name is not
+// one of the usual spellings.
+int descriptorOf(const std::string& name) {
+    if (name == "/dev/stdin") return 0;
+    if (name == "/dev/stdout") return 1;
+    if (name == "/dev/stderr") return 2;
+    for (const std::string& prefix : {std::string("/dev/fd/"), std::string("/proc/self/fd/"),
+                                      std::string("/proc/thread-self/fd/"),
+                                      "/proc/" + std::to_string(::getpid()) + "/fd/"}) {
+        if (name.rfind(prefix, 0) != 0) continue;
+        const std::string n = name.substr(prefix.size());
+        if (n.empty() || n.size() > 9 || n.find_first_not_of("0123456789") != std::string::npos) return -1;
+        return std::atoi(n.c_str());
+    }
+    return -1;
+}
+
+std::string descriptorName(int fd) {
+    switch (fd) {
+        case 0: return "standard input";
+        case 1: return "standard output";
+        case 2: return "standard error";
+        default: return "descriptor " + std::to_string(fd);
+    }
+}
+
+void removeFolderAt(int parentFd, const std::string& name) {
+    Fd dir(::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (dir.fd >= 0) {
+        if (DIR* d = ::fdopendir(dir.fd)) {
+            dir.release();
+            std::vector<std::string> files;
+            while (const dirent* e = ::readdir(d))
+                if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                    files.emplace_back(e->d_name);
+            for (const std::string& f : files) ::unlinkat(::dirfd(d), f.c_str(), 0);
+            ::closedir(d);
+        }
+    }
+    ::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR);
 }
 
 void removeFolder(const std::string& dir) {
     if (dir.empty()) return;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (const dirent* e = ::readdir(d)) {
-            const std::string n = e->d_name;
-            if (n != "." && n != "..") ::unlink((dir + "/" + n).c_str());
-        }
-        ::closedir(d);
-    }
-    ::rmdir(dir.c_str());
+    removeFolderAt(AT_FDCWD, dir);
 }
+
+// The process a work folder's name carries, 0 when the name is none of
+// base's: "." + base (its first 32 bytes) + "." + pid + "." + six characters.
+pid_t workWriter(std::string_view name, std::string_view base) {
+    base = base.substr(0, 32);
+    if (name.size() < base.size() + 2 || name[0] != '.' || name.substr(1, base.size()) != base) return 0;
+    std::string_view rest = name.substr(1 + base.size());  // ".<pid>.XXXXXX"
+    if (rest.size() < 9 || rest[0] != '.' || rest[rest.size() - 7] != '.') return 0;
+    std::string_view pid = rest.substr(1, rest.size() - 8);
+    if (pid.empty() || pid.size() > 10 || pid.find_first_not_of("0123456789") != std::string_view::npos) return 0;
+    return static_cast<pid_t>(std::stol(std::string(pid)));
+}
+
+bool writerGone(pid_t pid) { return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH; }
 
 bool writeAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
@@ -75,6 +152,51 @@ bool writeAll(int fd, const char* data, std::size_t size) {
         }
         data += n;
         size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool pwriteAll(int fd, const char* data, std::size_t size, off_t at) {
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, data, size, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        data += n;
+        at += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Into a non-blocking stream: each time the reader takes nothing it is given
+// waitMs more; ETIMEDOUT when it took nothing for that long.
+bool writeStream(int fd, const char* data, std::size_t size, unsigned waitMs) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n > 0) {
+            data += n;
+            size -= static_cast<std::size_t>(n);
+            deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+            continue;
+        }
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN) return false;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) {
+            errno = ETIMEDOUT;
+            return false;
+        }
+        pollfd p{fd, POLLOUT, 0};
+        if (::poll(&p, 1, static_cast<int>(left)) < 0 && errno != EINTR) return false;
     }
     return true;
 }
@@ -117,6 +239,26 @@ DWORD errorFor(int err) {
     return ErrorFromErrno(err);
 }
 
+bool deniedErrno(int err) { return err == EACCES || err == EPERM || err == EROFS; }
+
+// The name of a descriptor's file for the calls that take a name (the
+// extended attributes of a file opened O_PATH).
+std::string procName(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// Splits a name into its parts ("" and "." dropped where they change
+// nothing).
+void pushParts(std::deque<std::string>& parts, const std::string& text) {
+    std::vector<std::string> found;
+    std::size_t i = 0;
+    while (i <= text.size()) {
+        std::size_t j = text.find('/', i);
+        if (j == std::string::npos) j = text.size();
+        if (j > i) found.push_back(text.substr(i, j - i));
+        i = j + 1;
+    }
+    parts.insert(parts.begin(), found.begin(), found.end());
+}
+
 }  // namespace
 
 std::string lastFailure() { return lastFailureText; }
@@ -135,12 +277,41 @@ bool sameFile(const std::string& a, const std::string& b) {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+void removeDeadWork(int folderFd, const std::string& base) {
+    const int copy = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+    DIR* dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
+    if (!dir) {
+        if (copy >= 0) ::close(copy);
+        return;
+    }
+    ::rewinddir(dir);
+    std::vector<std::string> stale;
+    while (const dirent* e = ::readdir(dir))
+        if (writerGone(workWriter(e->d_name, base))) stale.emplace_back(e->d_name);
+    ::closedir(dir);
+    for (const std::string& name : stale) {
+        struct stat st {};
+        if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+            st.st_uid == ::geteuid())
+            removeFolderAt(folderFd, name);
+    }
+}
+
 Target::Target(const std::string& name, Options options) : name_(name), options_(std::move(options)) {
     lastFailureText.clear();
     if (resolve()) makeWork();
 }
 
-Target::~Target() { removeFolder(folder_); }
+Target::~Target() {
+    if (workDirFd_ >= 0) {
+        closeFd(workDirFd_);
+        removeFolderAt(dirFd_, workDirName_);
+    } else {
+        removeFolder(folder_);
+    }
+    closeFd(lockFd_);
+    closeFd(dirFd_);
+}
 
 bool Target::fail(Fault fault, DWORD error, const std::string& text) {
     fault_ = fault;
@@ -150,46 +321,136 @@ bool Target::fail(Fault fault, DWORD error, const std::string& text) {
     return false;
 }
 
+// Walks the name folder by folder on descriptors, as the kernel would, with
+// its rule for links in shared sticky folders applied to every link met;
+// ends holding the folder the file is in and the file's name there.
 bool Target::resolve() {
     if (name_.empty()) return fail(Fault::missing, ERROR_PATH_NOT_FOUND, "no file name was given");
-    std::string p = name_;
-    struct stat ls {};
-    bool viaDescriptor = false;
-    for (int hops = 0;; ++hops) {
-        if (::lstat(p.c_str(), &ls) != 0) {
-            const int err = errno;
-            if (err != ENOENT) return fail(Fault::failed, errorFor(err), std::strerror(err));
-            // Nothing there (perhaps a dangling link's end): a new file in a
-            // folder that must exist.
-            const std::string folder = folderOf(p);
-            struct stat ds {};
-            if (::stat(folder.c_str(), &ds) != 0 || !S_ISDIR(ds.st_mode))
-                return fail(Fault::missing, ERROR_PATH_NOT_FOUND, "the folder " + folder + " is not there");
-            path_ = p;
-            kind_ = Kind::newfile;
-            return true;
+    std::deque<std::string> parts;
+    pushParts(parts, name_);
+    bool absolute = name_[0] == '/';
+    std::vector<std::string> done;  // the folder reached, as text
+    auto text = [&](const std::string& more = std::string()) {
+        if (!absolute && done.empty()) return more.empty() ? std::string(".") : more;
+        std::string t;
+        for (const std::string& d : done) t += (t.empty() ? "" : "/") + d;
+        if (absolute) t = "/" + t;
+        if (!more.empty()) t += (t.back() == '/' ? "" : "/") + more;
+        return t;
+    };
+    Fd dir(::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (dir.fd < 0) return fail(Fault::failed, errorFor(errno), std::strerror(errno));
+    struct stat st {};
+    bool found = false, fresh = false;
+    int hops = 0;
+    while (!parts.empty()) {
+        const std::string part = std::move(parts.front());
+        parts.pop_front();
+        const bool lastOne = parts.empty();
+        if (part == ".") continue;
+        if (part == "..") {
+            Fd up(::openat(dir.fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            if (up.fd < 0) return fail(Fault::failed, errorFor(errno), std::strerror(errno));
+            dir.reset(up.release());
+            if (!done.empty() && done.back() != "..") done.pop_back();
+            else if (!absolute) done.push_back("..");
+            continue;
         }
-        if (!S_ISLNK(ls.st_mode)) break;
-        if (hops >= 40) return fail(Fault::failed, ERROR_CANT_RESOLVE_FILENAME, "too many levels of links");
-        // A descriptor's link (/dev/stdout, /dev/fd/N, /proc/PID/fd/N) names
-        // no file that could be replaced: the open descriptor is written.
-        if (canonicalFolder(folderOf(p)).rfind("/proc/", 0) == 0) {
-            viaDescriptor = true;
+        if (::fstatat(dir.fd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            const int err = errno;
+            if (err == ENOENT && lastOne) {
+                // Nothing there (perhaps a dangling link's end): a new file.
+                fresh = found = true;
+                last_ = part;
+                break;
+            }
+            if (err == ENOENT || err == ENOTDIR)
+                return fail(Fault::missing, ERROR_PATH_NOT_FOUND, "the folder " + text(part) + " is not there");
+            if (deniedErrno(err))
+                return fail(Fault::denied, ERROR_ACCESS_DENIED,
+                            "the folder " + text() + " may not be searched (" + std::strerror(err) + ")");
+            return fail(Fault::failed, errorFor(err), std::strerror(err));
+        }
+        if (S_ISLNK(st.st_mode)) {
+            // A descriptor's link (/dev/stdout, /dev/fd/N, /proc/PID/fd/N)
+            // names no file that could be replaced: the open descriptor is
+            // written.
+            if (onProc(dir.fd)) {
+                viaDescriptor_ = true;
+                break;
+            }
+            if (++hops > 40) return fail(Fault::failed, ERROR_CANT_RESOLVE_FILENAME, "too many levels of links");
+            struct stat ds {};
+            if (::fstat(dir.fd, &ds) != 0) return fail(Fault::failed, errorFor(errno), std::strerror(errno));
+            if (planted(ds, st))
+                return fail(Fault::denied, ERROR_ACCESS_DENIED,
+                            "the link " + text(part) + " belongs to another user in a shared folder and is not followed");
+            std::vector<char> buf(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+            const ssize_t n = ::readlinkat(dir.fd, part.c_str(), buf.data(), buf.size());
+            if (n < 0 || static_cast<std::size_t>(n) >= buf.size())
+                return fail(Fault::failed, errorFor(n < 0 ? errno : ENAMETOOLONG),
+                            std::strerror(n < 0 ? errno : ENAMETOOLONG));
+            const std::string to(buf.data(), static_cast<std::size_t>(n));
+            if (to.empty()) return fail(Fault::missing, ERROR_PATH_NOT_FOUND, "the link " + text(part) + " is empty");
+            if (to[0] == '/') {
+                Fd root(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+                if (root.fd < 0) return fail(Fault::failed, errorFor(errno), std::strerror(errno));
+                dir.reset(root.release());
+                done.clear();
+                absolute = true;
+            }
+            pushParts(parts, to);
+            continue;
+        }
+        if (lastOne) {
+            found = true;
+            last_ = part;
             break;
         }
-        if (untrustedLink(p, ls))
-            return fail(Fault::denied, ERROR_ACCESS_DENIED,
-                        "the link " + p + " belongs to another user in a shared folder and is not followed");
-        char buf[PATH_MAX];
-        const ssize_t n = ::readlink(p.c_str(), buf, sizeof buf - 1);
-        if (n < 0) return fail(Fault::failed, errorFor(errno), std::strerror(errno));
-        const std::string to(buf, static_cast<std::size_t>(n));
-        p = (!to.empty() && to[0] == '/') ? to : folderOf(p) + "/" + to;
+        if (!S_ISDIR(st.st_mode))
+            return fail(Fault::missing, ERROR_PATH_NOT_FOUND, "the folder " + text(part) + " is not there");
+        Fd next(::openat(dir.fd, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (next.fd < 0) return fail(Fault::failed, errorFor(errno), std::strerror(errno));
+        dir.reset(next.release());
+        done.push_back(part);
     }
 
-    struct stat st {};
-    if (::stat(viaDescriptor ? name_.c_str() : p.c_str(), &st) != 0)
-        return fail(Fault::failed, errorFor(errno), std::strerror(errno));
+    if (viaDescriptor_) {
+        const int fd = descriptorOf(name_);
+        if (fd >= 0 && !startfds::wasOpen(fd))
+            return fail(Fault::denied, ERROR_INVALID_HANDLE,
+                        "the program was started without " + descriptorName(fd) + ", so the name leads elsewhere");
+        if (::stat(name_.c_str(), &st) != 0) return fail(Fault::failed, errorFor(errno), std::strerror(errno));
+        if (S_ISDIR(st.st_mode)) return fail(Fault::notafile, ERROR_ACCESS_DENIED, "it is a folder");
+        if (S_ISSOCK(st.st_mode)) return fail(Fault::notafile, ERROR_ACCESS_DENIED, "it is a socket");
+        if (S_ISBLK(st.st_mode)) return fail(Fault::notafile, ERROR_ACCESS_DENIED, "it is a block device");
+        for (const std::string& own : options_.ownFiles) {
+            struct stat os {};
+            if (!own.empty() && ::stat(own.c_str(), &os) == 0 && os.st_dev == st.st_dev && os.st_ino == st.st_ino)
+                return fail(Fault::ownfile, ERROR_ACCESS_DENIED, "it is one of the document's own files");
+        }
+        kind_ = Kind::stream;
+        path_ = name_;
+        return true;
+    }
+    // The name ended on a folder ("/", "..", "dir/.").
+    if (!found) return fail(Fault::notafile, ERROR_ACCESS_DENIED, "it is a folder");
+    struct stat ds {};
+    if (::fstat(dir.fd, &ds) != 0) return fail(Fault::failed, errorFor(errno), std::strerror(errno));
+    shared_ = sharedSticky(ds);
+    folderText_ = text();
+    path_ = text(last_);
+    dirFd_ = dir.release();
+    if (fresh) {
+        kind_ = Kind::newfile;
+        return true;
+    }
+    return refuse(st, ds);
+}
+
+// Decides by the file found: what it is, whose it is, whether it may be
+// written at all.
+bool Target::refuse(const struct stat& st, const struct stat& folder) {
     for (const std::string& own : options_.ownFiles) {
         struct stat os {};
         if (!own.empty() && ::stat(own.c_str(), &os) == 0 && os.st_dev == st.st_dev && os.st_ino == st.st_ino)
@@ -198,44 +459,89 @@ bool Target::resolve() {
     if (S_ISDIR(st.st_mode)) return fail(Fault::notafile, ERROR_ACCESS_DENIED, "it is a folder");
     if (S_ISSOCK(st.st_mode)) return fail(Fault::notafile, ERROR_ACCESS_DENIED, "it is a socket");
     if (S_ISBLK(st.st_mode)) return fail(Fault::notafile, ERROR_ACCESS_DENIED, "it is a block device");
-    if (viaDescriptor || S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
+    if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode) && !S_ISFIFO(st.st_mode))
+        return fail(Fault::notafile, ERROR_ACCESS_DENIED, "it is not a file");
+    if (planted(folder, st))
+        return fail(Fault::denied, ERROR_ACCESS_DENIED,
+                    path_ + " belongs to another user in a shared folder and is not written");
+    dev_ = st.st_dev;
+    ino_ = st.st_ino;
+    if (!S_ISREG(st.st_mode)) {
         kind_ = Kind::stream;
-        path_ = viaDescriptor ? name_ : p;
         return true;
     }
-    if (!S_ISREG(st.st_mode)) return fail(Fault::notafile, ERROR_ACCESS_DENIED, "it is not a file");
-    path_ = p;
+    if ((st.st_mode & 0222) == 0)
+        return fail(Fault::denied, ERROR_ACCESS_DENIED, "it is read-only (no one may write it)");
     kind_ = st.st_nlink > 1 ? Kind::linked : Kind::regular;
+    inPlace_ = kind_ == Kind::linked;
     mode_ = st.st_mode & 07777;
     uid_ = static_cast<int>(st.st_uid);
     gid_ = static_cast<int>(st.st_gid);
+    size_ = st.st_size;
     return true;
 }
 
+// Holds the folder's lock shared while the work folder is there, taking it
+// exclusively first to clear what killed writers of the same name left. A
+// folder that cannot be opened for reading, or whose lock another writer
+// holds exclusively (the ini files, which clear it themselves), is written
+// without.
 bool Target::makeWork() {
-    const std::string base = lastPart(path_);
-    std::string folder;
-    if (kind_ != Kind::stream) {
+    if (kind_ == Kind::stream) {
+        // Built in the user's private temporary folder.
+    } else {
+        lockFd_ = ::openat(dirFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (lockFd_ >= 0) {
+            if (::flock(lockFd_, LOCK_EX | LOCK_NB) == 0) {
+                removeDeadWork(lockFd_, last_);
+                ::flock(lockFd_, LOCK_SH);
+            } else if (::flock(lockFd_, LOCK_SH | LOCK_NB) != 0) {
+                closeFd(lockFd_);
+            }
+        }
         // A short name: the folder's name must fit a name's 255 bytes. It
-        // carries the writer's process, so that a writer that locks the
-        // folder may remove what a killed one left.
-        std::string pattern =
-            folderOf(path_) + "/." + base.substr(0, 32) + "." + std::to_string(::getpid()) + ".XXXXXX";
-        if (::mkdtemp(pattern.data())) folder = pattern;
-        else {
-            const int err = errno;
-            // A file with other names is copied into, so its content may be
-            // built elsewhere when its folder is closed to the writer.
-            if (kind_ != Kind::linked) {
-                if (err == EACCES || err == EPERM || err == EROFS)
-                    return fail(Fault::denied, ERROR_ACCESS_DENIED,
-                                "the folder " + folderOf(path_) + " may not be written (" + std::strerror(err) + ")");
+        // carries the writer's process, so that the next writer may remove
+        // what a killed one left.
+        const std::string stem = "." + last_.substr(0, 32) + "." + std::to_string(::getpid()) + ".";
+        static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        std::random_device random;
+        int err = 0;
+        for (int tries = 0; tries < 100; ++tries) {
+            std::string candidate = stem;
+            for (int i = 0; i < 6; ++i) candidate += kLetters[random() % (sizeof kLetters - 1)];
+            if (::mkdirat(dirFd_, candidate.c_str(), 0700) == 0) {
+                workDirName_ = candidate;
+                err = 0;
+                break;
+            }
+            err = errno;
+            if (err != EEXIST) break;
+        }
+        if (!workDirName_.empty()) {
+            workDirFd_ = ::openat(dirFd_, workDirName_.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (workDirFd_ < 0) {
+                err = errno;
+                ::unlinkat(dirFd_, workDirName_.c_str(), AT_REMOVEDIR);
+                return fail(Fault::failed, errorFor(err), std::string("no work file could be made (") + std::strerror(err) + ")");
+            }
+            folder_ = folderText_ + (folderText_ == "/" ? "" : "/") + workDirName_;
+        } else {
+            // A file that may be written in a folder that may not: written
+            // into, its content built elsewhere.
+            const bool writable = kind_ != Kind::newfile &&
+                                  ::faccessat(dirFd_, last_.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
+            if (writable && err != EROFS) {
+                inPlace_ = true;
+            } else if (deniedErrno(err)) {
+                return fail(Fault::denied, ERROR_ACCESS_DENIED,
+                            "the folder " + folderText_ + " may not be written (" + std::strerror(err) + ")");
+            } else {
                 return fail(Fault::failed, errorFor(err),
-                            "no work file could be made in " + folderOf(path_) + " (" + std::strerror(err) + ")");
+                            "no work file could be made in " + folderText_ + " (" + std::strerror(err) + ")");
             }
         }
     }
-    if (folder.empty()) {
+    if (folder_.empty()) {
         const std::string temp = w32::folders::userTemp();
         if (temp.empty() || !w32::folders::makePrivateDir(temp))
             return fail(Fault::failed, ERROR_ACCESS_DENIED,
@@ -243,13 +549,14 @@ bool Target::makeWork() {
         std::string pattern = temp + "/write.XXXXXX";
         if (!::mkdtemp(pattern.data()))
             return fail(Fault::failed, errorFor(errno), "no work file could be made in " + temp);
-        folder = pattern;
+        folder_ = pattern;
     }
-    folder_ = folder;
-    std::string workName = kind_ == Kind::stream ? lastPart(name_) : base;
+    std::string workName = kind_ == Kind::stream ? lastPart(name_) : last_;
     if (workName.empty() || workName == "." || workName == "..") workName = "file";
     work_ = folder_ + "/" + workName;
-    const int fd = ::open(work_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = workDirFd_ >= 0
+                       ? ::openat(workDirFd_, workName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)
+                       : ::open(work_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         const int err = errno;
         work_.clear();
@@ -263,24 +570,66 @@ std::string Target::scratchPath(const std::string& name) const {
     return folder_.empty() ? std::string() : folder_ + "/" + lastPart(name);
 }
 
+int Target::openWork(int flags) const {
+    if (workDirFd_ >= 0) return ::openat(workDirFd_, lastPart(work_).c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+    return ::open(work_.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+}
+
 bool Target::commit() {
     if (!ok()) return false;
     if (committed_) return true;
     bool placed = false;
     switch (kind_) {
         case Kind::newfile:
-        case Kind::regular: placed = placeRegular(); break;
-        case Kind::linked: placed = placeLinked(); break;
+        case Kind::regular: placed = inPlace_ ? placeInto() : placeRegular(); break;
+        case Kind::linked: placed = placeInto(); break;
         case Kind::stream: placed = placeStream(); break;
     }
     if (placed) {
         committed_ = true;
         work_.clear();
+    } else {
+        lastFailureText = error_;
     }
     return placed;
 }
 
+// The access list and every extended attribute of the file `from` (opened
+// O_PATH) onto the work file `to`. False when one could not be carried: the
+// new file would then give more (or other) access than the old one.
+bool Target::carryAttributes(int from, int to) {
+    const std::string fromName = procName(from);
+    if (options_.mode == 0) {
+        acl_t acl = ::acl_get_file(fromName.c_str(), ACL_TYPE_ACCESS);
+        if (!acl) {
+            if (errno != ENOTSUP && errno != ENOSYS) return false;
+        } else {
+            const bool extended = ::acl_equiv_mode(acl, nullptr) != 0;
+            const bool set = !extended || ::acl_set_fd(to, acl) == 0;
+            ::acl_free(acl);
+            if (!set) return false;
+        }
+    }
+    ssize_t size = ::listxattr(fromName.c_str(), nullptr, 0);
+    if (size < 0) return errno == ENOTSUP;
+    std::vector<char> names(static_cast<std::size_t>(size) + 1);
+    size = ::listxattr(fromName.c_str(), names.data(), names.size());
+    if (size < 0) return false;
+    for (const char* n = names.data(); n < names.data() + size; n += std::strlen(n) + 1) {
+        const std::string attr = n;
+        if (attr.rfind("system.posix_acl_", 0) == 0) continue;  // the access list, above
+        ssize_t len = ::getxattr(fromName.c_str(), n, nullptr, 0);
+        if (len < 0) return false;
+        std::vector<char> value(static_cast<std::size_t>(len) + 1);
+        len = ::getxattr(fromName.c_str(), n, value.data(), value.size());
+        if (len < 0 || ::fsetxattr(to, n, value.data(), static_cast<std::size_t>(len), 0) != 0) return false;
+    }
+    return true;
+}
+
 bool Target::placeRegular() {
+    Fd work(openWork(O_RDONLY));
+    if (work.fd < 0) return fail(Fault::failed, errorFor(errno), std::string("the work file is gone (") + std::strerror(errno) + ")");
     unsigned mode = mode_;
     if (options_.mode != 0) {
         mode = options_.mode;
@@ -290,104 +639,145 @@ bool Target::placeRegular() {
                                   ? (ss.st_mode & 0777)
                                   : (options_.newMode & 0777);
         mode = from & ~currentUmask();
-    } else if (uid_ >= 0 && (static_cast<uid_t>(uid_) != ::geteuid() || static_cast<gid_t>(gid_) != ::getegid())) {
+    } else if (!shared_ && uid_ >= 0 &&
+               (static_cast<uid_t>(uid_) != ::geteuid() || static_cast<gid_t>(gid_) != ::getegid())) {
         // Keep the replaced file's owner and group where the writer may
         // (root, or a group of the writer's); before the mode, which a change
-        // of owner would clear of set-id bits.
-        if (::chown(work_.c_str(), static_cast<uid_t>(uid_), static_cast<gid_t>(gid_)) != 0)
-            (void)::chown(work_.c_str(), static_cast<uid_t>(-1), static_cast<gid_t>(gid_));
+        // of owner would clear of set-id bits. Not in a shared sticky folder:
+        // there the new file is the writer's.
+        if (::fchown(work.fd, static_cast<uid_t>(uid_), static_cast<gid_t>(gid_)) != 0)
+            (void)::fchown(work.fd, static_cast<uid_t>(-1), static_cast<gid_t>(gid_));
     }
-    if (::chmod(work_.c_str(), mode) != 0) return fail(Fault::failed, errorFor(errno), std::strerror(errno));
-    if (options_.durable) {
-        const int fd = ::open(work_.c_str(), O_RDONLY | O_CLOEXEC);
-        const bool synced = fd >= 0 && ::fsync(fd) == 0;
-        const int err = errno;
-        if (fd >= 0) ::close(fd);
-        if (!synced) return fail(Fault::failed, errorFor(err), std::strerror(err));
+    if (::fchmod(work.fd, mode) != 0) return fail(Fault::failed, errorFor(errno), std::strerror(errno));
+    if (kind_ == Kind::regular) {
+        Fd old(::openat(dirFd_, last_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat os {};
+        if (old.fd < 0 || ::fstat(old.fd, &os) != 0 || os.st_dev != dev_ || os.st_ino != ino_)
+            return fail(Fault::failed, ERROR_ACCESS_DENIED, "it was changed by someone else while it was written");
+        if (!carryAttributes(old.fd, work.fd)) {
+            // What a new file cannot carry stays by writing into the old one.
+            if (::faccessat(dirFd_, last_.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
+                return fail(Fault::denied, ERROR_ACCESS_DENIED,
+                            "its access list or extended attributes cannot be kept on a new file, and it may not be "
+                            "written into");
+            inPlace_ = true;
+            return placeInto();
+        }
     }
-    if (std::rename(work_.c_str(), path_.c_str()) != 0) {
+    if (options_.durable && ::fsync(work.fd) != 0) return fail(Fault::failed, errorFor(errno), std::strerror(errno));
+    if (::renameat(workDirFd_, lastPart(work_).c_str(), dirFd_, last_.c_str()) != 0) {
         const int err = errno;
-        if (err == EACCES || err == EPERM || err == EROFS)
+        // A file mounted over another cannot be replaced, only written into.
+        if (err == EBUSY && kind_ == Kind::regular) {
+            inPlace_ = true;
+            return placeInto();
+        }
+        if (deniedErrno(err))
             return fail(Fault::denied, ERROR_ACCESS_DENIED, path_ + " may not be replaced (" + std::strerror(err) + ")");
         return fail(Fault::failed, errorFor(err), std::strerror(err));
     }
     if (options_.durable) {
-        const int dfd = ::open(folderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dfd >= 0) {
-            ::fsync(dfd);
-            ::close(dfd);
-        }
+        Fd folder(::openat(dirFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (folder.fd >= 0) ::fsync(folder.fd);
     }
     return true;
 }
 
-// Copies the work file into fd from its start.
-bool Target::copyInto(int fd) {
-    const int in = ::open(work_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return fail(Fault::failed, errorFor(errno), std::string("the work file is gone (") + std::strerror(errno) + ")");
-    char buf[1 << 16];
-    bool good = true;
-    int err = 0;
-    for (;;) {
-        const ssize_t n = ::read(in, buf, sizeof buf);
+// Copies the work file's bytes [from, to) into out: at the same offsets, or
+// in order into a stream.
+bool Target::copyRange(int in, int out, long long from, long long to, bool stream) {
+    std::vector<char> buf(1 << 16);
+    for (long long at = from; at < to;) {
+        const std::size_t want = static_cast<std::size_t>(std::min<long long>(to - at, static_cast<long long>(buf.size())));
+        const ssize_t n = ::pread(in, buf.data(), want, at);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            good = false;
-            err = errno;
-            break;
+        if (n <= 0) {
+            const int err = n < 0 ? errno : EIO;
+            return fail(Fault::failed, errorFor(err), std::string("the work file cannot be read (") + std::strerror(err) + ")");
         }
-        if (n == 0) break;
-        if (!writeAll(fd, buf, static_cast<std::size_t>(n))) {
-            good = false;
-            err = errno;
-            break;
+        const bool good = stream ? writeStream(out, buf.data(), static_cast<std::size_t>(n), options_.progressWaitMs)
+                                 : pwriteAll(out, buf.data(), static_cast<std::size_t>(n), static_cast<off_t>(at));
+        if (!good) {
+            const int err = errno;
+            if (err == EPIPE) return fail(Fault::failed, ERROR_NO_DATA, "the reader went away before the end");
+            if (err == ETIMEDOUT && stream)
+                return fail(Fault::noreader, ERROR_TIMEOUT,
+                            "the reader does not read (nothing taken for " +
+                                std::to_string(options_.progressWaitMs / 1000.0).substr(0, 4) + " s)");
+            return fail(Fault::failed, errorFor(err),
+                        std::string(std::strerror(err)) + (stream ? "" : "; it may hold part of the new content"));
         }
+        at += n;
     }
-    ::close(in);
-    if (good) return true;
-    if (err == EPIPE) return fail(Fault::failed, ERROR_NO_DATA, "the reader went away before the end");
-    return fail(Fault::failed, errorFor(err), std::strerror(err));
+    return true;
 }
 
-bool Target::placeLinked() {
-    const int fd = ::open(path_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
+// Writes the work file into the file itself (its inode and every name kept):
+// the room is reserved first, so that a full disk fails before the old
+// content is touched.
+bool Target::placeInto() {
+    Fd work(openWork(O_RDONLY));
+    if (work.fd < 0) return fail(Fault::failed, errorFor(errno), std::string("the work file is gone (") + std::strerror(errno) + ")");
+    Fd fd(::openat(dirFd_, last_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.fd < 0) {
         const int err = errno;
-        if (err == EACCES || err == EPERM || err == EROFS)
+        if (deniedErrno(err))
             return fail(Fault::denied, ERROR_ACCESS_DENIED, path_ + " may not be written (" + std::strerror(err) + ")");
         return fail(Fault::failed, errorFor(err), std::strerror(err));
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return fail(Fault::failed, ERROR_ACCESS_DENIED, "it is no longer a file");
+    struct stat st {}, ws {};
+    if (::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != dev_ || st.st_ino != ino_)
+        return fail(Fault::failed, ERROR_ACCESS_DENIED, "it was changed by someone else while it was written");
+    if (::fstat(work.fd, &ws) != 0) return fail(Fault::failed, errorFor(errno), std::strerror(errno));
+    const long long oldSize = st.st_size, newSize = ws.st_size;
+    // Where the file system reserves no room, the part beyond the old end is
+    // written first: when that fails, the old end is put back and the old
+    // content is whole.
+    bool tailFirst = false;
+    if (newSize > oldSize) {
+        if (::fallocate(fd.fd, 0, oldSize, newSize - oldSize) != 0) {
+            const int err = errno;
+            if (err == EOPNOTSUPP || err == ENOSYS) {
+                tailFirst = true;
+            } else {
+                (void)::ftruncate(fd.fd, oldSize);
+                return fail(Fault::failed, errorFor(err),
+                            "no room for the new content (" + std::string(std::strerror(err)) + "); it was not changed");
+            }
+        }
     }
-    bool good = copyInto(fd);
-    if (good) {
-        const off_t size = ::lseek(fd, 0, SEEK_CUR);
-        if (::ftruncate(fd, size) != 0 || (options_.durable && ::fsync(fd) != 0))
-            good = fail(Fault::failed, errorFor(errno), std::strerror(errno));
+    if (tailFirst && !copyRange(work.fd, fd.fd, oldSize, newSize, false)) {
+        (void)::ftruncate(fd.fd, oldSize);
+        error_ = "cannot write " + name_ + ": no room for the new content; it was not changed";
+        lastFailureText = error_;
+        return false;
     }
-    if (good && options_.mode != 0) {
-        (void)::fchown(fd, ::geteuid(), ::getegid());  // before the mode: it clears set-id bits
-        if (::fchmod(fd, options_.mode) != 0) good = fail(Fault::failed, errorFor(errno), std::strerror(errno));
+    if (!copyRange(work.fd, fd.fd, 0, tailFirst ? oldSize : newSize, false)) return false;
+    if (::ftruncate(fd.fd, newSize) != 0 || (options_.durable && ::fsync(fd.fd) != 0))
+        return fail(Fault::failed, errorFor(errno), std::strerror(errno));
+    if (options_.mode != 0) {
+        (void)::fchown(fd.fd, ::geteuid(), ::getegid());  // before the mode: it clears set-id bits
+        if (::fchmod(fd.fd, options_.mode) != 0) return fail(Fault::failed, errorFor(errno), std::strerror(errno));
     }
-    ::close(fd);
-    return good;
+    return true;
 }
 
 bool Target::placeStream() {
     // Non-blocking, so that a FIFO nobody reads cannot hold the writer: the
-    // open is tried again until a reader comes or the wait is over.
+    // open is tried again until a reader comes or the wait is over; always
+    // the FIFO that was found, never what took its name meanwhile.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.readerWaitMs);
-    int fd = -1;
+    Fd fd;
     for (;;) {
-        fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (fd >= 0) break;
+        const int flags = O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+        fd.reset(viaDescriptor_ ? ::open(path_.c_str(), flags) : ::openat(dirFd_, last_.c_str(), flags | O_NOFOLLOW));
+        if (fd.fd >= 0) break;
         const int err = errno;
         if (err == EINTR) continue;
+        if (err == ELOOP && !viaDescriptor_)
+            return fail(Fault::denied, ERROR_ACCESS_DENIED, "it was replaced by a link while waiting for a reader");
         if (err != ENXIO) {
-            if (err == EACCES || err == EPERM || err == EROFS)
+            if (deniedErrno(err))
                 return fail(Fault::denied, ERROR_ACCESS_DENIED, std::string("it may not be written (") + std::strerror(err) + ")");
             return fail(Fault::failed, errorFor(err), std::strerror(err));
         }
@@ -396,22 +786,24 @@ bool Target::placeStream() {
                         "no reader opened it within " + std::to_string(options_.readerWaitMs / 1000.0).substr(0, 4) + " s");
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     struct stat st {};
+    if (::fstat(fd.fd, &st) != 0) return fail(Fault::failed, errorFor(errno), std::strerror(errno));
+    if (!viaDescriptor_ && (st.st_dev != dev_ || st.st_ino != ino_))
+        return fail(Fault::denied, ERROR_ACCESS_DENIED, "it was replaced while waiting for a reader");
     // A descriptor's link may lead to a regular file (a shell's "> file"):
     // that is written from its start, as a copy onto it would.
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
-        const int err = errno;
-        ::close(fd);
-        return fail(Fault::failed, errorFor(err), std::strerror(err));
-    }
+    if (S_ISREG(st.st_mode) && ::ftruncate(fd.fd, 0) != 0) return fail(Fault::failed, errorFor(errno), std::strerror(errno));
+    Fd work(openWork(O_RDONLY));
+    if (work.fd < 0) return fail(Fault::failed, errorFor(errno), std::string("the work file is gone (") + std::strerror(errno) + ")");
+    struct stat ws {};
+    if (::fstat(work.fd, &ws) != 0) return fail(Fault::failed, errorFor(errno), std::strerror(errno));
     bool good;
     {
         PipeSignalHold hold;
-        good = copyInto(fd);
+        good = copyRange(work.fd, fd.fd, 0, ws.st_size, true);
     }
-    if (::close(fd) != 0 && good && errno != EINTR) good = fail(Fault::failed, errorFor(errno), std::strerror(errno));
+    const int f = fd.release();
+    if (::close(f) != 0 && good && errno != EINTR) good = fail(Fault::failed, errorFor(errno), std::strerror(errno));
     return good;
 }
 

@@ -493,7 +493,8 @@ TEST_F(Profile, EveryKindOfIniNameIsWrittenAsItIsOrRefused) {
                 // Not a file: refused at once, and the node is still what it was.
                 EXPECT_FALSE(wrote);
                 EXPECT_EQ(error, ERROR_ACCESS_DENIED);
-                EXPECT_TRUE(rig.check(!rig.refused()));
+                // (check() takes a device or FIFO refused here for one written.)
+                EXPECT_TRUE(rig.check(kind == ulvtest::TargetKind::neverread ? false : !rig.refused()));
             }
         }
     }

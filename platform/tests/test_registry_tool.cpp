@@ -343,7 +343,8 @@ TEST_F(Tool, ExportWritesEveryKindOfTargetAsItIs) {
             EXPECT_TRUE(rig.check(r.code == 0)) << r.err;
             if (rig.refused()) {
                 EXPECT_EQ(r.code, 1);
-                EXPECT_NE(r.err.find("ERROR: Cannot write " + rig.name() + ": it is a"), std::string::npos) << r.err;
+                EXPECT_NE(r.err.find("ERROR: Cannot write " + rig.name() + ": "), std::string::npos) << r.err;
+                EXPECT_NE(r.err.find(rig.reason()), std::string::npos) << r.err;
             }
             struct stat st {};
             if (kind == ulvtest::TargetKind::absent || kind == ulvtest::TargetKind::danglinglink) {

@@ -2,9 +2,13 @@
 // files, modes under the umask, descriptors, readers that never come or go
 // away, and folders the writer may not write.
 #include <fcntl.h>
+#include <poll.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,11 +58,12 @@ TEST(UserFile, EveryKindOfTargetIsWrittenAsItIsOrRefused) {
         if (kind == TargetKind::fifo || rig.holdsContent()) {
             EXPECT_EQ(rig.received(), "new content");
         }
-        EXPECT_TRUE(rig.check(ok));
+        EXPECT_TRUE(rig.check(ok)) << error;
         if (rig.refused()) {
-            EXPECT_EQ(fault, userfile::Fault::notafile);
+            const bool notAFile = kind == TargetKind::folder || kind == TargetKind::socket;
+            EXPECT_EQ(fault, notAFile ? userfile::Fault::notafile : userfile::Fault::denied);
             EXPECT_NE(error.find(rig.name()), std::string::npos) << error;
-            EXPECT_NE(error.find(kind == TargetKind::folder ? "folder" : "socket"), std::string::npos) << error;
+            EXPECT_NE(error.find(rig.reason()), std::string::npos) << error;
         }
     }
 }
@@ -212,28 +217,46 @@ TEST(UserFile, StandardOutputIsWrittenThroughItsDescriptor) {
     EXPECT_EQ(ulvtest::readFile(file), "new");
 }
 
-TEST(UserFile, AFolderTheUserMayNotWriteIsNamedInTheError) {
+// In a folder the user may not write, a file the user may not write is
+// refused naming the folder; one the user may write is written into (as cp
+// would), keeping its inode and owner.
+TEST(UserFile, AFolderTheUserMayNotWriteIsNamedInTheErrorAndItsWritableFilesAreWrittenInto) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
     ulvtest::Sandbox box;
     const uid_t nobody = 65534;
     const std::string folder = box.path("shared");
     ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
-    const std::string file = folder + "/doc.ano";
-    ASSERT_TRUE(ulvtest::writeFile(file, "theirs"));
-    ::chown(file.c_str(), nobody, nobody);
+    const std::string closed = folder + "/doc.ano", open = folder + "/open.ano";
+    ASSERT_TRUE(ulvtest::writeFile(closed, "root's"));
+    ::chmod(closed.c_str(), 0644);
+    ASSERT_TRUE(ulvtest::writeFile(open, "a longer old content"));
+    ::chmod(open.c_str(), 0666);
+    struct stat before {};
+    ::stat(open.c_str(), &before);
+    const std::string runtime = box.path("nobody-run");
+    ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
+    ::chown(runtime.c_str(), nobody, nobody);
     ::chmod(box.dir().c_str(), 0755);
     const int status = inChild(
         [&] {
+            ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
             std::string error;
             userfile::Fault fault{};
-            if (userfile::writeFile(file, "mine", {}, &error, &fault)) return 1;
+            if (userfile::writeFile(closed, "mine", {}, &error, &fault)) return 1;
             if (fault != userfile::Fault::denied) return 2;
             if (error.find("the folder " + folder + " may not be written") == std::string::npos) return 3;
+            if (!userfile::writeFile(open, "mine", {}, &error, &fault)) return 4;
             return 0;
         },
         nobody);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(ulvtest::readFile(file), "theirs");
+    EXPECT_EQ(ulvtest::readFile(closed), "root's");
+    EXPECT_EQ(ulvtest::readFile(open), "mine");
+    struct stat after {};
+    ::stat(open.c_str(), &after);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, 0u);
+    EXPECT_EQ(after.st_mode & 0777, 0666u);
 }
 
 TEST(UserFile, AnotherUsersLinkInAStickyFolderIsNotFollowedAndOwnersAreKept) {
@@ -332,4 +355,249 @@ TEST(UserFile, AFixedModeHoldsForNewReplacedAndLinkedFiles) {
     }
     ::umask(old);
     EXPECT_EQ(ulvtest::readFile(box.path("second")), "program");
+}
+
+// A reader that opens a FIFO and never reads fails the write once it has
+// taken nothing for the progress wait; a slow reader that keeps reading
+// does not.
+TEST(UserFile, AReaderThatDoesNotReadFailsTheWriteAndASlowOneDoesNot) {
+    ulvtest::Sandbox box;
+    const std::string fifo = box.path("out.tif");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int held = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    userfile::Options options;
+    options.progressWaitMs = 300;
+    const std::string content(1 << 20, 'x');
+    std::string error;
+    userfile::Fault fault{};
+    EXPECT_FALSE(userfile::writeFile(fifo, content, options, &error, &fault));
+    EXPECT_EQ(fault, userfile::Fault::noreader);
+    EXPECT_NE(error.find("the reader does not read"), std::string::npos) << error;
+    ::close(held);
+
+    // 4 KiB every 100 ms: far slower than the content, never 300 ms still.
+    std::string got;
+    std::thread reader([&] {
+        const int fd = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        ::fcntl(fd, F_SETPIPE_SZ, 4096);
+        char buf[4096];
+        for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) {
+            got.append(buf, static_cast<std::size_t>(n));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ::close(fd);
+    });
+    const std::string slow(64 << 10, 'y');
+    EXPECT_TRUE(userfile::writeFile(fifo, slow, options, &error)) << error;
+    reader.join();
+    EXPECT_EQ(got, slow);
+}
+
+// A file with other names on a disk that cannot take the new content twice
+// (the work file beside it, then the file grown in place): the write fails
+// before the file is touched, and every name keeps the old content.
+TEST(UserFile, AFileWithOtherNamesOnAFullDiskKeepsItsOldContent) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root for a mount of its own";
+    ulvtest::Sandbox box;
+    const std::string mountPoint = box.path("small");
+    ASSERT_EQ(::mkdir(mountPoint.c_str(), 0755), 0);
+    const int status = inChild([&] {
+        // A private mount namespace: the small disk is this child's alone.
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 77;
+        if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=200k") != 0) return 77;
+        const std::string file = mountPoint + "/fax.tif", second = mountPoint + "/second.tif";
+        if (!ulvtest::writeFile(file, "old!") || ::link(file.c_str(), second.c_str()) != 0) return 10;
+        // 50 pages: 1 for the file, 19 taken, 30 left; the work file takes 25
+        // of them, the file itself would need 24 more.
+        if (!ulvtest::writeFile(mountPoint + "/filler", std::string(19 * 4096, 'f'))) return 11;
+        std::string error;
+        userfile::Fault fault{};
+        if (userfile::writeFile(file, std::string(100 << 10, 'n'), {}, &error, &fault)) return 12;
+        if (fault != userfile::Fault::failed || error.find("no room") == std::string::npos) return 13;
+        if (ulvtest::readFile(file) != "old!" || ulvtest::readFile(second) != "old!") return 14;
+        struct stat st {};
+        if (::stat(file.c_str(), &st) != 0 || st.st_size != 4 || st.st_nlink != 2) return 15;
+        // With room for both it goes through, every name seeing it.
+        ::unlink((mountPoint + "/filler").c_str());
+        if (!userfile::writeFile(file, std::string(100 << 10, 'n'), {}, &error)) return 16;
+        return ulvtest::readFile(second) == std::string(100 << 10, 'n') ? 0 : 17;
+    });
+    if (status == 77) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(status, 0);
+}
+
+// Started with standard output closed, a program's /dev/stdout would name
+// the first file it opened: the descriptor is /dev/null from the start, and
+// the name is refused.
+TEST(UserFile, StandardOutputClosedAtStartIsRefusedAndNothingElseIsWritten) {
+    ulvtest::Sandbox box;
+    const std::string document = box.path("doc.ano");
+    ASSERT_TRUE(ulvtest::writeFile(document, "the document"));
+    const std::string helper = ulvtest::helperProgram("ulvtest_writeto");
+    const std::string errors = box.path("errors.txt");
+    const int status = inChild([&] {
+        const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(err, 2);
+        ::close(1);
+        ::execl(helper.c_str(), helper.c_str(), "/dev/stdout", "new objects", document.c_str(), nullptr);
+        return 127;
+    });
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(ulvtest::readFile(document), "the document");
+    EXPECT_NE(ulvtest::readFile(errors).find("started without standard output"), std::string::npos)
+        << ulvtest::readFile(errors);
+    // With standard output open it is written as before.
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const int status2 = inChild([&] {
+        ::dup2(fds[1], 1);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        ::execl(helper.c_str(), helper.c_str(), "/dev/stdout", "new objects", document.c_str(), nullptr);
+        return 127;
+    });
+    ::close(fds[1]);
+    std::string got;
+    char buf[256];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    EXPECT_EQ(status2, 0);
+    EXPECT_EQ(got, "new objects");
+}
+
+// What takes a FIFO's name after the writer found it is never written: a
+// link renamed over it (to a file of the writer's), or another FIFO with a
+// reader.
+TEST(UserFile, AFifoReplacedAfterItWasFoundIsNotWritten) {
+    ulvtest::Sandbox box;
+    const std::string fifo = box.path("out.tif"), victim = box.path("precious");
+    ASSERT_TRUE(ulvtest::writeFile(victim, "mine"));
+    for (const bool byLink : {true, false}) {
+        SCOPED_TRACE(byLink ? "a link" : "another FIFO");
+        ::unlink(fifo.c_str());
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        userfile::Target target(fifo);
+        ASSERT_TRUE(target.ok()) << target.error();
+        ASSERT_TRUE(ulvtest::writeFile(target.workPath(), "output"));
+        const std::string swap = box.path("swap");
+        int reader = -1;
+        if (byLink) {
+            ASSERT_EQ(::symlink(victim.c_str(), swap.c_str()), 0);
+        } else {
+            ASSERT_EQ(::mkfifo(swap.c_str(), 0600), 0);
+            reader = ::open(swap.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            ASSERT_GE(reader, 0);
+        }
+        ASSERT_EQ(::rename(swap.c_str(), fifo.c_str()), 0);
+        EXPECT_FALSE(target.commit());
+        EXPECT_EQ(target.fault(), userfile::Fault::denied);
+        EXPECT_NE(target.error().find(byLink ? "replaced by a link" : "replaced while waiting"), std::string::npos)
+            << target.error();
+        EXPECT_EQ(ulvtest::readFile(victim), "mine");
+        if (reader >= 0) {
+            char buf[16];
+            EXPECT_LE(::read(reader, buf, sizeof buf), 0);
+            ::close(reader);
+        }
+    }
+}
+
+// A folder of the name swapped for a link after the name was resolved: the
+// file goes into the folder that was found, never where the link leads.
+TEST(UserFile, AFolderSwappedForALinkAfterResolvingLeadsNowhere) {
+    ulvtest::Sandbox box;
+    const std::string dir = box.path("dir"), elsewhere = box.path("elsewhere");
+    ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(elsewhere.c_str(), 0755), 0);
+    ASSERT_TRUE(ulvtest::writeFile(dir + "/out.tif", "old"));
+    ASSERT_TRUE(ulvtest::writeFile(elsewhere + "/out.tif", "theirs"));
+    userfile::Target target(dir + "/out.tif");
+    ASSERT_TRUE(target.ok()) << target.error();
+    ASSERT_TRUE(ulvtest::writeFile(target.workPath(), "new"));
+    ASSERT_EQ(::rename(dir.c_str(), box.path("moved").c_str()), 0);
+    ASSERT_EQ(::symlink(elsewhere.c_str(), dir.c_str()), 0);
+    EXPECT_TRUE(target.commit()) << target.error();
+    EXPECT_EQ(ulvtest::readFile(elsewhere + "/out.tif"), "theirs");
+    EXPECT_EQ(ulvtest::readFile(box.path("moved/out.tif")), "new");
+}
+
+// A terminal is written as a device, by its name and as standard output,
+// with the bound on progress in place.
+TEST(UserFile, ATerminalIsWrittenByItsNameAndAsStandardOutput) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) GTEST_SKIP() << "no pseudo-terminal here";
+    const std::string slave = ::ptsname(master);
+    const int keep = ::open(slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);  // holds the terminal up
+    ASSERT_GE(keep, 0);
+    auto drain = [&] {
+        std::string got;
+        for (;;) {
+            pollfd p{master, POLLIN, 0};
+            if (::poll(&p, 1, 2000) <= 0) break;
+            char buf[256];
+            const ssize_t n = ::read(master, buf, sizeof buf);
+            if (n <= 0) break;
+            got.append(buf, static_cast<std::size_t>(n));
+            if (got.find("end") != std::string::npos) break;
+        }
+        return got;
+    };
+    std::string error;
+    EXPECT_TRUE(userfile::writeFile(slave, "by name end", {}, &error)) << error;
+    EXPECT_NE(drain().find("by name end"), std::string::npos);
+    const int status = inChild([&] {
+        ::dup2(keep, 1);
+        return userfile::writeFile("/dev/stdout", "as output end") ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(drain().find("as output end"), std::string::npos);
+    ::close(keep);
+    ::close(master);
+}
+
+// An attribute the writer may read but not set on a new file (security.*
+// needs an administrator): the file is written into instead, keeping it; a
+// file the writer may not write into is then refused, never replaced by one
+// without it.
+TEST(UserFile, AnAttributeANewFileCannotCarryIsKeptByWritingIntoTheFile) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    ulvtest::Sandbox box;
+    const uid_t nobody = 65534;
+    ::chmod(box.dir().c_str(), 0755);
+    const std::string folder = box.path("theirs"), runtime = box.path("nobody-run");
+    for (const std::string& d : {folder, runtime}) {
+        ASSERT_EQ(::mkdir(d.c_str(), 0700), 0);
+        ::chown(d.c_str(), nobody, nobody);
+    }
+    ::chmod(folder.c_str(), 0755);
+    const std::string mine = folder + "/mine.ano", roots = folder + "/roots.ano";
+    ASSERT_TRUE(ulvtest::writeFile(mine, "old"));
+    ::chown(mine.c_str(), nobody, nobody);
+    ASSERT_TRUE(ulvtest::writeFile(roots, "old"));
+    ::chmod(roots.c_str(), 0644);
+    for (const std::string& f : {mine, roots})
+        if (::setxattr(f.c_str(), "security.ulvtest", "label", 5, 0) != 0) GTEST_SKIP() << "no security attributes here";
+    struct stat before {};
+    ::stat(mine.c_str(), &before);
+    const int status = inChild(
+        [&] {
+            ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+            std::string error;
+            userfile::Fault fault{};
+            if (!userfile::writeFile(mine, "new", {}, &error)) return 1;
+            if (userfile::writeFile(roots, "new", {}, &error, &fault)) return 2;
+            if (fault != userfile::Fault::denied || error.find("cannot be kept") == std::string::npos) return 3;
+            return 0;
+        },
+        nobody);
+    EXPECT_EQ(status, 0);
+    struct stat after {};
+    ::stat(mine.c_str(), &after);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(ulvtest::readFile(mine), "new");
+    EXPECT_EQ(ulvtest::readFile(roots), "old");
+    char value[16] = {};
+    for (const std::string& f : {mine, roots}) EXPECT_EQ(::getxattr(f.c_str(), "security.ulvtest", value, sizeof value), 5);
 }

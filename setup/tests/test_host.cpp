@@ -140,10 +140,11 @@ TEST_F(Host, PropertiesGoToEveryKindOfNameAsItIs) {
             ASSERT_EQ(lstat(rig.name().c_str(), &ls), 0);
             EXPECT_EQ(S_ISLNK(ls.st_mode), kind == ulvtest::TargetKind::symlink);
         } else {
-            EXPECT_TRUE(rig.check(r.code == 0)) << r.err;
+            EXPECT_TRUE(rig.check(r.code == 0, 0600)) << r.err;
         }
         if (rig.refused()) {
-            EXPECT_NE(r.err.find("cannot write " + rig.name() + ": it is a"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("cannot write " + rig.name() + ": "), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find(rig.reason()), std::string::npos) << r.err;
         }
     }
 

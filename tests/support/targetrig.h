@@ -8,11 +8,16 @@
 //
 // The device is a private node made with mknod (the null device, c 1 3) in
 // the test's folder, never the machine's /dev/null; the kind is skipped
-// (available() false) where mknod is not allowed.
+// (available() false) where mknod is not allowed. The kinds planted by
+// another user (uid 65534) make the folder a sticky one open to all, as
+// /tmp, and need root; the bind mount needs root and a process that may take
+// a private mount namespace of its own (one thread). A writer whose name is
+// fixed skips the kinds whose name() is not folder/fileName.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -30,6 +35,16 @@ enum class TargetKind {
     fifo,          // a FIFO with a reader
     socket,        // a bound unix socket
     folder,        // a folder
+    readonly,      // a file with old content and no write permission (0444)
+    aclfile,       // a file (0640) whose access list shuts uid 65534 out, with a user. attribute
+    deadwork,      // a file with old content beside the work folder of a killed writer
+    bindmount,     // a file with another file bind-mounted over it
+    neverread,     // a FIFO whose reader opens it and never reads (a one-page pipe)
+    plantedfile,   // another user's 0666 file in a sticky folder open to all
+    plantedfifo,   // another user's FIFO with a reader there
+    plantedlink,   // another user's file with a second name there
+    midlink,       // a folder/work/FILE where another user's link work leads to root's private folder
+    fifoswap,      // another user's FIFO there, renamed into a link to root's file once the writer began
 };
 
 // Every kind, for a table of cases.
@@ -54,7 +69,11 @@ public:
     // Where a file kind's content lands: the link's end, the file itself.
     const std::string& file() const { return file_; }
     // Whether a good writer must refuse this kind (a folder, a socket).
-    bool refused() const { return kind_ == TargetKind::folder || kind_ == TargetKind::socket; }
+    // (A FIFO that is never read may take a small content or refuse a large
+    // one: neither.)
+    bool refused() const;
+    // Words the message of a refused kind holds ("it is a folder").
+    const char* reason() const;
     // Whether the content can be read back at file() afterwards.
     bool holdsContent() const;
 
@@ -64,13 +83,21 @@ public:
     // inode, a device is still a device, a FIFO still a FIFO); a refused
     // target is as it was; no work file is left in the folders involved.
     // Wait for a FIFO's reader first (received()).
-    ::testing::AssertionResult check(bool succeeded);
+    // A writer that gives its files a fixed mode passes it: the file kinds
+    // must have that mode instead of their own, and no access list.
+    ::testing::AssertionResult check(bool succeeded, unsigned fixedMode = 0);
     // The bytes that arrived: file()'s content for the file kinds, what the
     // FIFO's reader got (waiting, bounded, for the writer to close it).
     std::string received();
 
 private:
+    void startReader();
+    void stopThreads();
+
     std::string folder_, other_, name_, file_, second_;
+    std::string oldBytes_;
+    std::string victim_;  // a file of root's that must stay as it was
+    std::string source_;  // what is bind-mounted over name_
     TargetKind kind_;
     bool available_ = true;
     unsigned long inode_ = 0;
@@ -78,6 +105,10 @@ private:
     std::string fifoBytes_;
     bool fifoDone_ = false;
     std::thread reader_;
+    int neverFd_ = -1;
+    bool mounted_ = false;
+    std::atomic<bool> stop_{false};
+    std::thread swapper_;
 };
 
 }  // namespace ulvtest

@@ -149,7 +149,14 @@ CImgviewDoc::SaveResult CImgviewDoc::save(const std::function<bool()>& burnIn, b
         const std::string folder = fs::path(placed.path()).parent_path().string();
         work = makeWorkFile(folder.empty() ? "." : folder, "bxv", extensionOf(target));
         if (work.empty()) {
-            writeError_ = "cannot write " + target + ": no work file could be made in " + (folder.empty() ? "." : folder);
+            // A save takes the document's images out beside it: it needs the
+            // folder, even for a file that could be written into.
+            const int err = errno;
+            const std::string where = folder.empty() ? "." : folder;
+            writeError_ = "cannot write " + target + ": " +
+                          (err == EACCES || err == EPERM || err == EROFS
+                               ? "the folder " + where + " may not be written (" + std::strerror(err) + ")"
+                               : "no work file could be made in " + where);
             return SaveResult::Failed;
         }
         result = qq_AnnSaveImageEx(image_, work.c_str(), 34, 0);

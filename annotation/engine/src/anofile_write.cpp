@@ -734,6 +734,9 @@ int16_t saveAnnotation(int16_t idx, uint32_t dc, const char* name, uint16_t flag
   userfile::Target placed(target, options);
   if (placed.fault() == userfile::Fault::ownfile) return ANO_OWN_IMAGE;
   if (inPlace && rec.temp) return ANO_TEMP_IN_PLACE;
+  // Refused by the writer (a read-only file, another user's file in a shared
+  // folder, ...): it says why (userfile::lastFailure()).
+  if (!placed.ok()) return ANO_IO;
   // A file of the session's that it does not hold open and that is gone is
   // written anew.
   if (inPlace && !rec.file.valid() && !readable(target)) inPlace = false;

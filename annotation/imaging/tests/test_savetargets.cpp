@@ -173,7 +173,7 @@ TEST(SaveTargets, EveryWriterTreatsEveryKindOfTargetByWhatItIs) {
             if (rig.refused()) {
                 EXPECT_EQ(r.status, 1);
                 EXPECT_NE(r.said.find("cannot write " + rig.name()), std::string::npos) << r.said;
-                EXPECT_NE(r.said.find(kind == TargetKind::folder ? "folder" : "socket"), std::string::npos) << r.said;
+                EXPECT_NE(r.said.find(rig.reason()), std::string::npos) << r.said;
             }
             if (w.tiff && rig.holdsContent()) EXPECT_EQ(faxtest::readwithlibtiff(rig.file()).size(), 1u);
         }
@@ -347,9 +347,10 @@ TEST(SaveTargets, NewFilesTakeTheirSourcesModeWithinTheUmask) {
     }
 }
 
-// A user who may write the file but not its folder (or a file to be made
-// there) is told which folder, and every file stays as it was.
-TEST(SaveTargets, AFolderTheUserMayNotWriteIsNamed) {
+// A user who may write the file but not its folder gets the file written
+// into (as cp would); a file to be made there is refused naming the folder,
+// and nothing is made.
+TEST(SaveTargets, AFolderTheUserMayNotWriteIsNamedAndItsWritableFilesAreWrittenInto) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
     const uid_t nobody = 65534;
     ulvtest::Sandbox box;
@@ -373,19 +374,22 @@ TEST(SaveTargets, AFolderTheUserMayNotWriteIsNamed) {
         std::vector<std::string> args;
         std::string said;
     } rows[] = {
-        {{"save", d.doc, d.doc, "--objects", objects}, "the folder " + d.dir + " may not be written"},
-        {{"burn", d.doc, out}, "the folder " + d.dir + " may not be written"},
-        {{"render", d.doc, "-o", out}, "the folder " + d.dir + " may not be written"},
+        {{"burn", d.doc, out}, ""},
+        {{"render", d.doc, "-o", out}, ""},
+        {{"save", d.doc, d.doc, "--objects", objects}, ""},
         {{"burn", d.doc, d.dir + "/new.tif"}, "the folder " + d.dir + " may not be written"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.args[0] + " " + row.args.back());
         const Outcome r = bxannotate(row.args, nobody);
-        EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.said.find(row.said), std::string::npos) << r.said;
+        EXPECT_EQ(r.status, row.said.empty() ? 0 : 1) << r.said;
+        if (!row.said.empty()) EXPECT_NE(r.said.find(row.said), std::string::npos) << r.said;
     }
-    EXPECT_TRUE(ulvtest::readFile(d.doc) == doc);
-    EXPECT_EQ(ulvtest::readFile(out), "theirs");
+    EXPECT_FALSE(ulvtest::readFile(d.doc) == doc);
+    EXPECT_NE(ulvtest::readFile(out), "theirs");
+    struct stat st {};
+    ASSERT_EQ(::stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, nobody);
     EXPECT_NE(::access((d.dir + "/new.tif").c_str(), F_OK), 0);
 }
 

@@ -730,9 +730,8 @@ TEST_F(Kit, WriterPutsItsOutputOnEveryKindOfTarget) {
                 EXPECT_EQ(qq_GetLastError(), -8);
                 const std::string why = ulvimaging::faxerror();
                 EXPECT_NE(why.find(rig.name()), std::string::npos) << why;
-                EXPECT_NE(why.find(kind == ulvtest::TargetKind::folder ? "folder" : "socket"), std::string::npos)
-                    << why;
-            } else {
+                EXPECT_NE(why.find(rig.reason()), std::string::npos) << why;
+            } else if (kind != ulvtest::TargetKind::neverread) {
                 EXPECT_EQ(r, 0) << ulvimaging::faxerror();
             }
             if (kind == ulvtest::TargetKind::fifo || rig.holdsContent())

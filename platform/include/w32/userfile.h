@@ -7,27 +7,49 @@
 //                              NAME cut to 32 bytes) beside it and renamed onto
 //                              the name: a reader sees the old or the whole
 //                              new file, a failure leaves the old one as it
-//                              was. A replaced file keeps its mode (and, when
-//                              the writer may, its owner and group); a new
-//                              one takes its source's mode, else 0666, within
-//                              the umask.
-//   a symbolic link            resolved (also a dangling one, and chains);
-//                              the file it names is written as above and the
-//                              link is kept. A link that another user placed
-//                              in a sticky folder open to all is not followed
-//                              (the kernel's rule for such links).
-//   a file with other names    (hard links) keeps its inode: the complete
-//                              work file is copied into it, so that all its
-//                              names see the new content.
+//                              was. A replaced file keeps its mode, its access
+//                              list and extended attributes (and, when the
+//                              writer may and the folder is not a shared
+//                              sticky one, its owner and group); a new one
+//                              takes its source's mode, else 0666, within the
+//                              umask.
+//   a symbolic link            resolved (also a dangling one, and chains, and
+//                              links to folders anywhere in the name); the
+//                              file it names is written as above and the link
+//                              is kept. A link that another user placed in a
+//                              sticky folder open to all is not followed (the
+//                              kernel's rule for such links), wherever in the
+//                              name it is met.
+//   a file with other names    (hard links) keeps its inode: the room for the
+//                              new content is reserved first, then the
+//                              complete work file is copied into it, so that
+//                              all its names see the new content. Also taken
+//                              for a file that cannot be replaced but may be
+//                              written (bind-mounted over another, in a folder
+//                              the writer may not write, or whose access list
+//                              or attributes a new file could not carry).
+//                              Such a write is not atomic: a kill on the way
+//                              can leave a mix of old and new, as for cp.
 //   a character device, FIFO   written straight into (what -o /dev/null,
 //   or /dev/stdout             /dev/stdout and a FIFO are named for), never
 //                              replaced. A FIFO waits a bounded time for a
-//                              reader.
+//                              reader, and each write a bounded time for the
+//                              reader to take something.
 //   a block device, socket or  refused with a message.
 //   folder
 //   one of the document's      refused with a message, before anything is
 //   own files                  written (device and inode: any spelling, any
 //                              link).
+//   a read-only file (no       refused with a message, for every writer (as a
+//   write permission bit)      read-only file is on Windows).
+//   another user's file in a   refused: a file, FIFO or device of neither the
+//   sticky folder open to      writer nor the folder's owner (the kernel's
+//   others                     rule for files planted in /tmp).
+//   /dev/stdout, /dev/fd/N     refused when the program was started without
+//                              that descriptor.
+//
+// The name is resolved once, folder by folder, and everything after is done
+// relative to the folder found, checked against the file found.
 //
 // The content is always built first in a work file (for a device or FIFO in
 // the user's private temporary folder), so a writer that needs to seek (a
@@ -38,6 +60,7 @@
 
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <vector>
 
 #include "w32/types.h"
@@ -58,7 +81,7 @@ enum class Fault {
     ownfile,      // it is one of the document's own files
     notafile,     // a folder, socket or block device
     denied,       // the file or its folder may not be written, or a link may not be followed
-    noreader,     // a FIFO that no reader opened in time
+    noreader,     // a FIFO that no reader opened in time, or whose reader stopped reading
     missing,      // the folder it would be made in is not there
     failed,       // reading or writing failed on the way (disk full, I/O error)
 };
@@ -82,6 +105,9 @@ struct Options {
     unsigned mode = 0;
     // Longest wait for a FIFO's reader, in milliseconds.
     unsigned readerWaitMs = 10000;
+    // Longest wait, in milliseconds, for a reader of a FIFO, pipe or device
+    // to take more of the content (counted from its last progress).
+    unsigned progressWaitMs = 10000;
 };
 
 // One file being written to a name. Construct, write the complete content at
@@ -108,6 +134,9 @@ public:
     bool commit();
 
     Kind kind() const { return kind_; }
+    // Whether the content is written into the existing file instead of
+    // replacing it (not atomic).
+    bool inPlace() const { return inPlace_; }
     // The file that is written: the name with its links resolved (the name
     // itself for a stream).
     const std::string& path() const { return path_; }
@@ -124,9 +153,12 @@ private:
     bool resolve();
     bool makeWork();
     bool placeRegular();
-    bool copyInto(int fd);
-    bool placeLinked();
+    bool refuse(const struct stat& st, const struct stat& folder);
+    bool carryAttributes(int from, int to);
+    bool placeInto();
+    bool copyRange(int in, int out, long long from, long long to, bool stream);
     bool placeStream();
+    int openWork(int flags) const;
 
     std::string name_;
     Options options_;
@@ -140,6 +172,17 @@ private:
     bool committed_ = false;
     unsigned mode_ = 0;
     int uid_ = -1, gid_ = -1;  // owner to keep on a replaced file
+    int dirFd_ = -1;           // the folder the file is in (O_PATH), once resolved
+    std::string last_;         // the file's name in it
+    std::string folderText_;   // that folder's name, for messages and work paths
+    unsigned long long dev_ = 0, ino_ = 0;  // the file found (not for a new file)
+    long long size_ = 0;       // its size then
+    bool shared_ = false;      // the folder is sticky and open to others
+    bool viaDescriptor_ = false;
+    bool inPlace_ = false;
+    int workDirFd_ = -1;       // the work folder beside the file (O_PATH)
+    std::string workDirName_;  // its name in dirFd_
+    int lockFd_ = -1;          // the folder, locked shared while the work folder is there
 };
 
 // The whole content `bytes` to `name` through a Target. False with *error
@@ -152,6 +195,13 @@ ULV_API bool writeFile(const std::string& name, std::string_view bytes, const Op
 // layers that hand back only a code, so that the program reporting the
 // failure can still say which file or folder and why.
 ULV_API std::string lastFailure();
+
+// Removes the work folders (".NAME.PID.XXXXXX", NAME the first 32 bytes of
+// base) that killed writers of base left in the folder folderFd (a
+// descriptor open for reading), and the files in them. Only folders whose
+// writer process is gone; the caller holds the folder's lock exclusively,
+// which every live writer holds shared while its work folder is there.
+ULV_API void removeDeadWork(int folderFd, const std::string& base);
 
 // Whether two names are one existing file (device and inode, links
 // followed); false when either is not there.

@@ -74,7 +74,8 @@ TEST(SetupFiles, CopiesOntoEveryKindOfName) {
         const std::string src = box.path("tool");
         ulvtest::writeFile(src, "program");
         ulvtest::TargetRig rig(bin + "/filter", kind, "tool");
-        if (!rig.available()) continue;
+        // The name is the spooler's own: no link in the middle of it.
+        if (!rig.available() || rig.name() != bin + "/filter/tool") continue;
         SCOPED_TRACE(ulvtest::targetKindName(kind));
         const mode_t old = umask(077);
         const bool ok = bxprnsetupCopyFileToPrinterDir(src.c_str()) == 1;
@@ -90,7 +91,7 @@ TEST(SetupFiles, CopiesOntoEveryKindOfName) {
             EXPECT_TRUE(ok);
             EXPECT_EQ(S_ISLNK(modeOf(rig.name())), kind == ulvtest::TargetKind::symlink);
         } else {
-            EXPECT_TRUE(rig.check(ok));
+            EXPECT_TRUE(rig.check(ok, 0755));
         }
     }
 }

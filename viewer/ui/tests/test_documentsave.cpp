@@ -272,32 +272,51 @@ TEST_F(DocumentSaveTest, ExportTreatsEveryKindOfTargetByWhatItIs) {
     }
 }
 
-// A save whose folder the user may not write says which folder.
+// A save whose folder the user may not write says which folder, for a file
+// the user may write too (a save takes the document's images out beside it,
+// so it needs the folder), and changes nothing.
 TEST_F(DocumentSaveTest, AFailedSaveSaysWhichFolderAndWhy) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
     writeTwin();
     const std::string folder = box.path("shared");
     ASSERT_TRUE(fs::create_directory(folder));
-    const std::string own = folder + "/doc.ano";
+    const std::string own = folder + "/doc.ano", closed = folder + "/closed.ano";
     fs::copy_file(twin, own);
+    fs::copy_file(twin, closed);
     ::chmod(box.dir().c_str(), 0755);
     ::chmod(fax.c_str(), 0644);
+    ::chmod(closed.c_str(), 0644);
     ASSERT_EQ(::chown(own.c_str(), 65534, 65534), 0);
-    const std::string before = bytesOf(own);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(99);
-        viewerui::CImgviewDoc doc;
-        if (!doc.OnOpenDocument(own)) ::_exit(2);
-        qqtest::addrect(qq_AnnGetHandle(doc.image()), ANN_TYPE_RECT, kNew, 100, kNew + 300, 400, 1, 8);
-        if (doc.save([] { return false; }) != viewerui::CImgviewDoc::SaveResult::Failed) ::_exit(3);
-        ::_exit(doc.writeError().find("the folder " + folder + " may not be written") != std::string::npos ? 0 : 4);
+    const std::string runtime = box.path("nobody-run");
+    ASSERT_TRUE(fs::create_directory(runtime));
+    ::chmod(runtime.c_str(), 0700);
+    ASSERT_EQ(::chown(runtime.c_str(), 65534, 65534), 0);
+    const std::string before = bytesOf(own), closedBefore = bytesOf(closed);
+    struct stat was {};
+    ASSERT_EQ(::stat(own.c_str(), &was), 0);
+    for (const std::string& file : {own, closed}) {
+        SCOPED_TRACE(file);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(99);
+            ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+            viewerui::CImgviewDoc doc;
+            if (!doc.OnOpenDocument(file)) ::_exit(2);
+            qqtest::addrect(qq_AnnGetHandle(doc.image()), ANN_TYPE_RECT, kNew, 100, kNew + 300, 400, 1, 8);
+            const auto saved = doc.save([] { return false; });
+            if (saved != viewerui::CImgviewDoc::SaveResult::Failed) ::_exit(3);
+            ::_exit(doc.writeError().find("the folder " + folder + " may not be written") != std::string::npos ? 0 : 4);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "2 not opened, 3 not failed, 4 another reason";
     }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "2 not opened, 3 not failed, 4 another reason";
     EXPECT_TRUE(bytesOf(own) == before);
+    struct stat is {};
+    ASSERT_EQ(::stat(own.c_str(), &is), 0);
+    EXPECT_EQ(is.st_ino, was.st_ino);
+    EXPECT_TRUE(bytesOf(closed) == closedBefore);
 }
 
 }  // namespace
