@@ -548,7 +548,10 @@ TEST_F(ViewerTest, APrintToAFileTreatsEveryKindOfNameByWhatItIs) {
         const bool printed = viewerui::printHeadless(doc, "file:" + rig.name());
         if (kind == ulvtest::TargetKind::fifo || rig.holdsContent()) EXPECT_EQ(rig.received().rfind("%PDF-", 0), 0u);
         EXPECT_TRUE(rig.check(printed));
-        EXPECT_EQ(printed, !rig.refused());
+        // A FIFO that is never read may take a small content or refuse a
+        // large one: a PDF of three pages does not fit its pipe.
+        if (kind == ulvtest::TargetKind::neverread) EXPECT_FALSE(printed);
+        else EXPECT_EQ(printed, !rig.refused());
     }
     EXPECT_EQ(anoCopies(), 0);
 }
