@@ -524,7 +524,10 @@ bool Target::makeWork() {
                 ::unlinkat(dirFd_, workDirName_.c_str(), AT_REMOVEDIR);
                 return fail(Fault::failed, errorFor(err), std::string("no work file could be made (") + std::strerror(err) + ")");
             }
-            folder_ = folderText_ + (folderText_ == "/" ? "" : "/") + workDirName_;
+            // Writers open the work file by name: through the folder's
+            // descriptor, so that a folder on the way that another user may
+            // rename cannot lead the name elsewhere.
+            folder_ = procName(workDirFd_);
         } else {
             // A file that may be written in a folder that may not: written
             // into, its content built elsewhere.

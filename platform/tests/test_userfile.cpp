@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -23,6 +24,7 @@
 using namespace w32;
 using ulvtest::TargetKind;
 using ulvtest::TargetRig;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -328,10 +330,17 @@ TEST(UserFile, TheWorkFolderBesideAFileNamesItsWriter) {
     const std::string name = box.path(std::string(40, 'n') + ".ini");
     userfile::Target target(name);
     ASSERT_TRUE(target.ok()) << target.error();
-    const std::string folder = target.workPath().substr(0, target.workPath().rfind('/'));
+    std::string folder;
+    for (const auto& e : fs::directory_iterator(box.dir()))
+        if (e.is_directory() && e.path().filename().string()[0] == '.') folder = e.path().string();
     const std::string expected = box.path("." + std::string(32, 'n') + "." + std::to_string(::getpid()) + ".");
     EXPECT_EQ(folder.substr(0, expected.size()), expected);
     EXPECT_EQ(folder.size(), expected.size() + 6);
+    // The work file is that folder's, named through its descriptor.
+    struct stat a {}, b {};
+    ASSERT_EQ(::stat(target.workPath().c_str(), &a), 0);
+    ASSERT_EQ(::stat((folder + "/" + std::string(40, 'n') + ".ini").c_str(), &b), 0);
+    EXPECT_EQ(a.st_ino, b.st_ino);
 }
 
 // A fixed mode (program files a spooler runs) holds for a new file, a
@@ -521,6 +530,33 @@ TEST(UserFile, AFolderSwappedForALinkAfterResolvingLeadsNowhere) {
     EXPECT_TRUE(target.commit()) << target.error();
     EXPECT_EQ(ulvtest::readFile(elsewhere + "/out.tif"), "theirs");
     EXPECT_EQ(ulvtest::readFile(box.path("moved/out.tif")), "new");
+}
+
+// The work file is reached through the work folder's descriptor: a folder
+// on the way renamed, and a look-alike of the work folder planted where it
+// was, before the writer opens its work file, steer nothing.
+TEST(UserFile, AFolderRenamedBeforeTheWorkFileIsWrittenLeadsNowhere) {
+    ulvtest::Sandbox box;
+    const std::string dir = box.path("dir"), elsewhere = box.path("elsewhere");
+    ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(elsewhere.c_str(), 0755), 0);
+    ASSERT_TRUE(ulvtest::writeFile(dir + "/out.tif", "old"));
+    ASSERT_TRUE(ulvtest::writeFile(elsewhere + "/out.tif", "theirs"));
+    userfile::Target target(dir + "/out.tif");
+    ASSERT_TRUE(target.ok()) << target.error();
+    ASSERT_EQ(::rename(dir.c_str(), box.path("moved").c_str()), 0);
+    ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+    std::string workDir;
+    for (const auto& e : fs::directory_iterator(box.path("moved")))
+        if (e.is_directory()) workDir = e.path().filename().string();
+    ASSERT_FALSE(workDir.empty());
+    ASSERT_EQ(::mkdir((dir + "/" + workDir).c_str(), 0755), 0);
+    ASSERT_EQ(::symlink((elsewhere + "/out.tif").c_str(), (dir + "/" + workDir + "/out.tif").c_str()), 0);
+    ASSERT_TRUE(ulvtest::writeFile(target.workPath(), "new"));
+    EXPECT_TRUE(target.commit()) << target.error();
+    EXPECT_EQ(ulvtest::readFile(elsewhere + "/out.tif"), "theirs");
+    EXPECT_EQ(ulvtest::readFile(box.path("moved/out.tif")), "new");
+    EXPECT_FALSE(fs::exists(dir + "/out.tif"));
 }
 
 // A terminal is written as a device, by its name and as standard output,

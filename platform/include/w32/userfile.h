@@ -124,6 +124,8 @@ public:
     // error() says why and nothing was touched.
     bool ok() const { return fault_ == Fault::none; }
     // The work file to write (exists, empty, mode 0600), or empty when !ok().
+    // Beside the target it is named through the work folder's descriptor
+    // (/proc/self/fd/N/NAME), valid in this process while the Target lives.
     const std::string& workPath() const { return work_; }
     // A name for a further work file in the same private folder (a writer's
     // own temporary files); empty without a folder.
