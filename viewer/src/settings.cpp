@@ -187,21 +187,30 @@ const std::pair<const char16_t*, int WindowPlacement::*> kPlacementKeys[7] = {
 
 std::u16string sectionKey(const char16_t* section) { return std::u16string(kProfileKey) + u"\\" + section; }
 
-std::optional<std::u16string> readText(const char16_t* section, const char16_t* key) {
-    registry_c k(registry_c::currentuser);
-    if (!k.open(sectionKey(section).c_str(), registry_c::readaccess)) return std::nullopt;
-    std::vector<w32::WCHAR> buffer(4096, 0);
-    if (!k.getstring(key, buffer.data(), static_cast<int>(buffer.size()))) return std::nullopt;
-    return std::u16string(w32::text::view(buffer.data()));
-}
+// The values of one profile section through one key handle: a section
+// that does not exist reads as empty.
+class SectionReader {
+public:
+    explicit SectionReader(const char16_t* section) : key_(registry_c::currentuser) {
+        open_ = key_.open(sectionKey(section).c_str(), registry_c::readaccess) != 0;
+    }
+    std::optional<std::u16string> text(const char16_t* key) {
+        if (!open_) return std::nullopt;
+        std::vector<w32::WCHAR> buffer(4096, 0);
+        if (!key_.getstring(key, buffer.data(), static_cast<int>(buffer.size()))) return std::nullopt;
+        return std::u16string(w32::text::view(buffer.data()));
+    }
+    std::optional<int> number(const char16_t* key) {
+        if (!open_) return std::nullopt;
+        w32::DWORD v = 0;
+        if (!key_.getdword(key, &v)) return std::nullopt;
+        return static_cast<int>(v);
+    }
 
-std::optional<int> readInt(const char16_t* section, const char16_t* key) {
-    registry_c k(registry_c::currentuser);
-    if (!k.open(sectionKey(section).c_str(), registry_c::readaccess)) return std::nullopt;
-    w32::DWORD v = 0;
-    if (!k.getdword(key, &v)) return std::nullopt;
-    return static_cast<int>(v);
-}
+private:
+    registry_c key_;
+    bool open_ = false;
+};
 
 std::u16string valueText(const Field& f, const CViewerSettings& s) {
     return f.text ? f.getText(s) : w32::text::utf8ToUtf16(std::to_string(f.get(s)));
@@ -258,23 +267,34 @@ ToolDefaults firstRunToolDefaults() {
 void CViewerSettings::load(int screenWidth, int screenHeight) {
     // The first-run values are the defaults of every read.
     CViewerSettings defaults;
+    // The table keeps each section's values together: one open per section.
+    std::optional<SectionReader> reader;
+    std::u16string_view open;
     for (const Field& f : table()) {
+        if (!reader || open != f.section) {
+            reader.reset();
+            reader.emplace(f.section);
+            open = f.section;
+        }
         if (f.text) {
-            f.setText(*this, readText(f.section, f.key).value_or(f.getText(defaults)));
+            f.setText(*this, reader->text(f.key).value_or(f.getText(defaults)));
         } else {
-            f.set(*this, readInt(f.section, f.key).value_or(f.get(defaults)));
+            f.set(*this, reader->number(f.key).value_or(f.get(defaults)));
         }
     }
-    placement.maximized = readInt(u"MAINWNDPOS", u"bMax").value_or(1);
-    placement.left = readInt(u"MAINWNDPOS", u"lNorm").value_or(0);
-    placement.top = readInt(u"MAINWNDPOS", u"tNorm").value_or(0);
-    placement.right = readInt(u"MAINWNDPOS", u"rNorm").value_or(screenWidth);
-    placement.bottom = readInt(u"MAINWNDPOS", u"bNorm").value_or(screenHeight);
-    placement.iconic = readInt(u"MAINWNDPOS", u"bIconic").value_or(0);
-    placement.flags = readInt(u"MAINWNDPOS", u"flags").value_or(0);
+    reader.reset();
     // What the profile holds, to write only what the session changed.
+    SectionReader position(u"MAINWNDPOS");
     for (std::size_t i = 0; i < std::size(kPlacementKeys); ++i)
-        placementHeld_[i] = readInt(u"MAINWNDPOS", kPlacementKeys[i].first);
+        placementHeld_[i] = position.number(kPlacementKeys[i].first);
+    auto held = [this](int i, int fallback) { return placementHeld_[i].value_or(fallback); };
+    placement.maximized = held(0, 1);
+    placement.iconic = held(1, 0);
+    placement.flags = held(2, 0);
+    placement.top = held(3, 0);
+    placement.bottom = held(4, screenHeight);
+    placement.left = held(5, 0);
+    placement.right = held(6, screenWidth);
     std::string snapshot;
     for (const Field& f : table()) snapshot += w32::text::utf16ToUtf8(valueText(f, *this)) + '\0';
     loaded_ = snapshot;
@@ -388,10 +408,11 @@ int CViewerSettings::SetToolBarMode(int mode) {
 
 PaletteBarPos readPaletteBarPos() {
     PaletteBarPos p;
-    p.showTextBar = readInt(u"PALETTEBARPOS", u"ShowTextBar").value_or(p.showTextBar);
-    p.showColorBar = readInt(u"PALETTEBARPOS", u"ShowColorBar").value_or(p.showColorBar);
-    p.showLineStyleBar = readInt(u"PALETTEBARPOS", u"ShowLineStyleBar").value_or(p.showLineStyleBar);
-    p.visible = readInt(u"PALETTEBARPOS", u"Visible").value_or(p.visible);
+    SectionReader section(u"PALETTEBARPOS");
+    p.showTextBar = section.number(u"ShowTextBar").value_or(p.showTextBar);
+    p.showColorBar = section.number(u"ShowColorBar").value_or(p.showColorBar);
+    p.showLineStyleBar = section.number(u"ShowLineStyleBar").value_or(p.showLineStyleBar);
+    p.visible = section.number(u"Visible").value_or(p.visible);
     return p;
 }
 
