@@ -168,9 +168,17 @@ view* ViewWidget::model() {
     return v && v->widget == this ? v : nullptr;
 }
 
+void ViewWidget::ensureback() {
+    if (back_.size() == backsize_) return;
+    back_ = QImage(backsize_, QImage::Format_RGB32);
+    back_.fill(Qt::white);
+}
+
 void ViewWidget::compose(const QRect& area) {
     view* v = model();
-    if (!v || back_.isNull()) return;
+    if (!v) return;
+    ensureback();
+    if (back_.isNull()) return;
     const QRect r = area.intersected(back_.rect());
     if (r.isEmpty()) return;
     if (v->thumbnails) {
@@ -228,6 +236,7 @@ void ViewWidget::paintEvent(QPaintEvent*) {
         for (const QRect& r : dirty_) compose(r);
         dirty_ = QRegion();
     }
+    ensureback();
     QPainter p(this);
     p.drawImage(0, 0, back_);
     if (caretshown_ && !caret_.isEmpty()) {
@@ -270,12 +279,9 @@ void ViewWidget::syncbars() {
     hbar_->setPageStep(std::max(1, cw));
     vbar_->setValue(v->vscroll);
     hbar_->setValue(v->hscroll);
-    if (back_.size() != QSize(std::max(cw, 1), std::max(ch, 1))) {
-        back_ = QImage(std::max(cw, 1), std::max(ch, 1), QImage::Format_RGB32);
-        back_.fill(Qt::white);
-    }
+    backsize_ = QSize(std::max(cw, 1), std::max(ch, 1));
     syncing_ = false;
-    invalidate(back_.rect());
+    invalidate(QRect(QPoint(0, 0), backsize_));
 }
 
 void ViewWidget::scrolled() {
@@ -285,7 +291,7 @@ void ViewWidget::scrolled() {
     vbar_->setValue(v->vscroll);
     hbar_->setValue(v->hscroll);
     syncing_ = false;
-    invalidate(back_.rect());
+    invalidate(QRect(QPoint(0, 0), backsize_));
 }
 
 void ViewWidget::bar(bool vertical, int action) {

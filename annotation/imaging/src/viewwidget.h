@@ -22,7 +22,13 @@ public:
     ~ViewWidget() override;
 
     std::int16_t index() const { return index_; }
-    QImage& backbuffer() { return back_; }
+    // The back buffer at the client area's size; it is made (white) when
+    // first used after a size change, so that the sizes a view passes
+    // through while its window is laid out cost no buffer each.
+    QImage& backbuffer() {
+        ensureback();
+        return back_;
+    }
     // Composes the page and the annotations into `area` of the back buffer.
     void compose(const QRect& area);
     // Marks an area to be composed again and repainted.
@@ -55,9 +61,11 @@ private:
     void composethumbs(view& v, const QRect& area);
     void mouse(std::uint32_t message, QMouseEvent* e);
     void bar(bool vertical, int action);
+    void ensureback();
 
     std::int16_t index_;
     QImage back_;
+    QSize backsize_{0, 0};  // what back_ is to be
     QRegion dirty_;
     QScrollBar* vbar_ = nullptr;
     QScrollBar* hbar_ = nullptr;
