@@ -53,7 +53,12 @@ XServer::XServer(Sandbox& box, bool windowManager) {
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 3);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, box.path("xvfb.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> words{kXvfb, "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
+    // -noreset: the server never restarts between clients, so that a
+    // program started while another client leaves is not turned away (seen
+    // on a busy machine as "could not connect to display").
+    std::vector<std::string> words{kXvfb,       "-displayfd", "3",   "-screen",
+                                   "0",         "1280x1024x24", "-nolisten", "tcp",
+                                   "-noreset"};
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
