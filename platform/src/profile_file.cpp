@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "path_parts.h"
 #include "w32/error.h"
 #include "w32/file.h"
 #include "w32/folders.h"
@@ -147,14 +148,7 @@ bool resolveForWriting(const std::string& path, std::string& out) {
     }
     std::deque<std::string> parts;
     auto push = [&parts](const std::string& text, bool front) {
-        std::vector<std::string> found;
-        std::size_t i = 0;
-        while (i <= text.size()) {
-            std::size_t j = text.find('/', i);
-            if (j == std::string::npos) j = text.size();
-            if (j > i) found.push_back(text.substr(i, j - i));
-            i = j + 1;
-        }
+        const std::vector<std::string> found = w32::detail::pathParts(text);
         if (front) parts.insert(parts.begin(), found.begin(), found.end());
         else parts.insert(parts.end(), found.begin(), found.end());
     };

@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "path_parts.h"
 #include "w32/error.h"
 #include "w32/folders.h"
 #include "w32/startfds.h"
@@ -245,17 +246,9 @@ bool deniedErrno(int err) { return err == EACCES || err == EPERM || err == EROFS
 // extended attributes of a file opened O_PATH).
 std::string procName(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
-// Splits a name into its parts ("" and "." dropped where they change
-// nothing).
+// Puts a name's parts in front of those still to walk.
 void pushParts(std::deque<std::string>& parts, const std::string& text) {
-    std::vector<std::string> found;
-    std::size_t i = 0;
-    while (i <= text.size()) {
-        std::size_t j = text.find('/', i);
-        if (j == std::string::npos) j = text.size();
-        if (j > i) found.push_back(text.substr(i, j - i));
-        i = j + 1;
-    }
+    const std::vector<std::string> found = w32::detail::pathParts(text);
     parts.insert(parts.begin(), found.begin(), found.end());
 }
 
