@@ -85,12 +85,15 @@ int recordsInLockTable(unsigned long long ino, off_t at) {
 // from the one fstat gives (btrfs subvolumes, overlayfs). The kernel hands
 // the table out a page per read and starts each page again by its count of
 // entries, so a lock released meanwhile elsewhere on the machine can make a
-// reading skip an entry: the table is read up to three times. Without a
-// readable table the records under such a lock go unseen.
+// reading skip an entry. On a busy machine (many locks taken and released
+// while the table is read, the reader preempted between pages) three
+// readings in a row were seen to miss one, so the table is read up to ten
+// times, which costs well under a millisecond where no record is there.
+// Without a readable table the records under such a lock go unseen.
 bool recordInLockTable(int fd, off_t at, bool ownAt) {
     struct stat st;
     if (fstat(fd, &st) != 0) return false;
-    for (int reading = 0; reading < 3; ++reading) {
+    for (int reading = 0; reading < 10; ++reading) {
         const int covering = recordsInLockTable(st.st_ino, at);
         if (covering < 0) return false;
         if (covering > (ownAt ? 1 : 0)) return true;
