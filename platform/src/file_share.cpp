@@ -88,7 +88,8 @@ int recordsInLockTable(unsigned long long ino, off_t at) {
 // reading skip an entry. On a busy machine (many locks taken and released
 // while the table is read, the reader preempted between pages) three
 // readings in a row were seen to miss one, so the table is read up to ten
-// times, which costs well under a millisecond where no record is there.
+// times (tens of microseconds a reading; only where another program holds
+// such a lock).
 // Without a readable table the records under such a lock go unseen.
 bool recordInLockTable(int fd, off_t at, bool ownAt) {
     struct stat st;
