@@ -417,11 +417,7 @@ bool Target::resolve() {
         if (S_ISDIR(st.st_mode)) return fail(Fault::notafile, ERROR_ACCESS_DENIED, "it is a folder");
         if (S_ISSOCK(st.st_mode)) return fail(Fault::notafile, ERROR_ACCESS_DENIED, "it is a socket");
         if (S_ISBLK(st.st_mode)) return fail(Fault::notafile, ERROR_ACCESS_DENIED, "it is a block device");
-        for (const std::string& own : options_.ownFiles) {
-            struct stat os {};
-            if (!own.empty() && ::stat(own.c_str(), &os) == 0 && os.st_dev == st.st_dev && os.st_ino == st.st_ino)
-                return fail(Fault::ownfile, ERROR_ACCESS_DENIED, "it is one of the document's own files");
-        }
+        if (ownFile(st)) return fail(Fault::ownfile, ERROR_ACCESS_DENIED, "it is one of the document's own files");
         kind_ = Kind::stream;
         path_ = name_;
         return true;
@@ -441,14 +437,20 @@ bool Target::resolve() {
     return refuse(st, ds);
 }
 
-// Decides by the file found: what it is, whose it is, whether it may be
-// written at all.
-bool Target::refuse(const struct stat& st, const struct stat& folder) {
+// Whether the file found is one of the document's own (device and inode).
+bool Target::ownFile(const struct stat& st) const {
     for (const std::string& own : options_.ownFiles) {
         struct stat os {};
         if (!own.empty() && ::stat(own.c_str(), &os) == 0 && os.st_dev == st.st_dev && os.st_ino == st.st_ino)
-            return fail(Fault::ownfile, ERROR_ACCESS_DENIED, "it is one of the document's own files");
+            return true;
     }
+    return false;
+}
+
+// Decides by the file found: what it is, whose it is, whether it may be
+// written at all.
+bool Target::refuse(const struct stat& st, const struct stat& folder) {
+    if (ownFile(st)) return fail(Fault::ownfile, ERROR_ACCESS_DENIED, "it is one of the document's own files");
     if (S_ISDIR(st.st_mode)) return fail(Fault::notafile, ERROR_ACCESS_DENIED, "it is a folder");
     if (S_ISSOCK(st.st_mode)) return fail(Fault::notafile, ERROR_ACCESS_DENIED, "it is a socket");
     if (S_ISBLK(st.st_mode)) return fail(Fault::notafile, ERROR_ACCESS_DENIED, "it is a block device");
@@ -566,6 +568,10 @@ std::string Target::scratchPath(const std::string& name) const {
     return folder_.empty() ? std::string() : folder_ + "/" + lastPart(name);
 }
 
+bool Target::workGone() {
+    return fail(Fault::failed, errorFor(errno), std::string("the work file is gone (") + std::strerror(errno) + ")");
+}
+
 int Target::openWork(int flags) const {
     if (workDirFd_ >= 0) return ::openat(workDirFd_, lastPart(work_).c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
     return ::open(work_.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
@@ -625,7 +631,7 @@ bool Target::carryAttributes(int from, int to) {
 
 bool Target::placeRegular() {
     Fd work(openWork(O_RDONLY));
-    if (work.fd < 0) return fail(Fault::failed, errorFor(errno), std::string("the work file is gone (") + std::strerror(errno) + ")");
+    if (work.fd < 0) return workGone();
     unsigned mode = mode_;
     if (options_.mode != 0) {
         mode = options_.mode;
@@ -713,7 +719,7 @@ bool Target::copyRange(int in, int out, long long from, long long to, bool strea
 // content is touched.
 bool Target::placeInto() {
     Fd work(openWork(O_RDONLY));
-    if (work.fd < 0) return fail(Fault::failed, errorFor(errno), std::string("the work file is gone (") + std::strerror(errno) + ")");
+    if (work.fd < 0) return workGone();
     Fd fd(::openat(dirFd_, last_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.fd < 0) {
         const int err = errno;
@@ -790,7 +796,7 @@ bool Target::placeStream() {
     // that is written from its start, as a copy onto it would.
     if (S_ISREG(st.st_mode) && ::ftruncate(fd.fd, 0) != 0) return fail(Fault::failed, errorFor(errno), std::strerror(errno));
     Fd work(openWork(O_RDONLY));
-    if (work.fd < 0) return fail(Fault::failed, errorFor(errno), std::string("the work file is gone (") + std::strerror(errno) + ")");
+    if (work.fd < 0) return workGone();
     struct stat ws {};
     if (::fstat(work.fd, &ws) != 0) return fail(Fault::failed, errorFor(errno), std::strerror(errno));
     bool good;

@@ -161,6 +161,8 @@ private:
     bool copyRange(int in, int out, long long from, long long to, bool stream);
     bool placeStream();
     int openWork(int flags) const;
+    bool workGone();
+    bool ownFile(const struct stat& st) const;
 
     std::string name_;
     Options options_;
