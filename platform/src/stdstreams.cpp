@@ -3,22 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "descriptor_names.h"
+
 namespace w32::stdstreams {
-
-namespace {
-
-bool namesDescriptorOne(const std::string& name) {
-    if (name == "/dev/stdout" || name == "/dev/fd/1" || name == "/proc/self/fd/1" ||
-        name == "/proc/thread-self/fd/1")
-        return true;
-    return name == "/proc/" + std::to_string(::getpid()) + "/fd/1";
-}
-
-}  // namespace
 
 bool isStandardOutput(const std::string& name) {
     if (name.empty()) return false;
-    if (namesDescriptorOne(name)) return true;
+    if (detail::descriptorOf(name) == STDOUT_FILENO) return true;
     struct stat out {}, named {};
     if (::fstat(STDOUT_FILENO, &out) != 0) return false;
     if (!S_ISREG(out.st_mode) && !S_ISFIFO(out.st_mode) && !S_ISSOCK(out.st_mode)) return false;

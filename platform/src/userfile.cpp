@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "descriptor_names.h"
 #include "path_parts.h"
 #include "w32/error.h"
 #include "w32/folders.h"
@@ -80,23 +81,6 @@ bool planted(const struct stat& folder, const struct stat& entry) {
 bool onProc(int dirFd) {
     struct statfs fs {};
     return ::fstatfs(dirFd, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
-}
-
-// The descriptor that a descriptor name writes to, -1 when the name is not
-// one of the usual spellings.
-int descriptorOf(const std::string& name) {
-    if (name == "/dev/stdin") return 0;
-    if (name == "/dev/stdout") return 1;
-    if (name == "/dev/stderr") return 2;
-    for (const std::string& prefix : {std::string("/dev/fd/"), std::string("/proc/self/fd/"),
-                                      std::string("/proc/thread-self/fd/"),
-                                      "/proc/" + std::to_string(::getpid()) + "/fd/"}) {
-        if (name.rfind(prefix, 0) != 0) continue;
-        const std::string n = name.substr(prefix.size());
-        if (n.empty() || n.size() > 9 || n.find_first_not_of("0123456789") != std::string::npos) return -1;
-        return std::atoi(n.c_str());
-    }
-    return -1;
 }
 
 std::string descriptorName(int fd) {
@@ -409,7 +393,7 @@ bool Target::resolve() {
     }
 
     if (viaDescriptor_) {
-        const int fd = descriptorOf(name_);
+        const int fd = w32::detail::descriptorOf(name_);
         if (fd >= 0 && !startfds::wasOpen(fd))
             return fail(Fault::denied, ERROR_INVALID_HANDLE,
                         "the program was started without " + descriptorName(fd) + ", so the name leads elsewhere");
