@@ -3,6 +3,8 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -195,5 +197,20 @@ std::uint32_t TiffBuilder::directory(const std::vector<Entry>& entries) {
 }
 
 void TiffBuilder::link(std::uint32_t at, std::uint32_t to) { put32(bytes_, at, to); }
+
+const std::string& runfolder(const char* prefix) {
+    // The name outlives the string, which goes before the exit handler runs.
+    static char dir[64];
+    static const std::string d = [prefix] {
+        std::snprintf(dir, sizeof dir, "/tmp/%.40s.XXXXXX", prefix);
+        if (!mkdtemp(dir)) return std::string("/tmp");
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+        });
+        return std::string(dir);
+    }();
+    return d;
+}
 
 }  // namespace faxtest

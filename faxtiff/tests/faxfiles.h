@@ -40,6 +40,11 @@ std::string readfile(const std::string& path);
 bool writefile(const std::string& path, const std::string& bytes);
 std::u16string wide(const std::string& s);
 
+// A folder of this run's own under /tmp, named from `prefix`, made at the
+// first call and removed with what is in it when the program ends (the
+// benchmarks' faxes, hundreds of megabytes). "/tmp" when none can be made.
+const std::string& runfolder(const char* prefix);
+
 }  // namespace faxtest
 
 namespace faxtest {

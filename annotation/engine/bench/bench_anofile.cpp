@@ -41,13 +41,8 @@ double median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
-const std::string& folder() {
-  static const std::string d = [] {
-    char t[] = "/tmp/bench_anofile.XXXXXX";
-    return std::string(mkdtemp(t) ? t : "/tmp");
-  }();
-  return d;
-}
+// The run's own folder (its faxes), removed at exit.
+const std::string& folder() { return faxtest::runfolder("bench_anofile"); }
 
 _ann_env_struct env() {
   _ann_env_struct e{};

@@ -42,19 +42,7 @@ double nowms() {
 }
 
 // The run's own folder (hundreds of megabytes of faxes), removed at exit.
-const std::string& folder() {
-    // The name outlives the string (which goes before the exit handler runs).
-    static char dir[] = "/tmp/bench_vad32qq.XXXXXX";
-    static const std::string d = [] {
-        if (!mkdtemp(dir)) return std::string("/tmp");
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(dir, ec);
-        });
-        return std::string(dir);
-    }();
-    return d;
-}
+const std::string& folder() { return faxtest::runfolder("bench_vad32qq"); }
 
 bool havedc() { return dlsym(RTLD_DEFAULT, "_ZN7vad32an15createSurfaceDCEP6QImage") != nullptr; }
 
