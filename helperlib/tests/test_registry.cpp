@@ -15,10 +15,18 @@ using namespace w32;
 
 namespace {
 
+// Counts the runs of the tests in this process (--gtest_repeat), so that a
+// test run again starts on keys of its own.
+int runs = 0;
+class RunCount : public ::testing::EmptyTestEventListener {
+    void OnTestIterationStart(const ::testing::UnitTest&, int iteration) override { runs = iteration; }
+};
+[[maybe_unused]] const bool kRunCounted = (::testing::UnitTest::GetInstance()->listeners().Append(new RunCount), true);
+
 // Each test works below a key of its own in the sandbox's user hive.
 std::u16string base() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name() + "_" + std::to_string(runs);
     return u"Software\\ulvhlps\\" + std::u16string(name.begin(), name.end());
 }
 std::string narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }

@@ -10,6 +10,7 @@
 #include "ulvhlps/hlp.h"
 #include "ulvhlps/servicecontrol.h"
 #include "w32/error.h"
+#include "w32/registry.h"
 
 using namespace ulvhlps;
 using w32::DWORD;
@@ -405,6 +406,10 @@ TEST(Systemd, ConnectorRefusesOtherMachinesAndDatabases) {
 namespace {
 
 TEST(ServiceDescription, WrittenAndReadThroughTheMachineRegistry) {
+    // What an earlier run of this test in the same process wrote.
+    for (const char16_t* key : {u"SYSTEM\\CurrentControlSet\\Services\\ulvfaxd",
+                                u"SYSTEM\\CurrentControlSet\\Services\\nodesc"})
+        w32::RegDeleteKeyW(w32::HKEY_LOCAL_MACHINE, key);
     w32::WCHAR w[64];
     char a[8];
     EXPECT_EQ(hlp_c::getservicedescriptionw(u"ulvfaxd", w, 64), 0);  // no key yet
