@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "file_internal.h"
 #include "w32/error.h"
@@ -47,64 +48,119 @@ bool withinRecords(const struct flock& fl) {
     return fl.l_whence == SEEK_SET && fl.l_start >= kBase && fl.l_len > 0 && fl.l_len <= kRecordsEnd - fl.l_start;
 }
 
-// The number of locks within the record bytes covering `at` on the inode
-// `ino`, as one reading of the kernel's lock table shows them; -1 when the
-// table cannot be read.
-int recordsInLockTable(unsigned long long ino, off_t at) {
-    FILE* table = std::fopen("/proc/locks", "re");
-    if (!table) return -1;
-    int covering = 0;
-    char line[256];
-    while (std::fgets(line, sizeof line, table)) {
-        // "1: OFDLCK ADVISORY READ -1 fe:00:1234 4611686018427387904 4611686018427387904";
-        // "1: -> ..." lines are waiters, which hold nothing.
-        char kind[16], mode[16], type[16], dev[32], startText[32], endText[32];
-        long pid;
-        if (std::sscanf(line, "%*[^:]: %15s %15s %15s %ld %31s %31s %31s", kind, mode, type, &pid, dev, startText,
-                        endText) != 7)
-            continue;
-        if (std::strcmp(kind, "POSIX") != 0 && std::strcmp(kind, "OFDLCK") != 0) continue;
-        const char* inoText = std::strrchr(dev, ':');
-        if (!inoText || std::strtoull(inoText + 1, nullptr, 10) != ino) continue;
-        char* endOfNumber = nullptr;
-        const long long start = std::strtoll(startText, nullptr, 10);
-        const long long end = std::strtoll(endText, &endOfNumber, 10);
-        if (*endOfNumber != '\0') continue;  // "EOF": reaches outside the records
-        if (start >= kBase && end < kRecordsEnd && start <= at && at <= end) ++covering;
-    }
-    std::fclose(table);
-    return covering;
-}
+// What the kernel's lock table (/proc/locks) shows of the record bytes of one
+// file: for each byte, the most locks within the record bytes covering it
+// that one reading showed. Asked only where F_OFD_GETLK reports a lock of
+// another program over a record byte: it reports one conflicting lock, the
+// first in the kernel's list, so a record taken after that lock lies hidden
+// under it. The kernel hands the table out a page per read and starts each
+// page again by its count of entries, so a lock released elsewhere on the
+// machine between two pages makes that reading skip an entry; locks taken
+// and released while the table is generated wait for the page and land just
+// between pages. A reading is therefore taken whole with raw reads before
+// any of it is parsed (the pages follow each other within microseconds), a
+// record seen in any of several readings counts, and the table is read only
+// as often as the bytes asked for need. The table names the file
+// by its inode number only, as the device number it shows may differ from
+// the one fstat gives (btrfs subvolumes, overlayfs). Without a readable
+// table the records under such a lock go unseen.
+class RecordTable {
+public:
+    RecordTable(int fd, int readings) : fd_(fd), readings_(readings) {}
 
-// True when the kernel's lock table shows a lock within the record bytes
-// covering `at` on the file of `fd`, held by a handle other than this
-// descriptor's (which holds such a lock itself when `ownAt`). Asked only when
-// a lock of another program covers `at`: F_OFD_GETLK reports one conflicting
-// lock, so that lock may hide a record on the same byte. The table names the
-// file by its inode number only, as the device number it shows may differ
-// from the one fstat gives (btrfs subvolumes, overlayfs). The kernel hands
-// the table out a page per read and starts each page again by its count of
-// entries, so a lock released meanwhile elsewhere on the machine can make a
-// reading skip an entry. On a busy machine (many locks taken and released
-// while the table is read, the reader preempted between pages) three
-// readings in a row were seen to miss one, so the table is read up to ten
-// times (tens of microseconds a reading; only where another program holds
-// such a lock).
-// Without a readable table the records under such a lock go unseen.
-bool recordInLockTable(int fd, off_t at, bool ownAt) {
-    struct stat st;
-    if (fstat(fd, &st) != 0) return false;
-    for (int reading = 0; reading < 10; ++reading) {
-        const int covering = recordsInLockTable(st.st_ino, at);
-        if (covering < 0) return false;
-        if (covering > (ownAt ? 1 : 0)) return true;
+    // True when a reading shows more than `others` locks within the record
+    // bytes covering `at`. Readings made for one byte count for the next.
+    bool showsMore(off_t at, int others) {
+        if (at < kBase || at >= kRecordsEnd) return false;
+        const int byte = int(at - kBase);
+        while (most_[byte] <= others && done_ < readings_ && readOnce()) ++done_;
+        return most_[byte] > others;
     }
-    return false;
-}
+
+private:
+    static constexpr int kBytes = int(kRecordsEnd - kBase);
+
+    bool readOnce() {
+        if (ino_ == 0) {
+            struct stat st;
+            if (fstat(fd_, &st) != 0) return false;
+            ino_ = st.st_ino;
+        }
+        if (!readTable(text_)) return false;
+        int counts[kBytes] = {};
+        count(text_, ino_, counts);
+        for (int i = 0; i < kBytes; ++i) most_[i] = std::max(most_[i], counts[i]);
+        return true;
+    }
+
+    static bool readTable(std::string& text) {
+        const int table = open("/proc/locks", O_RDONLY | O_CLOEXEC);
+        if (table < 0) return false;
+        text.clear();
+        size_t used = 0;
+        for (;;) {
+            if (text.size() - used < 8192) text.resize(std::max<size_t>(text.size() * 2, 65536));
+            const ssize_t got = read(table, text.data() + used, text.size() - used);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) {
+                close(table);
+                text.resize(used);
+                return got == 0;
+            }
+            used += size_t(got);
+        }
+    }
+
+    // Adds each lock on inode `ino` lying within the record bytes to the
+    // bytes it covers.
+    static void count(const std::string& text, unsigned long long ino, int* counts) {
+        size_t at = 0;
+        while (at < text.size()) {
+            size_t end = text.find('\n', at);
+            if (end == std::string::npos) end = text.size();
+            char line[256];
+            const size_t length = std::min(end - at, sizeof line - 1);
+            std::memcpy(line, text.data() + at, length);
+            line[length] = '\0';
+            at = end + 1;
+            // "1: OFDLCK ADVISORY READ -1 fe:00:1234 4611686018427387904 4611686018427387904";
+            // "1: -> ..." lines are waiters, which hold nothing.
+            char kind[16], mode[16], type[16], dev[32], startText[32], endText[32];
+            long pid;
+            if (std::sscanf(line, "%*[^:]: %15s %15s %15s %ld %31s %31s %31s", kind, mode, type, &pid, dev,
+                            startText, endText) != 7)
+                continue;
+            if (std::strcmp(kind, "POSIX") != 0 && std::strcmp(kind, "OFDLCK") != 0) continue;
+            const char* inoText = std::strrchr(dev, ':');
+            if (!inoText || std::strtoull(inoText + 1, nullptr, 10) != ino) continue;
+            char* endOfNumber = nullptr;
+            const long long first = std::strtoll(startText, nullptr, 10);
+            const long long last = std::strtoll(endText, &endOfNumber, 10);
+            if (*endOfNumber != '\0') continue;  // "EOF": reaches outside the records
+            if (first < kBase || last >= kRecordsEnd || last < first) continue;
+            for (long long b = first; b <= last; ++b) ++counts[b - kBase];
+        }
+    }
+
+    int fd_;
+    int readings_;
+    int done_ = 0;
+    unsigned long long ino_ = 0;
+    std::string text_;
+    int most_[kBytes] = {};
+};
+
+// A record seen in any of this many readings of the lock table counts. On a
+// machine four times oversubscribed with processes taking and releasing
+// locks, one reading in twenty-five missed a record and never more than two
+// in a row did (a reading parsed while it was read missed one in five, six
+// in a row).
+constexpr int kTableReadings = 10;
 
 // True when a handle other than this descriptor's holds a record at `at`
-// (`ownAt`: this descriptor holds one there itself).
-bool heldByOther(int fd, off_t at, bool ownAt = false) {
+// (`ownAt`: this descriptor holds one there itself). `table` is asked only
+// when another program's lock covers `at`.
+bool heldByOther(int fd, off_t at, RecordTable& table, bool ownAt = false) {
     struct flock fl {};
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
@@ -112,7 +168,7 @@ bool heldByOther(int fd, off_t at, bool ownAt = false) {
     fl.l_len = 1;
     if (fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
     if (fl.l_type == F_UNLCK) return false;
-    return withinRecords(fl) || recordInLockTable(fd, at, ownAt);
+    return withinRecords(fl) || table.showsMore(at, ownAt ? 1 : 0);
 }
 
 bool isRegular(int fd) {
@@ -149,7 +205,11 @@ public:
             }
             if (errno != EWOULDBLOCK && errno != EINTR) return;
             const auto waited = std::chrono::steady_clock::now() - start;
-            if (waited >= kTurnWait || (waited >= kForeignWait && !heldByOther(fd, kTurn))) return;
+            // One reading of the lock table will do here: a turn missed
+            // only ends the wait early, and the open then tests again
+            // after taking its records.
+            RecordTable table(fd, 1);
+            if (waited >= kTurnWait || (waited >= kForeignWait && !heldByOther(fd, kTurn, table))) return;
             if (tries < 8) {
                 sched_yield();
             } else {
@@ -201,9 +261,11 @@ bool takeShareRecords(int fd, unsigned rights, DWORD share) {
                       (share & FILE_SHARE_DELETE ? kDelete : 0);
     bool taken = false;  // this descriptor holds its records (the test again below)
     auto conflicts = [&] {
+        RecordTable table(fd, kTableReadings);
         for (unsigned r : kRights) {
-            if ((rights & r) && heldByOther(fd, kDenies + slot(r), taken && !(shared & r))) return true;
-            if (!(shared & r) && heldByOther(fd, kOpenedFor + slot(r), taken && (rights & r))) return true;
+            if ((rights & r) && heldByOther(fd, kDenies + slot(r), table, taken && !(shared & r))) return true;
+            if (!(shared & r) && heldByOther(fd, kOpenedFor + slot(r), table, taken && (rights & r)))
+                return true;
         }
         return false;
     };
@@ -238,8 +300,9 @@ bool takeShareRecords(int fd, unsigned rights, DWORD share) {
 
 bool refuses(int fd, unsigned rights) {
     if (!isRegular(fd)) return false;
+    RecordTable table(fd, kTableReadings);
     for (unsigned r : kRights)
-        if ((rights & r) && heldByOther(fd, kDenies + slot(r))) return true;
+        if ((rights & r) && heldByOther(fd, kDenies + slot(r), table)) return true;
     return false;
 }
 
