@@ -91,10 +91,17 @@ NoteRecord& noteDefault(Session& s) {
     f.lfQuality = 2;
     f.lfPitchAndFamily = 2;
     f.lfHeight = fontHeightAt(s.noteDefaultResolution, r->pointSize);
-    r->lineHeight = measureLineHeight(f);
     s.noteDefault = std::move(r);
   }
   return *s.noteDefault;
+}
+
+int16_t noteDefaultLineHeight(Session& s) {
+  // Measured when a note is first made: asking the tool's properties (every
+  // view does as it opens) loads no font.
+  NoteRecord& d = noteDefault(s);
+  if (!d.lineHeight) d.lineHeight = measureLineHeight(d.font);
+  return d.lineHeight;
 }
 
 void writePostRecord(const NoteRecord& r, uint8_t* out) {
@@ -343,7 +350,7 @@ int16_t setPostDefaultObj(int16_t session, const _ann_base_record_struct* base, 
   readPostRecord(record, d);
   stripFaceName(d.font);
   d.font.lfHeight = noteFontHeight(*s, d.pointSize);
-  d.lineHeight = measureLineHeight(d.font);
+  d.lineHeight = 0;  // measured for the next note made
   d.text = text ? std::string(text) : std::string();
   return 0;
 }

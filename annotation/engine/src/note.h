@@ -59,6 +59,8 @@ NoteRecord* noteOf(AnnObject& o);
 // (measuring its font loads the font library, which a session that never
 // meets a note does without).
 NoteRecord& noteDefault(Session& s);
+// The default record's line height, measured when first asked.
+int16_t noteDefaultLineHeight(Session& s);
 void initNoteDefault(Session& s);
 
 // -(point size x resolution / 72), the session's resolution or 204.

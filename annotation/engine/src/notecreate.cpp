@@ -80,7 +80,7 @@ int16_t an_StartCreatingPostIt(int16_t idx, int32_t x, int32_t y, uint32_t objec
   r->fillColour = d.fillColour;
   r->dwRop = d.dwRop;
   r->kind = d.kind;
-  r->lineHeight = d.lineHeight;
+  r->lineHeight = noteDefaultLineHeight(s);
   r->rotation = s.rotation;
   r->capacity = 9;
   const _ann_base_record_struct& base = s.defaults[TOOL_POST].base;

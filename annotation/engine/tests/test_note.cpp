@@ -53,7 +53,7 @@ TEST_F(NoteTest, TheToolDefaultIsTenPointArialOnYellow) {
   EXPECT_EQ(u32(r + 76), 0x00FFFF00u);  // yellow: red 255, green 255, blue 0
   EXPECT_EQ(u32(r + 80), 0x008800C6u);  // SRCAND
   EXPECT_EQ(noteDefault(session()).font.lfHeight, -28);
-  EXPECT_GT(noteDefault(session()).lineHeight, 28);
+  EXPECT_GT(noteDefaultLineHeight(session()), 28);
 }
 
 TEST_F(NoteTest, RecordsTravelWithTheTextAndItsLength) {

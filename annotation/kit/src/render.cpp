@@ -97,23 +97,13 @@ void addwhites(const std::uint8_t* row, int bytes, std::uint16_t* counts) {
     }
 }
 
-// A scaled bilevel page. Each target pixel covers the source block
+// A bilevel page at any scale. Each target pixel covers the source block
 // [x0, x1) x [y0, y1): at level 0 its top-left pixel, at 1 white only when
 // the whole block is, above that a grey by its share of white. The block's
 // source rows are summed column by column first, then the columns of each
 // block from their running sum; a row of white pixels only (most of a fax)
 // is counted without being read again.
-QImage renderbilevel(const raster_s& page, int tw, int th, int level, QImage* reuse) {
-    QImage out;
-    if (reuse && reuse->size() == QSize(tw, th) && reuse->format() == QImage::Format_RGB32 && reuse->isDetached())
-        out = std::move(*reuse);  // every pixel is drawn below
-    else
-        out = QImage(tw, th, QImage::Format_RGB32);
-    if (out.isNull()) return out;
-    if (tw == page.width && th == page.height) {
-        expand(page, out);
-        return out;
-    }
+void anyscale(const raster_s& page, int tw, int th, int level, QImage& out) {
     // Source columns of each target column: [x0[x], x1[x]).
     std::vector<int> x0(tw), x1(tw);
     for (int x = 0; x < tw; ++x) {
@@ -179,6 +169,124 @@ QImage renderbilevel(const raster_s& page, int tw, int th, int level, QImage* re
             else
                 dst[x] = grey.grey(static_cast<int>(w), static_cast<int>(n));
         }
+    }
+}
+
+// Adds a row's black pixels, one a column, to the column counts (16-bit
+// lanes, as addwhites) and notes each byte it meets first in `touched`.
+// Bytes of white only, most of a fax, are passed over eight at a time.
+void addblacks(const std::uint8_t* row, int bytes, std::uint16_t* counts, std::uint8_t* marked,
+               std::vector<int>& touched) {
+    static const auto spread = [] {
+        std::array<std::array<std::uint64_t, 2>, 256> t{};
+        for (int b = 0; b < 256; ++b)
+            for (int i = 0; i < 8; ++i)
+                t[b][i / 4] |= static_cast<std::uint64_t>(((b >> (7 - i)) & 1) ^ 1) << (16 * (i % 4));
+        return t;
+    }();
+    int i = 0;
+    for (;;) {
+        for (; i + 8 <= bytes; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, row + i, sizeof word);
+            if (word != ~std::uint64_t{0}) break;
+        }
+        const int end = std::min(bytes, i + 8);
+        if (i >= bytes) return;
+        for (; i < end; ++i) {
+            if (row[i] == 0xFF) continue;
+            if (!marked[i]) {
+                marked[i] = 1;
+                touched.push_back(i);
+            }
+            if constexpr (std::endian::native == std::endian::little) {
+                std::uint64_t lanes[2];
+                std::memcpy(lanes, counts + 8 * i, sizeof lanes);
+                lanes[0] += spread[row[i]][0];
+                lanes[1] += spread[row[i]][1];
+                std::memcpy(counts + 8 * i, lanes, sizeof lanes);
+            } else {
+                for (int k = 0; k < 8; ++k) counts[8 * i + k] = static_cast<std::uint16_t>(counts[8 * i + k] + !white(row + i, k));
+            }
+        }
+    }
+}
+
+// A bilevel page made smaller across (and at any scale down), as anyscale
+// draws it, pixel for pixel. The target columns then split the source
+// columns between them, so a block's black pixels are counted where they
+// are and summed into their target columns; a row starts white and only
+// the columns with black are worked out. What a fax mostly is, white, costs
+// a word compare.
+void downscale(const raster_s& page, int tw, int th, int level, QImage& out) {
+    const int bytes = (page.width + 7) / 8;
+    std::vector<int> target(static_cast<std::size_t>(page.width));  // target column of each source column
+    std::vector<int> across(static_cast<std::size_t>(tw));           // source columns of each target column
+    for (int x = 0; x < tw; ++x) {
+        const int x0 = static_cast<int>(static_cast<std::int64_t>(x) * page.width / tw);
+        const int x1 = static_cast<int>(static_cast<std::int64_t>(x + 1) * page.width / tw);
+        across[static_cast<std::size_t>(x)] = x1 - x0;
+        for (int c = x0; c < x1; ++c) target[static_cast<std::size_t>(c)] = x;
+    }
+    std::vector<std::uint16_t> counts(static_cast<std::size_t>(bytes) * 8);
+    std::vector<std::uint8_t> marked(static_cast<std::size_t>(bytes));
+    std::vector<int> touched, shaded;
+    std::vector<std::uint32_t> blacks(static_cast<std::size_t>(tw));
+    std::vector<std::int8_t> blank(static_cast<std::size_t>(page.height), -1);  // row all white: 1, not: 0
+    greytable_c grey(level);
+    for (int y = 0; y < th; ++y) {
+        const int y0 = static_cast<int>(static_cast<std::int64_t>(y) * page.height / th);
+        const int y1 = std::max(y0 + 1, static_cast<int>(static_cast<std::int64_t>(y + 1) * page.height / th));
+        auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
+        std::fill(dst, dst + tw, kWhite);
+        for (int sy = y0; sy < y1; ++sy) {
+            const std::uint8_t* row = page.bits.data() + static_cast<std::size_t>(sy) * page.stride;
+            std::int8_t& b = blank[static_cast<std::size_t>(sy)];
+            if (b < 0) b = rowwhite(row, page.width) ? 1 : 0;
+            if (!b) addblacks(row, bytes, counts.data(), marked.data(), touched);
+        }
+        if (touched.empty()) continue;  // a block of white rows is white at every level
+        for (int i : touched) {
+            marked[static_cast<std::size_t>(i)] = 0;
+            std::uint16_t* lane = counts.data() + 8 * static_cast<std::size_t>(i);
+            for (int k = 0; k < 8; ++k) {
+                const int c = 8 * i + k;
+                if (lane[k] == 0 || c >= page.width) continue;  // the last byte's bits past the page are not counted
+                std::uint32_t& n = blacks[static_cast<std::size_t>(target[static_cast<std::size_t>(c)])];
+                if (n == 0) shaded.push_back(target[static_cast<std::size_t>(c)]);
+                n += lane[k];
+            }
+            std::fill(lane, lane + 8, std::uint16_t{0});
+        }
+        touched.clear();
+        const std::int64_t rows = y1 - y0;
+        for (int x : shaded) {
+            std::uint32_t& n = blacks[static_cast<std::size_t>(x)];
+            const std::int64_t all = rows * across[static_cast<std::size_t>(x)];
+            dst[x] = level == 1 ? kBlack : grey.grey(static_cast<int>(all - n), static_cast<int>(all));
+            n = 0;
+        }
+        shaded.clear();
+    }
+}
+
+// A scaled bilevel page: at level 0 each target pixel is the top-left
+// pixel of its source block, at 1 white only when the whole block is,
+// above that a grey by its share of white.
+QImage renderbilevel(const raster_s& page, int tw, int th, int level, QImage* reuse) {
+    QImage out;
+    if (reuse && reuse->size() == QSize(tw, th) && reuse->format() == QImage::Format_RGB32 && reuse->isDetached())
+        out = std::move(*reuse);  // every pixel is drawn below
+    else
+        out = QImage(tw, th, QImage::Format_RGB32);
+    if (out.isNull()) return out;
+    if (tw == page.width && th == page.height) {
+        expand(page, out);
+    } else if (level > 0 && tw <= page.width && page.height / th < 0xFFFF) {
+        // Blocks up to 0xFFFF rows keep each column's count within its lane.
+        downscale(page, tw, th, level, out);
+    } else {
+        anyscale(page, tw, th, level, out);
     }
     return out;
 }
