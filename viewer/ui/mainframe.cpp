@@ -77,10 +77,8 @@ CMainFrame::CMainFrame()
     mdi_->setViewMode(QMdiArea::TabbedView);
     mdi_->setDocumentMode(true);
     setCentralWidget(mdi_);
-    statusBar()->addPermanentWidget(pagePane_);
-    statusBar()->addPermanentWidget(zoomPane_);
-    statusBar()->addPermanentWidget(clockPane_);
-    clockPane_->setText(statusClockText());
+    // The status bar is built in attach: it is the frame's first text, and
+    // by then the font database is read (runViewer).
     // The clock pane: a coarse timer stands in for the idle time.
     connect(clock_, &QTimer::timeout, this, [this] { clockPane_->setText(statusClockText()); });
     clock_->start(1000);
@@ -92,6 +90,9 @@ CMainFrame::CMainFrame()
 }
 
 CMainFrame::~CMainFrame() {
+    // A frame never attached still owns its status panes.
+    for (QLabel* pane : {pagePane_, zoomPane_, clockPane_})
+        if (!pane->parent()) delete pane;
     // The documents close their images before the layer goes.
     auto documents = std::move(documents_);
     documents_.clear();
@@ -103,6 +104,10 @@ CMainFrame::~CMainFrame() {
 
 void CMainFrame::attach(viewer::CImgviewApp* app) {
     app_ = app;
+    statusBar()->addPermanentWidget(pagePane_);
+    statusBar()->addPermanentWidget(zoomPane_);
+    statusBar()->addPermanentWidget(clockPane_);
+    clockPane_->setText(statusClockText());
     qq_SetLanguage(std::int16_t(app_->languageNumber()));
     applyPlacement(app_->settings.placement);
     // The views' page information and go-to-page dialogs, from the resource module.

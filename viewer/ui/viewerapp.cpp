@@ -1,10 +1,12 @@
 #include "viewerapp.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "mainframe.h"
 #include "viewer/app.h"
@@ -19,6 +21,11 @@ int runViewer(int argc, char** argv) {
         commandLine += argv[i];
     }
     QApplication qapp(argc, argv);
+    // The font database (some milliseconds of fontconfig) is read on a
+    // thread of its own while the frame, the settings and the resources
+    // are made; the frame's first text waits for it there (its functions
+    // are thread-safe).
+    std::jthread fonts([] { QFontDatabase::families(); });
     CMainFrame frame;
     viewer::CImgviewApp app(frame);
     // With ULV_VIEWER_PRINTER the print shows no dialog (printing.h).

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollBar>
 #include <map>
 
@@ -170,7 +171,21 @@ view* ViewWidget::model() {
 
 void ViewWidget::ensureback() {
     if (back_.size() == backsize_) return;
-    back_ = QImage(backsize_, QImage::Format_RGB32);
+    // A window being laid out passes through several sizes: one store, as
+    // big as the screen from the start, holds each buffer, so that a new size
+    // costs a fill and not fresh memory (megabytes of page faults each).
+    const std::size_t need = static_cast<std::size_t>(backsize_.width()) * static_cast<std::size_t>(backsize_.height());
+    if (need > storesize_) {
+        back_ = QImage();
+        std::size_t size = need;
+        if (const QScreen* s = screen())
+            size = std::max(size, static_cast<std::size_t>(s->size().width()) * static_cast<std::size_t>(s->size().height()));
+        store_.reset(new (std::nothrow) QRgb[size]);
+        storesize_ = store_ ? size : 0;
+        if (!store_) return;
+    }
+    back_ = QImage(reinterpret_cast<uchar*>(store_.get()), backsize_.width(), backsize_.height(),
+                   static_cast<qsizetype>(backsize_.width()) * 4, QImage::Format_RGB32);
     back_.fill(Qt::white);
 }
 

@@ -1,12 +1,17 @@
 #include "render.h"
 
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 #include <QTransform>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "reference.h"
@@ -218,7 +223,8 @@ void addblacks(const std::uint8_t* row, int bytes, std::uint16_t* counts, std::u
 // are and summed into their target columns; a row starts white and only
 // the columns with black are worked out. What a fax mostly is, white, costs
 // a word compare.
-void downscale(const raster_s& page, int tw, int th, int level, QImage& out) {
+void downscale(const raster_s& page, int tw, int th, int level, std::uint8_t* bits, qsizetype stride, int ybegin,
+               int yend) {
     const int bytes = (page.width + 7) / 8;
     std::vector<int> target(static_cast<std::size_t>(page.width));  // target column of each source column
     std::vector<int> across(static_cast<std::size_t>(tw));           // source columns of each target column
@@ -234,10 +240,10 @@ void downscale(const raster_s& page, int tw, int th, int level, QImage& out) {
     std::vector<std::uint32_t> blacks(static_cast<std::size_t>(tw));
     std::vector<std::int8_t> blank(static_cast<std::size_t>(page.height), -1);  // row all white: 1, not: 0
     greytable_c grey(level);
-    for (int y = 0; y < th; ++y) {
+    for (int y = ybegin; y < yend; ++y) {
         const int y0 = static_cast<int>(static_cast<std::int64_t>(y) * page.height / th);
         const int y1 = std::max(y0 + 1, static_cast<int>(static_cast<std::int64_t>(y + 1) * page.height / th));
-        auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
+        auto* dst = reinterpret_cast<QRgb*>(bits + static_cast<qsizetype>(y) * stride);
         std::fill(dst, dst + tw, kWhite);
         for (int sy = y0; sy < y1; ++sy) {
             const std::uint8_t* row = page.bits.data() + static_cast<std::size_t>(sy) * page.stride;
@@ -270,6 +276,38 @@ void downscale(const raster_s& page, int tw, int th, int level, QImage& out) {
     }
 }
 
+// Draws rows [0, rows) in bands, each by `draw(first, end)`: a large
+// image's bands go to Qt's thread pool as Qt's own image scaling does, a
+// band no thread of the pool is free for is drawn here. False when a band
+// could not be drawn (no memory for its counts).
+template <typename Draw>
+bool inbands(int rows, std::int64_t pixels, Draw draw) {
+    constexpr std::int64_t kBandPixels = 256 * 1024;
+    const int n = pixels < kBandPixels ? 1 : std::clamp(QThread::idealThreadCount(), 1, 4);
+    std::atomic<bool> failed{false};
+    auto band = [&](int i) {
+        try {
+            draw(rows * i / n, rows * (i + 1) / n);
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
+    };
+    QSemaphore done;
+    int started = 0;
+    for (int i = 1; i < n; ++i) {
+        if (QThreadPool::globalInstance()->tryStart([&band, &done, i] {
+                band(i);
+                done.release();
+            }))
+            ++started;
+        else
+            band(i);
+    }
+    band(0);
+    done.acquire(started);
+    return !failed;
+}
+
 // A scaled bilevel page: at level 0 each target pixel is the top-left
 // pixel of its source block, at 1 white only when the whole block is,
 // above that a grey by its share of white.
@@ -284,7 +322,11 @@ QImage renderbilevel(const raster_s& page, int tw, int th, int level, QImage* re
         expand(page, out);
     } else if (level > 0 && tw <= page.width && page.height / th < 0xFFFF) {
         // Blocks up to 0xFFFF rows keep each column's count within its lane.
-        downscale(page, tw, th, level, out);
+        std::uint8_t* bits = out.bits();
+        const qsizetype stride = out.bytesPerLine();
+        if (!inbands(th, static_cast<std::int64_t>(tw) * th,
+                     [&](int first, int end) { downscale(page, tw, th, level, bits, stride, first, end); }))
+            return QImage();
     } else {
         anyscale(page, tw, th, level, out);
     }
