@@ -15,6 +15,7 @@ const QString kAnnotationFormat = QStringLiteral("application/x-zar-annotation-c
 struct Cache {
     QPointer<QClipboard> watched;
     bool stale = true;
+    bool held = false;
     ClipboardFacts facts;
 };
 
@@ -41,7 +42,7 @@ QClipboard* watchedClipboard() {
 ClipboardFacts clipboardFacts() {
     QClipboard* clipboard = watchedClipboard();
     Cache& c = cache();
-    if (!clipboard) return {};
+    if (!clipboard || c.held) return {};
     if (c.stale) {
         c.facts = {};
         if (const QMimeData* data = clipboard->mimeData()) {
@@ -52,6 +53,16 @@ ClipboardFacts clipboardFacts() {
         c.stale = false;
     }
     return c.facts;
+}
+
+void holdClipboardFacts() { cache().held = true; }
+
+void releaseClipboardFacts() {
+    Cache& c = cache();
+    if (!c.held) return;
+    c.held = false;
+    c.stale = true;
+    if (QClipboard* clipboard = watchedClipboard()) emit clipboard->dataChanged();
 }
 
 void onClipboardChange(QObject* context, std::function<void()> changed) {

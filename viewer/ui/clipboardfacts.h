@@ -25,4 +25,11 @@ ClipboardFacts clipboardFacts();
 // clipboard, when clipboardFacts() already gives the new facts.
 void onClipboardChange(QObject* context, std::function<void()> changed);
 
+// Until the program's window is first on the screen its start does not
+// wait for the clipboard (dozens of round trips to the server and to the
+// owner's program): held, the facts say nothing is there; let go, they are
+// read, and the watchers of changes are told as for a change.
+void holdClipboardFacts();
+void releaseClipboardFacts();
+
 }  // namespace viewerui

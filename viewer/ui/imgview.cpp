@@ -137,7 +137,8 @@ CImgviewView::CImgviewView(std::unique_ptr<CImgviewDoc> doc, viewer::CImgviewApp
     // view takes the image: it renders the page then (a fine page at 100 %
     // costs more than all the rest of the start). A view shown at once is
     // placed and resized while it is shown: it takes the image at the
-    // smallest scale, which costs nothing, and its zoom when it shows.
+    // smallest scale and the plainest level (its pixels are never shown),
+    // which costs nothing, and its zoom and level when it shows.
     const std::int16_t img = image();
     count_ = doc_->pageCount();
     qq_SetCompressionOptions(img, std::int16_t(enhancement_));
@@ -149,6 +150,7 @@ CImgviewView::CImgviewView(std::unique_ptr<CImgviewDoc> doc, viewer::CImgviewApp
     qq_ViewSetScrollBars(view_, 1, 1);
     qq_ViewSetBackground(view_, 1);
     if (shownAtOnce) {
+        qq_SetCompressionOptions(img, 0);
         qq_SetScalingOptions(img, 1, 100);
         qq_ViewSetIdx(view_, img, 0);
         zoomPending_ = true;
@@ -479,6 +481,7 @@ void CImgviewView::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (!zoomPending_) return;
     zoomPending_ = false;
+    qq_SetCompressionOptions(image(), std::int16_t(enhancement_));
     applyStartZoom();
     emit statusChanged();
 }

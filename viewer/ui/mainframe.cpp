@@ -607,6 +607,16 @@ viewer::WindowPlacement CMainFrame::currentPlacement() const {
     return p;
 }
 
+bool CMainFrame::event(QEvent* e) {
+    // Once the paint that puts the window on the screen is done, the
+    // clipboard's facts may be read.
+    if (e->type() == QEvent::Paint && !painted_) {
+        painted_ = true;
+        QTimer::singleShot(0, this, [] { releaseClipboardFacts(); });
+    }
+    return QMainWindow::event(e);
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event) {
     // While a print or a burn-in runs only the exit command closes the
     // window; the user's Close (the title bar's, Alt+F4) is ignored.

@@ -74,6 +74,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     QString text(int id) const;
@@ -118,6 +119,7 @@ private:
     std::map<int, QMdiSubWindow*> documents_;
     int lastDocument_ = 0;
     bool exitRequested_ = false;
+    bool painted_ = false;  // the window was first painted
     int printsMade_ = 0;
     bool printMissed_ = false;
 };

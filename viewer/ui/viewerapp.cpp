@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "clipboardfacts.h"
 #include "mainframe.h"
 #include "viewer/app.h"
 #include "viewer/commandline.h"
@@ -43,7 +44,10 @@ int runViewer(int argc, char** argv) {
     frame.attach(&app);
     // A print with no dialog (also beside a running viewer) shows no window.
     const bool printsHeadless = printer && *printer && viewer::parseCommandLine(commandLine).printAndExit;
-    if (!start.printOnly && !printsHeadless) frame.show();
+    if (!start.printOnly && !printsHeadless) {
+        holdClipboardFacts();  // until the frame's first paint
+        frame.show();
+    }
     app.OpenCommandLine(&commandLine);
     int result = 0;
     if (frame.exitRequested()) {

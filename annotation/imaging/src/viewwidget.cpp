@@ -16,6 +16,7 @@
 #include "vad32qq/viewwindow.h"
 #include "viewproc.h"
 #include "viewthumbs.h"
+#include "ulvimaging/wholeimage.h"
 
 namespace vad32qq {
 
@@ -174,18 +175,17 @@ void ViewWidget::ensureback() {
     // A window being laid out passes through several sizes: one store, as
     // big as the screen from the start, holds each buffer, so that a new size
     // costs a fill and not fresh memory (megabytes of page faults each).
-    const std::size_t need = static_cast<std::size_t>(backsize_.width()) * static_cast<std::size_t>(backsize_.height());
-    if (need > storesize_) {
+    const qsizetype need = static_cast<qsizetype>(backsize_.width()) * backsize_.height();
+    if (need > static_cast<qsizetype>(store_.width()) * store_.height()) {
         back_ = QImage();
-        std::size_t size = need;
+        QSize size = backsize_;
         if (const QScreen* s = screen())
-            size = std::max(size, static_cast<std::size_t>(s->size().width()) * static_cast<std::size_t>(s->size().height()));
-        store_.reset(new (std::nothrow) QRgb[size]);
-        storesize_ = store_ ? size : 0;
-        if (!store_) return;
+            if (static_cast<qsizetype>(s->size().width()) * s->size().height() > need) size = s->size();
+        store_ = ulvimaging::wholeimage(size.width(), size.height());
+        if (store_.isNull()) return;
     }
-    back_ = QImage(reinterpret_cast<uchar*>(store_.get()), backsize_.width(), backsize_.height(),
-                   static_cast<qsizetype>(backsize_.width()) * 4, QImage::Format_RGB32);
+    back_ = QImage(store_.bits(), backsize_.width(), backsize_.height(), static_cast<qsizetype>(backsize_.width()) * 4,
+                   QImage::Format_RGB32);
     back_.fill(Qt::white);
 }
 

@@ -9,7 +9,6 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstdint>
-#include <memory>
 
 #include "viewmodel.h"
 
@@ -65,9 +64,8 @@ private:
     void ensureback();
 
     std::int16_t index_;
-    QImage back_;  // over store_, which only it uses
-    std::unique_ptr<QRgb[]> store_;
-    std::size_t storesize_ = 0;  // pixels store_ holds
+    QImage back_;  // over store_'s pixels, which only it uses
+    QImage store_;
     QSize backsize_{0, 0};  // what back_ is to be
     QRegion dirty_;
     QScrollBar* vbar_ = nullptr;

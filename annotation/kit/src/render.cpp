@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "reference.h"
+#include "ulvimaging/wholeimage.h"
 
 namespace ulvimaging {
 namespace {
@@ -316,7 +317,7 @@ QImage renderbilevel(const raster_s& page, int tw, int th, int level, QImage* re
     if (reuse && reuse->size() == QSize(tw, th) && reuse->format() == QImage::Format_RGB32 && reuse->isDetached())
         out = std::move(*reuse);  // every pixel is drawn below
     else
-        out = QImage(tw, th, QImage::Format_RGB32);
+        out = wholeimage(tw, th);
     if (out.isNull()) return out;
     if (tw == page.width && th == page.height) {
         expand(page, out);

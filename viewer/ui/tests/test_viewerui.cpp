@@ -724,12 +724,15 @@ TEST_F(ViewerTest, TheFileThatCouldNotBeWrittenIsNamed) {
              auto* timer = new QTimer;
              timer->setInterval(10);
              QObject::connect(timer, &QTimer::timeout, [timer, &target] {
-                 if (auto* d = qobject_cast<viewerui::CMyFileDialog*>(QApplication::activeModalWidget())) {
-                     timer->stop();
-                     timer->deleteLater();
-                     d->selectFile(QString::fromStdString(target));
-                     d->accept();
-                 }
+                 auto* d = qobject_cast<viewerui::CMyFileDialog*>(QApplication::activeModalWidget());
+                 if (!d) return;
+                 timer->stop();
+                 timer->deleteLater();
+                 // A shown file dialog keeps the name its focused name field
+                 // holds: the field gives up its focus first.
+                 if (QWidget* focused = d->focusWidget()) focused->clearFocus();
+                 d->selectFile(QString::fromStdString(target));
+                 d->accept();
              });
              timer->start();
          },

@@ -1,0 +1,17 @@
+// Large 32-bit images whose memory is mapped in whole when they are made:
+// a page drawn at the fit of a window, a view's back buffer. Memory taken
+// page by page as it is first written costs a fault a page (megabytes of
+// them for each such image); mapped at once it costs one call.
+#pragma once
+
+#include <QImage>
+
+#include "ulvimaging/handles.h"
+
+namespace ulvimaging {
+
+// A Format_RGB32 image of width x height, its pixels not set; a null image
+// when there is no memory for it. Images under a megabyte are Qt's own.
+ULVIMAGING_CLASS QImage wholeimage(int width, int height);
+
+}  // namespace ulvimaging
