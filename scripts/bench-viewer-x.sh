@@ -11,7 +11,7 @@
 # program) and the viewer with the fax and its page turns to page 30. A
 # start ends with the screen's last change before it stays still for 1.5 s,
 # a page turn with the last change before 0.5 s of stillness. Targets: the
-# viewer's first page within 2 x the empty window's, the median page turn
+# viewer's first page within 1.5 x the empty window's, the median page turn
 # 25 ms or less (the p90 is shown beside it).
 set -eu
 if [ -z "${ULV_BENCH_X_INNER:-}" ]; then
@@ -221,6 +221,6 @@ for label, *_ in cases:
     print(line)
 viewer, empty = statistics.median(starts["viewer, 30 pages"]), statistics.median(starts["empty Qt window"])
 t = turns["viewer, 30 pages"]
-print(f"viewer's first page {viewer:.0f} ms: {viewer / empty:.2f} x the empty window's {empty:.0f} ms (target 2); "
+print(f"viewer's first page {viewer:.0f} ms: {viewer / empty:.2f} x the empty window's {empty:.0f} ms (target 1.5); "
       f"page turn median {statistics.median(t):.0f} ms (target 25), p90 {p90(t):.0f} ms")
 PY
