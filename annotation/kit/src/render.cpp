@@ -79,9 +79,9 @@ bool rowwhite(const std::uint8_t* row, int width) {
     return rest == 0 || (row[whole] | (0xFFu >> rest)) == 0xFFu;
 }
 
-// Adds a row's pixels, one a column, to the column counts: the bits of a
-// byte go as eight 16-bit lanes in two words at once.
-void addwhites(const std::uint8_t* row, int bytes, std::uint16_t* counts) {
+// Adds a byte's set bits, one a column, to its eight columns' counts: the
+// bits go as eight 16-bit lanes in two words at once.
+inline void addlanes(std::uint16_t* counts, std::uint8_t bits) {
     static const auto spread = [] {
         std::array<std::array<std::uint64_t, 2>, 256> t{};
         for (int b = 0; b < 256; ++b)
@@ -90,17 +90,20 @@ void addwhites(const std::uint8_t* row, int bytes, std::uint16_t* counts) {
         return t;
     }();
     if constexpr (std::endian::native == std::endian::little) {
-        for (int i = 0; i < bytes; ++i) {
-            if (row[i] == 0) continue;
-            std::uint64_t lanes[2];
-            std::memcpy(lanes, counts + 8 * i, sizeof lanes);
-            lanes[0] += spread[row[i]][0];
-            lanes[1] += spread[row[i]][1];
-            std::memcpy(counts + 8 * i, lanes, sizeof lanes);
-        }
+        std::uint64_t lanes[2];
+        std::memcpy(lanes, counts, sizeof lanes);
+        lanes[0] += spread[bits][0];
+        lanes[1] += spread[bits][1];
+        std::memcpy(counts, lanes, sizeof lanes);
     } else {
-        for (int x = 0; x < bytes * 8; ++x) counts[x] = static_cast<std::uint16_t>(counts[x] + white(row, x));
+        for (int k = 0; k < 8; ++k) counts[k] = static_cast<std::uint16_t>(counts[k] + ((bits >> (7 - k)) & 1));
     }
+}
+
+// Adds a row's white pixels, one a column, to the column counts.
+void addwhites(const std::uint8_t* row, int bytes, std::uint16_t* counts) {
+    for (int i = 0; i < bytes; ++i)
+        if (row[i] != 0) addlanes(counts + 8 * i, row[i]);
 }
 
 // A bilevel page at any scale. Each target pixel covers the source block
@@ -178,18 +181,11 @@ void anyscale(const raster_s& page, int tw, int th, int level, QImage& out) {
     }
 }
 
-// Adds a row's black pixels, one a column, to the column counts (16-bit
-// lanes, as addwhites) and notes each byte it meets first in `touched`.
-// Bytes of white only, most of a fax, are passed over eight at a time.
+// Adds a row's black pixels, one a column, to the column counts and notes
+// each byte it meets first in `touched`. Bytes of white only, most of a
+// fax, are passed over eight at a time.
 void addblacks(const std::uint8_t* row, int bytes, std::uint16_t* counts, std::uint8_t* marked,
                std::vector<int>& touched) {
-    static const auto spread = [] {
-        std::array<std::array<std::uint64_t, 2>, 256> t{};
-        for (int b = 0; b < 256; ++b)
-            for (int i = 0; i < 8; ++i)
-                t[b][i / 4] |= static_cast<std::uint64_t>(((b >> (7 - i)) & 1) ^ 1) << (16 * (i % 4));
-        return t;
-    }();
     int i = 0;
     for (;;) {
         for (; i + 8 <= bytes; i += 8) {
@@ -197,23 +193,14 @@ void addblacks(const std::uint8_t* row, int bytes, std::uint16_t* counts, std::u
             std::memcpy(&word, row + i, sizeof word);
             if (word != ~std::uint64_t{0}) break;
         }
-        const int end = std::min(bytes, i + 8);
         if (i >= bytes) return;
-        for (; i < end; ++i) {
+        for (const int end = std::min(bytes, i + 8); i < end; ++i) {
             if (row[i] == 0xFF) continue;
             if (!marked[i]) {
                 marked[i] = 1;
                 touched.push_back(i);
             }
-            if constexpr (std::endian::native == std::endian::little) {
-                std::uint64_t lanes[2];
-                std::memcpy(lanes, counts + 8 * i, sizeof lanes);
-                lanes[0] += spread[row[i]][0];
-                lanes[1] += spread[row[i]][1];
-                std::memcpy(counts + 8 * i, lanes, sizeof lanes);
-            } else {
-                for (int k = 0; k < 8; ++k) counts[8 * i + k] = static_cast<std::uint16_t>(counts[8 * i + k] + !white(row + i, k));
-            }
+            addlanes(counts + 8 * i, static_cast<std::uint8_t>(~row[i]));
         }
     }
 }
