@@ -61,7 +61,7 @@ void releaseClipboardFacts() {
     Cache& c = cache();
     if (!c.held) return;
     c.held = false;
-    c.stale = true;
+    // The change's first watcher marks the facts stale.
     if (QClipboard* clipboard = watchedClipboard()) emit clipboard->dataChanged();
 }
 
