@@ -8,11 +8,12 @@
 
 #include "backgroundcall.h"
 #include "bxform/formcore.h"
+#include "bxform/settings.h"
 #include "bxform/startup.h"
 #include "bindingdialogs.h"
 #include "mainframe.h"
-#include "startupwarmup.h"
 #include "uikit/startchecks.h"
+#include "uikit/startupwarmup.h"
 
 namespace bxformui {
 
@@ -21,14 +22,14 @@ void applyStartupLayout(const bxform::StartupResult& start) {
 }
 
 int runForm(int argc, char** argv, const std::function<void(CMainFrame&)>& shown) {
-    CStartupWarmup warmup;
+    uikit::StartupWarmup warmup(bxform::keys::kClientConfig, bxform::keys::kClient);
     // Without a window system the missing settings are told all the same.
     uikit::checkBeforeQtEnds("bxform", &bxform::CFormStartup::missingConfiguration);
     QApplication app(argc, argv);
     warmup.applicationReady();
     // Every way out waits for the warm-up before the application goes.
     struct JoinFirst {
-        CStartupWarmup& warmup;
+        uikit::StartupWarmup& warmup;
         ~JoinFirst() { warmup.join(); }
     } joinFirst{warmup};
     QApplication::setFont(QFont(QStringLiteral("Liberation Sans"), 9));

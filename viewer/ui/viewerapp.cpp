@@ -1,17 +1,18 @@
 #include "viewerapp.h"
 
 #include <QApplication>
-#include <QFontDatabase>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "clipboardfacts.h"
 #include "mainframe.h"
+#include "uikit/startupwarmup.h"
+#include "ulvimaging/readahead.h"
 #include "viewer/app.h"
 #include "viewer/commandline.h"
+#include "viewer/wire.h"
 
 namespace viewerui {
 
@@ -21,12 +22,14 @@ int runViewer(int argc, char** argv) {
         if (i > 1) commandLine += ' ';
         commandLine += argv[i];
     }
+    uikit::StartupWarmup warmup(viewer::kClientConfigKey, viewer::kProfileKey);
     QApplication qapp(argc, argv);
-    // The font database (some milliseconds of fontconfig) is read on a
-    // thread of its own while the frame, the settings and the resources
-    // are made; the frame's first text waits for it there (its functions
-    // are thread-safe).
-    std::jthread fonts([] { QFontDatabase::families(); });
+    warmup.applicationReady();
+    // Every way out waits for the warm-up before the application goes.
+    struct JoinFirst {
+        uikit::StartupWarmup& warmup;
+        ~JoinFirst() { warmup.join(); }
+    } joinFirst{warmup};
     CMainFrame frame;
     viewer::CImgviewApp app(frame);
     // With ULV_VIEWER_PRINTER the print shows no dialog (printing.h).
@@ -40,11 +43,18 @@ int runViewer(int argc, char** argv) {
                          commandLine.c_str());
         return start.exitCode;
     }
-    if (start.rightToLeft) QApplication::setLayoutDirection(Qt::RightToLeft);
-    frame.attach(&app);
+    const viewer::CommandLine line = viewer::parseCommandLine(commandLine);
     // A print with no dialog (also beside a running viewer) shows no window.
-    const bool printsHeadless = printer && *printer && viewer::parseCommandLine(commandLine).printAndExit;
-    if (!start.printOnly && !printsHeadless) {
+    const bool printsHeadless = printer && *printer && line.printAndExit;
+    const bool shows = !start.printOnly && !printsHeadless;
+    // The page this start shows is read while its windows are made.
+    if (shows && !line.printAndExit)
+        ulvimaging::readahead(line.path.empty() ? app.programFolder() + "/blank.fax" : line.path);
+    if (start.rightToLeft) QApplication::setLayoutDirection(Qt::RightToLeft);
+    // The frame's first text is made in attach.
+    warmup.waitForFontconfig();
+    frame.attach(&app);
+    if (shows) {
         holdClipboardFacts();  // until the frame's first paint
         frame.show();
     }
@@ -53,7 +63,7 @@ int runViewer(int argc, char** argv) {
     if (frame.exitRequested()) {
         // `viewer -p` ends with 0 only when its print was made: not when
         // its file did not open, the print failed or it was cancelled.
-        if (viewer::parseCommandLine(commandLine).printAndExit && !frame.printsMade()) result = 1;
+        if (line.printAndExit && !frame.printsMade()) result = 1;
     } else {
         result = QApplication::exec();
     }

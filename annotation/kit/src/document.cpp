@@ -11,13 +11,17 @@
 
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <list>
 #include <mutex>
+#include <thread>
 
 #include "errors.h"
 #include "faxtiff/tiffpage.h"
 #include "tiffread.h"
+#include "ulvimaging/readahead.h"
 #include "w32/file.h"
 
 namespace ulvimaging {
@@ -177,6 +181,70 @@ layoutcache_c& layouts() {
     return cache;
 }
 
+// The page read ahead (readahead.h): one page of one file, read on a thread
+// of its own. The file's identity is known once the thread has opened it,
+// the page once it is read; a display asking for that page of that file
+// waits for the read under way rather than reading the page beside it.
+class aheadpage_c {
+public:
+    // The layouts the thread keeps outlive it.
+    aheadpage_c() { layouts(); }
+    ~aheadpage_c() {
+        if (thread_.joinable()) thread_.join();
+    }
+
+    void start(std::string path);
+
+    // The page `page` of the file of identity `id`, moved into out.
+    bool take(const identity_s& id, int page, raster_s& out) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return state_ != state_e::opening; });
+        if (state_ == state_e::idle || !(id_ == id) || page != kPage) return false;
+        changed_.wait(lock, [this] { return state_ != state_e::reading; });
+        if (state_ != state_e::kept || !(id_ == id)) return false;
+        out = std::move(raster_);
+        raster_ = raster_s{};
+        state_ = state_e::idle;
+        return true;
+    }
+
+    // The thread's steps: the file opened, then the page read (or nothing).
+    void opened(const identity_s& id) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        id_ = id;
+        state_ = state_e::reading;
+        changed_.notify_all();
+    }
+    void finish(raster_s* page) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (page) raster_ = std::move(*page);
+        state_ = page ? state_e::kept : state_e::idle;
+        changed_.notify_all();
+    }
+
+    bool kept() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return state_ != state_e::opening && state_ != state_e::reading; });
+        return state_ == state_e::kept;
+    }
+
+    static constexpr int kPage = 0;
+
+private:
+    enum class state_e { idle, opening, reading, kept };
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    state_e state_ = state_e::idle;
+    identity_s id_;
+    raster_s raster_;
+    std::thread thread_;
+};
+
+aheadpage_c& aheadpages() {
+    static aheadpage_c store;
+    return store;
+}
+
 // The fax library's page readers, one a file and thread: each remembers
 // where the page it read last lies, so that pages of several faxes read in
 // turn are each found from the one before in its own file. They keep no page
@@ -238,6 +306,15 @@ public:
         if (bytes_.fd >= 0) ::close(bytes_.fd);
     }
     bool ok() const { return tif_ != nullptr; }
+    const identity_s& identity() const { return id_; }
+
+    // Whether a page may be read ahead: a bilevel page of a whole file that
+    // libtiff reads. Pages of the fax library are not: it opens its files
+    // exclusively, which would refuse a display's open beside it.
+    bool aheadable(int page) const {
+        return bytes_.fd >= 0 && whole_ && valid(page) && layout_->pages[page].bilevel && !layout_->pages[page].fax;
+    }
+    bool ahead(int page, raster_s& out) override { return aheadable(page) && aheadpages().take(id_, page, out); }
 
     std::vector<pageinfo_s> scan() override {
         if (!tif_) return {};
@@ -584,7 +661,8 @@ std::unique_ptr<source_i> frombytes(std::string bytes) {
 
 // A file, or the bytes at offset..offset+length of one: a TIFF read where it
 // lies, another image read into memory (at most 512 MB).
-std::unique_ptr<source_i> fromfile(const reference_s& ref) {
+// tiffonly: nothing but a TIFF is read (no other image is read into memory).
+std::unique_ptr<source_i> fromfile(const reference_s& ref, bool tiffonly = false) {
     const int fd = w32::files::openForReading(ref.path);
     if (fd < 0) return nullptr;
     struct stat st {};
@@ -608,9 +686,51 @@ std::unique_ptr<source_i> fromfile(const reference_s& ref) {
         return s;
     }
     std::string bytes;
-    const bool read = k == kind_e::Other && length <= kMaxBytes && readat(fd, offset, length, bytes);
+    const bool read = !tiffonly && k == kind_e::Other && length <= kMaxBytes && readat(fd, offset, length, bytes);
     ::close(fd);
     return read ? fromimagebytes(bytes) : nullptr;
+}
+
+// The thread's work: the file's directories (kept in the layouts, for the
+// display's open) and its first page.
+void readpageahead(aheadpage_c& store, std::string path) {
+    try {
+        reference_s ref;
+        ref.path = std::move(path);
+        std::unique_ptr<source_i> src = fromfile(ref, true);
+        auto* tiff = dynamic_cast<tiffsource_c*>(src.get());
+        if (!tiff) return store.finish(nullptr);
+        store.opened(tiff->identity());
+        std::vector<pageinfo_s> info = tiff->scan();
+        raster_s page;
+        if (info.empty() || !tiff->aheadable(aheadpage_c::kPage) ||
+            !tiff->decode(aheadpage_c::kPage, page, info[aheadpage_c::kPage]) || !page.bilevel)
+            return store.finish(nullptr);
+        store.finish(&page);
+    } catch (const std::exception&) {
+        store.finish(nullptr);
+    }
+}
+
+void aheadpage_c::start(std::string path) {
+    std::thread done;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (state_ == state_e::opening || state_ == state_e::reading) return;
+        raster_ = raster_s{};  // a page no display took
+        state_ = state_e::opening;
+        done = std::move(thread_);
+    }
+    if (done.joinable()) done.join();  // it has finished its work
+    std::thread read;
+    try {
+        read = std::thread(readpageahead, std::ref(*this), std::move(path));
+    } catch (const std::exception&) {
+        finish(nullptr);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    thread_ = std::move(read);
 }
 
 }  // namespace
@@ -669,12 +789,16 @@ const raster_s* Document::raster() {
     cached_ = -1;
     raster_.dark = 0xFF000000u;
     raster_.light = 0xFFFFFFFFu;
-    if (!source_->decode(current_, raster_, pages_[current_])) return nullptr;
+    if (!source_->ahead(current_, raster_) && !source_->decode(current_, raster_, pages_[current_])) return nullptr;
     // What was decoded is what is shown.
     pages_[current_].width = raster_.width;
     pages_[current_].height = raster_.height;
     cached_ = current_;
     return &raster_;
 }
+
+void readahead(const std::string& path) { aheadpages().start(path); }
+
+bool readaheadkept() { return aheadpages().kept(); }
 
 }  // namespace ulvimaging

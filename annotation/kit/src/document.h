@@ -74,6 +74,9 @@ public:
     virtual std::vector<pageinfo_s> scan() = 0;
     virtual bool decode(int page, raster_s& out, pageinfo_s& info) = 0;
     virtual bool coded(int, codedpage_s&) { return false; }
+    // The page read ahead for this source's file (readahead.h), moved into
+    // out; false when none was.
+    virtual bool ahead(int, raster_s&) { return false; }
 };
 
 }  // namespace ulvimaging

@@ -11,13 +11,16 @@
 
 #include <tiffio.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,7 @@
 #include "targetrig.h"
 #include "ulvimaging/handles.h"
 #include "ulvimaging/imaging.h"
+#include "ulvimaging/readahead.h"
 
 namespace {
 
@@ -377,6 +381,61 @@ TEST_F(Kit, APageHeldKeepsItsPixelsThroughLaterLoads) {
     }
     qq_DeleteBitmap(shown);
     qq_CloseFile(h);
+}
+
+// The first page read ahead while a program starts is what its display
+// shows: the page of the file as the file is then, whatever was read ahead.
+TEST_F(Kit, APageReadAheadIsThePageOfTheFileAsItIsShown) {
+    const std::string g4 = gs("tiffg4", "g4.tif", "-r204x196");
+    const std::string other = gs("tiffg4", "other.tif", "-r204x98");
+    const auto want = libtiffpixels(g4, 0);
+    ASSERT_FALSE(want.empty());
+    ASSERT_NE(libtiffpixels(other, 0), want);
+
+    ulvimaging::readahead(g4);
+    EXPECT_TRUE(ulvimaging::readaheadkept());
+    EXPECT_EQ(kitpixels(g4, -1), want);
+    EXPECT_FALSE(ulvimaging::readaheadkept()) << "the display did not take the page read ahead";
+
+    const std::string shown = box.path("shown.tif");
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+    } changes[] = {
+        {"replaced by another file", [&] {
+             ASSERT_TRUE(faxtest::writefile(shown + ".new", faxtest::readfile(other)));
+             ASSERT_EQ(std::rename((shown + ".new").c_str(), shown.c_str()), 0);
+         }},
+        {"rewritten in place", [&] {
+             const std::string bytes = faxtest::readfile(other);
+             const int fd = ::open(shown.c_str(), O_WRONLY | O_TRUNC);
+             ASSERT_GE(fd, 0);
+             ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+             ::close(fd);
+         }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.change);
+        ASSERT_TRUE(faxtest::writefile(shown, faxtest::readfile(g4)));
+        ulvimaging::readahead(shown);
+        ASSERT_TRUE(ulvimaging::readaheadkept());
+        c.apply();
+        EXPECT_EQ(kitpixels(shown, -1), libtiffpixels(other, 0));
+    }
+
+    // What is not read ahead is shown as ever: a fax of the fax library, no
+    // file, a FIFO (never waited for), a PNG.
+    const std::string mh = gs("tiffg3", "mh.tif", "-r204x196");
+    const std::string fifo = box.path("fifo.tif");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string png = box.path("page.png");
+    ASSERT_TRUE(QImage(40, 30, QImage::Format_RGB32).save(QString::fromStdString(png)));
+    for (const std::string& path : {mh, box.path("missing.tif"), fifo, png}) {
+        SCOPED_TRACE(path);
+        ulvimaging::readahead(path);
+        EXPECT_FALSE(ulvimaging::readaheadkept());
+    }
+    EXPECT_EQ(kitpixels(mh, -1), libtiffpixels(mh, 0));
 }
 
 // The display's scaling by its definition, pixel by pixel: a target pixel

@@ -1,4 +1,4 @@
-#include "startupwarmup.h"
+#include "uikit/startupwarmup.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -8,18 +8,16 @@
 #include <QImage>
 #include <QImageReader>
 
-#include "bxform/settings.h"
 #include "ulvhlps/registry.h"
 
-namespace bxformui {
+namespace uikit {
 
-CStartupWarmup::CStartupWarmup()
-    : system_([] {
-          // The two registry hives stay open for the process once opened.
+StartupWarmup::StartupWarmup(const char16_t* machineKey, const char16_t* userKey)
+    : system_([machineKey, userKey] {
           ulvhlps::registry_c machine(ulvhlps::registry_c::localmachine);
-          machine.open(bxform::keys::kClientConfig, ulvhlps::registry_c::readaccess);
+          machine.open(machineKey, ulvhlps::registry_c::readaccess);
           ulvhlps::registry_c user(ulvhlps::registry_c::currentuser);
-          user.open(bxform::keys::kClient, ulvhlps::registry_c::readaccess);
+          user.open(userKey, ulvhlps::registry_c::readaccess);
       }),
       fontconfigDone_(fontconfigReady_.get_future().share()),
       fonts_([this] {
@@ -27,9 +25,9 @@ CStartupWarmup::CStartupWarmup()
           fontconfigReady_.set_value();
       }) {}
 
-CStartupWarmup::~CStartupWarmup() { join(); }
+StartupWarmup::~StartupWarmup() { join(); }
 
-void CStartupWarmup::applicationReady() {
+void StartupWarmup::applicationReady() {
     if (qt_.joinable()) return;
     qt_ = std::thread([this] {
         // The font database reads what fontconfig has prepared.
@@ -50,13 +48,13 @@ void CStartupWarmup::applicationReady() {
     });
 }
 
-void CStartupWarmup::waitForFontconfig() { fontconfigDone_.wait(); }
+void StartupWarmup::waitForFontconfig() { fontconfigDone_.wait(); }
 
-void CStartupWarmup::join() {
+void StartupWarmup::join() {
     if (images_.joinable()) images_.join();
     if (qt_.joinable()) qt_.join();
     if (fonts_.joinable()) fonts_.join();
     if (system_.joinable()) system_.join();
 }
 
-}  // namespace bxformui
+}  // namespace uikit
