@@ -17,6 +17,8 @@ namespace {
 std::u16string u16(const QString& s) { return s.toStdU16String(); }
 
 // The bar font: 8.5-point Tahoma, else 8-point Verdana, else the default.
+constexpr Qt::ToolBarAreas kTopBottom = Qt::TopToolBarArea | Qt::BottomToolBarArea;
+
 QFont barFont(const QFont& fallback) {
     const QStringList families = QFontDatabase::families();
     if (families.contains(QStringLiteral("Tahoma"))) {
@@ -196,77 +198,104 @@ CMainBar::CMainBar(const QString& title, QWidget* parent) : QToolBar(title, pare
 }
 
 CFrameBars::CFrameBars(QMainWindow& window, const ulvhlps::res::resourcemodule* module,
-                       const std::function<QString(int)>& text, CommandHandler handler)
-    : module_(module), handler_(std::move(handler)) {
-    auto caption = [&text](int id, const char* fallback) {
-        QString t = text(id);
-        return t.isEmpty() ? QString::fromLatin1(fallback) : t;
-    };
-    const QFont font = barFont(window.font());
-    constexpr Qt::ToolBarAreas kTopBottom = Qt::TopToolBarArea | Qt::BottomToolBarArea;
-
+                       const std::function<QString(int)>& text, CommandHandler handler, bool holdHidden)
+    : module_(module), handler_(std::move(handler)), window_(&window), text_(text), font_(barFont(window.font())) {
     main_ = new CMainBar(caption(200, "Main"), &window);
     main_->setObjectName(QStringLiteral("bar%1").arg(kMainBar));
     main_->setAllowedAreas(kTopBottom);
     main_->zoomBox()->Fill(text);
-    main_->zoomBox()->setFont(font);
+    main_->zoomBox()->setFont(font_);
     fillBar(main_, 128, {{22, main_->zoomBox()}});
     bars_[kMainBar] = main_;
     window.addToolBar(Qt::TopToolBarArea, main_);
 
-    struct Spec {
-        int id, resource, caption;
-        const char* fallback;
-        bool topBottom;
-    } specs[] = {{kPaletteBar, 167, 202, "Palette", false},
-                 {kTextBar, 175, 204, "Text", true},
-                 {kLineStyleBar, 173, 205, "Line style", true},
-                 {kColourBar, 177, 203, "Colour", false},
-                 {kFurtherBar, 179, 206, "Selection", false}};
-    for (const Spec& s : specs) {
-        auto* bar = new QToolBar(caption(s.caption, s.fallback), &window);
-        bar->setObjectName(QStringLiteral("bar%1").arg(s.id));
-        bar->setFont(font);
-        if (s.topBottom) bar->setAllowedAreas(kTopBottom);
-        std::map<int, QWidget*> boxes;
-        if (s.id == kTextBar) {
-            fontName_ = new QComboBox(bar);
-            fontName_->setObjectName(QStringLiteral("fontname35100"));
-            fontName_->setFixedWidth(180);
-            fontName_->setMaxVisibleItems(14);
-            // The scalable font families for Latin text (fontconfig's).
-            for (const QString& family : QFontDatabase::families(QFontDatabase::Latin))
-                if (QFontDatabase::isScalable(family)) fontName_->addItem(family);
-            fontName_->setCurrentIndex(fontName_->count() ? 0 : -1);
-            QObject::connect(fontName_, qOverload<int>(&QComboBox::activated), bar,
-                             [this](int) { handler_(35100); });
-            fontSize_ = new CFontBox(bar);
-            fontSize_->setFixedWidth(80);
-            fontSize_->onChange = [this] { handler_(35101); };
-            fontName_->setFont(font);
-            fontSize_->setFont(font);
-            boxes = {{0, fontName_}, {1, fontSize_}};
-        } else if (s.id == kLineStyleBar) {
-            line_ = new CSLineBox(bar);
-            line_->setFixedWidth(80);
-            line_->setFont(font);
-            QObject::connect(line_, qOverload<int>(&QComboBox::activated), bar, [this](int) { handler_(35150); });
-            boxes = {{0, line_}};
-        }
-        fillBar(bar, s.resource, boxes);
-        bars_[s.id] = bar;
-    }
     // Three rows, so that a window 1024 pixels wide shows every button and
     // none hides behind a bar's extension: the main bar; the page bar
     // (insertPageBar), the palette and the selection bar; the text,
-    // line-style and colour bars.
+    // line-style and colour bars. The views show the palette bars as the
+    // tool-bar mode asks.
+    for (int id : {kPaletteBar, kTextBar, kLineStyleBar, kColourBar, kFurtherBar}) makeBar(id);
+    fillBar(kPaletteBar);
     for (int id : std::initializer_list<int>{0, kPaletteBar, kFurtherBar, 0, kTextBar, kLineStyleBar, kColourBar}) {
         if (id) window.addToolBar(Qt::TopToolBarArea, bars_[id]);
         else window.addToolBarBreak(Qt::TopToolBarArea);
     }
-    // The views show the palette bars as the tool-bar mode asks.
     for (int id : {kFurtherBar, kPaletteBar, kColourBar, kTextBar, kLineStyleBar}) bars_[id]->hide();
+    held_ = true;
+    if (!holdHidden) buildHeld();
 }
+
+QString CFrameBars::caption(int id, const char* fallback) const {
+    QString t = text_ ? text_(id) : QString();
+    return t.isEmpty() ? QString::fromLatin1(fallback) : t;
+}
+
+namespace {
+
+const struct {
+    int id, resource, caption;
+    const char* fallback;
+    bool topBottom;
+} kBarSpecs[] = {{CFrameBars::kPaletteBar, 167, 202, "Palette", false},
+                 {CFrameBars::kTextBar, 175, 204, "Text", true},
+                 {CFrameBars::kLineStyleBar, 173, 205, "Line style", true},
+                 {CFrameBars::kColourBar, 177, 203, "Colour", false},
+                 {CFrameBars::kFurtherBar, 179, 206, "Selection", false}};
+
+}  // namespace
+
+void CFrameBars::makeBar(int id) {
+    for (const auto& s : kBarSpecs) {
+        if (s.id != id) continue;
+        auto* bar = new QToolBar(caption(s.caption, s.fallback), window_);
+        bar->setObjectName(QStringLiteral("bar%1").arg(s.id));
+        bar->setFont(font_);
+        if (s.topBottom) bar->setAllowedAreas(kTopBottom);
+        bars_[s.id] = bar;
+    }
+}
+
+void CFrameBars::fillBar(int id) {
+    QToolBar* bar = bars_.at(id);
+    std::map<int, QWidget*> boxes;
+    if (id == kTextBar) {
+        fontName_ = new QComboBox(bar);
+        fontName_->setObjectName(QStringLiteral("fontname35100"));
+        fontName_->setFixedWidth(180);
+        fontName_->setMaxVisibleItems(14);
+        // The scalable font families for Latin text (fontconfig's).
+        for (const QString& family : QFontDatabase::families(QFontDatabase::Latin))
+            if (QFontDatabase::isScalable(family)) fontName_->addItem(family);
+        fontName_->setCurrentIndex(fontName_->count() ? 0 : -1);
+        QObject::connect(fontName_, qOverload<int>(&QComboBox::activated), bar, [this](int) { handler_(35100); });
+        fontSize_ = new CFontBox(bar);
+        fontSize_->setFixedWidth(80);
+        fontSize_->onChange = [this] { handler_(35101); };
+        fontName_->setFont(font_);
+        fontSize_->setFont(font_);
+        boxes = {{0, fontName_}, {1, fontSize_}};
+    } else if (id == kLineStyleBar) {
+        line_ = new CSLineBox(bar);
+        line_->setFixedWidth(80);
+        line_->setFont(font_);
+        QObject::connect(line_, qOverload<int>(&QComboBox::activated), bar, [this](int) { handler_(35150); });
+        boxes = {{0, line_}};
+    }
+    for (const auto& s : kBarSpecs)
+        if (s.id == id) fillBar(bar, s.resource, boxes);
+}
+
+void CFrameBars::buildHeld() const {
+    if (!held_) return;
+    held_ = false;
+    // The bars are in their places (hidden) from the start: only their
+    // buttons and boxes are made here.
+    auto* self = const_cast<CFrameBars*>(this);
+    for (int id : {kTextBar, kLineStyleBar, kColourBar, kFurtherBar}) self->fillBar(id);
+    if (built_) built_();
+}
+
+void CFrameBars::onHeldBuilt(std::function<void()> built) { built_ = std::move(built); }
 
 void CFrameBars::fillBar(QToolBar* bar, int resource, const std::map<int, QWidget*>& boxes) {
     if (!module_) return;
@@ -316,16 +345,21 @@ void CFrameBars::fillBar(QToolBar* bar, int resource, const std::map<int, QWidge
 }
 
 void CFrameBars::insertPageBar(QMainWindow& window, QToolBar* pageBar) const {
-    window.insertToolBar(bar(kPaletteBar), pageBar);
+    window.insertToolBar(bars_.at(kPaletteBar), pageBar);
 }
 
 QToolBar* CFrameBars::bar(int id) const {
+    if (held_ && id != kMainBar && id != kPaletteBar) buildHeld();
     auto it = bars_.find(id);
     return it == bars_.end() ? nullptr : it->second;
 }
 
 QAction* CFrameBars::action(int command) const {
     auto it = actions_.find(command);
+    if (it == actions_.end() && held_) {
+        buildHeld();
+        it = actions_.find(command);
+    }
     return it == actions_.end() ? nullptr : it->second;
 }
 

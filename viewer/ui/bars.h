@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QFont>
 #include <QStyledItemDelegate>
 #include <QToolBar>
 
@@ -107,30 +108,51 @@ public:
     };
     // Creates the bars on the window from the module's tool bars 128, 167,
     // 175, 173, 177 and 179 (a missing one gives an empty bar), their
-    // captions 200 and 202..206 through `text`.
+    // captions 200 and 202..206 through `text`. With `holdHidden` the
+    // buttons and boxes of the bars that start hidden until a tool asks for
+    // them (text, line style, colour, selection) are made only when first
+    // asked for (bar, action) or at buildHeld: a start shows its window
+    // without them. The bars themselves are in their places from the start.
     CFrameBars(QMainWindow& window, const ulvhlps::res::resourcemodule* module,
-               const std::function<QString(int)>& text, CommandHandler handler);
+               const std::function<QString(int)>& text, CommandHandler handler, bool holdHidden = false);
+    // Fills the bars held back; then calls the handler given to onHeldBuilt.
+    void buildHeld() const;
+    void onHeldBuilt(std::function<void()> built);
+    bool held() const { return held_; }
 
     // Puts the page bar at the start of the palette's row.
     void insertPageBar(QMainWindow& window, QToolBar* pageBar) const;
 
     CMainBar* mainBar() const { return main_; }
+    // A bar held back is filled first.
     QToolBar* bar(int id) const;
     CZoomBox* zoomBox() const { return main_->zoomBox(); }
+    // Null while their bars are held back.
     QComboBox* fontNameBox() const { return fontName_; }
     CFontBox* fontSizeBox() const { return fontSize_; }
     CSLineBox* lineBox() const { return line_; }
-    // The button of a command, null when no bar has it.
+    // The button of a command, null when no bar has it (bars held back are
+    // made first).
     QAction* action(int command) const;
+    // The buttons of the bars made so far.
     const std::map<int, QAction*>& actions() const { return actions_; }
 
 private:
     // The buttons of tool-bar resource `resource`; a box takes the place
     // (a separator in the resource) of the button index it is keyed by.
     void fillBar(QToolBar* bar, int resource, const std::map<int, QWidget*>& boxes);
+    // Makes one of the bars under the main bar, empty; fills it.
+    void makeBar(int id);
+    void fillBar(int id);
+    QString caption(int id, const char* fallback) const;
 
     const ulvhlps::res::resourcemodule* module_;
     CommandHandler handler_;
+    QMainWindow* window_;
+    std::function<QString(int)> text_;
+    QFont font_;
+    mutable bool held_ = false;
+    std::function<void()> built_;
     CMainBar* main_ = nullptr;
     std::map<int, QToolBar*> bars_;
     std::map<int, QAction*> actions_;

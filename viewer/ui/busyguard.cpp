@@ -48,6 +48,11 @@ BusyGuard::~BusyGuard() {
     window_.menuBar()->update();
 }
 
+void BusyGuard::coverBars(QMainWindow& window) {
+    if (depth(window) == 0) return;
+    for (QToolBar* bar : window.findChildren<QToolBar*>()) turnOff(bar);
+}
+
 bool BusyGuard::isBusy(const QMainWindow& window) { return depth(window) > 0; }
 
 }  // namespace viewerui

@@ -18,6 +18,8 @@ public:
     // True while a guard of the window lives (the window then ignores the
     // user's Close).
     static bool isBusy(const QMainWindow& window);
+    // Tool bars made while a guard lives are turned off with the others.
+    static void coverBars(QMainWindow& window);
 
 private:
     QMainWindow& window_;

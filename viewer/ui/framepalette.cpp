@@ -248,13 +248,21 @@ CFramePalette::CFramePalette(Frame frame, viewer::CImgviewApp* app) : frame_(std
     auto text = [this](int id) {
         return app_ ? QString::fromStdU16String(app_->LoadViewerString(w32::UINT(id))) : QString();
     };
-    bars_ = std::make_unique<CFrameBars>(*frame_.window, module_.get(), text, frame_.command);
+    bars_ = std::make_unique<CFrameBars>(*frame_.window, module_.get(), text, frame_.command, frame_.holdHiddenBars);
     auto message = [this](int id) {
         if (frame_.message) frame_.message(id);
     };
     bars_->zoomBox()->onMessage = message;
     bars_->zoomBox()->onApply = [this](int) { frame_.command(kZoomBox); };
-    bars_->fontSizeBox()->onMessage = message;
+    if (bars_->held()) {
+        bars_->onHeldBuilt([this, message] {
+            bars_->fontSizeBox()->onMessage = message;
+            refresh();  // the new buttons' and boxes' states
+            if (frame_.heldBuilt) frame_.heldBuilt();
+        });
+    } else {
+        bars_->fontSizeBox()->onMessage = message;
+    }
     const viewer::PaletteBarPos pos = viewer::readPaletteBarPos();
     showText_ = pos.showTextBar != 0;
     showColour_ = pos.showColorBar != 0;
@@ -445,7 +453,7 @@ void CFramePalette::fontFace() {
 
 void CFramePalette::fontSize() {
     const std::int16_t view = viewHandle();
-    const int size = bars_->fontSizeBox()->GetSize();
+    const int size = bars_->fontSizeBox() ? bars_->fontSizeBox()->GetSize() : 0;
     if (view < 0 || size <= 0) return;
     changeNotesForTool(view, state_.tool == Note, editingNote(), [size](_ann_post_record_struct& post) {
         post.font.lfHeight = size;
@@ -455,7 +463,7 @@ void CFramePalette::fontSize() {
 
 void CFramePalette::lineWidth() {
     const std::int16_t view = viewHandle();
-    if (view < 0) return;
+    if (view < 0 || !bars_->lineBox()) return;
     const int width = bars_->lineBox()->GetWidth();
     const AttributeTarget target = viewer::lineWidthTarget(state_.tool, state_.selectedKind);
     auto set = [width](_ann_base_record_struct&, _ann_arow_record_struct* arrow, _ann_rect_record_struct* rect,
@@ -514,11 +522,11 @@ void CFramePalette::refresh() {
             box->setCurrentIndex(at);
         }
     }
-    if (boxes.setSize) {
+    if (boxes.setSize && bars_->fontSizeBox()) {
         if (boxes.size) bars_->fontSizeBox()->SetSize(*boxes.size);
         else bars_->fontSizeBox()->ClearSize();
     }
-    if (boxes.setWidth) bars_->lineBox()->SelectWidth(boxes.width.value_or(-1));
+    if (boxes.setWidth && bars_->lineBox()) bars_->lineBox()->SelectWidth(boxes.width.value_or(-1));
     updateStates();
 }
 
@@ -526,26 +534,26 @@ bool CFramePalette::paletteBarVisible() const { return !bars_->bar(CFrameBars::k
 
 void CFramePalette::showPaletteBars(bool show) {
     QToolBar* palette = bars_->bar(CFrameBars::kPaletteBar);
-    QToolBar* text = bars_->bar(CFrameBars::kTextBar);
-    QToolBar* colour = bars_->bar(CFrameBars::kColourBar);
-    QToolBar* line = bars_->bar(CFrameBars::kLineStyleBar);
+    // A bar held back is filled only to be shown; held back, it is hidden.
+    auto shown = [this](int id, bool visible) {
+        if (visible || !bars_->held()) bars_->bar(id)->setVisible(visible);
+    };
+    auto visible = [this](int id) { return barVisible(id); };
     if (show) {
         const bool wasHidden = palette->isHidden();
         palette->show();
-        text->setVisible(showText_);
-        colour->setVisible(showColour_);
-        line->setVisible(showLine_);
+        shown(CFrameBars::kTextBar, showText_);
+        shown(CFrameBars::kColourBar, showColour_);
+        shown(CFrameBars::kLineStyleBar, showLine_);
         if (wasHidden) refresh();
     } else {
         if (!palette->isHidden()) {
-            showText_ = !text->isHidden();
-            showColour_ = !colour->isHidden();
-            showLine_ = !line->isHidden();
+            showText_ = visible(CFrameBars::kTextBar);
+            showColour_ = visible(CFrameBars::kColourBar);
+            showLine_ = visible(CFrameBars::kLineStyleBar);
         }
         palette->hide();
-        text->hide();
-        colour->hide();
-        line->hide();
+        for (int id : {CFrameBars::kTextBar, CFrameBars::kColourBar, CFrameBars::kLineStyleBar}) shown(id, false);
     }
     updateStates();
 }
@@ -562,6 +570,8 @@ void CFramePalette::toggleBar(int id) {
 }
 
 bool CFramePalette::barVisible(int id) const {
+    // A bar held back is hidden (and left unfilled by the asking).
+    if (bars_->held() && id != CFrameBars::kMainBar && id != CFrameBars::kPaletteBar) return false;
     QToolBar* bar = bars_->bar(id);
     return bar && !bar->isHidden();
 }
@@ -590,8 +600,8 @@ void CFramePalette::setThumbnailFlag(bool on) {
     bars_->mainBar()->setEnabled(!on);
     bars_->zoomBox()->setEnabled(!on && hasView);
     if (bars_->fontNameBox()) bars_->fontNameBox()->setEnabled(!on);
-    bars_->fontSizeBox()->setEnabled(!on);
-    bars_->lineBox()->setEnabled(!on);
+    if (bars_->fontSizeBox()) bars_->fontSizeBox()->setEnabled(!on);
+    if (bars_->lineBox()) bars_->lineBox()->setEnabled(!on);
     updateStates();
 }
 
@@ -621,8 +631,8 @@ void CFramePalette::updateStates() {
     }
     const bool notes = !thumbnail_ && state_.counts(Note);
     if (bars_->fontNameBox()) bars_->fontNameBox()->setEnabled(notes);
-    bars_->fontSizeBox()->setEnabled(notes);
-    bars_->lineBox()->setEnabled(!thumbnail_ && state_.counts(Arrow));
+    if (bars_->fontSizeBox()) bars_->fontSizeBox()->setEnabled(notes);
+    if (bars_->lineBox()) bars_->lineBox()->setEnabled(!thumbnail_ && state_.counts(Arrow));
 }
 
 void CFramePalette::applyMenuImages(const std::map<int, QAction*>& actions) const {

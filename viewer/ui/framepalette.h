@@ -34,6 +34,10 @@ public:
         std::function<void(int textId)> message;
         std::function<bool(int command)> enabled;  // the frame's other commands
         std::function<bool(int command)> checked;
+        // The bars that start hidden are made when first asked for, or at
+        // the bars' buildHeld (CFrameBars); then `heldBuilt` is called.
+        bool holdHiddenBars = false;
+        std::function<void()> heldBuilt;
     };
     CFramePalette(Frame frame, viewer::CImgviewApp* app);
     ~CFramePalette();

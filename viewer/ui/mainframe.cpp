@@ -178,6 +178,8 @@ void CMainFrame::buildToolBar() {
     frame.message = [this](int id) { messageBox(app_->LoadViewerString(w32::UINT(id)), u"", false); };
     frame.enabled = [this](int command) { return isCommandEnabled(command); };
     frame.checked = [this](int command) { return isCommandChecked(command); };
+    frame.holdHiddenBars = holdBars_;
+    frame.heldBuilt = [this] { BusyGuard::coverBars(*this); };
     palette_ = std::make_unique<CFramePalette>(std::move(frame), app_);
     mainBar_ = palette_->bars().mainBar();
     palette_->applyMenuImages(actions_);
@@ -609,10 +611,13 @@ viewer::WindowPlacement CMainFrame::currentPlacement() const {
 
 bool CMainFrame::event(QEvent* e) {
     // Once the paint that puts the window on the screen is done, the
-    // clipboard's facts may be read.
+    // clipboard's facts may be read and the bars held back are made.
     if (e->type() == QEvent::Paint && !painted_) {
         painted_ = true;
-        QTimer::singleShot(0, this, [] { releaseClipboardFacts(); });
+        QTimer::singleShot(0, this, [this] {
+            releaseClipboardFacts();
+            if (palette_) palette_->bars().buildHeld();
+        });
     }
     return QMainWindow::event(e);
 }

@@ -37,6 +37,9 @@ public:
 
     // Binds the core once it exists; builds the menus from its texts.
     void attach(viewer::CImgviewApp* app);
+    // Before attach: the tool bars that start hidden are made once the
+    // window is first on the screen (or when first asked for), not before.
+    void holdHiddenBars() { holdBars_ = true; }
 
     // IViewerActions
     int openDocument(const std::string& path) override;
@@ -120,6 +123,7 @@ private:
     int lastDocument_ = 0;
     bool exitRequested_ = false;
     bool painted_ = false;  // the window was first painted
+    bool holdBars_ = false;
     int printsMade_ = 0;
     bool printMissed_ = false;
 };

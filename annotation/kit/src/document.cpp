@@ -702,9 +702,9 @@ void readpageahead(aheadpage_c& store, std::string path) {
         if (!tiff) return store.finish(nullptr);
         store.opened(tiff->identity());
         std::vector<pageinfo_s> info = tiff->scan();
+        if (info.empty() || !tiff->aheadable(aheadpage_c::kPage)) return store.finish(nullptr);
         raster_s page;
-        if (info.empty() || !tiff->aheadable(aheadpage_c::kPage) ||
-            !tiff->decode(aheadpage_c::kPage, page, info[aheadpage_c::kPage]) || !page.bilevel)
+        if (!tiff->decode(aheadpage_c::kPage, page, info[aheadpage_c::kPage]) || !page.bilevel)
             return store.finish(nullptr);
         store.finish(&page);
     } catch (const std::exception&) {

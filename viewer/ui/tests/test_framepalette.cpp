@@ -9,9 +9,13 @@
 #include <QDialog>
 #include <QImage>
 #include <QTimer>
+#include <QComboBox>
 #include <QToolBar>
 
 #include <cstring>
+#include <map>
+#include <tuple>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -276,6 +280,78 @@ TEST_F(FramePaletteTest, ThumbnailsDisableThePalette) {
     EXPECT_FALSE(frame->palette()->bars().action(35010)->isEnabled());
     frame->setThumbnailFlag(false);
     EXPECT_TRUE(frame->palette()->bars().action(35010)->isEnabled());
+}
+
+// What the bars show: each button's state and each bar's place.
+struct BarsFacts {
+    std::map<QString, std::tuple<bool, bool, bool, bool>> buttons;  // enabled, checkable, checked, has an image
+    std::map<QString, QRect> places;
+    std::map<QString, std::tuple<int, int, bool>> boxes;  // items, current, enabled
+    bool operator==(const BarsFacts&) const = default;
+};
+
+BarsFacts barsFacts(viewerui::CMainFrame& frame) {
+    BarsFacts f;
+    auto& bars = frame.palette()->bars();
+    for (auto& [command, action] : bars.actions())
+        f.buttons[action->objectName()] = {action->isEnabled(), action->isCheckable(), action->isChecked(),
+                                           !action->icon().isNull()};
+    for (QToolBar* bar : frame.findChildren<QToolBar*>()) f.places[bar->objectName()] = bar->isHidden() ? QRect() : bar->geometry();
+    for (QComboBox* box : {static_cast<QComboBox*>(bars.fontNameBox()), static_cast<QComboBox*>(bars.fontSizeBox()),
+                           static_cast<QComboBox*>(bars.lineBox())})
+        if (box) f.boxes[box->objectName() + QString::number(f.boxes.size())] = {box->count(), box->currentIndex(), box->isEnabled()};
+    return f;
+}
+
+// A start shows its window before it fills the bars that wait hidden for a
+// tool; filled then, or when first asked for, they end as bars filled at once.
+TEST(FramePaletteHeld, BarsHeldBackEndAsBarsMadeAtOnce) {
+    ulvtest::Sandbox box;
+    app();
+    viewertest::setClientLanguage();
+    struct Started {
+        std::unique_ptr<viewer::CImgviewApp> core;
+        std::unique_ptr<viewerui::CMainFrame> frame;  // goes first
+    };
+    auto start = [](bool hold) {
+        Started s;
+        s.frame = std::make_unique<viewerui::CMainFrame>();
+        s.core = std::make_unique<viewer::CImgviewApp>(*s.frame, VIEWER_BIN_DIR);
+        EXPECT_TRUE(s.core->InitInstance("").run);
+        if (hold) s.frame->holdHiddenBars();
+        s.frame->attach(s.core.get());
+        s.frame->show();
+        EXPECT_GT(s.frame->openDocument(viewerui::kBlankPage), 0);
+        return s;
+    };
+    BarsFacts atOnce;
+    {
+        auto [core, frame] = start(false);
+        QApplication::processEvents();
+        atOnce = barsFacts(*frame);
+        ASSERT_NE(frame->palette()->bars().fontNameBox(), nullptr);
+    }
+    {
+        auto [core, frame] = start(true);
+        auto& bars = frame->palette()->bars();
+        EXPECT_TRUE(bars.held());
+        EXPECT_EQ(bars.fontSizeBox(), nullptr);
+        EXPECT_EQ(bars.actions().count(35152), 0u) << "a held bar's button was made";
+        // The first paint's turn fills them.
+        for (int i = 0; i < 100 && bars.held(); ++i) QApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_FALSE(bars.held());
+        EXPECT_TRUE(barsFacts(*frame) == atOnce) << "the bars filled late differ from the bars made at once";
+    }
+    {
+        // Asked for before the first paint: the text bar shown by its command.
+        auto [core, frame] = start(true);
+        frame->OnCommand(35343);
+        EXPECT_FALSE(frame->palette()->bars().held());
+        QToolBar* text = frame->palette()->bars().bar(viewerui::CFrameBars::kTextBar);
+        EXPECT_FALSE(text->isHidden());
+        EXPECT_NE(frame->palette()->bars().fontNameBox(), nullptr);
+        EXPECT_GT(frame->palette()->bars().fontNameBox()->count(), 0);
+    }
 }
 
 }  // namespace
