@@ -300,16 +300,18 @@ bool inbands(int rows, std::int64_t pixels, Draw draw) {
 // pixel of its source block, at 1 white only when the whole block is,
 // above that a grey by its share of white.
 QImage renderbilevel(const raster_s& page, int tw, int th, int level, QImage* reuse) {
+    // Blocks up to 0xFFFF rows keep each column's count within its lane.
+    const bool smaller = !(tw == page.width && th == page.height) && level > 0 && tw <= page.width &&
+                         page.height / th < 0xFFFF;
     QImage out;
     if (reuse && reuse->size() == QSize(tw, th) && reuse->format() == QImage::Format_RGB32 && reuse->isDetached())
         out = std::move(*reuse);  // every pixel is drawn below
     else
-        out = wholeimage(tw, th);
+        out = wholeimage(tw, th, !smaller);  // a smaller page is drawn in bands
     if (out.isNull()) return out;
     if (tw == page.width && th == page.height) {
         expand(page, out);
-    } else if (level > 0 && tw <= page.width && page.height / th < 0xFFFF) {
-        // Blocks up to 0xFFFF rows keep each column's count within its lane.
+    } else if (smaller) {
         std::uint8_t* bits = out.bits();
         const qsizetype stride = out.bytesPerLine();
         if (!inbands(th, static_cast<std::int64_t>(tw) * th,

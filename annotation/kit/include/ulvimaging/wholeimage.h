@@ -12,6 +12,9 @@ namespace ulvimaging {
 
 // A Format_RGB32 image of width x height, its pixels not set; a null image
 // when there is no memory for it. Images under a megabyte are Qt's own.
-ULVIMAGING_CLASS QImage wholeimage(int width, int height);
+// `prefault`: its pages are mapped at once (an image one thread writes); an
+// image written in bands by several threads takes each page as its band
+// first writes it, the bands' faults side by side.
+ULVIMAGING_CLASS QImage wholeimage(int width, int height, bool prefault = true);
 
 }  // namespace ulvimaging
