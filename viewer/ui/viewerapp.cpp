@@ -13,7 +13,6 @@
 #include "viewer/app.h"
 #include "viewer/commandline.h"
 #include "viewer/wire.h"
-#include "w32/folders.h"
 
 namespace viewerui {
 
@@ -26,12 +25,6 @@ int runViewer(int argc, char** argv) {
     uikit::StartupWarmup warmup(viewer::kClientConfigKey, viewer::kProfileKey);
     QApplication qapp(argc, argv);
     warmup.applicationReady();
-    // The page a start shows is read while the settings and the windows are
-    // made (a start that hands its command line over waits for the read at
-    // its end).
-    const viewer::CommandLine line = viewer::parseCommandLine(commandLine);
-    if (!line.printAndExit)
-        ulvimaging::readahead(line.path.empty() ? w32::folders::programFolder() + "/blank.fax" : line.path);
     // Every way out waits for the warm-up before the application goes.
     struct JoinFirst {
         uikit::StartupWarmup& warmup;
@@ -50,9 +43,13 @@ int runViewer(int argc, char** argv) {
                          commandLine.c_str());
         return start.exitCode;
     }
+    const viewer::CommandLine line = viewer::parseCommandLine(commandLine);
     // A print with no dialog (also beside a running viewer) shows no window.
     const bool printsHeadless = printer && *printer && line.printAndExit;
     const bool shows = !start.printOnly && !printsHeadless;
+    // The page this start shows is read while the windows are made.
+    if (shows && !line.printAndExit)
+        ulvimaging::readahead(line.path.empty() ? app.programFolder() + "/blank.fax" : line.path);
     if (start.rightToLeft) QApplication::setLayoutDirection(Qt::RightToLeft);
     // The frame's first text is made in attach.
     warmup.waitForFontconfig();
