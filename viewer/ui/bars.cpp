@@ -16,9 +16,9 @@ namespace viewerui {
 namespace {
 std::u16string u16(const QString& s) { return s.toStdU16String(); }
 
-// The bar font: 8.5-point Tahoma, else 8-point Verdana, else the default.
 constexpr Qt::ToolBarAreas kTopBottom = Qt::TopToolBarArea | Qt::BottomToolBarArea;
 
+// The bar font: 8.5-point Tahoma, else 8-point Verdana, else the default.
 QFont barFont(const QFont& fallback) {
     const QStringList families = QFontDatabase::families();
     if (families.contains(QStringLiteral("Tahoma"))) {

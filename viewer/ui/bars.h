@@ -141,7 +141,7 @@ private:
     // The buttons of tool-bar resource `resource`; a box takes the place
     // (a separator in the resource) of the button index it is keyed by.
     void fillBar(QToolBar* bar, int resource, const std::map<int, QWidget*>& boxes);
-    // Makes one of the bars under the main bar, empty; fills it.
+    // One of the bars under the main bar, made empty; its buttons and boxes.
     void makeBar(int id);
     void fillBar(int id);
     QString caption(int id, const char* fallback) const;

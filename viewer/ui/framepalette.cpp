@@ -538,7 +538,6 @@ void CFramePalette::showPaletteBars(bool show) {
     auto shown = [this](int id, bool visible) {
         if (visible || !bars_->held()) bars_->bar(id)->setVisible(visible);
     };
-    auto visible = [this](int id) { return barVisible(id); };
     if (show) {
         const bool wasHidden = palette->isHidden();
         palette->show();
@@ -548,9 +547,9 @@ void CFramePalette::showPaletteBars(bool show) {
         if (wasHidden) refresh();
     } else {
         if (!palette->isHidden()) {
-            showText_ = visible(CFrameBars::kTextBar);
-            showColour_ = visible(CFrameBars::kColourBar);
-            showLine_ = visible(CFrameBars::kLineStyleBar);
+            showText_ = barVisible(CFrameBars::kTextBar);
+            showColour_ = barVisible(CFrameBars::kColourBar);
+            showLine_ = barVisible(CFrameBars::kLineStyleBar);
         }
         palette->hide();
         for (int id : {CFrameBars::kTextBar, CFrameBars::kColourBar, CFrameBars::kLineStyleBar}) shown(id, false);

@@ -4,11 +4,10 @@
 // keys (they stay open for the process once opened), and fontconfig's
 // configuration and caches (both begun before the application object exists,
 // each on its own thread), the font database once fontconfig is ready, and
-// the image readers (their plug-ins are loaded when the style reads its
-// first icon). It
-// goes on while the window is made: Qt guards its font database and plug-in
-// loaders with locks of their own, so the window takes what is ready and waits
-// only for what it needs. Joined before the application object goes.
+// the image readers (their plug-ins are loaded when the style reads its first
+// icon). It goes on while the window is made: Qt guards its font database and
+// plug-in loaders with locks of their own, so the window takes what is ready
+// and waits only for what it needs. Joined before the application object goes.
 #pragma once
 
 #include <future>

@@ -6,17 +6,17 @@
 
 #include <QApplication>
 #include <QAction>
+#include <QComboBox>
 #include <QDialog>
 #include <QImage>
 #include <QTimer>
-#include <QComboBox>
 #include <QToolBar>
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <tuple>
 #include <utility>
-#include <memory>
 #include <vector>
 
 #include "document.h"
