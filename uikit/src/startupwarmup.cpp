@@ -5,6 +5,8 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
 
@@ -33,6 +35,9 @@ void StartupWarmup::applicationReady() {
         // The font database reads what fontconfig has prepared.
         fontconfigDone_.wait();
         QFontDatabase::families();
+        // The first text's font: the fallback families its engine is made
+        // with are looked up once for the process.
+        QFontMetrics(QGuiApplication::font()).height();
     });
     images_ = std::thread([] {
         // A reader that must find the format itself asks every image plug-in.

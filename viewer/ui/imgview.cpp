@@ -19,6 +19,7 @@
 
 #include "clipboardfacts.h"
 #include "tooldefaults.h"
+#include "ulvimaging/drawahead.h"
 #include "ulvimaging/imaging.h"
 #include "vad32qq.h"
 #include "vad32qq/view.h"
@@ -118,7 +119,7 @@ void setPageInfoDialog(PageInfoDialog dialog) { pageInfoDialog() = std::move(dia
 void setGoToPageDialog(GoToPageDialog dialog) { goToPageDialog() = std::move(dialog); }
 
 CImgviewView::CImgviewView(std::unique_ptr<CImgviewDoc> doc, viewer::CImgviewApp* app, int screenWidth,
-                           QWidget* parent, bool shownAtOnce)
+                           QWidget* parent, bool shownAtOnce, QSize shownSize)
     : QWidget(parent), doc_(std::move(doc)), app_(app), screenWidth_(screenWidth) {
     setAttribute(Qt::WA_OpaquePaintEvent);  // the kit view paints everything
     setFocusPolicy(Qt::StrongFocus);
@@ -150,6 +151,7 @@ CImgviewView::CImgviewView(std::unique_ptr<CImgviewDoc> doc, viewer::CImgviewApp
     qq_ViewSetScrollBars(view_, 1, 1);
     qq_ViewSetBackground(view_, 1);
     if (shownAtOnce) {
+        if (!shownSize.isEmpty()) drawStartZoomAhead(shownSize);
         qq_SetCompressionOptions(img, 0);
         qq_SetScalingOptions(img, 1, 100);
         qq_ViewSetIdx(view_, img, 0);
@@ -171,6 +173,21 @@ void CImgviewView::applyStartZoom() {
         qq_SetScalingOptions(img, 100, 100);
         qq_ViewSetIdx(view_, img, 0);
     }
+}
+
+void CImgviewView::drawStartZoomAhead(QSize size) {
+    // The options applyStartZoom gives the image once the view shows at that
+    // size, for the drawing only.
+    const std::int16_t img = image();
+    const viewer::KitZoom k = viewer::kitZoom(zoom_, widthFactor_);
+    const int scale =
+        k.fitOption ? vad32qq::fitscalefor(view_, img, std::int16_t(k.fitOption), size.width(), size.height()) : k.scale;
+    if (scale < 1 || scale > 1000) return;
+    qq_SetCompressionOptions(img, std::int16_t(enhancement_));
+    qq_SetScalingOptions(img, std::int16_t(scale), 100);
+    ulvimaging::drawahead(img);
+    qq_SetCompressionOptions(img, 0);
+    qq_SetScalingOptions(img, 1, 100);
 }
 
 CImgviewView::~CImgviewView() {

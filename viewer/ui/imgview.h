@@ -35,9 +35,11 @@ public:
     // Takes the opened document; the start-up zoom and enhancement, the
     // tool defaults and the texts come from the core (none: built-in
     // defaults, no texts). shownAtOnce: the view is shown right away, at a
-    // size it does not have yet, so its page is rendered then, once.
+    // size it does not have yet, so its page is rendered then, once; with
+    // the size it will have (shownSize), that rendering begins at once, on
+    // other threads, while the window lays the view out.
     CImgviewView(std::unique_ptr<CImgviewDoc> doc, viewer::CImgviewApp* app, int screenWidth,
-                 QWidget* parent = nullptr, bool shownAtOnce = false);
+                 QWidget* parent = nullptr, bool shownAtOnce = false, QSize shownSize = {});
     ~CImgviewView() override;
 
     CImgviewDoc& document() { return *doc_; }
@@ -111,6 +113,7 @@ private:
     // The start-up zoom on the newly bound page; one the kit cannot show
     // gives the page at 100 %.
     void applyStartZoom();
+    void drawStartZoomAhead(QSize size);
     void readPageSize();
     void shiftPageBar(int shift);
     void keepPageOnBar();

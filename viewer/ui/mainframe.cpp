@@ -209,8 +209,11 @@ int CMainFrame::openDocument(const std::string& path) {
         return 0;
     }
     const int screenWidth = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size().width() : 1728;
-    // In a shown frame the view shows at once (maximised below).
-    auto* view = new CImgviewView(std::move(doc), app_, screenWidth, nullptr, isVisible());
+    // In a shown frame the view shows at once (maximised below), as wide as
+    // the tabbed area's viewport (its tabs, shown with the first view, take
+    // some of the height).
+    auto* view = new CImgviewView(std::move(doc), app_, screenWidth, nullptr, isVisible(),
+                                  isVisible() ? mdi_->viewport()->size() : QSize());
     if (palette_) palette_->viewCreated(view);
     connect(view, &CImgviewView::statusChanged, this, [this, view] {
         if (view == activeView()) updateStatus();

@@ -25,6 +25,20 @@ using namespace vad32qq;
 
 namespace {
 
+// The scale that fits the image into a client area of that size: to the
+// width (option 1) or wholly (2).
+int fitscale(const view& v, std::int16_t img, int option, int clientwidth, int clientheight) {
+    const int tw = std::max<int>(1, qq_GetTrueImgWidth(img)), th = std::max<int>(1, qq_GetTrueImgHeight(img));
+    const int stretch = std::max<int>(1, qq_GetStretch(img));
+    const int turned = qq_GetRotation(img) % 2;
+    const int pw = turned ? th * stretch / 100 : tw, ph = turned ? tw : th * stretch / 100;
+    const int cw = std::max(1, clientwidth - (v.vbar ? scrollbar_extent : 0));
+    const int ch = std::max(1, clientheight);
+    int scale = cw * 100 / std::max(1, pw);
+    if (option == 2) scale = std::min(scale, ch * 100 / std::max(1, ph));
+    return std::clamp(scale, 1, 32767);
+}
+
 view* checked(std::int16_t index) { return viewAt(index); }
 
 // The engine's window services for the views' sessions.
@@ -170,21 +184,21 @@ VAD32QQ_API std::int16_t qq_ViewSetIdx(std::int16_t index, std::int16_t img, std
     v->option = option;
     v->hscroll = v->vscroll = 0;
     if (option == 4) showthumbnails(*v, true);
-    if ((option == 1 || option == 2) && img >= 0) {
-        // Fit the page: to the width (1) or wholly (2) into the client area.
-        const int tw = std::max<int>(1, qq_GetTrueImgWidth(img)), th = std::max<int>(1, qq_GetTrueImgHeight(img));
-        const int stretch = std::max<int>(1, qq_GetStretch(img));
-        const int turned = qq_GetRotation(img) % 2;
-        const int pw = turned ? th * stretch / 100 : tw, ph = turned ? tw : th * stretch / 100;
-        const int cw = std::max(1, v->clientwidth - (v->vbar ? scrollbar_extent : 0));
-        const int ch = std::max<int>(1, v->clientheight);
-        int scale = cw * 100 / std::max(1, pw);
-        if (option == 2) scale = std::min(scale, ch * 100 / std::max(1, ph));
-        qq_SetScalingOptions(img, static_cast<std::int16_t>(std::clamp(scale, 1, 32767)),
-                             static_cast<std::int16_t>(stretch));
-    }
+    if ((option == 1 || option == 2) && img >= 0)
+        qq_SetScalingOptions(img, static_cast<std::int16_t>(fitscale(*v, img, option, v->clientwidth, v->clientheight)),
+                             static_cast<std::int16_t>(std::max<int>(1, qq_GetStretch(img))));
     return qq_ViewReload(index) ? -1 : 0;
 }
+
+namespace vad32qq {
+int fitscalefor(std::int16_t index, std::int16_t img, std::int16_t option, int width, int height) {
+    const view* v = checked(index);
+    if (!v || img < 0 || (option != 1 && option != 2)) return 0;
+    // A resized window keeps its whole size as its client area (viewproc.cpp).
+    const windowsize client = storedsize(width, height, false, false);
+    return fitscale(*v, img, option, client.width, client.height);
+}
+}  // namespace vad32qq
 
 VAD32QQ_API std::int16_t qq_ViewReload(std::int16_t index) {
     view* v = checked(index);
@@ -379,10 +393,16 @@ VAD32QQ_API std::int16_t qq_ViewDoBackground(void) {
     for (int i = 0; i < view_count; ++i) {
         view* v = viewAt(static_cast<std::int16_t>(i));
         if (!v) continue;
-        // A stamp outline left behind by a pointer that went elsewhere.
-        if (v->widget && tools::idletoggle(tools::load(*v), QWidget::mouseGrabber() == v->widget,
-                                           v->widget->rect().contains(v->widget->mapFromGlobal(QCursor::pos()))))
-            ontoggleoutline(*v);
+        // A stamp outline left behind by a pointer that went elsewhere. The
+        // pointer (a round trip to the display) is asked for only when there
+        // is such an outline.
+        if (v->widget) {
+            const tools::toolview tv = tools::load(*v);
+            const bool captured = QWidget::mouseGrabber() == v->widget;
+            if (tools::idletoggle(tv, captured, false) &&
+                tools::idletoggle(tv, captured, v->widget->rect().contains(v->widget->mapFromGlobal(QCursor::pos()))))
+                ontoggleoutline(*v);
+        }
         if (const std::int16_t s = sessionOf(*v); s >= 0 && an_AnnotationBackground(s) > 0) more = 1;
     }
     return more;

@@ -202,10 +202,14 @@ void ViewWidget::compose(const QRect& area) {
     }
     {
         QPainter p(&back_);
-        p.fillRect(r, Qt::white);
-        if (!v->page.isNull()) {
+        // White where no opaque page covers the area.
+        const QRect page = v->page.isNull() ? QRect() : QRect(QPoint(-v->hscroll, -v->vscroll), v->page.size());
+        const QRegion bare =
+            v->page.hasAlphaChannel() ? QRegion(r) : QRegion(r).subtracted(QRegion(page.intersected(r)));
+        for (const QRect& b : bare) p.fillRect(b, Qt::white);
+        if (!page.isNull()) {
             p.setClipRect(r);
-            p.drawImage(QPoint(-v->hscroll, -v->vscroll), v->page);
+            p.drawImage(page.topLeft(), v->page);
         }
     }
     const std::int16_t s = sessionOf(*v);

@@ -20,6 +20,7 @@
 
 #include "errors.h"
 #include "faxtiff/tiffpage.h"
+#include "render.h"
 #include "tiffread.h"
 #include "ulvimaging/readahead.h"
 #include "w32/file.h"
@@ -707,6 +708,8 @@ void readpageahead(aheadpage_c& store, std::string path) {
         if (!tiff->decode(aheadpage_c::kPage, page, info[aheadpage_c::kPage]) || !page.bilevel)
             return store.finish(nullptr);
         store.finish(&page);
+        // The page is drawn next, in bands.
+        readybands();
     } catch (const std::exception&) {
         store.finish(nullptr);
     }
@@ -794,6 +797,7 @@ const raster_s* Document::raster() {
     pages_[current_].width = raster_.width;
     pages_[current_].height = raster_.height;
     cached_ = current_;
+    ++decodes_;
     return &raster_;
 }
 

@@ -54,6 +54,8 @@ public:
     // The current page decoded (kept until another page is selected);
     // nullptr when it cannot be decoded.
     const raster_s* raster();
+    // How many pages were decoded: a new count for each page raster() decodes.
+    std::uint64_t decodes() const { return decodes_; }
     // The current page as its file codes it (handles.h); false when it is no
     // Group 3 or Group 4 TIFF page.
     bool coded(codedpage_s& out);
@@ -64,6 +66,7 @@ private:
     std::vector<pageinfo_s> pages_;
     int current_ = 0;
     int cached_ = -1;
+    std::uint64_t decodes_ = 0;
     raster_s raster_;
 };
 

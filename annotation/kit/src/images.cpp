@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "ahead.h"
 #include "errors.h"
 #include "reference.h"
 #include "render.h"
@@ -256,6 +257,7 @@ ULVIMAGING_API std::uint32_t qq_LoadBitmap(std::int16_t image, const qq_palette_
     try {
         const raster_s* page = s->doc->raster();
         if (!page) {
+            s->ahead.reset();
             setlasterror(kErrOpen);
             return 0;
         }
@@ -277,7 +279,8 @@ ULVIMAGING_API std::uint32_t qq_LoadBitmap(std::int16_t image, const qq_palette_
         QImage* reuse = nullptr;
         for (QImage& r : s->rendered)
             if (!r.isNull() && r.isDetached()) reuse = &r;
-        QImage img = renderpage(*page, options, reuse);
+        QImage img = takeahead(*s, options);
+        if (img.isNull()) img = renderpage(*page, options, reuse);
         if (!reuse) reuse = &s->rendered[s->nextrendered++ % s->rendered.size()];
         *reuse = img;
         if (img.isNull()) {

@@ -11,6 +11,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -264,6 +265,9 @@ void downscale(const raster_s& page, int tw, int th, int level, std::uint8_t* bi
     }
 }
 
+// How many bands a large image is drawn in.
+int bandcount() { return std::clamp(QThread::idealThreadCount(), 1, 4); }
+
 // Draws rows [0, rows) in bands, each by `draw(first, end)`: a large
 // image's bands go to Qt's thread pool as Qt's own image scaling does, a
 // band no thread of the pool is free for is drawn here. False when a band
@@ -271,7 +275,7 @@ void downscale(const raster_s& page, int tw, int th, int level, std::uint8_t* bi
 template <typename Draw>
 bool inbands(int rows, std::int64_t pixels, Draw draw) {
     constexpr std::int64_t kBandPixels = 256 * 1024;
-    const int n = pixels < kBandPixels ? 1 : std::clamp(QThread::idealThreadCount(), 1, 4);
+    const int n = pixels < kBandPixels ? 1 : bandcount();
     std::atomic<bool> failed{false};
     auto band = [&](int i) {
         try {
@@ -416,6 +420,24 @@ QImage rendertwocolours(const raster_s& page, const renderoptions_s& o, QRgb fir
 
 QImage renderpage(const raster_s& page, const renderoptions_s& o, QImage* reuse) {
     return render(page, o, reuse, true);
+}
+
+void readybands() {
+    // Each task holds its thread until all have started, so that each starts
+    // a thread of its own; every wait is bounded (a busy pool starts fewer).
+    struct gate_s {
+        QSemaphore arrived, go;
+    };
+    const auto gate = std::make_shared<gate_s>();
+    int started = 0;
+    for (int i = 1; i < bandcount(); ++i)
+        if (QThreadPool::globalInstance()->tryStart([gate] {
+                gate->arrived.release();
+                gate->go.tryAcquire(1, 1000);
+            }))
+            ++started;
+    gate->arrived.tryAcquire(started, 1000);
+    gate->go.release(started);
 }
 
 }  // namespace ulvimaging

@@ -29,4 +29,9 @@ QImage renderpage(const raster_s& page, const renderoptions_s& options, QImage* 
 QImage rendertwocolours(const raster_s& page, const renderoptions_s& options, QRgb first, QRgb second,
                         bool& others);
 
+// Starts the threads of Qt's pool that a large page's bands are drawn on
+// (they start when first needed otherwise, and the first page waits for
+// them); returns once they have started, or after a second at most.
+void readybands();
+
 }  // namespace ulvimaging

@@ -12,6 +12,8 @@ namespace ulvimaging {
 
 constexpr int kSlots = 31;
 
+struct aheadpicture_s;
+
 struct slot_s {
     bool inuse = false;
     std::shared_ptr<Document> doc;  // may be empty while a slot is reserved
@@ -22,6 +24,7 @@ struct slot_s {
     // view holds the page it shows while the next one is made).
     std::array<QImage, 2> rendered;
     std::size_t nextrendered = 0;
+    std::shared_ptr<aheadpicture_s> ahead;  // drawn ahead (drawahead.h)
 };
 
 // The thread's slot, or nullptr (last error -50) for a bad handle or one

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QPdfWriter>
+#include <QThreadPool>
 
 #include <tiffio.h>
 
@@ -28,6 +29,7 @@
 #include "pillowimage.h"
 #include "sandbox.h"
 #include "targetrig.h"
+#include "ulvimaging/drawahead.h"
 #include "ulvimaging/handles.h"
 #include "ulvimaging/imaging.h"
 #include "ulvimaging/readahead.h"
@@ -338,19 +340,24 @@ TEST_F(Kit, ScaleStretchAndEnhancementLevels) {
     qq_CloseFile(h);
 }
 
+// Fine fax pages 1728 pixels wide of random runs, one seed a page from `seed`.
+std::vector<faxtest::Page> randomfinepages(int count, int height, unsigned seed) {
+    std::vector<faxtest::Page> pages(static_cast<std::size_t>(count));
+    for (int p = 0; p < count; ++p) {
+        pages[p].width = 1728;
+        pages[p].height = height;
+        pages[p].yres = 196;
+        pages[p].lines = faxtest::randompage(height, seed + static_cast<unsigned>(p));
+    }
+    return pages;
+}
+
 // Page turns draw into the buffer of a page rendered before only when no
 // bitmap shares it any more: a bitmap still held keeps its pixels through
 // later loads, and a page drawn into a let-go buffer is the page itself.
 TEST_F(Kit, APageHeldKeepsItsPixelsThroughLaterLoads) {
-    std::vector<faxtest::Page> pages(3);
-    for (int p = 0; p < 3; ++p) {
-        pages[p].width = 1728;
-        pages[p].height = 300;
-        pages[p].yres = 196;
-        pages[p].lines = faxtest::randompage(300, static_cast<unsigned>(p + 11));
-    }
     const std::string path = box.path("three.tif");
-    ASSERT_TRUE(faxtest::writewithlibtiff(path, pages));
+    ASSERT_TRUE(faxtest::writewithlibtiff(path, randomfinepages(3, 300, 11)));
     const std::int16_t h = qq_OpenFile(path.c_str());
     ASSERT_GE(h, 0);
     qq_SetScalingOptions(h, 58, 100);
@@ -380,6 +387,58 @@ TEST_F(Kit, APageHeldKeepsItsPixelsThroughLaterLoads) {
         shown = next;
     }
     qq_DeleteBitmap(shown);
+    qq_CloseFile(h);
+}
+
+// A picture drawn ahead is what the load it was drawn for draws, and no
+// other load gets it: a load of another page or at another scale or level
+// draws its own, and the load it was drawn for still gets the right one.
+TEST_F(Kit, APictureDrawnAheadGoesOnlyToTheLoadItWasDrawnFor) {
+    const std::string path = box.path("two.tif");
+    ASSERT_TRUE(faxtest::writewithlibtiff(path, randomfinepages(2, 1100, 21)));
+    const std::int16_t h = qq_OpenFile(path.c_str()), plain = qq_OpenFile(path.c_str());
+    ASSERT_GE(h, 0);
+    ASSERT_GE(plain, 0);
+    auto load = [](std::int16_t image, int page, int scale, int level) {
+        qq_SetPage(image, static_cast<std::int16_t>(page));
+        qq_SetScalingOptions(image, static_cast<std::int16_t>(scale), 100);
+        qq_SetCompressionOptions(image, static_cast<std::int16_t>(level));
+        const std::uint32_t b = qq_LoadBitmap(image, nullptr);
+        QImage img = b ? ulvimaging::bitmapimage(b)->copy() : QImage();
+        if (b) qq_DeleteBitmap(b);
+        return img;
+    };
+    const struct {
+        const char* road;
+        int page, scale, level;
+    } loads[] = {
+        {"the load it was drawn for", 0, 58, 4},
+        {"another page", 1, 58, 4},
+        {"another scale", 0, 50, 4},
+        {"another level", 0, 58, 2},
+    };
+    for (const auto& l : loads) {
+        SCOPED_TRACE(l.road);
+        qq_SetPage(h, 0);
+        qq_SetScalingOptions(h, 58, 100);
+        qq_SetCompressionOptions(h, 4);
+        ASSERT_TRUE(ulvimaging::drawahead(h));
+        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));  // drawn
+        EXPECT_TRUE(ulvimaging::drawaheadheld(h));
+        const QImage got = load(h, l.page, l.scale, l.level);
+        ASSERT_FALSE(got.isNull());
+        EXPECT_EQ(got, load(plain, l.page, l.scale, l.level));
+        if (l.page == 0 && l.scale == 58 && l.level == 4) {
+            EXPECT_FALSE(ulvimaging::drawaheadheld(h)) << "not taken";
+        }
+        if (l.page != 0) {
+            EXPECT_FALSE(ulvimaging::drawaheadheld(h)) << "another page's picture kept";
+        }
+        // The load it was drawn for, after the others.
+        EXPECT_EQ(load(h, 0, 58, 4), load(plain, 0, 58, 4));
+        EXPECT_FALSE(ulvimaging::drawaheadheld(h));
+    }
+    qq_CloseFile(plain);
     qq_CloseFile(h);
 }
 

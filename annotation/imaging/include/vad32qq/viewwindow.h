@@ -38,6 +38,11 @@ VAD32QQ_CLASS std::uint32_t windowid(QWidget* widget);
 // The widget of a window id, null when none lives.
 VAD32QQ_CLASS QWidget* windowwidget(std::uint32_t id);
 
+// The scale qq_ViewSetIdx(view, img, option) gives the image when it fits
+// it (option 1 to the width, 2 wholly) once the view's window is `width` x
+// `height`; 0 for a bad view or image, or another option.
+VAD32QQ_CLASS int fitscalefor(std::int16_t view, std::int16_t img, std::int16_t option, int width, int height);
+
 // Watches what the views hand to the engine (message, wParam, lParam of
 // each event, with the view's window), for diagnostics; null stops it.
 using enginetap = void (*)(std::uint32_t window, std::uint32_t message, std::uint32_t wparam, std::uint32_t lparam);
