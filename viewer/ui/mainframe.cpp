@@ -501,6 +501,10 @@ bool CMainFrame::isCommandChecked(int command) const {
 }
 
 void CMainFrame::updateCommandStates() {
+    if (statesHeld_) {
+        statesPending_ = true;
+        return;
+    }
     for (auto& [command, action] : actions_) {
         action->setEnabled(isCommandEnabled(command));
         const bool checked = isCommandChecked(command);
@@ -512,6 +516,13 @@ void CMainFrame::updateCommandStates() {
     if (palette_) palette_->updateStates();
     if (pageBar_)
         pageBar_->updateStates([this](int command) { return std::pair{isCommandEnabled(command), isCommandChecked(command)}; });
+}
+
+void CMainFrame::releaseCommandStates() {
+    statesHeld_ = false;
+    if (!statesPending_) return;
+    statesPending_ = false;
+    updateCommandStates();
 }
 
 void CMainFrame::setThumbnailFlag(bool on) {
@@ -613,6 +624,8 @@ viewer::WindowPlacement CMainFrame::currentPlacement() const {
 }
 
 bool CMainFrame::event(QEvent* e) {
+    // A modal window over the frame: the frame shows its commands' states.
+    if (e->type() == QEvent::WindowBlocked) releaseCommandStates();
     // Once the paint that puts the window on the screen is done, the
     // clipboard's facts may be read and the bars held back are made.
     if (e->type() == QEvent::Paint && !painted_) {

@@ -40,6 +40,11 @@ public:
     // Before attach: the tool bars that start hidden are made once the
     // window is first on the screen (or when first asked for), not before.
     void holdHiddenBars() { holdBars_ = true; }
+    // While a start builds the window and opens its document, the states of
+    // the commands (menus, bars) are worked out once, when the start lets
+    // them go or a modal window comes over the frame, not at every step.
+    void holdCommandStates() { statesHeld_ = true; }
+    void releaseCommandStates();
 
     // IViewerActions
     int openDocument(const std::string& path) override;
@@ -124,6 +129,7 @@ private:
     bool exitRequested_ = false;
     bool painted_ = false;  // the window was first painted
     bool holdBars_ = false;
+    bool statesHeld_ = false, statesPending_ = false;
     int printsMade_ = 0;
     bool printMissed_ = false;
 };

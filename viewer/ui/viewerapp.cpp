@@ -54,12 +54,14 @@ int runViewer(int argc, char** argv) {
     // The frame's first text is made in attach.
     warmup.waitForFontconfig();
     if (shows) frame.holdHiddenBars();
+    frame.holdCommandStates();
     frame.attach(&app);
     if (shows) {
         holdClipboardFacts();  // until the frame's first paint
         frame.show();
     }
     app.OpenCommandLine(&commandLine);
+    frame.releaseCommandStates();
     int result = 0;
     if (frame.exitRequested()) {
         // `viewer -p` ends with 0 only when its print was made: not when

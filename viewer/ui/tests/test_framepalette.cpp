@@ -354,6 +354,67 @@ TEST(FramePaletteHeld, BarsHeldBackEndAsBarsMadeAtOnce) {
     }
 }
 
+// What the commands show: each action's state, the frame's (menus) and the bars'.
+std::map<QString, std::tuple<bool, bool, bool>> commandFacts(viewerui::CMainFrame& frame) {
+    std::map<QString, std::tuple<bool, bool, bool>> f;
+    for (QAction* a : frame.actions()) f[QStringLiteral("menu ") + a->text()] = {a->isEnabled(), a->isCheckable(), a->isChecked()};
+    for (auto& [command, a] : frame.palette()->bars().actions())
+        f[QStringLiteral("bar ") + QString::number(command)] = {a->isEnabled(), a->isCheckable(), a->isChecked()};
+    return f;
+}
+
+// A start works out its commands' states once, when the window and its
+// document are made: they end as states worked out at every step, and a
+// modal window over the frame before then shows them already.
+TEST(FramePaletteHeld, CommandStatesHeldEndAsStatesWorkedOutAtEveryStep) {
+    ulvtest::Sandbox box;
+    app();
+    viewertest::setClientLanguage();
+    const std::string fax = box.path("three.tif");
+    ASSERT_TRUE(viewertest::writeFax(fax, 3));
+    struct Started {
+        std::unique_ptr<viewer::CImgviewApp> core;
+        std::unique_ptr<viewerui::CMainFrame> frame;  // goes first
+    };
+    auto start = [&](bool hold) {
+        Started s;
+        s.frame = std::make_unique<viewerui::CMainFrame>();
+        s.core = std::make_unique<viewer::CImgviewApp>(*s.frame, VIEWER_BIN_DIR);
+        EXPECT_TRUE(s.core->InitInstance("").run);
+        if (hold) s.frame->holdCommandStates();
+        s.frame->attach(s.core.get());
+        s.frame->show();
+        EXPECT_GT(s.frame->openDocument(fax), 0);
+        return s;
+    };
+    std::map<QString, std::tuple<bool, bool, bool>> everyStep;
+    {
+        auto [core, frame] = start(false);
+        everyStep = commandFacts(*frame);
+        ASSERT_FALSE(everyStep.empty());
+    }
+    {
+        auto [core, frame] = start(true);
+        EXPECT_NE(commandFacts(*frame), everyStep) << "nothing was held";
+        frame->releaseCommandStates();
+        EXPECT_EQ(commandFacts(*frame), everyStep);
+    }
+    {
+        auto [core, frame] = start(true);
+        QDialog modal(frame.get());
+        modal.setModal(true);
+        std::map<QString, std::tuple<bool, bool, bool>> underModal;
+        QTimer::singleShot(0, &modal, [&] {
+            underModal = commandFacts(*frame);
+            modal.reject();
+        });
+        modal.exec();
+        EXPECT_EQ(underModal, everyStep) << "a modal window came over states not yet worked out";
+        frame->releaseCommandStates();
+        EXPECT_EQ(commandFacts(*frame), everyStep);
+    }
+}
+
 }  // namespace
 
 // The line-style bar's pictures show what the engine draws for the styles
