@@ -13,6 +13,7 @@
 #include <QToolBar>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -305,24 +306,32 @@ BarsFacts barsFacts(viewerui::CMainFrame& frame) {
 
 // A start shows its window before it fills the bars that wait hidden for a
 // tool; filled then, or when first asked for, they end as bars filled at once.
+// A frame started as the viewer starts one: the core, then the frame
+// (`beforeAttach` first) shown with a document.
+struct Started {
+    std::unique_ptr<viewer::CImgviewApp> core;
+    std::unique_ptr<viewerui::CMainFrame> frame;  // goes first
+};
+Started startFrame(const std::string& document, const std::function<void(viewerui::CMainFrame&)>& beforeAttach) {
+    Started s;
+    s.frame = std::make_unique<viewerui::CMainFrame>();
+    s.core = std::make_unique<viewer::CImgviewApp>(*s.frame, VIEWER_BIN_DIR);
+    EXPECT_TRUE(s.core->InitInstance("").run);
+    beforeAttach(*s.frame);
+    s.frame->attach(s.core.get());
+    s.frame->show();
+    EXPECT_GT(s.frame->openDocument(document), 0);
+    return s;
+}
+
 TEST(FramePaletteHeld, BarsHeldBackEndAsBarsMadeAtOnce) {
     ulvtest::Sandbox box;
     app();
     viewertest::setClientLanguage();
-    struct Started {
-        std::unique_ptr<viewer::CImgviewApp> core;
-        std::unique_ptr<viewerui::CMainFrame> frame;  // goes first
-    };
     auto start = [](bool hold) {
-        Started s;
-        s.frame = std::make_unique<viewerui::CMainFrame>();
-        s.core = std::make_unique<viewer::CImgviewApp>(*s.frame, VIEWER_BIN_DIR);
-        EXPECT_TRUE(s.core->InitInstance("").run);
-        if (hold) s.frame->holdHiddenBars();
-        s.frame->attach(s.core.get());
-        s.frame->show();
-        EXPECT_GT(s.frame->openDocument(viewerui::kBlankPage), 0);
-        return s;
+        return startFrame(viewerui::kBlankPage, [hold](viewerui::CMainFrame& f) {
+            if (hold) f.holdHiddenBars();
+        });
     };
     BarsFacts atOnce;
     {
@@ -372,20 +381,10 @@ TEST(FramePaletteHeld, CommandStatesHeldEndAsStatesWorkedOutAtEveryStep) {
     viewertest::setClientLanguage();
     const std::string fax = box.path("three.tif");
     ASSERT_TRUE(viewertest::writeFax(fax, 3));
-    struct Started {
-        std::unique_ptr<viewer::CImgviewApp> core;
-        std::unique_ptr<viewerui::CMainFrame> frame;  // goes first
-    };
     auto start = [&](bool hold) {
-        Started s;
-        s.frame = std::make_unique<viewerui::CMainFrame>();
-        s.core = std::make_unique<viewer::CImgviewApp>(*s.frame, VIEWER_BIN_DIR);
-        EXPECT_TRUE(s.core->InitInstance("").run);
-        if (hold) s.frame->holdCommandStates();
-        s.frame->attach(s.core.get());
-        s.frame->show();
-        EXPECT_GT(s.frame->openDocument(fax), 0);
-        return s;
+        return startFrame(fax, [hold](viewerui::CMainFrame& f) {
+            if (hold) f.holdCommandStates();
+        });
     };
     std::map<QString, std::tuple<bool, bool, bool>> everyStep;
     {
