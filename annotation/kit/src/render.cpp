@@ -11,7 +11,6 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <vector>
 
@@ -423,21 +422,11 @@ QImage renderpage(const raster_s& page, const renderoptions_s& o, QImage* reuse)
 }
 
 void readybands() {
-    // Each task holds its thread until all have started, so that each starts
-    // a thread of its own; every wait is bounded (a busy pool starts fewer).
-    struct gate_s {
-        QSemaphore arrived, go;
-    };
-    const auto gate = std::make_shared<gate_s>();
-    int started = 0;
+    // Tasks that end at once, each started while the threads before it are
+    // still starting, so each starts a thread of its own. None waits: a task
+    // that held its thread could stand in the way of another's bands.
     for (int i = 1; i < bandcount(); ++i)
-        if (QThreadPool::globalInstance()->tryStart([gate] {
-                gate->arrived.release();
-                gate->go.tryAcquire(1, 1000);
-            }))
-            ++started;
-    gate->arrived.tryAcquire(started, 1000);
-    gate->go.release(started);
+        if (!QThreadPool::globalInstance()->tryStart([] {})) break;
 }
 
 }  // namespace ulvimaging

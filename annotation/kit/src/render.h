@@ -31,7 +31,7 @@ QImage rendertwocolours(const raster_s& page, const renderoptions_s& options, QR
 
 // Starts the threads of Qt's pool that a large page's bands are drawn on
 // (they start when first needed otherwise, and the first page waits for
-// them); returns once they have started, or after a second at most.
+// them); waits for nothing.
 void readybands();
 
 }  // namespace ulvimaging
