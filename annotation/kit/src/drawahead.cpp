@@ -10,6 +10,7 @@
 
 #include "ahead.h"
 #include "state.h"
+#include "ulvimaging/wholeimage.h"
 
 namespace ulvimaging {
 
@@ -58,9 +59,15 @@ bool drawahead(std::int16_t image) {
         picture->options = renderoptions_s{s->scale, s->stretch, s->level, s->rotation};
         // The page may be read again or let go while the picture is drawn.
         auto copy = std::make_shared<raster_s>(*page);
+        // The picture's memory is mapped here: a mapping on the pool could
+        // wait for this thread's next image mapped whole (a view's buffer).
+        auto into = std::make_shared<QImage>();
+        if (const QSize size = rendersize(*page, picture->options);
+            page->bilevel && !size.isEmpty() && !(picture->options.rotation & 3))
+            *into = wholeimage(size.width(), size.height(), false);
         letgo(*s);
         s->ahead = picture;
-        QThreadPool::globalInstance()->start([picture, copy] {
+        QThreadPool::globalInstance()->start([picture, copy, into] {
             {
                 std::lock_guard<std::mutex> lock(picture->mutex);
                 if (picture->stage != aheadpicture_s::stage_e::queued) return;
@@ -68,7 +75,7 @@ bool drawahead(std::int16_t image) {
             }
             QImage drawn;
             try {
-                drawn = renderpage(*copy, picture->options);
+                drawn = renderpage(*copy, picture->options, into->isNull() ? nullptr : into.get());
             } catch (const std::bad_alloc&) {
                 drawn = QImage();
             }

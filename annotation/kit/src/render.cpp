@@ -11,6 +11,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -361,11 +362,9 @@ void incolours(QImage& img, QRgb dark, QRgb light) {
 
 // The display pipeline; a bilevel page in black and white unless `owncolours`.
 QImage render(const raster_s& page, const renderoptions_s& o, QImage* reuse, bool owncolours) {
-    const std::int64_t tw64 = std::max<std::int64_t>(1, static_cast<std::int64_t>(page.width) * o.scale / 100);
-    const std::int64_t th64 =
-        std::max<std::int64_t>(1, static_cast<std::int64_t>(page.height) * o.scale * o.stretch / 10000);
-    if (tw64 * th64 > kMaxPixels) return QImage();
-    const int tw = static_cast<int>(tw64), th = static_cast<int>(th64);
+    const QSize size = rendersize(page, o);
+    if (size.isEmpty()) return QImage();
+    const int tw = size.width(), th = size.height();
     QImage out;
     if (page.bilevel) {
         out = renderbilevel(page, tw, th, o.level, (o.rotation & 3) ? nullptr : reuse);
@@ -417,16 +416,36 @@ QImage rendertwocolours(const raster_s& page, const renderoptions_s& o, QRgb fir
     return out;
 }
 
+QSize rendersize(const raster_s& page, const renderoptions_s& o) {
+    const std::int64_t tw = std::max<std::int64_t>(1, static_cast<std::int64_t>(page.width) * o.scale / 100);
+    const std::int64_t th =
+        std::max<std::int64_t>(1, static_cast<std::int64_t>(page.height) * o.scale * o.stretch / 10000);
+    if (tw * th > kMaxPixels) return QSize();
+    return QSize(static_cast<int>(tw), static_cast<int>(th));
+}
+
 QImage renderpage(const raster_s& page, const renderoptions_s& o, QImage* reuse) {
     return render(page, o, reuse, true);
 }
 
 void readybands() {
-    // Tasks that end at once, each started while the threads before it are
-    // still starting, so each starts a thread of its own. None waits: a task
-    // that held its thread could stand in the way of another's bands.
-    for (int i = 1; i < bandcount(); ++i)
-        if (!QThreadPool::globalInstance()->tryStart([] {})) break;
+    // As many threads as a page drawn on the pool uses: its own and its
+    // bands'. Each task holds its thread a few milliseconds at most, until
+    // the others have started, so that each starts a thread of its own; the
+    // page is drawn long after, so none stands in the way of its bands.
+    struct gate_s {
+        QSemaphore arrived, go;
+    };
+    const auto gate = std::make_shared<gate_s>();
+    int started = 0;
+    for (int i = 0; i < bandcount(); ++i)
+        if (QThreadPool::globalInstance()->tryStart([gate] {
+                gate->arrived.release();
+                gate->go.tryAcquire(1, 5);
+            }))
+            ++started;
+    gate->arrived.tryAcquire(started, 5);
+    gate->go.release(started);
 }
 
 }  // namespace ulvimaging

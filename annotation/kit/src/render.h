@@ -15,6 +15,10 @@ struct renderoptions_s {
     int rotation = 0;   // code 0..3, clockwise quarter turns
 };
 
+// The size of the image renderpage makes of the page before it is turned;
+// an empty size when that would be too large.
+QSize rendersize(const raster_s& page, const renderoptions_s& options);
+
 // A null image when the result would be too large. A bilevel page is shown
 // in its colours (raster_s::dark and light) and may be drawn into `reuse`
 // (taken) when it has the result's size and format and nothing else shares it.
@@ -31,7 +35,7 @@ QImage rendertwocolours(const raster_s& page, const renderoptions_s& options, QR
 
 // Starts the threads of Qt's pool that a large page's bands are drawn on
 // (they start when first needed otherwise, and the first page waits for
-// them); waits for nothing.
+// them); returns once they have started, or after 5 ms at most.
 void readybands();
 
 }  // namespace ulvimaging
