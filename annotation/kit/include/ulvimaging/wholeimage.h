@@ -1,7 +1,8 @@
 // Large 32-bit images whose memory is mapped in whole when they are made:
 // a page drawn at the fit of a window, a view's back buffer. Memory taken
 // page by page as it is first written costs a fault a page (megabytes of
-// them for each such image); mapped at once it costs one call.
+// them for each such image); mapped ahead it costs a call a quarter
+// megabyte (not one for all: other threads' mappings wait for each call).
 #pragma once
 
 #include <QImage>
