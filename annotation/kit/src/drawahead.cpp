@@ -30,10 +30,6 @@ struct aheadpicture_s {
 
 namespace {
 
-bool same(const renderoptions_s& a, const renderoptions_s& b) {
-    return a.scale == b.scale && a.stretch == b.stretch && a.level == b.level && a.rotation == b.rotation;
-}
-
 // Lets the slot's picture go; one not begun is not drawn.
 void letgo(slot_s& slot) {
     if (!slot.ahead) return;
@@ -107,7 +103,7 @@ QImage takeahead(slot_s& slot, const renderoptions_s& options) {
         letgo(slot);
         return QImage();
     }
-    if (!same(picture->options, options)) {
+    if (picture->options != options) {
         // A picture under way is kept for the load it was drawn for, one
         // done is let go: the display has moved on.
         if (picture->stage == aheadpicture_s::stage_e::done) slot.ahead.reset();

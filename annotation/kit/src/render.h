@@ -13,6 +13,7 @@ struct renderoptions_s {
     int stretch = 100;  // vertical scale = scale x stretch / 100
     int level = 1;      // enhancement 0..5
     int rotation = 0;   // code 0..3, clockwise quarter turns
+    bool operator==(const renderoptions_s&) const = default;
 };
 
 // The size of the image renderpage makes of the page before it is turned;
