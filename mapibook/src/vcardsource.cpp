@@ -32,7 +32,7 @@ int openFailed(std::string& error) {
 }
 
 // Opens the file `name` of the folder open as dir (whose stat is folder). A
-// link that another user placed in a folder others may write is not
+// link that another user placed in a sticky folder others may write is not
 // followed (the shared writer's rule): whose the link is, and where it
 // leads, are read from the link itself.
 int openCard(int dir, const struct stat& folder, const std::string& name, std::string& error) {

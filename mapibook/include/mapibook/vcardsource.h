@@ -1,6 +1,7 @@
 // Contacts from a vCard file or from the .vcf / .vcard files of a folder
-// (not its subfolders), read in name order. In a folder others may write, a
-// link another user placed there is not followed (logged and left out).
+// (not its subfolders), read in name order. In a sticky folder others may
+// write (as /tmp), a link that another user placed there is not followed
+// (logged and left out), the shared writer's rule.
 #pragma once
 
 #include <cstddef>
