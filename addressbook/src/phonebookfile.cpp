@@ -189,7 +189,7 @@ w32::HANDLE openBookFile(int book, bool write, unsigned waitMs) {
     return openBook(w32::text::utf8ToUtf16(descriptorPath(book)), write, w32::OPEN_EXISTING, waitMs);
 }
 
-w32::DWORD pathError(int err, w32::DWORD missing) {
+w32::DWORD bookPathError(int err, w32::DWORD missing) {
     if (err == ENOENT) return missing;
     if (err == ENOTDIR) return w32::ERROR_PATH_NOT_FOUND;
     return w32::ErrorFromErrno(err);
@@ -209,7 +209,7 @@ int findBook(const std::string& path, const BookIdentity* listed, w32::DWORD& er
     }
     const int dir = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) {
-        error = pathError(errno, w32::ERROR_PATH_NOT_FOUND);
+        error = bookPathError(errno, w32::ERROR_PATH_NOT_FOUND);
         return -1;
     }
     struct stat ds {};
@@ -223,7 +223,7 @@ int findBook(const std::string& path, const BookIdentity* listed, w32::DWORD& er
     const int err = errno;
     ::close(dir);
     if (fd < 0) {
-        error = pathError(err, w32::ERROR_FILE_NOT_FOUND);
+        error = bookPathError(err, w32::ERROR_FILE_NOT_FOUND);
         return -1;
     }
     struct stat st {};
