@@ -1,5 +1,10 @@
 #include "bxbook/phonebookfile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -7,6 +12,7 @@
 #include "bxbook/storedtext.h"
 #include "w32/error.h"
 #include "w32/file.h"
+#include "w32/text.h"
 #include "w32/time.h"
 
 namespace bxbook {
@@ -175,14 +181,103 @@ w32::HANDLE openBook(const std::u16string& path, bool write, w32::DWORD disposit
     }
 }
 
+// The name that opens the file of a descriptor again, whatever took its
+// name meanwhile.
+std::string descriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+w32::HANDLE openBookFile(int book, bool write, unsigned waitMs) {
+    return openBook(w32::text::utf8ToUtf16(descriptorPath(book)), write, w32::OPEN_EXISTING, waitMs);
+}
+
+w32::DWORD bookPathError(int err, w32::DWORD missing) {
+    if (err == ENOENT) return missing;
+    if (err == ENOTDIR) return w32::ERROR_PATH_NOT_FOUND;
+    return w32::ErrorFromErrno(err);
+}
+
+// The book a path names, as a descriptor without data access (O_PATH), or -1
+// with error set. In a folder that others may write, the name must be the
+// file itself (no link), a regular file with that one name, and the file
+// listed when one was.
+int findBook(const std::string& path, const BookIdentity* listed, w32::DWORD& error) {
+    const std::size_t cut = path.rfind('/');
+    const std::string folder = cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
+    const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+    if (name.empty() || name == "." || name == "..") {
+        error = w32::ERROR_ACCESS_DENIED;  // a folder
+        return -1;
+    }
+    const int dir = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) {
+        error = bookPathError(errno, w32::ERROR_PATH_NOT_FOUND);
+        return -1;
+    }
+    struct stat ds {};
+    if (::fstat(dir, &ds) != 0) {
+        error = w32::ErrorFromErrno(errno);
+        ::close(dir);
+        return -1;
+    }
+    const bool shared = (ds.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    const int fd = ::openat(dir, name.c_str(), O_PATH | O_CLOEXEC | (shared ? O_NOFOLLOW : 0));
+    const int err = errno;
+    ::close(dir);
+    if (fd < 0) {
+        error = bookPathError(err, w32::ERROR_FILE_NOT_FOUND);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        error = w32::ErrorFromErrno(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        error = shared ? kUnsafeBookError : w32::ERROR_ACCESS_DENIED;
+    } else if (shared && (st.st_nlink > 1 || (listed && listed->inode != 0 &&
+                                               !(*listed == BookIdentity{st.st_dev, st.st_ino})))) {
+        error = kUnsafeBookError;
+    } else {
+        return fd;
+    }
+    ::close(fd);
+    return -1;
+}
+
 }  // namespace
 
+PhoneBookFile::~PhoneBookFile() {
+    if (book_ >= 0) ::close(book_);
+}
+
+void PhoneBookFile::makeCurrent(int book, const std::u16string& path, const PhoneBookHeader& header) {
+    if (book_ >= 0) ::close(book_);
+    book_ = book;
+    struct stat st {};
+    identity_ = ::fstat(book, &st) == 0 ? BookIdentity{st.st_dev, st.st_ino} : BookIdentity{};
+    path_ = path;
+    header_ = header;
+    cursor_ = 0;
+}
+
 w32::HANDLE PhoneBookFile::openCurrent(bool write) {
-    if (path_.empty()) {
+    if (book_ < 0) {
         fail(w32::ERROR_FILE_NOT_FOUND);
         return w32::INVALID_HANDLE_VALUE;
     }
-    w32::HANDLE h = openBook(path_, write, w32::OPEN_EXISTING, sharingWaitMs_);
+    // The name must still lead to the book: one that went away, or was
+    // replaced, is not written (nor read) as if it were still there.
+    w32::DWORD error = 0;
+    const int named = findBook(w32::text::utf16ToUtf8(path_), &identity_, error);
+    if (named < 0) {
+        fail(error);
+        return w32::INVALID_HANDLE_VALUE;
+    }
+    struct stat st {};
+    const bool same = ::fstat(named, &st) == 0 && identity_ == BookIdentity{st.st_dev, st.st_ino};
+    ::close(named);
+    if (!same) {
+        fail(w32::ERROR_FILE_NOT_FOUND);
+        return w32::INVALID_HANDLE_VALUE;
+    }
+    w32::HANDLE h = openBookFile(book_, write, sharingWaitMs_);
     if (h == w32::INVALID_HANDLE_VALUE) fail(w32::GetLastError());
     return h;
 }
@@ -206,17 +301,28 @@ bool PhoneBookFile::writeAt(w32::HANDLE h, std::uint64_t offset, const void* dat
 
 bool PhoneBookFile::writeHeader(w32::HANDLE h) { return writeAt(h, 0, header_.bytes, kHeaderSize); }
 
-int PhoneBookFile::Open(const std::u16string& path) {
+int PhoneBookFile::Open(const std::u16string& path, const BookIdentity* listed) {
     if (path.empty()) return fail(w32::ERROR_FILE_NOT_FOUND);
     if (path.size() > kMaxPathChars) return fail(w32::ERROR_FILENAME_EXCED_RANGE);
-    w32::HANDLE h = openBook(path, false, w32::OPEN_EXISTING, sharingWaitMs_);
-    if (h == w32::INVALID_HANDLE_VALUE) return fail(w32::GetLastError());
-    Closer c{h};
+    w32::DWORD error = 0;
+    const int book = findBook(w32::text::utf16ToUtf8(path), listed, error);
+    if (book < 0) return fail(error);
     PhoneBookHeader header;
-    if (!readHeader(h, header)) return 0;
-    header_ = header;
-    path_ = path;
-    cursor_ = 0;
+    bool ok = false;
+    {
+        w32::HANDLE h = openBookFile(book, false, sharingWaitMs_);
+        if (h == w32::INVALID_HANDLE_VALUE) {
+            fail(w32::GetLastError());
+        } else {
+            Closer c{h};
+            ok = readHeader(h, header);
+        }
+    }
+    if (!ok) {
+        ::close(book);
+        return 0;
+    }
+    makeCurrent(book, path, header);
     return 1;
 }
 
@@ -227,17 +333,17 @@ int PhoneBookFile::Create(const std::u16string& path, std::u16string_view displa
     if (h == w32::INVALID_HANDLE_VALUE) return fail(w32::GetLastError());
     PhoneBookHeader header;
     encodeHeader(displayName, header.bytes);
-    std::swap(header, header_);
-    bool ok = writeHeader(h);
+    bool ok = writeAt(h, 0, header.bytes, kHeaderSize);
+    // The new file itself, not whatever may take its name later.
+    const int book = ok ? ::open(descriptorPath(w32::files::object(h)->fd()).c_str(), O_PATH | O_CLOEXEC) : -1;
+    if (ok && book < 0) ok = fail(w32::ErrorFromErrno(errno));
     w32::CloseHandle(h);
     if (!ok) {
         w32::DWORD error = lastError_;
-        header_ = header;
         w32::DeleteFileW(path.c_str());
         return fail(error);
     }
-    path_ = path;
-    cursor_ = 0;
+    makeCurrent(book, path, header);
     return 1;
 }
 
@@ -245,16 +351,12 @@ std::u16string PhoneBookFile::DisplayName() const {
     return DecodeStoredText(std::string_view(reinterpret_cast<const char*>(header_.bytes) + 4, 64));
 }
 
-std::uint32_t PhoneBookFile::FindFreeSlot(w32::HANDLE h) {
+std::uint32_t PhoneBookFile::FindFreeSlot(w32::HANDLE h, std::uint64_t size) {
     std::uint32_t index = header_.freeSlotHint();
     if (index == 0) index = 1;
     // The hint comes from whichever client wrote the header last: a damaged
     // one must not send the scan, and the write after it, past the file's end.
-    w32::LARGE_INTEGER size{};
-    if (!w32::GetFileSizeEx(h, &size)) return fail(w32::GetLastError());
-    std::uint64_t slots = size.QuadPart > static_cast<long long>(kHeaderSize)
-                              ? (static_cast<std::uint64_t>(size.QuadPart) - kHeaderSize) / kSlotSize
-                              : 0;
+    std::uint64_t slots = size > kHeaderSize ? (size - kHeaderSize) / kSlotSize : 0;
     if (index > slots + 1) index = static_cast<std::uint32_t>(slots + 1);
     for (;; ++index) {
         if (!seek(h, slotOffset(index))) return fail(w32::GetLastError());
@@ -264,9 +366,19 @@ std::uint32_t PhoneBookFile::FindFreeSlot(w32::HANDLE h) {
         if (got == 0 || state == kSlotFree) break;
         if (index == 0xFFFFFFFFu / kSlotSize) return fail(w32::ERROR_HANDLE_DISK_FULL);
     }
-    header_.setFreeSlotHint(index);
-    if (!writeHeader(h)) return 0;
     return index;
+}
+
+// Reserves [from, to) past the end of the file, so that a full disk refuses
+// the add before anything is written. A file system that reserves nothing
+// is written as it is (a failed write is undone).
+bool PhoneBookFile::reserve(w32::HANDLE h, std::uint64_t from, std::uint64_t to) {
+    const int fd = w32::files::object(h)->fd();
+    if (::fallocate(fd, 0, static_cast<off_t>(from), static_cast<off_t>(to - from)) == 0) return true;
+    const int err = errno;
+    if (err == EOPNOTSUPP || err == ENOSYS) return true;
+    (void)::ftruncate(fd, static_cast<off_t>(from));
+    return fail(w32::ErrorFromErrno(err));
 }
 
 std::uint32_t PhoneBookFile::Add(const PhoneBookEntry& entry) {
@@ -277,12 +389,28 @@ std::uint32_t PhoneBookFile::Add(const PhoneBookEntry& entry) {
     PhoneBookHeader onDisk;
     if (!readHeader(h, onDisk)) return 0;
     header_ = onDisk;
-    std::uint32_t index = FindFreeSlot(h);
+    w32::LARGE_INTEGER size{};
+    if (!w32::GetFileSizeEx(h, &size)) return fail(w32::GetLastError());
+    const std::uint64_t oldSize = static_cast<std::uint64_t>(size.QuadPart);
+    const std::uint32_t index = FindFreeSlot(h, oldSize);
     if (!index) return 0;
+    // A refused add leaves the book as it was: size, slot and hint.
+    const std::uint64_t at = slotOffset(index);
+    const bool grows = at + kSlotSize > oldSize;
+    std::uint8_t old[kSlotSize];
+    if (grows ? !reserve(h, oldSize, at + kSlotSize) : !readSlot(h, index, old)) return 0;
     std::uint8_t slot[kSlotSize];
     encodeSlot(entry, slot);
-    if (!writeAt(h, slotOffset(index), slot, kSlotSize)) return 0;
-    return index;
+    header_.setFreeSlotHint(index);
+    if (writeAt(h, at, slot, kSlotSize) && writeHeader(h)) return index;
+    const w32::DWORD error = lastError_;
+    if (grows)
+        (void)::ftruncate(w32::files::object(h)->fd(), static_cast<off_t>(oldSize));
+    else
+        writeAt(h, at, old, kSlotSize);
+    header_ = onDisk;
+    writeHeader(h);
+    return fail(error);
 }
 
 int PhoneBookFile::readSlot(w32::HANDLE h, std::uint32_t index, std::uint8_t (&slot)[kSlotSize]) {

@@ -22,6 +22,9 @@ PhoneBookPage* g_page = nullptr;
 
 std::u16string systemMessage(w32::DWORD error) {
     if (error == kStaleSlotError) return u"the contact was changed or removed by another program";
+    if (error == kUnsafeBookError)
+        return u"in a folder other users may write, it is a link, not a plain file, or not the book that was listed, "
+               u"so it is not used";
     const char* text = w32::ErrorText(error);
     std::string reason = text && *text ? text : "error " + std::to_string(error);
     while (!reason.empty() && reason.back() == '.') reason.pop_back();  // the texts end with their own stop
@@ -92,8 +95,10 @@ void PhoneBookPage::addBooksFromFolder(const std::u16string& folder, bool& added
         if (data.dwFileAttributes & w32::FILE_ATTRIBUTE_DIRECTORY) continue;
         std::u16string path = base + data.cFileName;
         if (store_.Open(path)) {
-            books_.push_back({store_.DisplayName(), path});
+            books_.push_back({store_.DisplayName(), path, store_.identity()});
             added = true;
+        } else if (store_.lastError() == kUnsafeBookError) {
+            reportStore(ids::kErrorOpenBook, path);
         }
     } while (w32::FindNextFileW(find, &data));
     w32::FindClose(find);
@@ -135,7 +140,7 @@ bool PhoneBookPage::isPersonalBook(int i) const {
 
 bool PhoneBookPage::reopenCurrent() {
     if (currentBook_ < 0 || currentBook_ >= static_cast<int>(books_.size())) return false;
-    return store_.Open(books_[currentBook_].path) == 1;
+    return store_.Open(books_[currentBook_].path, &books_[currentBook_].listed) == 1;
 }
 
 void PhoneBookPage::OnPhoneBookChanged(int book) {
@@ -148,7 +153,11 @@ void PhoneBookPage::OnPhoneBookChanged(int book) {
 }
 
 bool PhoneBookPage::LoadPhoneBook(const std::u16string* group) {
-    if (!reopenCurrent()) return false;
+    if (!reopenCurrent()) {
+        const bool listed = currentBook_ >= 0 && currentBook_ < static_cast<int>(books_.size());
+        if (listed && store_.lastError() == kUnsafeBookError) reportStore(ids::kErrorOpenBook, books_[currentBook_].path);
+        return false;
+    }
     std::vector<std::pair<std::uint32_t, PhoneBookEntry>> all;
     if (!store_.List([&](std::uint32_t i, const PhoneBookEntry& e) { all.emplace_back(i, e); })) {
         reportStore(ids::kErrorOpenBook, books_[currentBook_].path);
@@ -408,7 +417,7 @@ void PhoneBookPage::OnNewPhoneBook() {
         reopenCurrent();
         return;
     }
-    books_.push_back({form.resultName(), form.resultPath()});
+    books_.push_back({form.resultName(), form.resultPath(), store_.identity()});
     OnPhoneBookChanged(static_cast<int>(books_.size()) - 1);
 }
 

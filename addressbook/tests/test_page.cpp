@@ -2,6 +2,8 @@
 // search, enabling and menu states, commands, read-only refusals and the
 // records handed over on OK.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <deque>
 
@@ -12,6 +14,7 @@
 #include "bxbook/storedtext.h"
 #include "cgw/records.h"
 #include "fixtures.h"
+#include "otheruser.h"
 #include "sandbox.h"
 #include "testgateway_client.h"
 #include "ulvhlps/resource.h"
@@ -425,6 +428,76 @@ TEST_F(PageTest, StaleEditAndDeleteAreRefusedAndReported) {
     ASSERT_EQ(other.Read(1, e), 1);
     EXPECT_EQ(utf8(e.firstName), "Cy");
     EXPECT_EQ(e.flag, 0);
+}
+
+// The page lists the team's book in a folder shared with another user (uid
+// 65534), who then puts a link to the user's private book under its name:
+// the add, the import and the delete meant for the team are refused and
+// shown, the private book is never touched, the team's list never shows
+// the private contacts, and the name is refused when the books are listed
+// anew.
+TEST_F(PageTest, ALinkPlantedOverASharedBookLeadsNothingIntoThePrivateBook) {
+    if (ulvtest::asOtherUser([] { return 0; }) != 0) GTEST_SKIP() << "needs root to act as another user";
+    ASSERT_EQ(::chmod(box.dir().c_str(), 0755), 0);  // the other user reaches the shared folder
+    // Ann stands in slot 1 of both books, so that a delete of the team's Ann
+    // would find her in the private book too.
+    book("Personal.fpb", u"Personal", {entry("Ann", "Lee", "1"), entry("Pat", "Private", "9")});
+    const std::string personal = folder + "/Personal.fpb";
+    const std::string shared = box.path("shared"), team = shared + "/Team.fpb";
+    ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    {
+        PhoneBookFile f;
+        ASSERT_EQ(f.Create(u16(team), u"Team"), 1);
+        ASSERT_EQ(f.Add(entry("Ann", "Lee", "1")), 1u);
+        ASSERT_EQ(f.Add(entry("Tom", "Team", "2")), 2u);
+    }
+    ASSERT_EQ(::chown(team.c_str(), ulvtest::kOtherUid, ulvtest::kOtherUid), 0);
+    bxtest::setString(w32::HKEY_CURRENT_USER, kPhoneBookKey, u"Global", u16(shared));
+    w32::WritePrivateProfileStringW(u"Options", u"DefaultPhonebook", u"Team", u"bxclient.ini");
+    auto p = page();
+    ASSERT_EQ(p->books().size(), 2u);
+    ASSERT_EQ(p->books()[p->currentBook()].name, u"Team");
+    EXPECT_EQ(column(*p, 1), (std::vector<std::string>{"Lee", "Team"}));
+    ASSERT_TRUE(ui.errors.empty());
+    const std::string privateBytes = ulvtest::readFile(personal);
+    ASSERT_EQ(ulvtest::asOtherUser([&] {
+        return ::rename(team.c_str(), (shared + "/Team.old").c_str()) == 0 &&
+                       ::symlink(personal.c_str(), team.c_str()) == 0
+                   ? 0
+                   : 1;
+    }),
+              0);
+
+    ui.edits = {[](bxbook::EditContactForm& f) {
+        f.firstName = u"Nat";
+        f.faxNumber = u"5";
+        return true;
+    }};
+    p->OnNewContact();
+    ASSERT_TRUE(ulvtest::writeFile(box.path("in.txt"), "Cy,Oh,,,,3,\r\n"));
+    ui.importName = u16(box.path("in.txt"));
+    p->OnImport();
+    p->setSelected(0, true);  // Ann
+    ui.answers = {true};
+    p->OnDeleteEntries();
+    p->OnPhoneBookChanged(p->currentBook());
+    const std::string refused = "in a folder other users may write, it is a link, not a plain file, or not the book "
+                                "that was listed, so it is not used.";
+    ASSERT_EQ(ui.errors.size(), 4u);
+    EXPECT_EQ(utf8(ui.errors[0].c_str()), "The contact Nat could not be added to the phone book: " + refused);
+    EXPECT_EQ(utf8(ui.errors[1].c_str()), "The phone book " + team + " could not be read: " + refused);
+    EXPECT_EQ(utf8(ui.errors[2].c_str()), "The contact Team could not be changed: " + refused);
+    EXPECT_EQ(utf8(ui.errors[3].c_str()), "The phone book " + team + " could not be read: " + refused);
+    EXPECT_TRUE(ulvtest::readFile(personal) == privateBytes) << "the private book was changed";
+    EXPECT_EQ(column(*p, 1), (std::vector<std::string>{"Lee", "Team"}));
+
+    ui.errors.clear();
+    auto q = page();
+    ASSERT_EQ(q->books().size(), 1u);
+    EXPECT_EQ(q->books()[0].name, u"Personal");
+    ASSERT_EQ(ui.errors.size(), 1u);
+    EXPECT_EQ(utf8(ui.errors[0].c_str()), "The phone book " + team + " could not be read: " + refused);
 }
 
 TEST_F(PageTest, NewAndDeletedPhoneBooks) {

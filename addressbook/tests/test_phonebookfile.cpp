@@ -1,12 +1,19 @@
 // The phone book store against byte-level fixtures written by make_fpb.py.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
 
 #include "bxbook/phonebookfile.h"
 #include "bxbook/storedtext.h"
 #include "fixtures.h"
+#include "otheruser.h"
 #include "sandbox.h"
+#include "smalldisk.h"
 #include "w32/error.h"
 #include "w32/file.h"
 #include "w32/text.h"
@@ -28,6 +35,13 @@ std::string hex(const std::string& bytes) {
         out += d[c & 15];
     }
     return out;
+}
+
+// Every field of a contact, for messages that show what differs.
+std::string fields(const PhoneBookEntry& e) {
+    return bxtest::utf8(e.firstName) + "|" + bxtest::utf8(e.lastName) + "|" + bxtest::utf8(e.company) + "|" +
+           bxtest::utf8(e.department) + "|" + bxtest::utf8(e.group) + "|" + e.email + "|" + e.faxNumber + "|" +
+           e.voiceNumber;
 }
 
 struct CodePage {
@@ -331,4 +345,156 @@ TEST_F(FileTest, WritersAreRefusedWhileAnotherHandleIsOpen) {
     EXPECT_EQ(book.Open(u16(path("l.fpb"))), 1);  // readers share
     w32::CloseHandle(reader);
     EXPECT_EQ(book.Add(entry("A", "B", "1")), 1u);
+}
+
+// Two users share a folder of phone books; the other one (uid 65534) owns
+// Team.fpb there and puts something else under its name once the user has
+// it open. Whatever comes, the user's writes never reach the user's private
+// book, and a book the name no longer leads to is refused.
+TEST_F(FileTest, ABookInAFolderOthersMayWriteIsRefusedOnceItsNameLeadsElsewhere) {
+    if (ulvtest::asOtherUser([] { return 0; }) != 0) GTEST_SKIP() << "needs root to act as another user";
+    ASSERT_EQ(::chmod(box.dir().c_str(), 0755), 0);  // the other user reaches the shared folders
+    const std::string mine = path("private"), personal = mine + "/Personal.fpb";
+    ASSERT_EQ(::mkdir(mine.c_str(), 0700), 0);
+    {
+        PhoneBookFile book;
+        ASSERT_EQ(book.Create(u16(personal), u"Personal"), 1);
+        ASSERT_EQ(book.Add(entry("Pat", "Private", "9")), 1u);
+    }
+    const std::string privateBytes = ulvtest::readFile(personal);
+    enum class Plant { link, fifo, hardlink, otherbook };
+    const struct {
+        const char* what;
+        unsigned folderMode;
+        Plant plant;
+    } cases[] = {
+        {"link, sticky folder", 01777, Plant::link},
+        {"link, folder without the sticky bit", 0777, Plant::link},
+        {"link, folder its group may write", 0770, Plant::link},
+        {"FIFO", 01777, Plant::fifo},
+        {"second name of the private book", 01777, Plant::hardlink},
+        {"another book under the name", 01777, Plant::otherbook},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string shared = path("shared" + std::to_string(++n)), team = shared + "/Team.fpb";
+        ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+        ASSERT_EQ(::chown(shared.c_str(), 0, ulvtest::kOtherUid), 0);
+        ASSERT_EQ(::chmod(shared.c_str(), c.folderMode), 0);
+        PhoneBookFile book;
+        book.setSharingWaitMs(0);
+        ASSERT_EQ(book.Create(u16(team), u"Team"), 1);
+        ASSERT_EQ(book.Add(entry("Tom", "Team", "1")), 1u);
+        ASSERT_EQ(::chown(team.c_str(), ulvtest::kOtherUid, ulvtest::kOtherUid), 0);
+        ASSERT_EQ(book.Open(u16(team)), 1);
+        const bxbook::BookIdentity listed = book.identity();
+        if (c.plant == Plant::hardlink) {
+            // Where the system lets a user link another's file (no
+            // protected_hardlinks), as root does here.
+            ASSERT_EQ(::rename(team.c_str(), (shared + "/Team.old").c_str()), 0);
+            ASSERT_EQ(::link(personal.c_str(), team.c_str()), 0);
+        } else {
+            ASSERT_EQ(ulvtest::asOtherUser([&] {
+                if (::rename(team.c_str(), (shared + "/Team.old").c_str()) != 0) return 1;
+                switch (c.plant) {
+                    case Plant::link: return ::symlink(personal.c_str(), team.c_str()) == 0 ? 0 : 2;
+                    case Plant::fifo: return ::mkfifo(team.c_str(), 0666) == 0 ? 0 : 3;
+                    default: {
+                        PhoneBookFile theirs;
+                        return theirs.Create(u16(team), u"Team") == 1 ? 0 : 4;
+                    }
+                }
+            }),
+                      0);
+        }
+        // The open book: its name no longer leads to it.
+        EXPECT_EQ(book.Add(entry("Ann", "Lee", "2")), 0u);
+        EXPECT_EQ(book.lastError(), bxbook::kUnsafeBookError);
+        EXPECT_EQ(book.Delete(1), 0);
+        PhoneBookEntry e;
+        EXPECT_EQ(book.FindFirst(e), 0u);
+        // Opened again by the name, as listed: refused, the open book stays.
+        EXPECT_EQ(book.Open(u16(team), &listed), 0);
+        EXPECT_EQ(book.lastError(), bxbook::kUnsafeBookError);
+        EXPECT_EQ(book.identity(), listed);
+        PhoneBookFile fresh;
+        fresh.setSharingWaitMs(0);
+        if (c.plant == Plant::otherbook) {
+            // Not listed before: a shared book like any other.
+            EXPECT_EQ(fresh.Open(u16(team)), 1);
+        } else {
+            EXPECT_EQ(fresh.Open(u16(team)), 0);
+            EXPECT_EQ(fresh.lastError(), bxbook::kUnsafeBookError);
+        }
+        EXPECT_TRUE(ulvtest::readFile(personal) == privateBytes) << "the private book was changed";
+        // The team's book itself, under its other name, holds only its own.
+        PhoneBookFile old;
+        ASSERT_EQ(old.Open(u16(shared + "/Team.old")), 1);
+        ASSERT_EQ(old.FindFirst(e), 1u);
+        EXPECT_EQ(fields(e), fields(entry("Tom", "Team", "1")));
+        EXPECT_EQ(old.FindNext(e), 0u);
+    }
+    // In the user's own folder a link is the user's: followed as before.
+    ASSERT_EQ(::symlink("Personal.fpb", (mine + "/Link.fpb").c_str()), 0);
+    PhoneBookFile viaLink;
+    ASSERT_EQ(viaLink.Open(u16(mine + "/Link.fpb")), 1);
+    EXPECT_EQ(viaLink.Add(entry("Lou", "Link", "3")), 2u);
+}
+
+// A book on a disk that fills up: every add that finds no room is refused
+// and leaves the book byte for byte as it was; once there is room again,
+// the book reads as before and takes the next contact whole.
+TEST_F(FileTest, ARefusedAddOnAFullDiskLeavesTheBookAsItWas) {
+    ulvtest::SmallDisk disk(path("small"), "64k");
+    if (!disk.mounted()) GTEST_SKIP() << "no tmpfs of its own here (needs root and a private mount namespace)";
+    const std::string file = path("small/Book.fpb"), filler = path("small/filler");
+    PhoneBookFile book;
+    ASSERT_EQ(book.Create(u16(file), u"Small"), 1);
+    std::map<std::uint32_t, std::string> added;  // by slot
+    for (const auto& e : {entry("Ann", "Lee", "1", "Sales", "Acme", "ann@acme.example", "", "11"),
+                          entry("Bob", "Ng", "2", "", "Acme", "bob@acme.example", "", "22")})
+        added[book.Add(e)] = fields(e);
+    ASSERT_EQ(added.size(), 2u);
+    ASSERT_EQ(book.Delete(1), 1);  // a free slot to reuse first
+    added.erase(1);
+    {
+        const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        const std::string block(4096, 'f');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        ::close(fd);
+    }
+    int refused = 0;
+    for (int i = 0; i < 12 && refused < 2; ++i) {
+        const PhoneBookEntry e = entry("Cy" + std::to_string(i), "Oh", "3" + std::to_string(i), "", "Oh Ltd",
+                                       "cy@oh.example", "Sales", "33");
+        const std::string before = ulvtest::readFile(file);
+        if (const std::uint32_t index = book.Add(e)) {
+            added[index] = fields(e);
+            continue;
+        }
+        ++refused;
+        EXPECT_EQ(book.lastError(), w32::ERROR_DISK_FULL);
+        const std::string after = ulvtest::readFile(file);
+        EXPECT_TRUE(after == before) << "a refused add changed the book: " << before.size() << " bytes before, "
+                                     << after.size() << " after";
+    }
+    ASSERT_EQ(refused, 2) << "the disk never filled";
+    ASSERT_EQ(::unlink(filler.c_str()), 0);
+    PhoneBookFile again;
+    ASSERT_EQ(again.Open(u16(file)), 1);
+    auto listed = [&] {
+        std::map<std::uint32_t, std::string> out;
+        EXPECT_TRUE(again.List([&](std::uint32_t i, const PhoneBookEntry& e) { out[i] = fields(e); }));
+        return out;
+    };
+    EXPECT_EQ(listed(), added);
+    const PhoneBookEntry last = entry("Dee", "Day", "4", "", "Day Inc", "dee@day.example", "", "44");
+    const std::uint32_t index = again.Add(last);
+    EXPECT_EQ(index, added.rbegin()->first + 1);
+    added[index] = fields(last);
+    EXPECT_EQ(listed(), added);
+    EXPECT_EQ(ulvtest::readFile(file).size(), bxbook::slotOffset(index) + bxbook::kSlotSize);
 }

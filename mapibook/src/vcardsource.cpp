@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "ascii.h"
 #include "mapibook/log.h"
+#include "w32/userfile.h"
 
 namespace mapibook {
 namespace {
@@ -22,13 +24,50 @@ bool hasCardExtension(const std::string& name) {
     return ext == "vcf" || ext == "vcard";
 }
 
-// The whole file, refused when it is not a regular file or too large.
-bool slurp(const std::string& path, std::string& out, std::string& error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
+constexpr int kCardOpenFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
+int openFailed(std::string& error) {
+    error = std::strerror(errno);
+    return -1;
+}
+
+// Opens the file `name` of the folder open as dir (whose stat is folder). A
+// link that another user placed in a sticky folder others may write is not
+// followed (the shared writer's rule): whose the link is, and where it
+// leads, are read from the link itself.
+int openCard(int dir, const struct stat& folder, const std::string& name, std::string& error) {
+    const int fd = ::openat(dir, name.c_str(), kCardOpenFlags | O_NOFOLLOW);
+    if (fd >= 0 || errno != ELOOP) return fd >= 0 ? fd : openFailed(error);
+    const int link = ::openat(dir, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (link < 0) return openFailed(error);
+    struct stat ls {};
+    if (::fstat(link, &ls) != 0) {
+        openFailed(error);
+        ::close(link);
+        return -1;
     }
+    if (w32::userfile::plantedInSharedFolder(folder, ls)) {
+        error = "a link another user placed in a shared folder is not followed";
+        ::close(link);
+        return -1;
+    }
+    char target[PATH_MAX];
+    const ssize_t n = ::readlinkat(link, "", target, sizeof target - 1);
+    const int err = errno;
+    ::close(link);
+    if (n <= 0) {
+        error = std::strerror(n < 0 ? err : ENOENT);
+        return -1;
+    }
+    target[n] = 0;
+    const int card = ::openat(dir, target, kCardOpenFlags);
+    return card >= 0 ? card : openFailed(error);
+}
+
+// The whole file open as fd (closed here), refused when it is not a
+// regular file or too large.
+bool slurp(int fd, std::string& out, std::string& error) {
+    if (fd < 0) return false;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
@@ -62,9 +101,9 @@ bool VCardSource::readable() const {
     return S_ISREG(st.st_mode) && ::access(path_.c_str(), R_OK) == 0;
 }
 
-bool VCardSource::readFile(const std::string& file, ContactBook& book, std::string& error) const {
+bool VCardSource::readFile(int fd, const std::string& file, ContactBook& book, std::string& error) const {
     std::string text;
-    if (!slurp(file, text, error)) return false;
+    if (!slurp(fd, text, error)) return false;
     VCardResult result = parseVCards(text, file);
     for (const VCardProblem& p : result.problems)
         if (p.cardKept)
@@ -83,7 +122,10 @@ bool VCardSource::read(const std::string&, ContactBook& book, std::string& error
         error = path_.empty() ? "no path" : std::strerror(errno);
         return false;
     }
-    if (!S_ISDIR(st.st_mode)) return readFile(path_, book, error);
+    if (!S_ISDIR(st.st_mode)) {
+        const int fd = ::open(path_.c_str(), kCardOpenFlags);
+        return readFile(fd >= 0 ? fd : openFailed(error), path_, book, error);
+    }
 
     DIR* dir = ::opendir(path_.c_str());
     if (!dir) {
@@ -101,13 +143,16 @@ bool VCardSource::read(const std::string&, ContactBook& book, std::string& error
         }
         names.push_back(std::move(n));
     }
-    ::closedir(dir);
     std::sort(names.begin(), names.end());
+    struct stat folder {};
+    if (::fstat(::dirfd(dir), &folder) != 0) folder = st;
     for (const std::string& n : names) {
         std::string file = path_ + "/" + n;
         std::string why;
-        if (!readFile(file, book, why)) logText("Skipping the vCard file %s: %s", file.c_str(), why.c_str());
+        if (!readFile(openCard(::dirfd(dir), folder, n, why), file, book, why))
+            logText("Skipping the vCard file %s: %s", file.c_str(), why.c_str());
     }
+    ::closedir(dir);
     return true;
 }
 

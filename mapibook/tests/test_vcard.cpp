@@ -2,10 +2,13 @@
 // charsets, structured values, types, groups, and cards that must be left
 // out without losing their neighbours.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
 #include "fixtures.h"
+#include "otheruser.h"
 #include "mapibook/vcard.h"
 #include "mapibook/vcardsource.h"
 
@@ -260,6 +263,35 @@ TEST_F(VCardFolder, ReadabilityOfFilesAndFolders) {
     EXPECT_FALSE(error.empty());
     EXPECT_TRUE(mapibook::VCardSource(dir + "/one.vcf").read("", book, error));
     EXPECT_EQ(book.size(), 1u);
+}
+
+// A vCard folder others may write (sticky, as /tmp): a link that another
+// user (uid 65534) placed there to the user's private card is not followed,
+// and logged; the user's own link there, and the shared cards, are read.
+TEST_F(VCardFolder, ALinkAnotherUserPlacedInASharedFolderIsNotFollowed) {
+    if (ulvtest::asOtherUser([] { return 0; }) != 0) GTEST_SKIP() << "needs root to act as another user";
+    ASSERT_EQ(::chmod(sandbox.dir().c_str(), 0755), 0);  // the other user reaches the shared folder
+    auto card = [](const std::string& name) { return "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + name + "\r\nEND:VCARD\r\n"; };
+    const std::string mine = sandbox.path("mine"), shared = sandbox.path("shared");
+    ASSERT_EQ(::mkdir(mine.c_str(), 0700), 0);
+    ASSERT_TRUE(ulvtest::writeFile(mine + "/secret.vcf", card("Secret Sam")));
+    ASSERT_TRUE(ulvtest::writeFile(mine + "/own.vcf", card("Own Olga")));
+    ASSERT_EQ(::chmod((mine + "/secret.vcf").c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    ASSERT_TRUE(ulvtest::writeFile(shared + "/team.vcf", card("Team Tom")));
+    ASSERT_EQ(::symlink((mine + "/own.vcf").c_str(), (shared + "/mine.vcf").c_str()), 0);
+    const std::string planted = shared + "/planted.vcf";
+    ASSERT_EQ(ulvtest::asOtherUser([&] { return ::symlink((mine + "/secret.vcf").c_str(), planted.c_str()); }), 0);
+    mbtest::LogCapture log;
+    mapibook::ContactBook book;
+    std::string error;
+    ASSERT_TRUE(mapibook::VCardSource(shared).read("", book, error)) << error;
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < book.size(); ++i) names.push_back(book.at(i).displayName);
+    EXPECT_EQ(names, (std::vector<std::string>{"Own Olga", "Team Tom"}));
+    EXPECT_TRUE(log.has("Skipping the vCard file " + planted +
+                        ": a link another user placed in a shared folder is not followed"));
 }
 
 }  // namespace

@@ -819,4 +819,6 @@ bool writeFile(const std::string& name, std::string_view bytes, const Options& o
     return good;
 }
 
+bool plantedInSharedFolder(const struct stat& folder, const struct stat& entry) { return planted(folder, entry); }
+
 }  // namespace w32::userfile

@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "sandbox.h"
+#include "smalldisk.h"
 #include "w32/folders.h"
 #include "waits.h"
 
@@ -52,14 +53,6 @@ bool leftoverWork(const std::string& folder, std::string& which) {
 constexpr uid_t kOther = 65534;
 constexpr char kAcl[] = "u::rw-,u:65534:---,g::r--,m::r--,o::---";
 constexpr char kAttribute[] = "user.origin";
-
-// The process's own mount namespace, private, once: bind mounts made for a
-// test stay in it. False where it cannot be had (not root, threads).
-bool privateMounts() {
-    static const bool done = ::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0 &&
-                             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-    return done;
-}
 
 // The process number of a process that is gone.
 pid_t deadProcess() {

@@ -16,8 +16,20 @@
 // bxbook/storedtext.h; the last three 8-bit texts in the ANSI code page.)
 //
 // The store works on one current book: Open and Create make a book current,
-// the other operations act on it. Each operation opens the file, works and
-// closes it again; no handle stays open between calls. Reading operations
+// the other operations act on it. The current book is held by a descriptor
+// that takes no part in sharing (O_PATH); each operation opens that file
+// through it (never its name again), works and closes it; no handle with
+// data access stays open between calls. An operation finds first that the
+// name still leads to that file: a book that went away or was replaced
+// fails (ERROR_FILE_NOT_FOUND, in a folder others may write
+// kUnsafeBookError) instead of being changed where no one sees it.
+//
+// A book in a folder that other users may write (group or others may write
+// it, sticky or not) is refused (kUnsafeBookError) when its name there is a
+// link, is not a regular file, has other names (hard links), or no longer
+// leads to the file that was listed (device and inode): another user could
+// otherwise steer the user's writes into a book of the user's elsewhere. In
+// the user's own folders a link is followed as before. Reading operations
 // share the file with other readers; writing ones refuse every other open
 // and are refused while any other handle is open, also in other processes
 // (the platform's share modes). An open refused by sharing is retried for
@@ -26,7 +38,9 @@
 // failing.
 //
 // Results: 1 (or a slot index) for success, 0 for failure. Every write is
-// checked: a short or failed write makes the operation fail. The last
+// checked: a short or failed write makes the operation fail. A refused add
+// leaves the book as it was: the room for a slot past the end is reserved
+// before anything is written, and a failure puts back size, slot and hint. The last
 // failure's Windows error is kept (lastError).
 //
 // Guarded changes: Update, Delete, SetGroup and ReadExpected can be given
@@ -57,6 +71,15 @@ inline constexpr std::uint8_t kSlotFree = 1;
 // The error of a guarded change whose slot no longer holds the listed
 // contact (ERROR_INVALID_DATA).
 inline constexpr w32::DWORD kStaleSlotError = 13;
+// The error of a book refused in a folder others may write
+// (ERROR_CANT_ACCESS_FILE).
+inline constexpr w32::DWORD kUnsafeBookError = 1920;
+
+// Which file a name led to.
+struct BookIdentity {
+    unsigned long long device = 0, inode = 0;
+    bool operator==(const BookIdentity&) const = default;
+};
 
 // The in-memory contact: wide texts UTF-16, the three 8-bit texts in the
 // ANSI code page, each terminated within its field.
@@ -93,10 +116,15 @@ inline std::uint64_t slotOffset(std::uint32_t n) { return std::uint64_t(n) * kSl
 class PhoneBookFile {
 public:
     PhoneBookFile() = default;
+    ~PhoneBookFile();
+    PhoneBookFile(const PhoneBookFile&) = delete;
+    PhoneBookFile& operator=(const PhoneBookFile&) = delete;
 
     // Makes the book at path current when it exists, opens for reading and
-    // its header passes the check. A path over kMaxPathChars is refused.
-    int Open(const std::u16string& path);
+    // its header passes the check. A path over kMaxPathChars is refused. In
+    // a folder others may write, also a book refused as above; with listed,
+    // one that is no longer that file. A refused book leaves the current one.
+    int Open(const std::u16string& path, const BookIdentity* listed = nullptr);
     // Creates a new book at path, exclusively: an existing file is never
     // replaced (ERROR_FILE_EXISTS). Writes the header (name as stored text,
     // hint 1) and makes it current. A failed write removes the file again.
@@ -104,6 +132,8 @@ public:
     std::u16string DisplayName() const;
     const std::u16string& path() const { return path_; }
     bool isOpen() const { return !path_.empty(); }
+    // The current book's file.
+    BookIdentity identity() const { return identity_; }
 
     // Writes the entry into the first free slot at or after the hint (or
     // past the end) and returns its index.
@@ -147,11 +177,15 @@ private:
     bool writeHeader(w32::HANDLE h);
     bool writeAt(w32::HANDLE h, std::uint64_t offset, const void* data, std::size_t size);
     int readSlot(w32::HANDLE h, std::uint32_t index, std::uint8_t (&slot)[kSlotSize]);
-    std::uint32_t FindFreeSlot(w32::HANDLE h);
+    std::uint32_t FindFreeSlot(w32::HANDLE h, std::uint64_t size);
+    bool reserve(w32::HANDLE h, std::uint64_t from, std::uint64_t to);
+    void makeCurrent(int book, const std::u16string& path, const PhoneBookHeader& header);
     std::uint32_t scan(std::uint32_t from, PhoneBookEntry& entry, const char16_t* group);
     bool guard(w32::HANDLE h, std::uint32_t index, const PhoneBookEntry* expected, std::uint8_t (&slot)[kSlotSize]);
 
     std::u16string path_;
+    int book_ = -1;  // the current book (O_PATH)
+    BookIdentity identity_;
     PhoneBookHeader header_;
     std::uint32_t cursor_ = 0;
     w32::DWORD lastError_ = 0;

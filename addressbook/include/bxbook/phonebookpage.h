@@ -11,6 +11,11 @@
 // holds that contact, so a slot that another program deleted or reused
 // meanwhile is never taken for the row (the page reports it and reloads).
 // Failures of the store are reported through IPageUi::showError.
+//
+// A book is opened by the name it was listed under and must still be the
+// file found then: in a folder other users may write, a name that another
+// user has since made a link, or put another file under, is refused and
+// reported (see PhoneBookFile), also when the books are listed.
 #pragma once
 
 #include <functional>
@@ -53,6 +58,7 @@ using TextSource = std::function<std::u16string(w32::UINT id)>;
 struct PhoneBookItem {
     std::u16string name;  // display name
     std::u16string path;
+    BookIdentity listed;  // the file found when it was listed
 };
 
 struct ContactRow {

@@ -1,5 +1,7 @@
 // Contacts from a vCard file or from the .vcf / .vcard files of a folder
-// (not its subfolders), read in name order.
+// (not its subfolders), read in name order. In a sticky folder others may
+// write (as /tmp), a link that another user placed there is not followed
+// (logged and left out), the shared writer's rule.
 #pragma once
 
 #include <cstddef>
@@ -20,7 +22,8 @@ public:
     bool read(const std::string& search, ContactBook& book, std::string& error) override;
 
 private:
-    bool readFile(const std::string& file, ContactBook& book, std::string& error) const;
+    // Reads the file open as fd (closed here; -1: not opened, error says why).
+    bool readFile(int fd, const std::string& file, ContactBook& book, std::string& error) const;
     std::string path_;
 };
 
