@@ -127,12 +127,16 @@ int readdirectory(tifffile_s& f, std::uint32_t offset, tiffpageinfo_s* info) {
     bool haveoffsets = false, havecounts = false;
     std::vector<std::uint32_t> offsets, counts;
     std::vector<std::uint16_t> seen;
+    // Where the directory's values lie outside it: a strip without a byte
+    // count ends at the first of them after it.
+    std::vector<std::uint32_t> structures{offset};
     bool failed = false;
     for (std::uint32_t i = 0; i < n && !failed; ++i) {
         const std::uint8_t* e = entries.data() + std::size_t(i) * 12;
         std::uint16_t tag = get16(f, e), type = get16(f, e + 2);
         std::uint32_t count = get32(f, e + 4);
         const std::uint8_t* value = e + 8;
+        if (std::uint64_t(count) * std::uint64_t(elementsize(type)) > 4) structures.push_back(get32(f, value));
         if (std::find(seen.begin(), seen.end(), tag) != seen.end()) continue;
         seen.push_back(tag);
         switch (tag) {
@@ -179,6 +183,22 @@ int readdirectory(tifffile_s& f, std::uint32_t offset, tiffpageinfo_s* info) {
         f.strips[i].bytes = havecounts ? counts[i] : 0;
         total += f.strips[i].bytes;
     }
+    f.nextifd = get32(f, entries.data() + std::size_t(n) * 12);
+    if (strips == 1 && f.strips[0].bytes == 0 && f.strips[0].offset != 0) {
+        // One strip without a byte count (0 or no tag), as some writers
+        // leave it: libtiff then takes the strip to run up to the next
+        // structure of the file (this directory, its values, the next
+        // one) or to the end of the file, and so does the engine. A strip
+        // that begins beyond the file stays empty.
+        structures.push_back(f.nextifd);
+        std::uint64_t stop = size;
+        for (const std::uint32_t at : structures)
+            if (at > f.strips[0].offset && at < stop) stop = at;
+        if (f.strips[0].offset < stop) {
+            f.strips[0].bytes = static_cast<std::uint32_t>(std::min<std::uint64_t>(stop - f.strips[0].offset, 0x7FFFFFFF));
+            total = f.strips[0].bytes;
+        }
+    }
     f.stripcount = static_cast<std::uint32_t>(strips);
     // A page cannot hold more data than the file.
     total = std::min<std::uint64_t>(total, std::min<std::uint64_t>(size, 0x7FFFFFFF));
@@ -188,7 +208,6 @@ int readdirectory(tifffile_s& f, std::uint32_t offset, tiffpageinfo_s* info) {
     d.bytecount = f.databytes;
 
     f.linkpos = offset + 2 + n * 12;
-    f.nextifd = get32(f, entries.data() + std::size_t(n) * 12);
     f.visited.push_back(offset);
     if (!seekto(f.file, f.datastart)) return -1;
     f.length = d.length;

@@ -1,5 +1,6 @@
 #include "pagereader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -9,12 +10,19 @@
 
 namespace bxpages {
 
+namespace {
+constexpr int kRtcEols = 6;  // the end of a page: six EOLs in a row
+}  // namespace
+
 void tiffpagereader_c::reset() {
     file_ = nullptr;
     handle_ = -1;
     lsbfirst_ = 1;
     needsync_ = 1;
     noeol_ = false;
+    stripwise_ = false;
+    emptyeols_ = 0;
+    ended_ = false;
     page_.release();  // reset follows release; the pointer is only cleared
     pagesize_ = 0;
     pagelines_ = 0;
@@ -74,11 +82,20 @@ int tiffpagereader_c::codecline(std::uint8_t* out) {
 
 bool tiffpagereader_c::next(const std::uint8_t*& p, const std::uint8_t*& end) {
     if (!file_) return false;
+    long most = 0x7FFFFFFF;
+    if (stripwise_) {
+        // Each strip of lines without EOLs starts on a byte boundary: its
+        // data ends where the strip does, and nextstrip goes on.
+        if (file_->stripindex >= file_->strips.size()) return false;
+        const stripentry_s& s = file_->strips[file_->stripindex];
+        if (file_->stripconsumed >= s.bytes) return false;
+        most = static_cast<long>(s.bytes - file_->stripconsumed);
+    }
     if (!file_->created) {
         // The data in place; bytes most significant bit first are turned
         // round into the reader's own buffer.
         const std::uint8_t* v = nullptr;
-        const long n = viewstrips(*file_, v, lsbfirst_ ? 0x7FFFFFFF : static_cast<long>(sizeof bytebuf_));
+        const long n = viewstrips(*file_, v, lsbfirst_ ? most : std::min<long>(most, sizeof bytebuf_));
         if (n <= 0) return false;
         if (lsbfirst_) {
             p = v;
@@ -89,7 +106,7 @@ bool tiffpagereader_c::next(const std::uint8_t*& p, const std::uint8_t*& end) {
         end = p + n;
         return true;
     }
-    long n = readstrips(*file_, bytebuf_, sizeof bytebuf_);
+    long n = readstrips(*file_, bytebuf_, std::min<long>(most, sizeof bytebuf_));
     if (n <= 0) return false;
     if (!lsbfirst_) reversebytes(bytebuf_, static_cast<std::size_t>(n));
     p = bytebuf_;
@@ -98,7 +115,7 @@ bool tiffpagereader_c::next(const std::uint8_t*& p, const std::uint8_t*& end) {
 }
 
 int tiffpagereader_c::readline(std::uint8_t* out, int size) {
-    if (!out || size < kFaxLineBytes || !file_ || failed_) return 0;
+    if (!out || size < kFaxLineBytes || !file_ || failed_ || ended_) return 0;
     if (codecstate_) return codecline(out);
     if (needsync_) {
         // A page whose data does not begin with an EOL may be coded without
@@ -106,12 +123,23 @@ int tiffpagereader_c::readline(std::uint8_t* out, int size) {
         // once, and each line ends with its 1728th pixel.
         needsync_ = 0;
         noeol_ = !bits_.startswitheol() && noeolpage();
+        stripwise_ = noeol_;
         if (!noeol_ && !bits_.skiptoeol(11)) return 0;
     }
     for (;;) {
         int pixels = 0;
         switch (bits_.decodeline(out, pixels, noeol_)) {
         case t4step::eol:
+            if (pixels == 0) {
+                // An EOL with no coded bits since the one before ends no
+                // line; the sixth in a row ends the page (its RTC).
+                if (++emptyeols_ >= kRtcEols - 1) {
+                    ended_ = true;
+                    return 0;
+                }
+                break;
+            }
+            emptyeols_ = 0;
             lastpixels_ = pixels;
             return kFaxLineBytes;
         case t4step::endofdata:
@@ -119,6 +147,8 @@ int tiffpagereader_c::readline(std::uint8_t* out, int size) {
                 lastpixels_ = pixels;
                 return kFaxLineBytes;
             }
+            // Lines without EOLs go on in the next strip.
+            if (stripwise_ && nextstrip()) break;
             return 0;
         case t4step::invalid:
             ++errorlines_;
@@ -128,32 +158,57 @@ int tiffpagereader_c::readline(std::uint8_t* out, int size) {
     }
 }
 
+bool tiffpagereader_c::nextstrip() {
+    if (file_->stripindex + 1 >= file_->strips.size()) return false;
+    ++file_->stripindex;
+    file_->stripconsumed = 0;
+    if (file_->created && !seekto(file_->file, file_->strips[file_->stripindex].offset)) return false;
+    bits_.reset();
+    return true;
+}
+
 bool tiffpagereader_c::noeolpage() {
-    // Without EOLs the lines follow each other exactly: every code must
-    // decode, no line may break off, and no more lines than the page has
-    // may come before its end (EOLs, fill, the end of the data). Anything
-    // else (bits before a first EOL, a page read in the other bit order,
-    // whose noise decodes as runs) is read as before, from the first EOL.
+    // Without EOLs the lines follow each other exactly, each strip's from
+    // its first byte: every code must decode, no line may break off, and
+    // no more lines than the page has may come before the end of its
+    // strips (EOLs, fill, the end of their data). Anything else (bits
+    // before a first EOL, a page read in the other bit order, whose noise
+    // decodes as runs) is read as before, from the first EOL.
     constexpr int kMostLines = 100000;
     const int most = file_->length ? file_->length : kMostLines;
     std::uint8_t scratch[kFaxLineBytes];
     int lines = 0;
     bool whole = false;
+    stripwise_ = true;
     for (;;) {
         int pixels = 0;
         const t4step r = bits_.decodeline(scratch, pixels, true);
         if (r == t4step::eol && ++lines <= most) continue;
         if (r == t4step::endofdata) {
-            if (pixels == kFaxPixels) ++lines;
-            whole = lines > 0 && lines <= most;
+            if (pixels == kFaxPixels) {
+                ++lines;
+                continue;  // the strip's end comes at the next call
+            }
+            if (pixels == 0 && lines <= most && nextstrip()) continue;
+            whole = pixels == 0 && lines > 0 && lines <= most;
         }
         break;
     }
-    // Back to the page's first byte.
+    stripwise_ = false;
+    return rewind() && whole;
+}
+
+bool tiffpagereader_c::rewind() {
     bits_.reset();
     file_->stripindex = file_->stripconsumed = 0;
-    if (file_->created && !file_->strips.empty() && !seekto(file_->file, file_->strips[0].offset)) return false;
-    return whole;
+    return !file_->created || file_->strips.empty() || seekto(file_->file, file_->strips[0].offset);
+}
+
+bool tiffpagereader_c::withouteols() {
+    if (!file_ || failed_ || codecstate_ || !needsync_) return false;
+    const bool without = !bits_.startswitheol() && noeolpage();
+    rewind();
+    return without;
 }
 
 bool tiffpagereader_c::allocatelines(int lines, bool whiten) {

@@ -37,6 +37,10 @@ public:
     // than 1728, a coding that neither decoder takes, or one that libtiff's
     // codec refused. Its lines end early and decodepage fails.
     bool failed() const { return failed_; }
+    // True when the bound modified Huffman page's lines carry no EOL (each
+    // strip then begins on a byte boundary); the page is read from its
+    // start afterwards.
+    bool withouteols();
 
     // The page buffer for the bound page, white (whiten false leaves its
     // bytes to the caller, who fills every one).
@@ -62,15 +66,24 @@ private:
     // A page buffer of lines plus 10 spare lines.
     bool allocatelines(int lines, bool whiten);
     int codecline(std::uint8_t* out);
-    // True when the bound page's data reads whole as lines without EOLs;
-    // starts the page's data again either way.
+    // True when the bound page's data reads whole as lines without EOLs,
+    // strip by strip; starts the page's data again either way.
     bool noeolpage();
+    // Lines without EOLs: the next strip's data from its first byte (the
+    // bits left of the strip before, its padding, are dropped). False
+    // after the last strip.
+    bool nextstrip();
+    // Back to the page's first byte.
+    bool rewind();
 
     tifffile_s* file_ = nullptr;
     int handle_ = -1;
     int lsbfirst_ = 1;
     int needsync_ = 1;
-    bool noeol_ = false;  // the page's lines carry no EOL
+    bool noeol_ = false;     // the page's lines carry no EOL
+    bool stripwise_ = false; // the data ends at each strip's end (lines without EOLs)
+    int emptyeols_ = 0;      // EOLs in a row with no coded bits before them
+    bool ended_ = false;     // the page's RTC was read
     std::unique_ptr<std::uint8_t[]> page_;
     std::unique_ptr<std::uint8_t[]> spare_;  // the last page's buffer, for the next
     std::size_t pagecapacity_ = 0;           // of page_ or spare_

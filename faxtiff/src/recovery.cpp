@@ -98,35 +98,45 @@ int recoverfax(const char* inpath, const char* outpath, int lsbfirst, unsigned* 
     return recoverinto(inpath, work.c_str(), lsbfirst, errorpermille) && out.commit() ? 1 : 0;
 }
 
+namespace {
+
+// Recovers inpath into out's work file in the bit order asked; when that
+// copy fails or refuses more than kGoodEnough lines in a thousand, a second
+// copy in the other order is made and the better of the two stays in the
+// work file: the one that refused fewer lines, else the larger (the second
+// when both are as large). False when neither copy was made.
+bool recoverbetter(const char* inpath, outputfile_c& out, int lsbfirst) {
+    const std::string first = w32::text::utf8ToAnsi(out.workutf8());
+    unsigned e1 = 0, e2 = 0;
+    const bool firstok = recoverinto(inpath, first.c_str(), lsbfirst, &e1);
+    if (firstok && e1 <= kGoodEnough) return true;
+    // Both copies are work files of the output: the other goes with the
+    // work folder.
+    const std::string second =
+        w32::text::utf8ToAnsi(out.scratch("m~" + out.workutf8().substr(out.workutf8().rfind('/') + 1)));
+    const bool secondok = recoverinto(inpath, second.c_str(), lsbfirst ? 0 : 1, &e2);
+    if (!firstok && !secondok) return false;
+    const bool takesecond = !firstok || (secondok && (e2 < e1 || filebytes(first) <= filebytes(second)));
+    return !takesecond || sys()->MoveFileExA(second.c_str(), first.c_str(), w32::MOVEFILE_REPLACE_EXISTING);
+}
+
+}  // namespace
+
 }  // namespace bxpages
 
 using namespace bxpages;
 
 BXPAGES_API int tiffRecoverFaxEx(const char* inpath, const char* outpath, int lsbfirst) {
-    return recoverfax(inpath, outpath, lsbfirst, nullptr);
+    if (!inpath || !outpath || !exists(inpath)) return 0;
+    outputfile_c out(outpath, inpath, {inpath});
+    if (!out.ok()) return 0;
+    return recoverbetter(inpath, out, lsbfirst) && out.commit() ? 1 : 0;
 }
 
 BXPAGES_API int tiffRecoverFax(const char* path) {
     if (!path) return kRecoverNullPath;
     if (!exists(path)) return kRecoverNoFile;
-    // Both copies are work files of the fax itself: the better one is put
-    // in its place, the other goes with the work folder.
     outputfile_c out(path, path);
     if (!out.ok()) return kRecoverFailed;
-    const std::string first = w32::text::utf8ToAnsi(out.workutf8());
-    const std::string second = w32::text::utf8ToAnsi(out.scratch("m~" + out.workutf8().substr(out.workutf8().rfind('/') + 1)));
-    unsigned e1 = 0, e2 = 0;
-    // A copy that failed (a page without a line in that bit order, for
-    // one) does not count; without any, the fax stays as it is.
-    const bool firstok = recoverinto(path, first.c_str(), 1, &e1);
-    if (!firstok || e1 > kGoodEnough) {
-        const bool secondok = recoverinto(path, second.c_str(), 0, &e2);
-        if (!firstok && !secondok) return kRecoverFailed;
-        // The copy that refused fewer lines; when the second is no better,
-        // the one that kept more data.
-        const bool takesecond = !firstok || (secondok && (e2 < e1 || filebytes(first) <= filebytes(second)));
-        if (takesecond && !sys()->MoveFileExA(second.c_str(), first.c_str(), w32::MOVEFILE_REPLACE_EXISTING))
-            return kRecoverFailed;
-    }
-    return out.commit() ? kRecoverRepaired : kRecoverFailed;
+    return recoverbetter(path, out, 1) && out.commit() ? kRecoverRepaired : kRecoverFailed;
 }

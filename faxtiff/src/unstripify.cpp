@@ -9,6 +9,7 @@
 #include "handles.h"
 #include "outputpath.h"
 #include "pagecheck.h"
+#include "pagereader.h"
 #include "sysio.h"
 #include "ulvhlps/filehelpers.h"
 #include "w32/text.h"
@@ -26,10 +27,18 @@ bool copypage(int in, int out, tiffpageinfo_s d) {
     if (!fi) return false;
     // Group 4 and two-dimensional Group 3 strips each start from a white
     // reference line (Group 4 strips end with their own end-of-block code):
-    // joined as they are, the strips after the first would be lost. Only
-    // modified Huffman strips join.
-    if (referencecoded(d) && fi->strips.size() > 1) return false;
+    // joined as they are, the strips after the first would be lost. Strips
+    // of lines without EOLs each begin on a byte boundary: joined, their
+    // padding bits would sit inside the lines. Only modified Huffman strips
+    // with EOLs join.
+    if (fi->strips.size() > 1) {
+        if (referencecoded(d)) return false;
+        tiffpagereader_c reader;
+        reader.bind(in, fi);
+        if (reader.withouteols()) return false;
+    }
     const std::uint32_t total = fi->databytes;  // the strips' total, bounded by the file's size
+    if (total == 0) return false;  // a page without data is no page
     if (tiffAppendPage(out, &d) != 0) return false;
     tifffile_s* fo = slot(out);
     if (!fo) return false;

@@ -125,6 +125,25 @@ bool writewithlibtiff(const std::string& path, const std::vector<Page>& pages, i
     return ok;
 }
 
+std::vector<Line> textpage(const std::string& folder) {
+    static const char* const kPage = R"(%!PS
+/Courier findfont 10 scalefont setfont
+0 1 68 { /i exch def 36 800 i 11 mul sub moveto
+  (Dense fax text: THE QUICK BROWN FOX jumps over the lazy dog 0123456789 #%&*+=?@ ) show i 4 string cvs show } for
+0.5 setlinewidth 36 30 moveto 560 40 lineto stroke
+showpage
+)";
+    const std::string ps = folder + "/textpage.ps", tif = folder + "/textpage.tif";
+    if (!writefile(ps, kPage)) return {};
+    if (run("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg3 -r204x196 -sPAPERSIZE=a4 -sOutputFile='" + tif + "' '" +
+            ps + "'") != 0)
+        return {};
+    const auto pages = readwithlibtiff(tif);
+    std::filesystem::remove(ps);
+    std::filesystem::remove(tif);
+    return pages.size() == 1 ? pages[0].lines : std::vector<Line>{};
+}
+
 int run(const std::string& command, std::string* output) {
     std::string cmd = "ulimit -t 120 && timeout 900 " + command + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");

@@ -30,6 +30,9 @@ std::vector<std::string> rawstrips(const std::string& path, int page);
 // Writes pages with libtiff: compression 3 (1-D) with EOL alignment, fill
 // order 2, photometric 0, one strip per page unless rowsperstrip > 0.
 bool writewithlibtiff(const std::string& path, const std::vector<Page>& pages, int rowsperstrip = 0);
+// A dense page of text (A4, fine) rendered by ghostscript's tiffg3 device
+// in the given folder, as libtiff reads it; empty when it cannot be made.
+std::vector<Line> textpage(const std::string& folder);
 
 // Runs a shell command; its exit status. Its work is bounded by CPU time
 // (120 s for each of its processes), so a busy machine does not end it; a

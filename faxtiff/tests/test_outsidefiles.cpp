@@ -9,6 +9,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <functional>
 
@@ -29,10 +30,12 @@ void quiet(const char*, const char*, va_list) {}
 
 struct FaxSpec {
     int width = 1728;
-    int faxmode = FAXMODE_CLASSF;  // libtiff's: FAXMODE_NOEOL writes no EOLs
+    int compression = COMPRESSION_CCITTFAX3;
+    int faxmode = FAXMODE_CLASSF;  // libtiff's: FAXMODE_NOEOL writes no EOLs, without NORTC an RTC ends the page
     int t4options = GROUP3OPT_FILLBITS;
     int fillorder = FILLORDER_LSB2MSB;
     bool bigendian = false;
+    int rowsperstrip = -1;  // -1 one strip, 0 libtiff's default strip size (37 rows of 1728 pixels)
 };
 
 // One fine page of the given lines (the first `width` pixels of each),
@@ -44,15 +47,19 @@ bool writefax(const std::string& path, const std::vector<Line>& lines, const Fax
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(lines.size()));
     TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
     TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX3);
-    TIFFSetField(t, TIFFTAG_GROUP3OPTIONS, static_cast<std::uint32_t>(s.t4options));
+    TIFFSetField(t, TIFFTAG_COMPRESSION, s.compression);
+    if (s.compression == COMPRESSION_CCITTFAX3)
+        TIFFSetField(t, TIFFTAG_GROUP3OPTIONS, static_cast<std::uint32_t>(s.t4options));
     TIFFSetField(t, TIFFTAG_FAXMODE, s.faxmode);
     TIFFSetField(t, TIFFTAG_FILLORDER, s.fillorder);
     TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
     TIFFSetField(t, TIFFTAG_XRESOLUTION, 204.0f);
     TIFFSetField(t, TIFFTAG_YRESOLUTION, 196.0f);
     TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(lines.size()));
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP,
+                 s.rowsperstrip == 0  ? TIFFDefaultStripSize(t, 0)
+                 : s.rowsperstrip > 0 ? static_cast<std::uint32_t>(s.rowsperstrip)
+                                      : static_cast<std::uint32_t>(lines.size()));
     bool ok = true;
     std::uint32_t y = 0;
     for (const auto& l : lines) {
@@ -82,6 +89,28 @@ std::vector<Line> narrowed(std::vector<Line> lines, int width) {
     return lines;
 }
 
+// The page of a little-endian file libtiff wrote with its one strip's
+// StripByteCounts set to 0 (and its StripOffsets to `offset` when given).
+std::string withoutbytecount(std::string bytes, std::uint32_t offset = 0) {
+    auto get = [&](std::size_t at, int n) {
+        std::uint32_t v = 0;
+        for (int i = n - 1; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+        return v;
+    };
+    auto put = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+    };
+    const std::uint32_t ifd = get(4, 4), n = get(ifd, 2);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const std::size_t e = ifd + 2 + std::size_t(i) * 12;
+        const std::uint32_t tag = get(e, 2);
+        EXPECT_TRUE((tag != 273 && tag != 279) || get(e + 4, 4) == 1);
+        if (tag == 279) put(e + 8, 0);
+        if (tag == 273 && offset) put(e + 8, offset);
+    }
+    return bytes;
+}
+
 class OutsideFiles : public ::testing::Test {
 protected:
     ulvtest::Sandbox box;
@@ -91,6 +120,11 @@ protected:
         std::filesystem::create_directories(dir());
     }
     std::string dir() const { return box.path("work"); }
+    // A real page of text, made once.
+    static const std::vector<Line>& textpage() {
+        static const std::vector<Line> page = faxtest::textpage(faxtest::runfolder("faxtiff_outsidefiles"));
+        return page;
+    }
     std::string path(const std::string& name) const { return dir() + "/" + name; }
     std::vector<std::string> files() const {
         std::vector<std::string> out;
@@ -129,10 +163,12 @@ protected:
         };
     }
 
-    // Every road keeps every line of the page.
-    void everyroadkeeps(const std::string& bytes, const std::vector<Line>& lines) {
+    // Every road keeps every line of the page (the recovery roads, which
+    // take modified Huffman pages only, left out on request).
+    void everyroadkeeps(const std::string& bytes, const std::vector<Line>& lines, bool recovery = true) {
         const std::string in = path("in.tif"), out = path("out.tif");
         for (const auto& r : roads()) {
+            if (!recovery && std::string(r.name).rfind("tiffRecover", 0) == 0) continue;
             SCOPED_TRACE(r.name);
             ASSERT_TRUE(faxtest::writefile(in, bytes));
             ASSERT_TRUE(r.run(in, out));
@@ -318,16 +354,16 @@ TEST_F(OutsideFiles, APageWithoutADecodableLineIsNeverWritten) {
         FaxSpec s;
         s.fillorder = fillorder;
         ASSERT_TRUE(writefax(in, lines, s));
-        const int right = fillorder == FILLORDER_LSB2MSB ? 1 : 0;
-        EXPECT_EQ(tiffRecoverFaxEx(in.c_str(), out.c_str(), !right), 0);
-        EXPECT_EQ(files(), std::vector<std::string>{"in.tif"});
-        ASSERT_EQ(tiffRecoverFaxEx(in.c_str(), out.c_str(), right), 1);
-        EXPECT_TRUE(linesof(out) == lines);
+        // Either order asked for, the order that decodes wins.
+        for (const int lsbfirst : {0, 1}) {
+            ASSERT_EQ(tiffRecoverFaxEx(in.c_str(), out.c_str(), lsbfirst), 1);
+            EXPECT_TRUE(linesof(out) == lines);
+            std::filesystem::remove(out);
+        }
         // In place the order that decodes wins.
         EXPECT_EQ(tiffRecoverFax(in.c_str()), kRecoverRepaired);
         EXPECT_TRUE(linesof(in) == lines);
         std::filesystem::remove(in);
-        std::filesystem::remove(out);
     }
 
     // Data that holds no line: an EOL, then only invalid codes.
@@ -339,6 +375,137 @@ TEST_F(OutsideFiles, APageWithoutADecodableLineIsNeverWritten) {
                  {273, 4, 1, at}, {278, 3, 1, 5}, {279, 4, 1, static_cast<std::uint32_t>(data.size())},
                  {283, 5, 1, yres}, {292, 4, 1, 4}});
     everyroadrefuses(b.bytes(), "no line decodes");
+}
+
+// A real page coded without EOLs, as libtiff writes it with FAXMODE_NOEOL:
+// in its default strips of 37 lines (each strip from a byte boundary), with
+// and without the RTC that ends the page, in one strip, in one-line strips.
+// Every road reads every line; unstripify, which would join the strips with
+// their padding bits inside the lines, refuses several strips and leaves
+// the file as it was.
+TEST_F(OutsideFiles, PagesWithoutEolsInStripsKeepEveryLine) {
+    const std::vector<Line>& lines = textpage();
+    ASSERT_GT(lines.size(), 2000u);
+    struct Case {
+        const char* name;
+        int faxmode, rowsperstrip;
+    } cases[] = {
+        {"37-line strips and an RTC", FAXMODE_NOEOL, 0},
+        {"37-line strips without an RTC", FAXMODE_NOEOL | FAXMODE_NORTC, 0},
+        {"one strip and an RTC", FAXMODE_NOEOL, -1},
+        {"one-line strips and an RTC", FAXMODE_NOEOL, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string made = path("made.tif");
+        FaxSpec s;
+        s.faxmode = c.faxmode;
+        s.t4options = 0;
+        s.rowsperstrip = c.rowsperstrip;
+        ASSERT_TRUE(writefax(made, lines, s));
+        const std::vector<std::string> data = faxtest::rawstrips(made, 0);
+        const std::size_t strips = data.size();
+        const std::size_t rows = c.rowsperstrip < 0 ? lines.size() : c.rowsperstrip == 0 ? 37 : 1;
+        ASSERT_EQ(strips, (lines.size() + rows - 1) / rows);
+        const std::string bytes = faxtest::readfile(made);
+        std::filesystem::remove(made);
+        everyroadkeeps(bytes, lines);
+
+        const std::string in = path("in.tif");
+        ASSERT_TRUE(faxtest::writefile(in, bytes));
+        if (strips > 1) {
+            EXPECT_EQ(tiffUnstripify(in.c_str()), 0);
+            EXPECT_TRUE(faxtest::readfile(in) == bytes);
+        } else {
+            // libtiff reads lines without EOLs only when told (a pseudo-tag):
+            // the data itself must be the same.
+            EXPECT_EQ(tiffUnstripify(in.c_str()), 1);
+            EXPECT_TRUE(faxtest::rawstrips(in, 0) == data);
+        }
+        EXPECT_EQ(files(), std::vector<std::string>{"in.tif"});
+        std::filesystem::remove(in);
+    }
+
+    // Strips without EOLs of which nothing decodes, the last ending with an
+    // RTC: the RTC's EOLs are no lines, and every road refuses the page.
+    // Noise and RTC read so in either bit order.
+    faxtest::TiffBuilder b;
+    const std::string noise(40, '\x80');  // seven 0 bits and a 1: invalid codes, no EOL
+    std::string rtc;
+    for (int i = 0; i < 6; ++i) rtc += std::string("\x00\x00\x08", 3);
+    const std::uint32_t s1 = b.blob(noise), s2 = b.blob(noise), s3 = b.blob(noise + rtc);
+    const std::uint32_t offsets = b.blob(std::string(reinterpret_cast<const char*>(std::array<std::uint32_t, 3>{s1, s2, s3}.data()), 12));
+    const std::uint32_t counts = b.blob(std::string(
+        reinterpret_cast<const char*>(std::array<std::uint32_t, 3>{40, 40, 58}.data()), 12));
+    const std::uint32_t yres = b.rational(196, 1);
+    b.directory({{256, 3, 1, 1728}, {257, 3, 1, 111}, {258, 3, 1, 1}, {259, 3, 1, 3}, {262, 3, 1, 0}, {266, 3, 1, 2},
+                 {273, 4, 3, offsets}, {278, 3, 1, 37}, {279, 4, 3, counts}, {283, 5, 1, yres}, {292, 4, 1, 0}});
+    everyroadrefuses(b.bytes(), "no line decodes");
+}
+
+// A page of one strip whose StripByteCounts is 0: libtiff warns and reads
+// the strip up to the next structure of the file, and so does every road;
+// unstripify writes it whole. With its strip beyond the end of the file
+// there is nothing to read, and unstripify refuses it.
+TEST_F(OutsideFiles, AStripByteCountOfZeroReadsAsLibtiffReadsIt) {
+    const std::vector<Line>& lines = textpage();
+    ASSERT_FALSE(lines.empty());
+    for (const int compression : {COMPRESSION_CCITTFAX3, COMPRESSION_CCITTFAX4}) {
+        SCOPED_TRACE(compression);
+        const std::string made = path("made.tif");
+        FaxSpec s;
+        s.compression = compression;
+        ASSERT_TRUE(writefax(made, lines, s));
+        const std::string good = faxtest::readfile(made);
+        const std::string bytes = withoutbytecount(good);
+        ASSERT_NE(bytes, good);
+        ASSERT_TRUE(faxtest::writefile(made, bytes));
+        ASSERT_TRUE(linesof(made) == lines);  // libtiff reads the page
+        std::filesystem::remove(made);
+        everyroadkeeps(bytes, lines, compression == COMPRESSION_CCITTFAX3);
+
+        const std::string in = path("in.tif");
+        ASSERT_TRUE(faxtest::writefile(in, bytes));
+        EXPECT_EQ(tiffUnstripify(in.c_str()), 1);
+        EXPECT_TRUE(linesof(in) == lines);
+        EXPECT_GE(faxtest::readfile(in).size(), good.size() - 200);
+        std::string info;
+        EXPECT_EQ(faxtest::run("tiffinfo -D '" + in + "'", &info), 0);
+        EXPECT_EQ(info.find("ogus"), std::string::npos) << info;
+
+        const std::string beyond = withoutbytecount(good, static_cast<std::uint32_t>(good.size() + 100));
+        ASSERT_TRUE(faxtest::writefile(in, beyond));
+        EXPECT_EQ(tiffUnstripify(in.c_str()), 0);
+        EXPECT_TRUE(faxtest::readfile(in) == beyond);
+        EXPECT_EQ(files(), std::vector<std::string>{"in.tif"});
+        std::filesystem::remove(in);
+    }
+}
+
+// A dense page written most significant bit first: read in the other
+// order its data decodes as noise with many refused lines. A recovery into
+// another file asked for either order writes the page's own lines, as the
+// recovery in place does.
+TEST_F(OutsideFiles, RecoveryIntoAnotherFileKeepsTheBetterOrder) {
+    const std::vector<Line>& lines = textpage();
+    ASSERT_FALSE(lines.empty());
+    for (const int fillorder : {FILLORDER_MSB2LSB, FILLORDER_LSB2MSB}) {
+        SCOPED_TRACE(fillorder);
+        const std::string in = path("in.tif"), out = path("out.tif");
+        FaxSpec s;
+        s.fillorder = fillorder;
+        ASSERT_TRUE(writefax(in, lines, s));
+        for (const int lsbfirst : {1, 0}) {
+            SCOPED_TRACE(lsbfirst);
+            ASSERT_EQ(tiffRecoverFaxEx(in.c_str(), out.c_str(), lsbfirst), 1);
+            EXPECT_TRUE(linesof(out) == lines);
+            std::filesystem::remove(out);
+        }
+        EXPECT_EQ(tiffRecoverFax(in.c_str()), kRecoverRepaired);
+        EXPECT_TRUE(linesof(in) == lines);
+        EXPECT_EQ(files(), std::vector<std::string>{"in.tif"});
+        std::filesystem::remove(in);
+    }
 }
 
 }  // namespace

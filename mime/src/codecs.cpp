@@ -1,5 +1,8 @@
 #include "mime/codecs.h"
 
+#include <strings.h>
+
+#include <cctype>
 #include <cstring>
 #include <new>
 
@@ -321,18 +324,37 @@ void CQDecoder::Write(const char* bytes, unsigned length) {
     }
 }
 
+bool IsUuBeginLine(const char* line, int length) {
+    return length > 9 && strncasecmp(line, "begin ", 6) == 0 && std::isdigit(static_cast<unsigned char>(line[6])) &&
+           std::isdigit(static_cast<unsigned char>(line[7])) && std::isdigit(static_cast<unsigned char>(line[8]));
+}
+
 void CUUDecoder::Write(const char* bytes, unsigned length) {
-    if (length == 0 || (length - 1) % 4 != 0) return;
-    unsigned count = static_cast<unsigned>((static_cast<unsigned char>(bytes[0]) - 32) & 63);
-    if (count == 0) return;
-    if (!(4 * count == 3 * (length - 1) || bytes[length - 1] == '`')) return;
-    auto at = [&](unsigned i) -> unsigned {
+    if (IsUuBeginLine(bytes, static_cast<int>(length))) {
+        ended_ = false;
+        return;
+    }
+    unsigned trimmed = length;
+    while (trimmed > 0 && (bytes[trimmed - 1] == ' ' || bytes[trimmed - 1] == '\t')) --trimmed;
+    if (trimmed == 3 && strncasecmp(bytes, "end", 3) == 0) {
+        ended_ = true;
+        return;
+    }
+    if (ended_ || length == 0) return;
+    auto value = [&](unsigned i) -> unsigned {
         return i < length ? static_cast<unsigned>((static_cast<unsigned char>(bytes[i]) - 32) & 63) : 0u;
     };
+    const unsigned count = value(0);
+    if (count == 0) return;
+    const unsigned needed = 1 + (count + 2) / 3 * 4;
+    for (unsigned i = 0; i < needed && i < length; ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c < ' ' || c > '`') return;
+    }
     char out[3 * 64];
     unsigned o = 0;
-    for (unsigned i = 1; i < length && o < count; i += 4) {
-        unsigned v = (at(i) << 18) | (at(i + 1) << 12) | (at(i + 2) << 6) | at(i + 3);
+    for (unsigned i = 1; o < count; i += 4) {
+        unsigned v = (value(i) << 18) | (value(i + 1) << 12) | (value(i + 2) << 6) | value(i + 3);
         char b[3] = {static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
         for (int k = 0; k < 3 && o < count; ++k) out[o++] = b[k];
     }

@@ -3,7 +3,6 @@
 // at their boundaries, and uuencoded files inside a one-part text body.
 #include <strings.h>
 
-#include <cctype>
 #include <cstring>
 #include <new>
 
@@ -49,11 +48,6 @@ private:
     CBaseDecoder* d_;
     bool first_ = true;
 };
-
-bool isUuBegin(const char* line, int n) {
-    return n > 9 && strncasecmp(line, "begin ", 6) == 0 && std::isdigit(static_cast<unsigned char>(line[6])) &&
-           std::isdigit(static_cast<unsigned char>(line[7])) && std::isdigit(static_cast<unsigned char>(line[8]));
-}
 
 }  // namespace
 
@@ -235,7 +229,7 @@ void CMimeEntity::ParseRestAsText(CStreamTextReader& reader, bool onePart) {
     for (;;) {
         int n = 0;
         const char* line = reader.ReadLine(&n);
-        if (uuencodeScan && isUuBegin(line, n)) {
+        if (uuencodeScan && IsUuBeginLine(line, n)) {
             std::u16string name = context_->DecodeHeaderValue(std::string(line + 10, n - 10).c_str());
             CMimeEntity* part = AddAttachment("application/octet-stream", name.c_str(), 0);
             if (!part) throw CAllocException(u"Failed to add new attachment while parsing uuencode");

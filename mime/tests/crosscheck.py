@@ -30,6 +30,8 @@ while os.path.exists(os.path.join(folder, "raw_%d.bin" % n)):
         fails.append("uuencode %d" % n)
     # Inputs for the library's decoders.
     open(p("pyb64_%d.txt"), "wb").write(base64.encodebytes(raw).replace(b"\n", b"\r\n"))
+    open(p("pyuu_%d.txt"), "wb").write(b"\r\n".join(
+        binascii.b2a_uu(raw[i:i + 45]).rstrip(b"\n") for i in range(0, len(raw), 45)))
     open(p("pyqp_%d.txt"), "wb").write(re.sub(rb"\r?\n", b"\r\n", quopri.encodestring(raw)))
     text = open(p("text_%d.txt"), "rb").read().decode("utf-8", "surrogatepass")
     word = open(p("word_%d.txt"), "rb").read().decode("ascii")

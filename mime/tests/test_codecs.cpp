@@ -197,11 +197,21 @@ TEST(MimeCodecs, DecodersTable) {
         {TransferEncoding::Base64, "YWJjZA", "abc"},  // a last group left open writes nothing
         {TransferEncoding::Identity, "as\r\nis", "as\r\nis"},
         {TransferEncoding::UUEncode, "#86)C", "abc"},
-        // Count and length disagree and no grave accent ends the line.
-        {TransferEncoding::UUEncode, "$86)C", ""},
-        {TransferEncoding::UUEncode, "$86)C`````", ""},  // length - 1 not a multiple of 4
+        // As uudecode and Python's binascii read them: characters the line
+        // lacks count as 0, characters beyond the count are left, a space
+        // is 0 as a grave accent is.
+        {TransferEncoding::UUEncode, "$86)C", std::string("abc\0", 4)},
+        {TransferEncoding::UUEncode, "$86)C`````", std::string("abc\0", 4)},
         {TransferEncoding::UUEncode, "$86)C````", std::string("abc\0", 4)},
+        {TransferEncoding::UUEncode, "$86)C9   ", "abcd"},
+        {TransferEncoding::UUEncode, "$86)C9", "abcd"},
         {TransferEncoding::UUEncode, "`", ""},
+        {TransferEncoding::UUEncode, " ", ""},
+        // "begin" and "end" lines are no data, nor is text after "end" or a
+        // line outside the alphabet.
+        {TransferEncoding::UUEncode, "begin 644 a.txt\r\n#86)C\r\n \r\nend\r\n#86)C\r\nbye", "abc"},
+        {TransferEncoding::UUEncode, "Here it is:\r\nbegin 644 a\r\n#86)C\r\nEND  \r\n", "abc"},
+        {TransferEncoding::UUEncode, "#86)c\r\n#86)C", "abc"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(decode(lib, c.enc, c.in), c.out) << static_cast<int>(c.enc) << " " << c.in;
@@ -293,6 +303,8 @@ TEST(MimeCodecs, CrossCheckWithPython) {
             std::string qp = decode(lib, TransferEncoding::QuotedPrintable, readFile(dir + "/pyqp_" + n + ".txt"));
             EXPECT_EQ(qp, raws[i]) << i;
         }
+        // Python's uuencoder writes a space for 0, as classic uuencode does.
+        EXPECT_EQ(decode(lib, TransferEncoding::UUEncode, readFile(dir + "/pyuu_" + n + ".txt")), raws[i]) << i;
         // Python folds between words; unfolded, only the space stays.
         std::string word = readFile(dir + "/pyword_" + n + ".txt");
         std::erase(word, '\n');

@@ -2,11 +2,13 @@
 // Python's email package (policy.default): the structure, every decoded
 // body byte for byte, the file names, the subject, the sender and the date
 // must come out as they went in. GMime 3 reads the subject and the file
-// names too (it joins adjacent encoded words before decoding them).
+// names too (it joins adjacent encoded words before decoding them). Mails
+// of classic uuencoded files are read by Python and by the library alike.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <random>
@@ -83,19 +85,26 @@ std::string lines(const std::vector<std::string>& v) {
 
 class MimeOracle : public testing::Test {
 protected:
+    // Python's reading of a mail file: the folder oracle.py wrote.
+    std::string oracle(const std::string& file) {
+        std::string out = lib_.path("oracle" + std::to_string(++o_));
+        w32::CreateDirectoryA(out.c_str(), nullptr);
+        std::string cmd = "/usr/bin/python3 " MIME_TEST_DIR "/oracle.py " + file + " " + out + " 2>&1";
+        FILE* p = popen(cmd.c_str(), "r");
+        EXPECT_NE(p, nullptr);
+        if (!p) return out;
+        std::string log;
+        char buf[4096];
+        for (std::size_t k; (k = fread(buf, 1, sizeof buf, p)) > 0;) log.append(buf, k);
+        EXPECT_EQ(pclose(p), 0) << log;
+        return out;
+    }
     void check(const Mail& mail) {
         if (access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/python3";
         std::string file = lib_.path("mail" + std::to_string(++n_) + ".eml");
         std::string date = build(lib_, mail, file);
-        std::string out = lib_.path("oracle" + std::to_string(n_));
-        w32::CreateDirectoryA(out.c_str(), nullptr);
-        std::string cmd = "/usr/bin/python3 " MIME_TEST_DIR "/oracle.py " + file + " " + out + " 2>&1";
-        FILE* p = popen(cmd.c_str(), "r");
-        ASSERT_NE(p, nullptr);
-        std::string log;
-        char buf[4096];
-        for (std::size_t k; (k = fread(buf, 1, sizeof buf, p)) > 0;) log.append(buf, k);
-        ASSERT_EQ(pclose(p), 0) << log;
+        std::string out;
+        ASSERT_NO_FATAL_FAILURE(out = oracle(file));
 
         std::string structure = "0 multipart/mixed \n1 multipart/alternative \n2 text/plain \n1 "
                                 "application/octet-stream " +
@@ -132,6 +141,7 @@ protected:
     }
     Lib lib_;
     int n_ = 0;
+    int o_ = 0;
     std::string zone_;
 };
 
@@ -203,6 +213,75 @@ TEST_F(MimeOracle, AsciiSubjectLongerThanALine) {
     check(mail);
     if (getenv("TZ")) {
         EXPECT_TRUE(zone_ == "-03:30" || zone_ == "-02:30") << zone_;
+    }
+}
+
+// Files uuencoded in the classic style (a space for 0, as uuencode and
+// Python's binascii write them), each in an x-uuencode part between its
+// "begin" and "end" lines, and the same files inside a one-part text body:
+// every file comes out byte for byte, as Python's email reads the parts.
+std::string classicuu(const std::string& name, const std::string& data) {
+    std::string s = "begin 644 " + name + "\r\n";
+    auto put = [&s](unsigned v) { s += static_cast<char>(' ' + (v & 63)); };
+    for (std::size_t at = 0; at < data.size(); at += 45) {
+        const std::size_t n = std::min<std::size_t>(45, data.size() - at);
+        s += static_cast<char>(' ' + n);
+        for (std::size_t g = 0; g < n; g += 3) {
+            unsigned char b[3] = {};
+            for (std::size_t k = 0; k < 3 && g + k < n; ++k) b[k] = static_cast<unsigned char>(data[at + g + k]);
+            put(b[0] >> 2);
+            put((b[0] & 3) << 4 | b[1] >> 4);
+            put((b[1] & 15) << 2 | b[2] >> 6);
+            put(b[2]);
+        }
+        s += "\r\n";
+    }
+    return s + " \r\nend\r\n";
+}
+
+TEST_F(MimeOracle, ClassicUuencodedFilesComeOutWhole) {
+    if (access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/python3";
+    std::mt19937 rng(67);
+    // Last lines of 13, 11 and 45 bytes; a PNG ends with its IEND chunk.
+    std::string png = "\x89PNG\r\n\x1a\n" + binary(rng, 1433) + std::string("\0\0\0\0IEND\xAE\x42\x60\x82", 12);
+    const std::vector<Attachment> files = {
+        {u"picture.png", png}, {u"zeros.bin", std::string(200, '\0') + binary(rng, 261)}, {u"block.bin", binary(rng, 900)}};
+    std::string mail = "From: a@example.com\r\nMIME-Version: 1.0\r\n"
+                       "Content-Type: multipart/mixed; boundary=\"b67\"\r\n\r\n";
+    std::string text = "Three files:\r\n";
+    for (const Attachment& f : files) {
+        const std::string name = mimetest::u8(f.name);
+        mail += "--b67\r\nContent-Type: application/octet-stream; name=\"" + name +
+                "\"\r\nContent-Disposition: attachment; filename=\"" + name +
+                "\"\r\nContent-Transfer-Encoding: x-uuencode\r\n\r\n" + classicuu(name, f.data);
+        text += classicuu(name, f.data);
+    }
+    mail += "--b67--\r\n";
+    const std::string file = lib_.path("classic.eml");
+    ASSERT_TRUE(ulvtest::writeFile(file, mail));
+    std::string out;
+    ASSERT_NO_FATAL_FAILURE(out = oracle(file));
+
+    for (const std::string& body : {mail, "Subject: files\r\n\r\n" + text}) {
+        SCOPED_TRACE(body == mail ? "x-uuencode parts" : "one text body");
+        CMimeMessage* m = nullptr;
+        ASSERT_EQ(CreateMimeMessage(&m, lib_.ctx()), w32::S_OK);
+        StreamRef in = lib_.file(body);
+        ASSERT_EQ(m->Load(in.get()), w32::S_OK);
+        CMimeEntityCollection parts;
+        m->GetChildren(parts);
+        const unsigned first = body == mail ? 0 : 1;  // the text part comes first
+        ASSERT_EQ(parts.GetCount(), first + files.size());
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            CMimeEntity* part = parts.GetItem(static_cast<unsigned>(first + i));
+            ASSERT_NE(part->GetFileName(), nullptr);
+            EXPECT_EQ(std::u16string(part->GetFileName()), files[i].name);
+            EXPECT_TRUE(mimetest::body(part) == files[i].data) << mimetest::u8(files[i].name);
+            if (body == mail)
+                EXPECT_TRUE(ulvtest::readFile(out + "/part_" + std::to_string(i) + ".bin") == files[i].data)
+                    << "Python: " << mimetest::u8(files[i].name);
+        }
+        ReleaseMimeMessage(m);
     }
 }
 

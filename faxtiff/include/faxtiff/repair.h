@@ -22,16 +22,20 @@ enum : int {
 // Rewrites the file in place: 0 repaired, 1 failed, 6 null path, 15 the
 // file does not exist.
 BXPAGES_API int tiffRecoverFax(const char* path);
-// One recovery into another file, read least significant bit first when
+// Recovery into another file, read least significant bit first when
 // lsbfirst is nonzero (a page without a FillOrder tag is always read most
-// significant bit first). 1 written, 0 failed (no output is left; an
-// output that names the input is refused; a file without a page fails).
+// significant bit first); when that copy fails or refuses more than 10
+// lines in 1000, a second one is made in the other order and the better of
+// the two kept, as tiffRecoverFax does. 1 written, 0 failed (no output is
+// left; an output that names the input is refused; a file without a page
+// fails).
 BXPAGES_API int tiffRecoverFaxEx(const char* inpath, const char* outpath, int lsbfirst);
 // Rewrites the file so that every page is one strip, copying the coded data
 // as it is (pages with compression 3 or 4; Group 4 pages are taken). Pages
 // that are not bilevel (any other compression or photometric
-// interpretation) are refused: the file then stays as it is. 1 rewritten,
-// 0 failed.
+// interpretation), pages without data, and pages of several strips that
+// cannot be joined as they are (two-dimensional, Group 4, lines without
+// EOLs) are refused: the file then stays as it is. 1 rewritten, 0 failed.
 BXPAGES_API int tiffUnstripify(const char* path);
 // Counts the lines that decode (good) and those refused (bad) over all
 // pages, at most 100,000 lines a page, and with a report path writes a

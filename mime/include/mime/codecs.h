@@ -89,13 +89,26 @@ private:
     int pendingCount_ = 0;
 };
 
-// Takes one uuencoded line per Write; Put accepts only CR and LF and throws
-// CNotImplException for any other byte.
+// True for a line that begins a uuencoded file: more than 9 characters,
+// "begin " (letter case ignored) and three digits.
+bool IsUuBeginLine(const char* line, int length);
+
+// Takes one uuencoded line per Write, decoded as uudecode does: the first
+// character gives the line's byte count, each later one six bits (a space
+// and a grave accent both stand for 0, and a character the line lacks, such
+// as a space a mailer took from its end, counts as 0); characters beyond
+// the count are left. A line whose counted characters fall outside ' '..'`'
+// (text around a file) is no data. A "begin" line starts a file, an "end"
+// line ends it: what follows is no data until the next "begin". Put accepts
+// only CR and LF and throws CNotImplException for any other byte.
 class CUUDecoder : public CBaseDecoder {
 public:
     using CBaseDecoder::CBaseDecoder;
     void Write(const char* bytes, unsigned length) override;
     void Put(int byte) override;
+
+private:
+    bool ended_ = false;  // after an "end" line
 };
 
 // Owns one decoder for the length of a body.
