@@ -49,6 +49,7 @@ int SourceFile::next(unsigned char* byte) {
     return 1;
 }
 
+ReplacementFile::ReplacementFile() = default;
 ReplacementFile::~ReplacementFile() { discard(); }
 
 bool ReplacementFile::create(const char* target, const char* source) {

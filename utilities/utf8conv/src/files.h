@@ -43,7 +43,7 @@ private:
 // the umask.
 class ReplacementFile {
 public:
-    ReplacementFile() = default;
+    ReplacementFile();
     ~ReplacementFile();
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
