@@ -376,6 +376,7 @@ bool Hive::adoptEarlierHive() {
     if (rc != SQLITE_OK) {
         ::unlink(made.c_str());
         error_ = isCorrupt(rc) ? static_cast<LONG>(ERROR_REGISTRY_CORRUPT) : fail(rc);
+        path_ = copy_;  // the file at fault
         return false;
     }
     // Made in rollback mode: switched to WAL, as every hive is.
