@@ -177,10 +177,10 @@ int schemaPresent(sqlite3* db, bool* present) {
 
 bool isCorrupt(int rc) { return (rc & 0xFF) == SQLITE_NOTADB || (rc & 0xFF) == SQLITE_CORRUPT; }
 
-std::string folderOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
+std::string hiveFolder(const std::string& path) { return path.substr(0, path.rfind('/')); }
 
 // The machine hive's own folder, beside its copy.
-std::string privateFolder(const std::string& copy) { return folderOf(copy) + "/private"; }
+std::string privateFolder(const std::string& copy) { return hiveFolder(copy) + "/private"; }
 
 // A path as the path of a file: URI (RFC 3986 unreserved characters and '/'
 // kept, every other byte escaped).
@@ -206,7 +206,7 @@ std::shared_ptr<Hive> Hive::open(Kind kind, const std::string& path) {
     std::shared_ptr<Hive> h(new Hive);
     h->location_ = h->path_ = path;
     if (kind == Kind::empty) return h;
-    const std::string dir = folderOf(path);
+    const std::string dir = hiveFolder(path);
     if (kind == Kind::user) {
         if (folders::makePrivateDir(dir)) h->openFile(0600);
         return h;
