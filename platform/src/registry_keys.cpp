@@ -170,8 +170,8 @@ bool parseKeyPath(std::u16string_view path, HKEY* root, std::u16string* subkey) 
 std::string hiveFile(HKEY root) {
     switch (detail::predefinedIndex(root)) {
         case 0:
-        case 2: return detail::hivePath(detail::Hive::Kind::machine);
-        case 1: return detail::hivePath(detail::Hive::Kind::user);
+        case 2: return detail::currentHive(detail::Hive::Kind::machine)->path();
+        case 1: return detail::currentHive(detail::Hive::Kind::user)->path();
         default: return {};
     }
 }

@@ -177,26 +177,70 @@ int schemaPresent(sqlite3* db, bool* present) {
 
 bool isCorrupt(int rc) { return (rc & 0xFF) == SQLITE_NOTADB || (rc & 0xFF) == SQLITE_CORRUPT; }
 
+std::string hiveFolder(const std::string& path) { return path.substr(0, path.rfind('/')); }
+
+// The machine hive's own folder, beside its copy.
+std::string privateFolder(const std::string& copy) { return hiveFolder(copy) + "/private"; }
+
+// A path as the path of a file: URI (RFC 3986 unreserved characters and '/'
+// kept, every other byte escaped).
+std::string uriPath(const std::string& path) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : path) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' || c == '-' ||
+            c == '.' || c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::shared_ptr<Hive> Hive::open(Kind kind, const std::string& path) {
     std::shared_ptr<Hive> h(new Hive);
-    h->path_ = path;
+    h->location_ = h->path_ = path;
     if (kind == Kind::empty) return h;
-    const bool user = kind == Kind::user;
-    const mode_t mode = user ? 0600 : 0644;
-    const std::string dir = path.substr(0, path.rfind('/'));
-    if (user) {
-        if (!folders::makePrivateDir(dir)) return h;
-    } else {
-        folders::makeDirs(dir, 0755);  // may fail for a user: then only reading is possible
+    const std::string dir = hiveFolder(path);
+    if (kind == Kind::user) {
+        if (folders::makePrivateDir(dir)) h->openFile(0600);
+        return h;
     }
+    folders::makeDirs(dir, 0755);  // may fail for a user: then only reading is possible
+    const std::string own = privateFolder(path);
+    if (!folders::makePrivateDir(own)) {
+        h->openReader();
+        return h;
+    }
+    h->path_ = own + "/" + path.substr(dir.size() + 1);
+    h->copy_ = path;
+    struct stat st {};
+    if (lstat(h->path_.c_str(), &st) != 0 && errno == ENOENT && !h->adoptEarlierHive()) return h;
+    h->openFile(0600);
+    if (!h->writable()) return h;
+    // A missing copy, or the earlier installation's hive still in its place
+    // (its log beside it), is made now.
+    if (lstat(path.c_str(), &st) != 0 || lstat((path + "-wal").c_str(), &st) == 0 ||
+        lstat((path + "-shm").c_str(), &st) == 0) {
+        WriterTurn turn;
+        if (turn.take(h->path_) == static_cast<LONG>(ERROR_SUCCESS)) h->publishCopy();
+    }
+    return h;
+}
+
+void Hive::openFile(unsigned mode) {
+    const std::string& path = path_;
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
     if (fd >= 0) {
-        fchmod(fd, mode);  // the umask must not narrow (machine) or widen the mode
+        fchmod(fd, mode);  // the umask must not narrow or widen the mode
         ::close(fd);
     } else if (errno != EEXIST) {
-        return h;  // cannot be created: an empty hive that refuses changes
+        return;  // cannot be created: an empty hive that refuses changes
     }
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -206,7 +250,7 @@ std::shared_ptr<Hive> Hive::open(Kind kind, const std::string& path) {
         rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK) {
             sqlite3_close(db);
-            return h;
+            return;
         }
     }
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
@@ -218,8 +262,8 @@ std::shared_ptr<Hive> Hive::open(Kind kind, const std::string& path) {
     rc = schemaPresent(db, &present);
     if (rc == SQLITE_OK && !present && writable) {
         // A new hive: switch it to WAL and lay out the tables. Keep the -wal
-        // and -shm files after the last writer closes, so that users who
-        // cannot create files in the machine hive's folder can still read it.
+        // and -shm files after the last writer closes, so that readers who
+        // cannot create files in the hive's folder can still read it.
         int one = 1;
         sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &one);
         // Switching a fresh file to WAL can meet another process doing the
@@ -244,10 +288,10 @@ std::shared_ptr<Hive> Hive::open(Kind kind, const std::string& path) {
         // Not laid out (yet): a damaged file, a hive that is busy being
         // created, or one this process cannot create. Opened again at the
         // next call.
-        if (isCorrupt(rc)) h->error_ = static_cast<LONG>(ERROR_REGISTRY_CORRUPT);
-        else if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED) h->error_ = static_cast<LONG>(ERROR_BUSY);
+        if (isCorrupt(rc)) error_ = static_cast<LONG>(ERROR_REGISTRY_CORRUPT);
+        else if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED) error_ = static_cast<LONG>(ERROR_BUSY);
         sqlite3_close(db);
-        return h;
+        return;
     }
     if (writable) {
         int one = 1;
@@ -257,15 +301,133 @@ std::shared_ptr<Hive> Hive::open(Kind kind, const std::string& path) {
         // log's checkpoints and when the hive is closed.
         sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     }
-    h->db_ = db;
-    h->writable_ = writable;
-    return h;
+    db_ = db;
+    writable_ = writable;
+}
+
+void Hive::openReader() {
+    reader_ = true;
+    struct stat st {};
+    if (stat(path_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    readerDev_ = st.st_dev;
+    readerIno_ = st.st_ino;
+    // With a private folder beside it the file is a copy that is never
+    // changed in place: read without any lock and without the writer's log.
+    // Without one it is an earlier installation's hive, read as SQLite reads
+    // it until its writer has moved it.
+    struct stat own {};
+    const bool copy = lstat(privateFolder(path_).c_str(), &own) == 0;
+    sqlite3* db = nullptr;
+    int rc = copy ? sqlite3_open_v2(("file:" + uriPath(path_) + "?immutable=1").c_str(), &db,
+                                    SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr)
+                  : sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close(db);
+        return;
+    }
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_extended_result_codes(db, 0);
+    bool present = false;
+    rc = schemaPresent(db, &present);
+    if (!present) {
+        if (isCorrupt(rc)) error_ = static_cast<LONG>(ERROR_REGISTRY_CORRUPT);
+        sqlite3_close(db);
+        return;
+    }
+    db_ = db;
+}
+
+void Hive::followReplacedCopy() {
+    struct stat st {};
+    if (stat(path_.c_str(), &st) != 0 || (st.st_dev == readerDev_ && st.st_ino == readerIno_)) return;
+    closeDatabase();
+    error_ = 0;
+    openReader();
+}
+
+bool Hive::adoptEarlierHive() {
+    struct stat st {};
+    if (lstat(copy_.c_str(), &st) != 0) return true;  // a new installation
+    if (!S_ISREG(st.st_mode)) return true;           // nothing to take: start empty
+    WriterTurn turn;
+    if (turn.take(path_) != static_cast<LONG>(ERROR_SUCCESS)) {
+        error_ = static_cast<LONG>(ERROR_BUSY);
+        return false;
+    }
+    if (lstat(path_.c_str(), &st) == 0) return true;  // another writer was first
+    // The earlier hive is read through SQLite, its log included, into a
+    // file of the private folder that takes the hive's name when complete.
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(copy_.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    const std::string made = path_ + ".new";
+    ::unlink(made.c_str());
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(db, kBusyTimeoutMs);
+        sqlite3_stmt* st = nullptr;
+        rc = sqlite3_prepare_v2(db, "VACUUM INTO ?", -1, &st, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_bind_text(st, 1, made.c_str(), -1, SQLITE_TRANSIENT);
+            rc = sqlite3_step(st);
+            if (rc == SQLITE_DONE) rc = SQLITE_OK;
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    if (rc != SQLITE_OK) {
+        ::unlink(made.c_str());
+        error_ = isCorrupt(rc) ? static_cast<LONG>(ERROR_REGISTRY_CORRUPT) : fail(rc);
+        path_ = copy_;  // the file at fault
+        return false;
+    }
+    // Made in rollback mode: switched to WAL, as every hive is.
+    if (sqlite3_open_v2(made.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK)
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    chmod(made.c_str(), 0600);
+    if (rename(made.c_str(), path_.c_str()) != 0) {
+        error_ = static_cast<LONG>(ERROR_REGISTRY_IO_FAILED);
+        return false;
+    }
+    return true;
+}
+
+void Hive::publishCopy() {
+    if (!db_ || copy_.empty()) return;
+    // Written beside the copy under a name of its own, then renamed onto it:
+    // a reader has the old copy or the new one, never part of one. The
+    // folder is the writer's (other users cannot make files in it).
+    const std::string made = copy_ + ".new";
+    ::unlink(made.c_str());
+    // The copy is written without syncs (VACUUM INTO takes the hive's
+    // setting): it can be made again from the hive at any time, and flush()
+    // puts it on disk with the hive.
+    sqlite3_exec(db_, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db_, "VACUUM INTO ?", -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, made.c_str(), -1, SQLITE_TRANSIENT);
+        rc = sqlite3_step(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_DONE || chmod(made.c_str(), 0644) != 0 || rename(made.c_str(), copy_.c_str()) != 0) {
+        ::unlink(made.c_str());
+        return;  // the copy stays as it was; the next change makes it again
+    }
+    // The earlier installation's log and lock are no longer anybody's.
+    for (const char* suffix : {"-wal", "-shm", ".lock"}) ::unlink((copy_ + suffix).c_str());
+}
+
+void Hive::closeDatabase() {
+    for (auto& [sql, st] : statements_) sqlite3_finalize(st);
+    statements_.clear();
+    if (db_) sqlite3_close(db_);
+    db_ = nullptr;
 }
 
 Hive::~Hive() {
     flushChanges();
-    for (auto& [sql, st] : statements_) sqlite3_finalize(st);
-    if (db_) sqlite3_close(db_);
+    closeDatabase();
 }
 
 LONG Hive::flush() {
@@ -276,8 +438,9 @@ LONG Hive::flush() {
     // commit not yet copied into the database, which holds the rest.
     LONG result = static_cast<LONG>(ERROR_SUCCESS);
     changed_ = false;
-    for (const char* suffix : {"-wal", ""}) {
-        int fd = ::open((path_ + suffix).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    for (const std::string& file : {path_ + "-wal", path_, copy_}) {
+        if (file.empty()) continue;
+        int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0) continue;
         if (fdatasync(fd) != 0) result = static_cast<LONG>(ERROR_REGISTRY_IO_FAILED);
         ::close(fd);
@@ -321,6 +484,7 @@ sqlite3_stmt* Hive::statement(const char* sql) {
 
 LONG Hive::transaction(bool write, const std::function<LONG()>& body) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (reader_ && depth_ == 0) followReplacedCopy();
     if (error_) return error_;
     if (write && !writable()) return static_cast<LONG>(ERROR_ACCESS_DENIED);
     const bool outer = depth_ == 0 && db_ != nullptr;
@@ -348,6 +512,7 @@ LONG Hive::transaction(bool write, const std::function<LONG()>& body) {
                 result = fail(rc);
             } else if (write) {
                 changed_ = true;
+                publishCopy();  // still this writer's turn: copies follow changes in order
             }
         } else {
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -574,7 +739,7 @@ std::shared_ptr<Hive> currentHive(Hive::Kind kind) {
     auto& slot = cache.slots[kind == Hive::Kind::machine ? 0 : 1];
     // A hive that could not be opened is tried again: another process may
     // have created it since.
-    if (!slot || slot->path() != path || !slot->present()) slot = Hive::open(kind, path);
+    if (!slot || slot->location() != path || !slot->present()) slot = Hive::open(kind, path);
     return slot;
 }
 

@@ -9,6 +9,17 @@
 // ordering. Every change runs in one BEGIN IMMEDIATE transaction; writers in
 // several processes take turns through a lock file beside the hive and wait
 // a long bounded time, so that they queue instead of failing.
+//
+// The machine hive is shared with users who may not write it, and a user
+// who may open a file that SQLite locks may hold its locks and stop every
+// change. So the hive itself lives in a folder of its writer's alone,
+// "<folder>/private/machine.db" (0700, the files 0600), and after every
+// change the writer replaces "<folder>/machine.db", a copy readable by all
+// (written beside it and renamed onto it). Other users read that copy as an
+// immutable database: no lock of theirs touches the writer's files, and a
+// read sees the copy made after the last change, taken up again when it is
+// replaced. An earlier installation's hive at "<folder>/machine.db" (open to
+// all) is copied into the private folder by the writer's first open.
 // Private to the platform library.
 #pragma once
 
@@ -19,6 +30,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <sys/types.h>
 
 #include "w32/types.h"
 
@@ -55,7 +68,11 @@ public:
     Hive(const Hive&) = delete;
     Hive& operator=(const Hive&) = delete;
 
+    // The file this process uses: the user hive, the machine hive's own file
+    // for its writer, the copy for other users.
     const std::string& path() const { return path_; }
+    // Where the environment put the hive (what currentHive() compares).
+    const std::string& location() const { return location_; }
     bool present() const { return db_ != nullptr; }
     bool writable() const { return db_ != nullptr && writable_; }
     // Why the hive cannot be used at all: ERROR_REGISTRY_CORRUPT for a file
@@ -95,11 +112,30 @@ public:
 
 private:
     Hive() = default;
+    // Opens path_ (made with `mode` when missing) as the hive.
+    void openFile(unsigned mode);
+    // The machine hive of another user: the copy, or an earlier
+    // installation's hive where there is no private folder yet.
+    void openReader();
+    // A reader takes up a copy replaced since it opened it.
+    void followReplacedCopy();
+    // The writer's first open of a machine hive that has no file of its own
+    // yet takes the earlier installation's (or a copy's) contents. False
+    // with error_ set when that cannot be read.
+    bool adoptEarlierHive();
+    // Replaces the copy with the hive's contents now; under the writer's turn.
+    void publishCopy();
+    void closeDatabase();
     LONG transaction(bool write, const std::function<LONG()>& body);
     sqlite3_stmt* statement(const char* sql);
     LONG fail(int rc);
 
+    std::string location_;
     std::string path_;
+    std::string copy_;  // the machine hive's copy for other users (writer only)
+    bool reader_ = false;
+    dev_t readerDev_ = 0;  // the file a reader opened
+    ino_t readerIno_ = 0;
     sqlite3* db_ = nullptr;
     bool writable_ = false;
     LONG error_ = 0;

@@ -40,7 +40,8 @@ bool othersPresent(int fd) {
 constexpr unsigned kFileMode = 0600;
 
 int openFile(const OpenRequest& r, bool* readOnly) {
-    constexpr int kFlags = O_NOFOLLOW | O_CLOEXEC;
+    // O_NONBLOCK: a FIFO put in the name's place must not stall the open.
+    constexpr int kFlags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
     for (int attempt = 0; attempt < 8; ++attempt) {
         *readOnly = false;
         int fd = open(r.path.c_str(), O_RDWR | kFlags);
@@ -68,9 +69,17 @@ int openFile(const OpenRequest& r, bool* readOnly) {
             SetLastError(ERROR_INVALID_HANDLE);  // the name is taken by something else
             return -1;
         }
+        // Another user's file (in the machine folder, open to all, anyone
+        // may make a name's file first) is refused: using it would let that
+        // user hold our mutexes and guards, or feed our mappings.
+        if (st.st_uid != geteuid()) {
+            close(fd);
+            SetLastError(ERROR_ACCESS_DENIED);
+            return -1;
+        }
         // Files of our own that others may open (made so by hand or by an
         // older version) are closed to them.
-        if (st.st_uid == geteuid() && (st.st_mode & 0077) != 0 && fchmod(fd, kFileMode) != 0) {
+        if ((st.st_mode & 0077) != 0 && fchmod(fd, kFileMode) != 0) {
             SetLastErrorFromErrno();
             close(fd);
             return -1;
@@ -104,7 +113,7 @@ std::shared_ptr<ObjectFile> openObjectFile(const OpenRequest& r, bool* existed) 
     auto file = std::make_shared<ObjectFile>(fd, readOnly);
 
     if (readOnly) {
-        // Someone else's file that we may only read: never reset it.
+        // A file of ours made read-only: never reset it.
         bool others = othersPresent(fd);
         if (!others && !r.create) {
             SetLastError(ERROR_FILE_NOT_FOUND);

@@ -59,7 +59,9 @@ struct OpenRequest {
 
 // Opens (or creates) the file and takes the presence lock. *existed tells
 // whether another open held the name. Null with the last error set:
-// ERROR_FILE_NOT_FOUND for an Open of a name nobody holds.
+// ERROR_FILE_NOT_FOUND for an Open of a name nobody holds,
+// ERROR_ACCESS_DENIED for a file of another user (checked on the opened
+// descriptor), which is never used, whoever asks.
 std::shared_ptr<ObjectFile> openObjectFile(const OpenRequest& request, bool* existed);
 
 // Open-file-description byte locks, never blocking. type: F_RDLCK or F_WRLCK.

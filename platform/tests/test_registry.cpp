@@ -426,10 +426,20 @@ TEST_F(Registry, HiveFilesAndModes) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_EQ(stat(sandbox.path("home/.config/ulv/registry").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    ASSERT_EQ(stat(sandbox.path("root/etc/ulv/registry/machine.db").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0644u);
-    // WAL mode: the log is kept beside the database.
-    EXPECT_EQ(stat(sandbox.path("root/etc/ulv/registry/machine.db-wal").c_str(), &st), 0);
+    // The machine hive is its writer's alone; other users read a copy.
+    struct {
+        const char* file;
+        unsigned mode;
+    } files[] = {{"root/etc/ulv/registry/private", 0700},
+                 {"root/etc/ulv/registry/private/machine.db", 0600},
+                 {"root/etc/ulv/registry/private/machine.db-wal", 0600},  // WAL mode: the log kept beside it
+                 {"root/etc/ulv/registry/private/machine.db-shm", 0600},
+                 {"root/etc/ulv/registry/machine.db", 0644}};
+    for (const auto& f : files) {
+        ASSERT_EQ(stat(sandbox.path(f.file).c_str(), &st), 0) << f.file;
+        EXPECT_EQ(st.st_mode & 0777, f.mode) << f.file;
+    }
+    EXPECT_NE(stat(sandbox.path("root/etc/ulv/registry/machine.db-shm").c_str(), &st), 0);
 }
 
 TEST_F(Registry, TwoWriterProcessesLoseNothing) {

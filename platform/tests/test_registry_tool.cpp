@@ -8,10 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "childprogram.h"
+#include "foreignlock.h"
 #include "sandbox.h"
 #include "targetrig.h"
 #include "w32/error.h"
@@ -363,14 +366,16 @@ TEST_F(Tool, MachineHiveReadOnlyForOtherUsers) {
         uid = 65534;  // nobody: may enter the sandbox, not write the hive
         chmod(sandbox.dir().c_str(), 0755);
     } else {
-        chmod((dir + "/machine.db").c_str(), 0444);
+        chmod((dir + "/private/machine.db").c_str(), 0400);
+        chmod((dir + "/private").c_str(), 0500);
         chmod(dir.c_str(), 0555);
     }
     Outcome q = ulvreg({"query", "HKLM\\Software\\RO", "/v", "v"}, "", uid);
     Outcome a = ulvreg({"add", "HKLM\\Software\\RO", "/v", "w", "/d", "2"}, "", uid);
     Outcome d = ulvreg({"delete", "HKLM\\Software\\RO", "/f"}, "", uid);
     chmod(dir.c_str(), 0755);
-    chmod((dir + "/machine.db").c_str(), 0644);
+    chmod((dir + "/private").c_str(), 0700);
+    chmod((dir + "/private/machine.db").c_str(), 0600);
     EXPECT_EQ(q.code, 0) << q.err;
     EXPECT_NE(q.out.find("    v    REG_SZ    1\n"), std::string::npos) << q.out;
     EXPECT_EQ(a.code, 1);
@@ -379,6 +384,68 @@ TEST_F(Tool, MachineHiveReadOnlyForOtherUsers) {
     EXPECT_EQ(d.err, "ERROR: Access is denied.\n");
     DWORD type = 0;
     EXPECT_EQ(valueBytes(HKEY_LOCAL_MACHINE, u"Software\\RO", u"w", &type), "<no value>");
+}
+
+TEST_F(Tool, AnotherUsersLocksDoNotStopMachineHiveChanges) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    ASSERT_EQ(chmod(sandbox.dir().c_str(), 0755), 0);
+    const std::string dir = sandbox.path("root/etc/ulv/registry");
+    // SQLite's lock bytes of a WAL hive: the write lock (120), the
+    // checkpointer's, recovery's and readers' (to 127), the first opener's
+    // (128).
+    auto lockBytes = [](const std::string& file) { return ulvtest::ForeignLock::Request{file, false, false, {120}, 9}; };
+    auto timedAdd = [&](const std::string& value, long* ms) {
+        const auto start = std::chrono::steady_clock::now();
+        Outcome r = ulvreg({"add", "HKLM\\Software\\Shared", "/v", value, "/d", value, "/f"});
+        *ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        return r;
+    };
+    auto othersSee = [&](const std::string& value) {
+        Outcome q = ulvreg({"query", "HKLM\\Software\\Shared", "/v", value}, "", ulvtest::ForeignLock::kUid);
+        return q.code == 0 && q.out.find("    " + value + "    REG_SZ    " + value + "\n") != std::string::npos;
+    };
+    long ms = 0;
+    ASSERT_EQ(timedAdd("a", &ms).code, 0);
+    {
+        // The files SQLite locks cannot be opened by another user; the copy
+        // they read can, and locks on it touch nothing of the writer's.
+        for (const char* file : {"/private/machine.db", "/private/machine.db-wal", "/private/machine.db-shm"}) {
+            ulvtest::ForeignLock other(lockBytes(dir + file));
+            EXPECT_FALSE(other.holds()) << file;
+            EXPECT_EQ(other.error(), EACCES) << file << ": " << other.failedStep();
+        }
+        ulvtest::ForeignLock onCopy(lockBytes(dir + "/machine.db"));
+        ASSERT_TRUE(onCopy.holds()) << onCopy.failedStep() << ": " << std::strerror(onCopy.error());
+        Outcome r = timedAdd("b", &ms);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_LT(ms, 1000);
+        EXPECT_TRUE(othersSee("a"));
+        EXPECT_TRUE(othersSee("b"));  // the copy follows each change
+    }
+
+    // An earlier installation's hive, open to all, its lock bytes held by
+    // another user: the writer moves the hive into its own folder.
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const std::string file = "/machine.db" + std::string(suffix);
+        ASSERT_EQ(rename((dir + "/private" + file).c_str(), (dir + file).c_str()), 0) << file;
+        ASSERT_EQ(chmod((dir + file).c_str(), 0644), 0);
+    }
+    ASSERT_EQ(unlink((dir + "/private/machine.db.lock").c_str()), 0);
+    ASSERT_EQ(rmdir((dir + "/private").c_str()), 0);
+    EXPECT_TRUE(othersSee("b"));  // read as before until its writer comes
+    ulvtest::ForeignLock onEarlier(lockBytes(dir + "/machine.db-shm"));
+    ASSERT_TRUE(onEarlier.holds()) << onEarlier.failedStep() << ": " << std::strerror(onEarlier.error());
+    for (const char* value : {"c", "d"}) {
+        Outcome r = timedAdd(value, &ms);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_LT(ms, 1000) << value;
+    }
+    struct stat st {};
+    ASSERT_EQ(stat((dir + "/private/machine.db").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_NE(stat((dir + "/machine.db-shm").c_str(), &st), 0);  // the earlier files are gone
+    EXPECT_NE(stat((dir + "/machine.db-wal").c_str(), &st), 0);
+    for (const char* value : {"a", "b", "c", "d"}) EXPECT_TRUE(othersSee(value)) << value;
 }
 
 TEST_F(Tool, ADamagedHiveIsReportedAsCorrupt) {

@@ -3,15 +3,22 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
+#include "foreignlock.h"
 #include "sandbox.h"
 #include "w32/error.h"
 #include "w32/folders.h"
 #include "w32/handle.h"
+#include "w32/mapping.h"
 #include "w32/sync.h"
 
 using namespace w32;
@@ -225,6 +232,50 @@ TEST_F(Sync, MachineFolderFallsBackToTheUser) {
     ASSERT_NE(m, nullptr);
     EXPECT_TRUE(exists(folders::userRuntime() + "/global/mutex.fallback"));
     CloseHandle(m);
+}
+
+TEST_F(Sync, AnObjectFileAnotherUserMadeIsRefusedAtOnce) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    ASSERT_TRUE(folders::makeMachineRuntime());
+    ASSERT_EQ(chmod(sandbox.dir().c_str(), 0755), 0);
+    const std::string machine = folders::machineRuntime();
+    // Another user makes each name's file first (0666, as anyone may in the
+    // machine folder) and holds its presence, guard and ownership bytes.
+    struct Case {
+        const char* what;
+        const char* file;
+        std::function<HANDLE()> open;
+    } cases[] = {
+        {"create mutex", "mutex.planted", [] { return CreateMutexA(nullptr, FALSE, "Global\\planted"); }},
+        {"open mutex", "mutex.planted", [] { return OpenMutexA(SYNCHRONIZE, FALSE, "Global\\planted"); }},
+        {"create event", "event.planted", [] { return CreateEventA(nullptr, TRUE, FALSE, "Global\\planted"); }},
+        {"open event", "event.planted", [] { return OpenEventA(SYNCHRONIZE, FALSE, "Global\\planted"); }},
+        {"create mapping", "mapping.ulv_debuglog_services",
+         [] {
+             return CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 8,
+                                       "Global\\ulv_debuglog_services");
+         }},
+        {"open mapping", "mapping.ulv_debuglog_services",
+         [] { return OpenFileMappingA(FILE_MAP_READ, FALSE, "Global\\ulv_debuglog_services"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = machine + "/" + c.file;
+        ulvtest::ForeignLock other({file, true, true, {1}, 2});
+        ASSERT_TRUE(other.holds()) << other.failedStep() << ": " << std::strerror(other.error());
+        const auto start = std::chrono::steady_clock::now();
+        SetLastError(0);
+        HANDLE h = c.open();
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(h, nullptr);
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+        EXPECT_LT(took, std::chrono::seconds(1));
+        if (h) CloseHandle(h);
+        struct stat st;
+        ASSERT_EQ(stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, ulvtest::ForeignLock::kUid);  // left as it was
+        EXPECT_EQ(st.st_mode & 0777, 0666u);
+    }
 }
 
 TEST_F(Sync, EventsResetManuallyOrAutomatically) {

@@ -124,12 +124,13 @@ void ulv_log_file::ensuresharedobjects() {
 }
 
 void ulv_log_file::createsharedobjects() {
+    // Each object may be refused (another user made its file first): the log
+    // goes on without what it gives, never waits for it.
     servicesMapping_ = w32::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, w32::PAGE_READWRITE, 0,
                                                ulvlog::service::kFlagsSize, ulvlog::service::kFlagsName);
-    if (!servicesMapping_) return;
-    servicesView_ = static_cast<const volatile std::uint32_t*>(
-        w32::MapViewOfFile(servicesMapping_, w32::FILE_MAP_READ, 0, 0, ulvlog::service::kFlagsSize));
-    if (!servicesView_) return;
+    if (servicesMapping_)
+        servicesView_ = static_cast<const volatile std::uint32_t*>(
+            w32::MapViewOfFile(servicesMapping_, w32::FILE_MAP_READ, 0, 0, ulvlog::service::kFlagsSize));
     std::u16string shared = sharedname(path_);
     flagMapping_ = w32::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, w32::PAGE_READWRITE, 0, 4,
                                            (u"Global\\" + shared).c_str());

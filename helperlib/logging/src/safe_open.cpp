@@ -67,10 +67,18 @@ w32::HANDLE openlogfile(const std::string& path, w32::DWORD access, w32::DWORD d
     struct stat before {};
     if (privileged) {
         w32::DWORD refused = reachedwithoutlinks(folderpart(path));
-        if (!refused && lstat(path.c_str(), &before) == 0 && !plainfile(before)) refused = w32::ERROR_ACCESS_DENIED;
+        const bool exists = !refused && lstat(path.c_str(), &before) == 0;
+        if (exists && !plainfile(before)) refused = w32::ERROR_ACCESS_DENIED;
         if (refused) {
             w32::SetLastError(refused);
             return w32::INVALID_HANDLE_VALUE;
+        }
+        // A privileged writer's log is its own alone: another user who could
+        // open it could hold its lock bytes and share records, and so stall
+        // or silence the writer. A new one is made so before it has a name.
+        if (!exists && disposition != w32::OPEN_EXISTING && disposition != w32::TRUNCATE_EXISTING) {
+            int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+            if (fd >= 0) close(fd);
         }
     }
     std::u16string wide = w32::text::utf8ToUtf16(path);
@@ -87,7 +95,12 @@ w32::HANDLE openlogfile(const std::string& path, w32::DWORD access, w32::DWORD d
         w32::SetLastError(w32::ERROR_ACCESS_DENIED);
         return w32::INVALID_HANDLE_VALUE;
     }
-    if ((st.st_mode & S_IWOTH) && st.st_uid == geteuid()) fchmod(object->fd(), st.st_mode & 07775);
+    if (st.st_uid == geteuid()) {
+        // A file of ours others may write (or, for a privileged writer, open
+        // at all: made so by an older version) is closed to them.
+        const mode_t keep = privileged ? 07700 : 07775;
+        if (st.st_mode & ~keep & 0777) fchmod(object->fd(), st.st_mode & keep);
+    }
     return h;
 }
 

@@ -12,8 +12,9 @@ namespace ulvlog {
 // (effective user root) the folder must be reached without symbolic links
 // (each component opened with O_NOFOLLOW, so "//", "." and ".." are fine)
 // and the file must be a plain file with one name (not a link), checked
-// before and after the open. A file the caller owns loses write access for
-// others. INVALID_HANDLE_VALUE with the last error set on failure (access
+// before and after the open, and a file it makes has mode 0600; one of its
+// own that others may open is narrowed to the owner. For other writers a
+// file they own loses write access for others. INVALID_HANDLE_VALUE with the last error set on failure (access
 // denied for a refused link).
 w32::HANDLE openlogfile(const std::string& path, w32::DWORD access, w32::DWORD disposition);
 

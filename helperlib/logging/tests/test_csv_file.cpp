@@ -2,13 +2,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "foreignlock.h"
 #include "log_test.h"
 #include "ulvlog/log_context.h"
 #include "ulvlog/log_file.h"
 #include "w32/error.h"
+#include "w32/folders.h"
 #include "w32/text.h"
 
 using logtest::expectedRow;
@@ -244,6 +249,69 @@ TEST_F(CsvFile, LogThatCannotOpenFailsItsWritesWithTheSystemError) {
     EXPECT_EQ(ulvlog_log(log, ULVLOG_ERROR, 1, nullptr, 0, "kept"), 1);
     ulvlog_stop(log);
     EXPECT_EQ(readFile(file), kHeader + expectedRow("error  ", "bxfrm", "kept"));
+}
+
+// Another user's hand on a privileged writer's log and its shared objects.
+class ForeignHands : public CsvFile {
+protected:
+    void SetUp() override {
+        CsvFile::SetUp();
+        if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+        ASSERT_TRUE(w32::folders::makeMachineRuntime());
+        ASSERT_EQ(chmod(sandbox_->dir().c_str(), 0755), 0);
+        ulvtest::writeFile(path("log/keep"), "");
+    }
+    // Starts the log, writes one event and says how long that took.
+    std::chrono::milliseconds logOnce(const std::string& file, const char* text) {
+        const auto start = std::chrono::steady_clock::now();
+        ulv_log_c* log = startPath(file);
+        EXPECT_EQ(ulvlog_log(log, ULVLOG_INFO, 3, nullptr, 0, "%s", text), 1);
+        ulvlog_stop(log);
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    }
+};
+
+TEST_F(ForeignHands, ObjectsAnotherUserMadeFirstNeitherStallNorStopTheLog) {
+    const std::string file = path("log/machine.ulv_log.txt");
+    std::string shared = file;
+    for (char& c : shared)
+        if (c == '/') c = '|';
+    // Made first by another user (0666), their guard and ownership bytes held.
+    std::vector<std::unique_ptr<ulvtest::ForeignLock>> others;
+    for (const std::string& name :
+         {std::string("mapping.ulv_debuglog_services"), "mapping." + shared, "event.ev_" + shared}) {
+        others.push_back(std::make_unique<ulvtest::ForeignLock>(
+            ulvtest::ForeignLock::Request{w32::folders::machineRuntime() + "/" + name, true, true, {1}, 2}));
+        ASSERT_TRUE(others.back()->holds()) << name << ": " << std::strerror(others.back()->error());
+    }
+    EXPECT_LT(logOnce(file, "alone").count(), 1000);
+    EXPECT_EQ(readFile(file), kHeader + expectedRow("info   ", "bxfrm", "alone"));
+}
+
+TEST_F(ForeignHands, APrivilegedWritersLogIsItsOwnAlone) {
+    const std::string file = path("log/printer_install.ulv_log.txt");
+    logOnce(file, "first");
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // Another user cannot open it to hold the rows byte (stalling each start
+    // 10 s) or a share record (refusing the writer's open: events lost).
+    constexpr off_t kRowsByte = (off_t(0x3FFFFFFF) << 32) | 0xFFFFFFF0;
+    constexpr off_t kDenyWrite = (off_t(1) << 62) + 4;
+    for (off_t byte : {kRowsByte, kDenyWrite}) {
+        ulvtest::ForeignLock other({file, false, false, {byte}, 1});
+        EXPECT_FALSE(other.holds());
+        EXPECT_EQ(other.error(), EACCES) << other.failedStep();
+        EXPECT_LT(logOnce(file, "again").count(), 1000);
+    }
+    EXPECT_EQ(readFile(file), kHeader + expectedRow("info   ", "bxfrm", "first") +
+                                  expectedRow("info   ", "bxfrm", "again") + expectedRow("info   ", "bxfrm", "again"));
+    // One an earlier version left open to all is closed to others at the
+    // writer's next open.
+    ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+    logOnce(file, "narrowed");
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(CsvFile, EarlierGenerationWritesLevelsAndHexDumps) {

@@ -7,9 +7,16 @@
 // survives a crash of any program; it is on disk (survives a power loss)
 // after RegFlushKey and when the process ends. A hive file that is not a
 // hive answers ERROR_REGISTRY_CORRUPT to every call on it.
-//   HKEY_LOCAL_MACHINE  $ULV_ROOT/etc/ulv/registry/machine.db (folder 0755,
-//                       file 0644; a user who cannot write it can read it,
-//                       and every change fails with ERROR_ACCESS_DENIED)
+//   HKEY_LOCAL_MACHINE  $ULV_ROOT/etc/ulv/registry/private/machine.db
+//                       (folder 0700, files 0600: only its writer may open
+//                       the files SQLite locks), and beside the private
+//                       folder machine.db (0644), a copy of it that every
+//                       change replaces. A user who cannot enter the private
+//                       folder reads the copy (without locks, taking up each
+//                       new copy at its next call), and every change fails
+//                       with ERROR_ACCESS_DENIED. An earlier installation's
+//                       hive in the copy's place is moved into the private
+//                       folder by its writer's first open.
 //   HKEY_CURRENT_USER   $XDG_CONFIG_HOME/ulv/registry/user.db (folder 0700,
 //                       file 0600)
 //   HKEY_CLASSES_ROOT   a view of HKEY_LOCAL_MACHINE\Software\Classes
@@ -257,8 +264,9 @@ ULV_API bool parseKeyPath(std::u16string_view path, HKEY* root, std::u16string* 
 // "HKEY_LOCAL_MACHINE" etc. for a predefined key, "" for any other handle.
 ULV_API std::u16string rootName(HKEY root);
 
-// The file that holds a predefined key's hive now (HKEY_CLASSES_ROOT: the
-// machine hive); "" for the roots without one and for other handles.
+// The file this process reads a predefined key's hive from now
+// (HKEY_CLASSES_ROOT: the machine hive; for a user who cannot write that,
+// its copy); "" for the roots without one and for other handles.
 ULV_API std::string hiveFile(HKEY root);
 
 // Whether two key or value names are one name for the registry (the fold

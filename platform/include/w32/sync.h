@@ -13,10 +13,13 @@
 // '/' and '%' are written as %2F and %25; a name whose file name would pass
 // 255 bytes becomes "<kind>#<SHA-256 of the name in hex>". Files have mode
 // 0600, also in the machine folder: a process that may open an object's
-// file can lock its bytes, so only the creator's user (and root) opens it;
-// an own file found open to others is closed to them. Files are opened with
-// O_NOFOLLOW | O_CLOEXEC and are never removed (they are a few bytes each,
-// on a runtime folder that the machine clears at boot).
+// file can lock its bytes, so only the creator's user opens it; an own file
+// found open to others is closed to them. A name whose file another user
+// made (root included, and root too meets such files) fails at once with
+// ERROR_ACCESS_DENIED: its owner could hold the object's bytes for ever.
+// Files are opened with O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, the owner
+// checked on the opened descriptor, and are never removed (they are a few
+// bytes each, on a runtime folder that the machine clears at boot).
 //
 // Existence. Every open handle holds a shared lock on the name's file. A
 // name exists while some process holds such a lock; the first process that

@@ -42,6 +42,16 @@ std::string errorMessage(LONG r, HKEY root) {
             return "The registry is corrupted." +
                    (file.empty() ? std::string() : " The hive file " + file + " is damaged: restore it or remove it.");
         }
+        case ERROR_BUSY: {
+            // Only the hive's own user can hold its locks: another program
+            // of that user kept it for the whole wait.
+            std::string file = root ? registry::hiveFile(root) : std::string();
+            return "The requested resource is in use." +
+                   (file.empty() ? std::string()
+                                 : " The hive file " + file +
+                                       " stayed locked by another program for the whole wait (30 s); nothing was "
+                                       "changed.");
+        }
         default: return ErrorText(static_cast<DWORD>(r));
     }
 }
