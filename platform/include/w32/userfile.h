@@ -157,6 +157,10 @@ private:
     bool placeRegular();
     bool refuse(const struct stat& st, const struct stat& folder);
     bool carryAttributes(int from, int to);
+    bool newFileAccess(int to, unsigned mode);
+    bool fixMode(int fd);
+    bool mayOwn();
+    bool notOwnable();
     bool placeInto();
     bool copyRange(int in, int out, long long from, long long to, bool stream);
     bool placeStream();
@@ -186,7 +190,7 @@ private:
     bool inPlace_ = false;
     int workDirFd_ = -1;       // the work folder beside the file (O_PATH)
     std::string workDirName_;  // its name in dirFd_
-    int lockFd_ = -1;          // the folder, locked shared while the work folder is there
+    int lockFd_ = -1;          // the work folder, held locked while it is there
 };
 
 // The whole content `bytes` to `name` through a Target. False with *error
