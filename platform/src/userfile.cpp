@@ -15,6 +15,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -281,6 +282,10 @@ private:
 
 thread_local std::string lastFailureText;
 
+// Less room than this left on a disk after a write failed: the disk is full
+// (a file system keeps a little back for its own records).
+constexpr unsigned long long kFullBelow = 64 * 1024;
+
 // The longest wait for another writer into the same file.
 constexpr std::chrono::milliseconds kTurnWait{10000};
 
@@ -326,7 +331,21 @@ Target::Target(const std::string& name, Options options) : name_(name), options_
     if (resolve()) makeWork();
 }
 
+std::string Target::workFault() const {
+    if (work_.empty()) return {};
+    struct statvfs fs {};
+    const int got = workDirFd_ >= 0 ? ::fstatvfs(workDirFd_, &fs) : ::statvfs(folder_.c_str(), &fs);
+    if (got != 0) return {};
+    // Full as this writer sees it (an administrator may use the reserve).
+    const unsigned long long left = (::geteuid() == 0 ? fs.f_bfree : fs.f_bavail) * fs.f_frsize;
+    return left < kFullBelow ? std::strerror(ENOSPC) : std::string();
+}
+
 Target::~Target() {
+    if (!committed_ && fault_ == Fault::none) {
+        const std::string full = workFault();
+        if (!full.empty()) lastFailureText = "cannot write " + name_ + ": " + full;
+    }
     if (workDirFd_ >= 0) {
         closeFd(workDirFd_);
         removeFolderAt(dirFd_, workDirName_);

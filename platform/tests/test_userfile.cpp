@@ -728,7 +728,8 @@ TEST(UserFile, AReplacedProgramLosesItsPrivileges) {
 
 // A sparse file with other names (its holes take room only when written)
 // on a disk with room for the work file but not for the holes filled: the
-// write fails before anything is overwritten, saying the disk is full.
+// write fails before anything is overwritten, saying the disk is full; a
+// writer that fills the disk itself is told so too.
 TEST(UserFile, ASparseFileWithOtherNamesOnAFullDiskKeepsItsOldContent) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root for a mount of its own";
     ulvtest::Sandbox box;
@@ -758,6 +759,19 @@ TEST(UserFile, ASparseFileWithOtherNamesOnAFullDiskKeepsItsOldContent) {
         std::string expected = text;
         expected.resize(4 << 20, '\0');
         if (ulvtest::readFile(file) != expected || ulvtest::readFile(second) != expected) return 14;
+        // A writer whose own writes into the work file fill the disk: the
+        // Target says why, and so does the last failure once it is dropped.
+        {
+            userfile::Target target(mountPoint + "/page.png");
+            if (!target.ok()) return 15;
+            FILE* work = std::fopen(target.workPath().c_str(), "w");
+            const std::string block(4096, 'p');
+            while (work && std::fwrite(block.data(), 1, block.size(), work) == block.size() && std::fflush(work) == 0) {
+            }
+            if (work) std::fclose(work);
+            if (target.workFault() != "No space left on device") return 16;
+        }
+        if (userfile::lastFailure() != "cannot write " + mountPoint + "/page.png: No space left on device") return 17;
         return 0;
     });
     if (status == 77) GTEST_SKIP() << "no private mount namespace (or tmpfs mount) here";

@@ -130,6 +130,11 @@ public:
     // A name for a further work file in the same private folder (a writer's
     // own temporary files); empty without a folder.
     std::string scratchPath(const std::string& name) const;
+    // Why the writer's own writes into the work file may have failed, when
+    // the Target can tell: "No space left on device" when the disk holding
+    // it is full, else empty. A Target dropped uncommitted on a full disk
+    // leaves lastFailure() saying so, naming the file.
+    std::string workFault() const;
     // Puts the complete work file in place. False with error() set: a new or
     // regular target is then as it was; a linked file or a stream may hold
     // part of the new content.
