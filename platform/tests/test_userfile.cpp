@@ -871,3 +871,38 @@ TEST(UserFile, WithoutProcTheMessageNamesTheFileAndTheCause) {
     for (const auto& e : fs::directory_iterator(box.dir()))
         if (e.path().filename().string()[0] == '.') ADD_FAILURE() << "work folder left: " << e.path();
 }
+
+// Two writers of one user at once onto a file with other names take turns:
+// each round ends with one writer's whole content under every name.
+TEST(UserFile, TwoWritersIntoAFileWithOtherNamesTakeTurns) {
+    ulvtest::Sandbox box;
+    const std::string file = box.path("fax.tif"), second = box.path("second.tif");
+    ASSERT_TRUE(ulvtest::writeFile(file, "old"));
+    ASSERT_EQ(::link(file.c_str(), second.c_str()), 0);
+    const std::string a(8 << 20, 'a'), b(6 << 20, 'b');
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        int go[2];
+        ASSERT_EQ(::pipe(go), 0);
+        pid_t writers[2];
+        for (int w = 0; w < 2; ++w) {
+            writers[w] = ::fork();
+            if (writers[w] == 0) {
+                ::close(go[1]);
+                char c;
+                if (::read(go[0], &c, 1) != 0) ::_exit(3);  // the start: the pipe's end closed
+                ::_exit(userfile::writeFile(file, w == 0 ? a : b) ? 0 : 1);
+            }
+        }
+        ::close(go[0]);
+        ::close(go[1]);
+        for (const pid_t pid : writers) {
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        const std::string got = ulvtest::readFile(second);
+        EXPECT_TRUE(got == a || got == b) << "a mix of both: " << got.size() << " bytes";
+        if (got != a && got != b) break;
+    }
+}
