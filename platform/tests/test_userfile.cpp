@@ -873,36 +873,73 @@ TEST(UserFile, WithoutProcTheMessageNamesTheFileAndTheCause) {
 }
 
 // Two writers of one user at once onto a file with other names take turns:
-// each round ends with one writer's whole content under every name.
+// the second does not write while the first is stopped half way, and the
+// file ends with one whole content under every name.
 TEST(UserFile, TwoWritersIntoAFileWithOtherNamesTakeTurns) {
     ulvtest::Sandbox box;
     const std::string file = box.path("fax.tif"), second = box.path("second.tif");
     ASSERT_TRUE(ulvtest::writeFile(file, "old"));
     ASSERT_EQ(::link(file.c_str(), second.c_str()), 0);
-    const std::string a(8 << 20, 'a'), b(6 << 20, 'b');
-    for (int round = 0; round < 8; ++round) {
-        SCOPED_TRACE(round);
-        int go[2];
-        ASSERT_EQ(::pipe(go), 0);
-        pid_t writers[2];
-        for (int w = 0; w < 2; ++w) {
-            writers[w] = ::fork();
-            if (writers[w] == 0) {
-                ::close(go[1]);
-                char c;
-                if (::read(go[0], &c, 1) != 0) ::_exit(3);  // the start: the pipe's end closed
-                ::_exit(userfile::writeFile(file, w == 0 ? a : b) ? 0 : 1);
-            }
+    const std::string a(8 << 20, 'a'), b(512 << 10, 'b');
+    // Each writer builds its content, says so, and puts it in place when its
+    // start pipe is closed.
+    auto start = [&](const std::string& content, int& go, int other) {
+        int ready[2], start[2];
+        if (::pipe(ready) != 0 || ::pipe(start) != 0) return pid_t(-1);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(ready[0]);
+            ::close(start[1]);
+            if (other >= 0) ::close(other);  // the other writer's start
+            userfile::Target target(file);
+            if (!target.ok() || !ulvtest::writeFile(target.workPath(), content)) ::_exit(2);
+            ::close(ready[1]);
+            char c;
+            if (::read(start[0], &c, 1) != 0) ::_exit(3);
+            ::_exit(target.commit() ? 0 : 1);
         }
-        ::close(go[0]);
-        ::close(go[1]);
-        for (const pid_t pid : writers) {
-            int status = 0;
-            ::waitpid(pid, &status, 0);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ::close(ready[1]);
+        ::close(start[0]);
+        char c;
+        (void)!::read(ready[0], &c, 1);  // the end closed: built
+        ::close(ready[0]);
+        go = start[1];
+        return pid;
+    };
+    int go1 = -1, go2 = -1;
+    const pid_t first = start(a, go1, -1);
+    const pid_t next = start(b, go2, go1);
+    ASSERT_GT(first, 0);
+    ASSERT_GT(next, 0);
+    // The first is stopped once its content has begun to go in.
+    ::close(go1);
+    const int probe = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    for (char c = 0; c != 'a';)
+        if (::pread(probe, &c, 1, 0) != 1) c = 0;
+    ::kill(first, SIGSTOP);
+    ::close(probe);
+    // The second, let go, either ends (writing meanwhile) or waits for its
+    // turn on a lock file.
+    ::close(go2);
+    bool ended = false, waits = false;
+    int status = 0;
+    while (!ended && !waits) {
+        ended = ::waitpid(next, &status, WNOHANG) == next;
+        const std::string fds = "/proc/" + std::to_string(next) + "/fd";
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(fds, ec)) {
+            const std::string to = fs::read_symlink(e.path(), ec).string();
+            if (to.find("/into.") != std::string::npos && to.ends_with(".lock")) waits = true;
         }
-        const std::string got = ulvtest::readFile(second);
-        EXPECT_TRUE(got == a || got == b) << "a mix of both: " << got.size() << " bytes";
-        if (got != a && got != b) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    ::kill(first, SIGCONT);
+    EXPECT_FALSE(ended) << "the second writer wrote while the first was half way";
+    int status1 = 0;
+    ::waitpid(first, &status1, 0);
+    if (!ended) ::waitpid(next, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status1) && WEXITSTATUS(status1) == 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::string got = ulvtest::readFile(second);
+    EXPECT_TRUE(got == a || got == b) << "a mix of both: " << got.size() << " bytes";
 }
