@@ -918,6 +918,11 @@ TEST(UserFile, TwoWritersIntoAFileWithOtherNamesTakeTurns) {
         if (::pread(probe, &c, 1, 0) != 1) c = 0;
     ::kill(first, SIGSTOP);
     ::close(probe);
+    int status1 = 0;
+    ::waitpid(first, &status1, WUNTRACED);
+    // Stopped half way, unless it was done before (a busy machine): then
+    // there is nothing to wait for.
+    const bool halfWay = WIFSTOPPED(status1);
     // The second, let go, either ends (writing meanwhile) or waits for its
     // turn on a lock file.
     ::close(go2);
@@ -934,9 +939,10 @@ TEST(UserFile, TwoWritersIntoAFileWithOtherNamesTakeTurns) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ::kill(first, SIGCONT);
-    EXPECT_FALSE(ended) << "the second writer wrote while the first was half way";
-    int status1 = 0;
-    ::waitpid(first, &status1, 0);
+    if (halfWay) {
+        EXPECT_FALSE(ended) << "the second writer wrote while the first was half way";
+        ::waitpid(first, &status1, 0);
+    }
     if (!ended) ::waitpid(next, &status, 0);
     EXPECT_TRUE(WIFEXITED(status1) && WEXITSTATUS(status1) == 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
