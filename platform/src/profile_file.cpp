@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "own_lock.h"
 #include "path_parts.h"
 #include "w32/error.h"
 #include "w32/file.h"
@@ -58,26 +59,10 @@ std::string folderOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-bool lockFolder(int dirFd) {
-    auto until = std::chrono::steady_clock::now() + kLockWait;
-    while (::flock(dirFd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno != EWOULDBLOCK && errno != EINTR) {
-            SetLastErrorFromErrno();
-            return false;
-        }
-        if (std::chrono::steady_clock::now() >= until) {
-            SetLastError(ERROR_SHARING_VIOLATION);
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 // Writes the whole file through the shared writer of users' files: built
 // beside the file and renamed onto it (flushed, keeping the replaced file's
 // mode, a new one 0666 within the umask), or copied into a file with other
-// names so that they all see it. The folder lock is held throughout.
+// names so that they all see it. The writers' lock is held throughout.
 bool replaceFile(const std::string& target, const std::string& bytes) {
     userfile::Options options;
     options.durable = true;
@@ -102,9 +87,8 @@ pid_t tempWriter(std::string_view name, std::string_view base) {
 bool writerGone(pid_t pid) { return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH; }
 
 // Removes the temporary files (of earlier writers) and work folders that
-// writers of this file left when they were killed. Runs under the folder
-// lock, which every writer holds while its temporary file exists; the
-// writer's process must be gone too.
+// writers of this file left when they were killed: those whose writer's
+// process is gone (a live writer keeps its work folder locked too).
 void removeDeadWritersTemps(int dirFd, const std::string& base) {
     int copy = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
     DIR* dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
@@ -299,7 +283,14 @@ bool update(const IniPath& where, const std::function<bool(Document&)>& edit) {
         SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno));
         return false;
     }
-    if (!lockFolder(dir.get())) return false;
+    // Writers of the folder's ini files take turns on a lock file of their
+    // user's, which no other user can hold against them.
+    w32::detail::OwnLock lock(dir.get(), ".ulv-ini." + std::to_string(::geteuid()) + ".lock",
+                 std::chrono::duration_cast<std::chrono::milliseconds>(kLockWait));
+    if (!lock.held() && lock.state() != w32::detail::OwnLock::State::unlocked) {
+        SetLastError(lock.lastError());
+        return false;
+    }
     removeDeadWritersTemps(dir.get(), target.substr(target.rfind('/') + 1));
     Loaded file = load(target);
     Document doc;
@@ -317,7 +308,7 @@ bool update(const IniPath& where, const std::function<bool(Document&)>& edit) {
         SetLastError(ERROR_FILE_TOO_LARGE);
         return false;
     }
-    return replaceFile(target, bytes);  // the lock goes with the descriptor
+    return replaceFile(target, bytes);  // the lock goes with its file
 }
 
 }  // namespace w32::profile::detail

@@ -15,6 +15,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -26,11 +27,13 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <thread>
 #include <vector>
 
 #include "descriptor_names.h"
+#include "own_lock.h"
 #include "path_parts.h"
 #include "w32/error.h"
 #include "w32/folders.h"
@@ -113,19 +116,79 @@ void removeFolder(const std::string& dir) {
     removeFolderAt(AT_FDCWD, dir);
 }
 
-// The process a work folder's name carries, 0 when the name is none of
-// base's: "." + base (its first 32 bytes) + "." + pid + "." + six characters.
-pid_t workWriter(std::string_view name, std::string_view base) {
-    base = base.substr(0, 32);
-    if (name.size() < base.size() + 2 || name[0] != '.' || name.substr(1, base.size()) != base) return 0;
-    std::string_view rest = name.substr(1 + base.size());  // ".<pid>.XXXXXX"
-    if (rest.size() < 9 || rest[0] != '.' || rest[rest.size() - 7] != '.') return 0;
-    std::string_view pid = rest.substr(1, rest.size() - 8);
+// The process a work folder's name carries, 0 when the name is not
+// prefix + pid + "." + six characters.
+pid_t workWriter(std::string_view name, std::string_view prefix) {
+    if (name.size() < prefix.size() + 8 || name.substr(0, prefix.size()) != prefix) return 0;
+    std::string_view rest = name.substr(prefix.size());  // "<pid>.XXXXXX"
+    if (rest[rest.size() - 7] != '.') return 0;
+    std::string_view pid = rest.substr(0, rest.size() - 7);
     if (pid.empty() || pid.size() > 10 || pid.find_first_not_of("0123456789") != std::string_view::npos) return 0;
     return static_cast<pid_t>(std::stol(std::string(pid)));
 }
 
 bool writerGone(pid_t pid) { return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+// The prefix of the work folders beside a file named base.
+std::string workPrefix(const std::string& base) { return "." + base.substr(0, 32) + "."; }
+
+// Removes the work folders named prefix + pid + ".XXXXXX" in the folder
+// folderFd whose writer is gone: folders of the writer's own user whose
+// process is not there and that no process holds locked (a live writer
+// keeps its work folder locked, which no other user can, for it is 0700).
+void removeDeadWorkWith(int folderFd, const std::string& prefix) {
+    const int copy = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
+    if (!dir) {
+        if (copy >= 0) ::close(copy);
+        return;
+    }
+    std::vector<std::string> stale;
+    while (const dirent* e = ::readdir(dir))
+        if (writerGone(workWriter(e->d_name, prefix))) stale.emplace_back(e->d_name);
+    ::closedir(dir);
+    for (const std::string& name : stale) {
+        const int held = ::openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (held < 0) continue;
+        struct stat st {};
+        if (::fstat(held, &st) == 0 && st.st_uid == ::geteuid() && ::flock(held, LOCK_EX | LOCK_NB) == 0)
+            removeFolderAt(folderFd, name);
+        ::close(held);
+    }
+}
+
+// A work folder of this process, locked for as long as it is there.
+int lockWorkFolder(int parentFd, const std::string& name) {
+    const int fd = ::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) (void)::flock(fd, LOCK_EX | LOCK_NB);
+    return fd;
+}
+
+// Makes a work folder prefix + pid + ".XXXXXX" (mode 0700) in parentFd; its
+// name, or empty with errno set.
+std::string makeWorkFolder(int parentFd, const std::string& prefix) {
+    const std::string stem = prefix + std::to_string(::getpid()) + ".";
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device random;
+    for (int tries = 0; tries < 100; ++tries) {
+        std::string candidate = stem;
+        for (int i = 0; i < 6; ++i) candidate += kLetters[random() % (sizeof kLetters - 1)];
+        if (::mkdirat(parentFd, candidate.c_str(), 0700) == 0) return candidate;
+        if (errno != EEXIST) return {};
+    }
+    return {};
+}
+
+// Sets on `to` the access list `acl`, a minimal one too (which takes off
+// every entry the file had beyond its mode); where the file system has no
+// access lists, the mode it stands for.
+bool setAccessList(int to, acl_t acl) {
+    if (::acl_set_fd(to, acl) == 0) return true;
+    if (errno != ENOTSUP && errno != ENOSYS) return false;
+    mode_t mode = 0;
+    if (::acl_equiv_mode(acl, &mode) < 0) return false;
+    return ::fchmod(to, mode & 0777) == 0;
+}
 
 bool writeAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
@@ -219,6 +282,13 @@ private:
 
 thread_local std::string lastFailureText;
 
+// Less room than this left on a disk after a write failed: the disk is full
+// (a file system keeps a little back for its own records).
+constexpr unsigned long long kFullBelow = 64 * 1024;
+
+// The longest wait for another writer into the same file.
+constexpr std::chrono::milliseconds kTurnWait{10000};
+
 DWORD errorFor(int err) {
     if (err == ENOSPC || err == EDQUOT) return ERROR_DISK_FULL;
     return ErrorFromErrno(err);
@@ -254,32 +324,28 @@ bool sameFile(const std::string& a, const std::string& b) {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-void removeDeadWork(int folderFd, const std::string& base) {
-    const int copy = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
-    DIR* dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
-    if (!dir) {
-        if (copy >= 0) ::close(copy);
-        return;
-    }
-    ::rewinddir(dir);
-    std::vector<std::string> stale;
-    while (const dirent* e = ::readdir(dir))
-        if (writerGone(workWriter(e->d_name, base))) stale.emplace_back(e->d_name);
-    ::closedir(dir);
-    for (const std::string& name : stale) {
-        struct stat st {};
-        if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
-            st.st_uid == ::geteuid())
-            removeFolderAt(folderFd, name);
-    }
-}
+void removeDeadWork(int folderFd, const std::string& base) { removeDeadWorkWith(folderFd, workPrefix(base)); }
 
 Target::Target(const std::string& name, Options options) : name_(name), options_(std::move(options)) {
     lastFailureText.clear();
     if (resolve()) makeWork();
 }
 
+std::string Target::workFault() const {
+    if (work_.empty()) return {};
+    struct statvfs fs {};
+    const int got = workDirFd_ >= 0 ? ::fstatvfs(workDirFd_, &fs) : ::statvfs(folder_.c_str(), &fs);
+    if (got != 0) return {};
+    // Full as this writer sees it (an administrator may use the reserve).
+    const unsigned long long left = (::geteuid() == 0 ? fs.f_bfree : fs.f_bavail) * fs.f_frsize;
+    return left < kFullBelow ? std::strerror(ENOSPC) : std::string();
+}
+
 Target::~Target() {
+    if (!committed_ && fault_ == Fault::none) {
+        const std::string full = workFault();
+        if (!full.empty()) lastFailureText = "cannot write " + name_ + ": " + full;
+    }
     if (workDirFd_ >= 0) {
         closeFd(workDirFd_);
         removeFolderAt(dirFd_, workDirName_);
@@ -457,46 +523,41 @@ bool Target::refuse(const struct stat& st, const struct stat& folder) {
     uid_ = static_cast<int>(st.st_uid);
     gid_ = static_cast<int>(st.st_gid);
     size_ = st.st_size;
-    return true;
+    return !inPlace_ || mayOwn();
 }
 
-// Holds the folder's lock shared while the work folder is there, taking it
-// exclusively first to clear what killed writers of the same name left. A
-// folder that cannot be opened for reading, or whose lock another writer
-// holds exclusively (the ini files, which clear it themselves), is written
-// without.
+// A file written into with a fixed mode must become the writer's own (its
+// content may be a secret, or run by a spooler that trusts only its owner's
+// files): another user's file is refused before anything is written, except
+// by an administrator.
+bool Target::mayOwn() {
+    if (options_.mode == 0 || uid_ < 0 || static_cast<uid_t>(uid_) == ::geteuid() || ::geteuid() == 0) return true;
+    return notOwnable();
+}
+
+bool Target::notOwnable() {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", options_.mode);
+    return fail(Fault::denied, ERROR_ACCESS_DENIED,
+                path_ + " is another user's file and cannot become yours at mode " + mode +
+                    "; nothing was written");
+}
+
+// Makes the private work folder beside the file (or, for a stream, in the
+// user's private temporary folder), first clearing what killed writers of
+// the same name left there; the folder is held locked while it is there.
 bool Target::makeWork() {
     if (kind_ == Kind::stream) {
         // Built in the user's private temporary folder.
     } else {
-        lockFd_ = ::openat(dirFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (lockFd_ >= 0) {
-            if (::flock(lockFd_, LOCK_EX | LOCK_NB) == 0) {
-                removeDeadWork(lockFd_, last_);
-                ::flock(lockFd_, LOCK_SH);
-            } else if (::flock(lockFd_, LOCK_SH | LOCK_NB) != 0) {
-                closeFd(lockFd_);
-            }
-        }
+        removeDeadWorkWith(dirFd_, workPrefix(last_));
         // A short name: the folder's name must fit a name's 255 bytes. It
         // carries the writer's process, so that the next writer may remove
         // what a killed one left.
-        const std::string stem = "." + last_.substr(0, 32) + "." + std::to_string(::getpid()) + ".";
-        static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-        std::random_device random;
-        int err = 0;
-        for (int tries = 0; tries < 100; ++tries) {
-            std::string candidate = stem;
-            for (int i = 0; i < 6; ++i) candidate += kLetters[random() % (sizeof kLetters - 1)];
-            if (::mkdirat(dirFd_, candidate.c_str(), 0700) == 0) {
-                workDirName_ = candidate;
-                err = 0;
-                break;
-            }
-            err = errno;
-            if (err != EEXIST) break;
-        }
+        workDirName_ = makeWorkFolder(dirFd_, workPrefix(last_));
+        int err = workDirName_.empty() ? errno : 0;
         if (!workDirName_.empty()) {
+            lockFd_ = lockWorkFolder(dirFd_, workDirName_);
             workDirFd_ = ::openat(dirFd_, workDirName_.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (workDirFd_ < 0) {
                 err = errno;
@@ -505,8 +566,12 @@ bool Target::makeWork() {
             }
             // Writers open the work file by name: through the folder's
             // descriptor, so that a folder on the way that another user may
-            // rename cannot lead the name elsewhere.
+            // rename cannot lead the name elsewhere. That name needs /proc.
             folder_ = procName(workDirFd_);
+            if (::access(folder_.c_str(), F_OK) != 0)
+                return fail(Fault::failed, ERROR_PATH_NOT_FOUND,
+                            "the work file beside it is named through /proc, which is not there (" +
+                                std::string(std::strerror(errno)) + ")");
         } else {
             // A file that may be written in a folder that may not: written
             // into, its content built elsewhere.
@@ -514,6 +579,7 @@ bool Target::makeWork() {
                                   ::faccessat(dirFd_, last_.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
             if (writable && err != EROFS) {
                 inPlace_ = true;
+                if (!mayOwn()) return false;
             } else if (deniedErrno(err)) {
                 return fail(Fault::denied, ERROR_ACCESS_DENIED,
                             "the folder " + folderText_ + " may not be written (" + std::strerror(err) + ")");
@@ -528,10 +594,14 @@ bool Target::makeWork() {
         if (temp.empty() || !w32::folders::makePrivateDir(temp))
             return fail(Fault::failed, ERROR_ACCESS_DENIED,
                         "the private temporary folder " + w32::folders::userRuntimePath() + "/tmp cannot be used");
-        std::string pattern = temp + "/write.XXXXXX";
-        if (!::mkdtemp(pattern.data()))
-            return fail(Fault::failed, errorFor(errno), "no work file could be made in " + temp);
-        folder_ = pattern;
+        // Named for the writer's process like those beside a file, so that
+        // the next writer clears what a killed one left.
+        Fd tempFd(::open(temp.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (tempFd.fd >= 0) removeDeadWorkWith(tempFd.fd, "write.");
+        const std::string made = tempFd.fd >= 0 ? makeWorkFolder(tempFd.fd, "write.") : std::string();
+        if (made.empty()) return fail(Fault::failed, errorFor(errno), "no work file could be made in " + temp);
+        lockFd_ = lockWorkFolder(tempFd.fd, made);
+        folder_ = temp + "/" + made;
     }
     std::string workName = kind_ == Kind::stream ? lastPart(name_) : last_;
     if (workName.empty() || workName == "." || workName == "..") workName = "file";
@@ -586,12 +656,13 @@ bool Target::commit() {
 bool Target::carryAttributes(int from, int to) {
     const std::string fromName = procName(from);
     if (options_.mode == 0) {
+        // Exactly the old file's list, a minimal one too: the work file took
+        // the folder's default entries, which the old file may not have had.
         acl_t acl = ::acl_get_file(fromName.c_str(), ACL_TYPE_ACCESS);
         if (!acl) {
             if (errno != ENOTSUP && errno != ENOSYS) return false;
         } else {
-            const bool extended = ::acl_equiv_mode(acl, nullptr) != 0;
-            const bool set = !extended || ::acl_set_fd(to, acl) == 0;
+            const bool set = setAccessList(to, acl);
             ::acl_free(acl);
             if (!set) return false;
         }
@@ -604,6 +675,7 @@ bool Target::carryAttributes(int from, int to) {
     for (const char* n = names.data(); n < names.data() + size; n += std::strlen(n) + 1) {
         const std::string attr = n;
         if (attr.rfind("system.posix_acl_", 0) == 0) continue;  // the access list, above
+        if (attr == "security.capability") continue;             // a write takes a program's privileges off
         ssize_t len = ::getxattr(fromName.c_str(), n, nullptr, 0);
         if (len < 0) return false;
         std::vector<char> value(static_cast<std::size_t>(len) + 1);
@@ -613,18 +685,57 @@ bool Target::carryAttributes(int from, int to) {
     return true;
 }
 
+// Gives the work file what a file made with `mode` gets in the folder: the
+// mode within the umask, or where the folder has a default access list,
+// that list cut to the mode (the umask then does not apply). The kernel
+// works it out on a file made so in the work folder, which took the
+// folder's default list.
+bool Target::newFileAccess(int to, unsigned mode) {
+    Fd probe;
+    std::string probeName;
+    for (int i = 0; i < 100 && probe.fd < 0; ++i) {
+        probeName = ".mode" + std::to_string(i);
+        probe.reset(::openat(workDirFd_, probeName.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        if (probe.fd < 0 && errno != EEXIST) break;
+    }
+    if (probe.fd < 0) return fail(Fault::failed, errorFor(errno), std::string("no work file could be made (") + std::strerror(errno) + ")");
+    ::unlinkat(workDirFd_, probeName.c_str(), 0);
+    bool good;
+    if (acl_t acl = ::acl_get_fd(probe.fd)) {
+        good = setAccessList(to, acl);
+        ::acl_free(acl);
+    } else {
+        struct stat ps {};
+        good = (errno == ENOTSUP || errno == ENOSYS) && ::fstat(probe.fd, &ps) == 0 && ::fchmod(to, ps.st_mode & 0777) == 0;
+    }
+    return good || fail(Fault::failed, errorFor(errno), std::strerror(errno));
+}
+
+// The fixed mode on the file fd, and no access list beside it.
+bool Target::fixMode(int fd) {
+    if (acl_t acl = ::acl_from_mode(options_.mode & 0777)) {
+        const bool good = setAccessList(fd, acl);
+        ::acl_free(acl);
+        if (!good) return fail(Fault::failed, errorFor(errno), std::strerror(errno));
+    }
+    if (::fchmod(fd, options_.mode) != 0) return fail(Fault::failed, errorFor(errno), std::strerror(errno));
+    return true;
+}
+
 bool Target::placeRegular() {
     Fd work(openWork(O_RDONLY));
     if (work.fd < 0) return workGone();
-    unsigned mode = mode_;
+    // A replaced file loses its set-id bits, as any write takes them off.
+    unsigned mode = mode_ & ~static_cast<unsigned>(S_ISUID | S_ISGID);
     if (options_.mode != 0) {
         mode = options_.mode;
+        if (!fixMode(work.fd)) return false;
     } else if (kind_ == Kind::newfile) {
         struct stat ss {};
         const unsigned from = !options_.source.empty() && ::stat(options_.source.c_str(), &ss) == 0 && S_ISREG(ss.st_mode)
                                   ? (ss.st_mode & 0777)
                                   : (options_.newMode & 0777);
-        mode = from & ~currentUmask();
+        if (!newFileAccess(work.fd, from)) return false;
     } else if (!shared_ && uid_ >= 0 &&
                (static_cast<uid_t>(uid_) != ::geteuid() || static_cast<gid_t>(gid_) != ::getegid())) {
         // Keep the replaced file's owner and group where the writer may
@@ -634,7 +745,8 @@ bool Target::placeRegular() {
         if (::fchown(work.fd, static_cast<uid_t>(uid_), static_cast<gid_t>(gid_)) != 0)
             (void)::fchown(work.fd, static_cast<uid_t>(-1), static_cast<gid_t>(gid_));
     }
-    if (::fchmod(work.fd, mode) != 0) return fail(Fault::failed, errorFor(errno), std::strerror(errno));
+    if (kind_ == Kind::regular && options_.mode == 0 && ::fchmod(work.fd, mode) != 0)
+        return fail(Fault::failed, errorFor(errno), std::strerror(errno));
     if (kind_ == Kind::regular) {
         Fd old(::openat(dirFd_, last_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         struct stat os {};
@@ -715,36 +827,55 @@ bool Target::placeInto() {
     if (::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != dev_ || st.st_ino != ino_)
         return fail(Fault::failed, ERROR_ACCESS_DENIED, "it was changed by someone else while it was written");
     if (::fstat(work.fd, &ws) != 0) return fail(Fault::failed, errorFor(errno), std::strerror(errno));
+    // With a fixed mode the file is made the writer's at that mode before
+    // the content goes in.
+    if (options_.mode != 0) {
+        if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) && ::fchown(fd.fd, ::geteuid(), ::getegid()) != 0 &&
+            st.st_uid != ::geteuid()) {
+            return notOwnable();
+        }
+        if (!fixMode(fd.fd)) return false;
+    }
+    // Writers of the same user writing into one file take turns (a lock
+    // in the user's private temporary folder, by device and inode), so that
+    // the file ends with one whole content.
+    std::unique_ptr<w32::detail::OwnLock> turn;
+    const std::string temp = w32::folders::userTemp();
+    Fd tempFd(temp.empty() ? -1 : ::open(temp.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (tempFd.fd >= 0) {
+        turn = std::make_unique<w32::detail::OwnLock>(
+            tempFd.fd, "into." + std::to_string(st.st_dev) + "." + std::to_string(st.st_ino) + ".lock",
+            kTurnWait);
+        if (turn->state() == w32::detail::OwnLock::State::busy)
+            return fail(Fault::failed, ERROR_SHARING_VIOLATION, "another write into it did not end in time");
+    }
     const long long oldSize = st.st_size, newSize = ws.st_size;
-    // Where the file system reserves no room, the part beyond the old end is
-    // written first: when that fails, the old end is put back and the old
-    // content is whole.
+    // The room for the whole new content is reserved first (a sparse file's
+    // holes take room when written): a full disk fails before the old
+    // content is touched. Where the file system reserves no room, the part
+    // beyond the old end is written first: when that fails, the old end is
+    // put back and the old content is whole.
     bool tailFirst = false;
-    if (newSize > oldSize) {
-        if (::fallocate(fd.fd, 0, oldSize, newSize - oldSize) != 0) {
-            const int err = errno;
-            if (err == EOPNOTSUPP || err == ENOSYS) {
-                tailFirst = true;
-            } else {
-                (void)::ftruncate(fd.fd, oldSize);
-                return fail(Fault::failed, errorFor(err),
-                            "no room for the new content (" + std::string(std::strerror(err)) + "); it was not changed");
-            }
+    if (newSize > 0 && ::fallocate(fd.fd, 0, 0, newSize) != 0) {
+        const int err = errno;
+        if (err == EOPNOTSUPP || err == ENOSYS) {
+            tailFirst = newSize > oldSize;
+        } else {
+            if (newSize > oldSize) (void)::ftruncate(fd.fd, oldSize);
+            return fail(Fault::failed, errorFor(err),
+                        "no room for the new content (" + std::string(std::strerror(err)) + "); it was not changed");
         }
     }
     if (tailFirst && !copyRange(work.fd, fd.fd, oldSize, newSize, false)) {
         (void)::ftruncate(fd.fd, oldSize);
-        error_ = "cannot write " + name_ + ": no room for the new content; it was not changed";
+        const std::string why = lastError_ == ERROR_DISK_FULL ? std::strerror(ENOSPC) : "the write failed";
+        error_ = "cannot write " + name_ + ": no room for the new content (" + why + "); it was not changed";
         lastFailureText = error_;
         return false;
     }
     if (!copyRange(work.fd, fd.fd, 0, tailFirst ? oldSize : newSize, false)) return false;
     if (::ftruncate(fd.fd, newSize) != 0 || (options_.durable && ::fsync(fd.fd) != 0))
         return fail(Fault::failed, errorFor(errno), std::strerror(errno));
-    if (options_.mode != 0) {
-        (void)::fchown(fd.fd, ::geteuid(), ::getegid());  // before the mode: it clears set-id bits
-        if (::fchmod(fd.fd, options_.mode) != 0) return fail(Fault::failed, errorFor(errno), std::strerror(errno));
-    }
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -678,3 +679,35 @@ TEST(ProfileDocument, LookupAnswersAsTheParsedDocument) {
 }
 
 }  // namespace
+
+// Another user who may open the folder holds its lock, or holds a file of
+// theirs in the place of the writers' lock file: a write there ends at once,
+// done in the first case, refused in the second, never after a wait.
+TEST_F(Profile, AnotherUsersLockStallsNoWrite) {
+    auto other = ulvtest::otherUser();
+    if (!other) GTEST_SKIP() << "needs root and the user nobody";
+    ASSERT_EQ(chmod(box.dir().c_str(), 0755), 0);
+    const std::string folder = box.path("etc"), shared = box.path("shared");
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(shared);
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    ulvtest::Child onFolder({"/bin/sh", "-c", "exec 9<\"$0\" && flock -s 9 && echo held && exec sleep 60", folder}, {},
+                            ulvtest::become, &*other);
+    ASSERT_EQ(onFolder.readLine(), "held") << "nobody did not get the folder's lock";
+    const std::string planted = shared + "/.ulv-ini." + std::to_string(geteuid()) + ".lock";
+    ulvtest::Child onFile({"/bin/sh", "-c", "exec 9>\"$0\" && flock -x 9 && echo held && exec sleep 60", planted}, {},
+                          ulvtest::become, &*other);
+    ASSERT_EQ(onFile.readLine(), "held") << "nobody did not get its lock file";
+
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(WritePrivateProfileStringA("s", "k", "v", (folder + "/x.ini").c_str())) << GetLastError();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(ulvtest::readFile(folder + "/x.ini"), "[s]\r\nk=v\r\n");
+
+    start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(WritePrivateProfileStringA("s", "k", "v", (shared + "/y.ini").c_str()));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_FALSE(std::filesystem::exists(shared + "/y.ini"));
+}

@@ -1,8 +1,10 @@
 // Writing a file the user names: every kind of target, the document's own
 // files, modes under the umask, descriptors, readers that never come or go
 // away, and folders the writer may not write.
+#include <acl/libacl.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/acl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sched.h>
@@ -12,6 +14,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -19,6 +24,7 @@
 #include "sandbox.h"
 #include "targetrig.h"
 #include "w32/error.h"
+#include "w32/folders.h"
 #include "w32/userfile.h"
 
 using namespace w32;
@@ -636,4 +642,310 @@ TEST(UserFile, AnAttributeANewFileCannotCarryIsKeptByWritingIntoTheFile) {
     EXPECT_EQ(ulvtest::readFile(roots), "old");
     char value[16] = {};
     for (const std::string& f : {mine, roots}) EXPECT_EQ(::getxattr(f.c_str(), "security.ulvtest", value, sizeof value), 5);
+}
+
+namespace {
+
+// A file's access list as text; "" when it has only its mode.
+std::string aclText(const std::string& path) {
+    if (::acl_extended_file(path.c_str()) <= 0) return "";
+    acl_t acl = ::acl_get_file(path.c_str(), ACL_TYPE_ACCESS);
+    char* text = acl ? ::acl_to_any_text(acl, nullptr, ',', TEXT_ABBREVIATE) : nullptr;
+    const std::string got = text ? text : "?";
+    if (text) ::acl_free(text);
+    if (acl) ::acl_free(acl);
+    return got;
+}
+
+bool setAcl(const std::string& path, acl_type_t type, const char* text) {
+    acl_t acl = ::acl_from_text(text);
+    const bool good = acl && ::acl_set_file(path.c_str(), type, acl) == 0;
+    if (acl) ::acl_free(acl);
+    return good;
+}
+
+}  // namespace
+
+// In a folder with a default access list a new file gets what cp gives a
+// file there (the list cut to the mode, the umask not applied), and a file
+// without a list of its own, replaced, stays without one as cp leaves it.
+TEST(UserFile, AFoldersDefaultAccessListGivesWhatCpGives) {
+    const char* defaults[] = {
+        "u::rwx,u:65534:r--,g::r-x,m::rwx,o::---",  // a named reader, others nothing
+        "u::rwx,g::r-x,g:65534:rw-,m::rwx,o::r-x",  // a team that writes
+    };
+    for (const mode_t mask : {mode_t(022), mode_t(077)}) {
+        for (const char* defaultAcl : defaults) {
+            ulvtest::Sandbox box;
+            SCOPED_TRACE(testing::Message() << "umask " << std::oct << mask << ", default " << defaultAcl);
+            const std::string folder = box.path("team"), source = box.path("source.tif");
+            ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+            ASSERT_TRUE(ulvtest::writeFile(source, "src"));
+            ::chmod(source.c_str(), 0664);
+            if (!setAcl(folder, ACL_TYPE_DEFAULT, defaultAcl)) GTEST_SKIP() << "no access lists here";
+            for (const char* plain : {"plain.tif", "plain-cp.tif"}) {
+                ASSERT_TRUE(ulvtest::writeFile(folder + "/" + plain, "old"));
+                ASSERT_TRUE(setAcl(folder + "/" + plain, ACL_TYPE_ACCESS, "u::rw-,g::r--,o::---"));
+            }
+            const mode_t old = ::umask(mask);
+            userfile::Options options;
+            options.source = source;
+            std::string error;
+            EXPECT_TRUE(userfile::writeFile(folder + "/new.tif", "x", options, &error)) << error;
+            EXPECT_TRUE(userfile::writeFile(folder + "/plain.tif", "x", options, &error)) << error;
+            const std::string cp = "cp '" + source + "' '" + folder + "/new-cp.tif' && cp '" + source + "' '" +
+                                   folder + "/plain-cp.tif'";
+            const int status = std::system(cp.c_str());
+            ::umask(old);
+            ASSERT_EQ(status, 0);
+            EXPECT_EQ(aclText(folder + "/new.tif"), aclText(folder + "/new-cp.tif"));
+            EXPECT_EQ(modeOf(folder + "/new.tif"), modeOf(folder + "/new-cp.tif"));
+            EXPECT_EQ(aclText(folder + "/plain.tif"), "");
+            EXPECT_EQ(modeOf(folder + "/plain.tif"), modeOf(folder + "/plain-cp.tif"));
+        }
+    }
+}
+
+// A replaced file loses its set-user-ID and set-group-ID bits and its file
+// capabilities, as a write onto it (cp) takes them off.
+TEST(UserFile, AReplacedProgramLosesItsPrivileges) {
+    ulvtest::Sandbox box;
+    const std::string program = box.path("tool");
+    ASSERT_TRUE(ulvtest::writeFile(program, "old"));
+    ::chmod(program.c_str(), 06755);
+    // A capability set (version 2: cap_net_raw permitted and effective).
+    const unsigned char caps[20] = {1, 0, 0, 2, 0, 32, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const bool withCaps = ::setxattr(program.c_str(), "security.capability", caps, sizeof caps, 0) == 0;
+    ::chmod(program.c_str(), 06755);  // a capability set takes the set-id bits off
+    ASSERT_EQ(modeOf(program), 06755u);
+    std::string error;
+    EXPECT_TRUE(userfile::writeFile(program, "new", {}, &error)) << error;
+    EXPECT_EQ(modeOf(program), 0755u);
+    if (withCaps) {
+        EXPECT_LT(::getxattr(program.c_str(), "security.capability", nullptr, 0), 0);
+    }
+}
+
+// A sparse file with other names (its holes take room only when written)
+// on a disk with room for the work file but not for the holes filled: the
+// write fails before anything is overwritten, saying the disk is full; a
+// writer that fills the disk itself is told so too.
+TEST(UserFile, ASparseFileWithOtherNamesOnAFullDiskKeepsItsOldContent) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root for a mount of its own";
+    ulvtest::Sandbox box;
+    const std::string mountPoint = box.path("small");
+    ASSERT_EQ(::mkdir(mountPoint.c_str(), 0755), 0);
+    const int status = inChild([&] {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 77;
+        if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=600k") != 0) return 77;
+        const std::string file = mountPoint + "/fax.tif", second = mountPoint + "/second.tif";
+        // 4 MB long, 64 KB of text at its start, the rest a hole.
+        const std::string text(64 << 10, 't');
+        if (!ulvtest::writeFile(file, text) || ::truncate(file.c_str(), 4 << 20) != 0 ||
+            ::link(file.c_str(), second.c_str()) != 0)
+            return 10;
+        // 150 pages: 16 for the text, 30 taken by a filler; the work file
+        // takes 64 of the 104 left, filling the holes it covers would need
+        // 48 more.
+        if (!ulvtest::writeFile(mountPoint + "/filler", std::string(30 * 4096, 'f'))) return 11;
+        std::string error;
+        userfile::Fault fault{};
+        const std::string content(256 << 10, 'n');
+        if (userfile::writeFile(file, content, {}, &error, &fault)) return 12;
+        if (fault != userfile::Fault::failed || error.find("No space left on device") == std::string::npos) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 13;
+        }
+        std::string expected = text;
+        expected.resize(4 << 20, '\0');
+        if (ulvtest::readFile(file) != expected || ulvtest::readFile(second) != expected) return 14;
+        // A writer whose own writes into the work file fill the disk: the
+        // Target says why, and so does the last failure once it is dropped.
+        {
+            userfile::Target target(mountPoint + "/page.png");
+            if (!target.ok()) return 15;
+            FILE* work = std::fopen(target.workPath().c_str(), "w");
+            const std::string block(4096, 'p');
+            while (work && std::fwrite(block.data(), 1, block.size(), work) == block.size() && std::fflush(work) == 0) {
+            }
+            if (work) std::fclose(work);
+            if (target.workFault() != "No space left on device") return 16;
+        }
+        if (userfile::lastFailure() != "cannot write " + mountPoint + "/page.png: No space left on device") return 17;
+        return 0;
+    });
+    if (status == 77) GTEST_SKIP() << "no private mount namespace (or tmpfs mount) here";
+    EXPECT_EQ(status, 0);
+}
+
+// A fixed mode onto another user's file that can only be written into (its
+// folder may not be written): refused before anything is written.
+TEST(UserFile, AFixedModeOntoAnotherUsersFileThatCannotBecomeTheWritersIsRefusedUnwritten) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    ulvtest::Sandbox box;
+    const uid_t nobody = 65534;
+    ::chmod(box.dir().c_str(), 0755);
+    const std::string folder = box.path("closed"), runtime = box.path("nobody-run");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
+    ::chown(runtime.c_str(), nobody, nobody);
+    const std::string file = folder + "/props.out";
+    ASSERT_TRUE(ulvtest::writeFile(file, "root's"));
+    ::chmod(file.c_str(), 0666);
+    const int status = inChild(
+        [&] {
+            ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+            userfile::Options options;
+            options.mode = 0600;
+            std::string error;
+            userfile::Fault fault{};
+            if (userfile::writeFile(file, "SECRET=x\n", options, &error, &fault)) return 1;
+            if (fault != userfile::Fault::denied) return 2;
+            if (error.find("cannot become yours") == std::string::npos ||
+                error.find("nothing was written") == std::string::npos) {
+                std::fprintf(stderr, "%s\n", error.c_str());
+                return 3;
+            }
+            return 0;
+        },
+        nobody);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ulvtest::readFile(file), "root's");
+    EXPECT_EQ(modeOf(file), 0666u);
+}
+
+// The work folders of killed writers in the private temporary folder (a
+// stream's content is built there) are cleared by the next writer; a live
+// writer's is kept.
+TEST(UserFile, KilledWritersWorkFoldersInThePrivateTemporaryFolderAreCleared) {
+    ulvtest::Sandbox box;
+    const std::string temp = folders::userTemp();
+    ASSERT_FALSE(temp.empty());
+    const pid_t gone = [] {
+        const pid_t pid = ::fork();
+        if (pid == 0) ::_exit(0);
+        ::waitpid(pid, nullptr, 0);
+        return pid;
+    }();
+    const std::string dead = temp + "/write." + std::to_string(gone) + ".Kil9ed";
+    const std::string live = temp + "/write." + std::to_string(::getppid()) + ".Alive1";
+    for (const std::string& d : {dead, live}) {
+        ASSERT_EQ(::mkdir(d.c_str(), 0700), 0);
+        ASSERT_TRUE(ulvtest::writeFile(d + "/out.tif", "half a page"));
+    }
+    const std::string fifo = box.path("out.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    std::string error;
+    EXPECT_TRUE(userfile::writeFile(fifo, "page", {}, &error)) << error;
+    ::close(reader);
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_TRUE(fs::exists(live));
+    for (const auto& e : fs::directory_iterator(temp))
+        EXPECT_NE(e.path().filename().string().rfind("write." + std::to_string(::getpid()) + ".", 0), 0u)
+            << "the writer's own work folder is left: " << e.path();
+}
+
+// Without /proc the work file beside the target cannot be named safely:
+// the message names the user's file and why, and nothing is written.
+TEST(UserFile, WithoutProcTheMessageNamesTheFileAndTheCause) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root for a mount of its own";
+    ulvtest::Sandbox box;
+    const std::string name = box.path("new.tif");
+    const int status = inChild([&] {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 77;
+        if (::mount("tmpfs", "/proc", "tmpfs", 0, "size=16k") != 0) return 77;
+        std::string error;
+        if (userfile::writeFile(name, "x", {}, &error)) return 1;
+        if (error.rfind("cannot write " + name + ": ", 0) != 0 || error.find("/proc") == std::string::npos ||
+            error.find("/proc/self/fd") != std::string::npos) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 2;
+        }
+        return 0;
+    });
+    if (status == 77) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(fs::exists(name));
+    for (const auto& e : fs::directory_iterator(box.dir()))
+        if (e.path().filename().string()[0] == '.') ADD_FAILURE() << "work folder left: " << e.path();
+}
+
+// Two writers of one user at once onto a file with other names take turns:
+// the second does not write while the first is stopped half way, and the
+// file ends with one whole content under every name.
+TEST(UserFile, TwoWritersIntoAFileWithOtherNamesTakeTurns) {
+    ulvtest::Sandbox box;
+    const std::string file = box.path("fax.tif"), second = box.path("second.tif");
+    ASSERT_TRUE(ulvtest::writeFile(file, "old"));
+    ASSERT_EQ(::link(file.c_str(), second.c_str()), 0);
+    const std::string a(8 << 20, 'a'), b(512 << 10, 'b');
+    // Each writer builds its content, says so, and puts it in place when its
+    // start pipe is closed.
+    auto start = [&](const std::string& content, int& go, int other) {
+        int ready[2], start[2];
+        if (::pipe(ready) != 0 || ::pipe(start) != 0) return pid_t(-1);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(ready[0]);
+            ::close(start[1]);
+            if (other >= 0) ::close(other);  // the other writer's start
+            userfile::Target target(file);
+            if (!target.ok() || !ulvtest::writeFile(target.workPath(), content)) ::_exit(2);
+            ::close(ready[1]);
+            char c;
+            if (::read(start[0], &c, 1) != 0) ::_exit(3);
+            ::_exit(target.commit() ? 0 : 1);
+        }
+        ::close(ready[1]);
+        ::close(start[0]);
+        char c;
+        (void)!::read(ready[0], &c, 1);  // the end closed: built
+        ::close(ready[0]);
+        go = start[1];
+        return pid;
+    };
+    int go1 = -1, go2 = -1;
+    const pid_t first = start(a, go1, -1);
+    const pid_t next = start(b, go2, go1);
+    ASSERT_GT(first, 0);
+    ASSERT_GT(next, 0);
+    // The first is stopped once its content has begun to go in.
+    ::close(go1);
+    const int probe = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    for (char c = 0; c != 'a';)
+        if (::pread(probe, &c, 1, 0) != 1) c = 0;
+    ::kill(first, SIGSTOP);
+    ::close(probe);
+    int status1 = 0;
+    ::waitpid(first, &status1, WUNTRACED);
+    // Stopped half way, unless it was done before (a busy machine): then
+    // there is nothing to wait for.
+    const bool halfWay = WIFSTOPPED(status1);
+    // The second, let go, either ends (writing meanwhile) or waits for its
+    // turn on a lock file.
+    ::close(go2);
+    bool ended = false, waits = false;
+    int status = 0;
+    while (!ended && !waits) {
+        ended = ::waitpid(next, &status, WNOHANG) == next;
+        const std::string fds = "/proc/" + std::to_string(next) + "/fd";
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(fds, ec)) {
+            const std::string to = fs::read_symlink(e.path(), ec).string();
+            if (to.find("/into.") != std::string::npos && to.ends_with(".lock")) waits = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ::kill(first, SIGCONT);
+    if (halfWay) {
+        EXPECT_FALSE(ended) << "the second writer wrote while the first was half way";
+        ::waitpid(first, &status1, 0);
+    }
+    if (!ended) ::waitpid(next, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status1) && WEXITSTATUS(status1) == 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::string got = ulvtest::readFile(second);
+    EXPECT_TRUE(got == a || got == b) << "a mix of both: " << got.size() << " bytes";
 }

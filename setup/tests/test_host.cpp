@@ -1,6 +1,7 @@
 // bxsetuphost's contract: arguments, exit codes, properties and the
 // installer log, and every entry point run through it once.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -250,3 +251,29 @@ TEST_F(Host, EveryEntryPointRuns) {
 }
 
 }  // namespace
+
+// --props-out as an ordinary user onto another user's 0666 file in a folder
+// the user may not write: the file cannot become the user's at 0600, so
+// nothing is written into it (the secret would stay readable by all).
+TEST_F(Host, PropertiesAreNotWrittenIntoAFileThatCannotBecomeTheUsers) {
+    if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs root and setpriv";
+    const std::string sandbox = root().substr(0, root().rfind('/'));
+    for (const std::string& d : {sandbox, root()}) ASSERT_EQ(chmod(d.c_str(), 0755), 0);
+    const std::string folder = root() + "/closed", runtime = root() + "/nobody-run";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    ASSERT_EQ(chown(runtime.c_str(), 65534, 65534), 0);
+    const std::string out = folder + "/props.out";
+    touch(out, "root's\n");
+    ASSERT_EQ(chmod(out.c_str(), 0666), 0);
+    auto r = run({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/env",
+                  "XDG_RUNTIME_DIR=" + runtime, host(), "--props", "-", "--props-out", out, "encpassMSI"},
+                 "SMTPPASSWORD=secret\n");
+    EXPECT_NE(r.code, 0);
+    EXPECT_NE(r.err.find("cannot write " + out + ": "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("nothing was written"), std::string::npos) << r.err;
+    EXPECT_EQ(ulvtest::readFile(out), "root's\n");
+    struct stat st {};
+    ASSERT_EQ(stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666u);
+}

@@ -53,6 +53,21 @@ bool leftoverWork(const std::string& folder, std::string& which) {
 constexpr uid_t kOther = 65534;
 constexpr char kAcl[] = "u::rw-,u:65534:---,g::r--,m::r--,o::---";
 constexpr char kAttribute[] = "user.origin";
+// A folder's default list: a named user may read what is made there, others
+// nothing, whatever the umask says.
+constexpr char kDefaultAcl[] = "u::rwx,u:65534:r--,g::r-x,m::rwx,o::---";
+
+// The access list of a file as text ("" when it has only its mode).
+std::string accessText(const std::string& path) {
+    if (::acl_extended_file(path.c_str()) <= 0) return "";
+    acl_t acl = ::acl_get_file(path.c_str(), ACL_TYPE_ACCESS);
+    if (!acl) return "";
+    char* text = ::acl_to_any_text(acl, nullptr, ',', TEXT_ABBREVIATE | TEXT_NUMERIC_IDS);
+    const std::string got = text ? text : "";
+    ::acl_free(text);
+    ::acl_free(acl);
+    return got;
+}
 
 // The process number of a process that is gone.
 pid_t deadProcess() {
@@ -117,7 +132,8 @@ const std::vector<TargetKind>& allTargetKinds() {
         TargetKind::hardlink,    TargetKind::device,      TargetKind::fifo,        TargetKind::socket,
         TargetKind::folder,      TargetKind::readonly,    TargetKind::aclfile,     TargetKind::deadwork,
         TargetKind::bindmount,   TargetKind::neverread,   TargetKind::plantedfile, TargetKind::plantedfifo,
-        TargetKind::plantedlink, TargetKind::midlink,     TargetKind::fifoswap};
+        TargetKind::plantedlink, TargetKind::midlink,     TargetKind::fifoswap,    TargetKind::aclnew,
+        TargetKind::aclplain};
     return kinds;
 }
 
@@ -142,6 +158,8 @@ const char* targetKindName(TargetKind kind) {
         case TargetKind::plantedlink: return "plantedlink";
         case TargetKind::midlink: return "midlink";
         case TargetKind::fifoswap: return "fifoswap";
+        case TargetKind::aclnew: return "aclnew";
+        case TargetKind::aclplain: return "aclplain";
     }
     return "?";
 }
@@ -282,6 +300,21 @@ TargetRig::TargetRig(const std::string& folder, TargetKind kind, const std::stri
             if (acl) ::acl_free(acl);
             break;
         }
+        case TargetKind::aclnew:
+        case TargetKind::aclplain: {
+            acl_t acl = ::acl_from_text(kDefaultAcl);
+            if (!acl || ::acl_set_file(folder_.c_str(), ACL_TYPE_DEFAULT, acl) != 0) available_ = false;
+            if (acl) ::acl_free(acl);
+            defaultAcl_ = available_;
+            if (kind == TargetKind::aclplain && available_) {
+                // Made before the folder had its list (or taken off since).
+                writeFile(name_, oldBytes);
+                acl_t plain = ::acl_from_mode(0640);
+                if (!plain || ::acl_set_file(name_.c_str(), ACL_TYPE_ACCESS, plain) != 0) available_ = false;
+                if (plain) ::acl_free(plain);
+            }
+            break;
+        }
         case TargetKind::deadwork: {
             writeFile(name_, oldBytes);
             ::chmod(name_.c_str(), 0640);
@@ -387,6 +420,7 @@ TargetRig::~TargetRig() {
     if (neverFd_ >= 0) ::close(neverFd_);
     if (mounted_) ::umount2(name_.c_str(), MNT_DETACH);
     if (refused() && victim_.size()) ::chmod(folder_.c_str(), 0755);
+    if (defaultAcl_) ::acl_delete_def_file(folder_.c_str());
 }
 
 bool TargetRig::holdsContent() const {
@@ -398,7 +432,9 @@ bool TargetRig::holdsContent() const {
         case TargetKind::hardlink:
         case TargetKind::aclfile:
         case TargetKind::deadwork:
-        case TargetKind::bindmount: return true;
+        case TargetKind::bindmount:
+        case TargetKind::aclnew:
+        case TargetKind::aclplain: return true;
         default: return false;
     }
 }
@@ -479,6 +515,26 @@ std::string TargetRig::received() {
             if (!S_ISREG(st.st_mode) || (st.st_mode & 0777) != own)
                 return ::testing::AssertionFailure() << k << ": not the file it was";
             break;
+        case TargetKind::aclnew:
+        case TargetKind::aclplain: {
+            // A plain file stays plain (as cp leaves it); a new one takes the
+            // folder's entries cut to its mode: the named user as the list
+            // says, others nothing (as a file cp makes there). A fixed mode
+            // is that mode alone.
+            const std::string list = accessText(name_);
+            if (!S_ISREG(st.st_mode)) return ::testing::AssertionFailure() << k << ": not a regular file afterwards";
+            if (kind_ == TargetKind::aclplain || fixedMode) {
+                if (!list.empty()) return ::testing::AssertionFailure() << k << ": took the access list " << list;
+                if ((st.st_mode & 0777) != own)
+                    return ::testing::AssertionFailure() << k << ": mode " << std::oct << (st.st_mode & 0777)
+                                                         << " instead of " << own;
+            } else if ((st.st_mode & 07) != 0 || list.find("u:65534:r--") == std::string::npos) {
+                return ::testing::AssertionFailure() << k << ": mode " << std::oct << (st.st_mode & 0777)
+                                                     << " and access list \"" << list
+                                                     << "\" where the folder's default gives " << kDefaultAcl;
+            }
+            break;
+        }
         case TargetKind::bindmount: {
             // Still the mount: the file over it, written into.
             struct stat ss {};

@@ -12,7 +12,8 @@
 // another user (uid 65534) make the folder a sticky one open to all, as
 // /tmp, and need root; the bind mount needs root and a process that may take
 // a private mount namespace of its own (one thread). A writer whose name is
-// fixed skips the kinds whose name() is not folder/fileName.
+// fixed skips the kinds whose name() is not folder/fileName. The kinds with a
+// default access list give it to the folder for the rig's lifetime.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -45,6 +46,8 @@ enum class TargetKind {
     plantedlink,   // another user's file with a second name there
     midlink,       // a folder/work/FILE where another user's link work leads to root's private folder
     fifoswap,      // another user's FIFO there, renamed into a link to root's file once the writer began
+    aclnew,        // nothing at the name, in a folder whose default access list gives uid 65534 r-- and others ---
+    aclplain,      // a file (0640) without an access list of its own in such a folder
 };
 
 // Every kind, for a table of cases.
@@ -107,6 +110,7 @@ private:
     std::thread reader_;
     int neverFd_ = -1;
     bool mounted_ = false;
+    bool defaultAcl_ = false;
     std::atomic<bool> stop_{false};
     std::thread swapper_;
 };

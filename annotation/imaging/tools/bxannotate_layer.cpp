@@ -92,7 +92,7 @@ int burn(int argc, char** argv) {
         else if (r == 3 && written.empty() && isstream(argv[3]))
             std::fprintf(stderr, "bxannotate: cannot burn %s into %s: a file a page cannot go into a device or FIFO (%d)\n",
                          argv[2], argv[3], r);
-        else if (r == 3 && !written.empty())
+        else if ((r == 3 || r == 4) && !written.empty())  // refused, or the disk filled
             std::fprintf(stderr, "bxannotate: cannot burn %s: %s (%d)\n", argv[2], written.c_str(), r);
         else
             std::fprintf(stderr, "bxannotate: cannot burn %s into %s: %s (%d)\n", argv[2], argv[3],

@@ -342,7 +342,9 @@ bool writePng(const QImage& image, const std::string& out, const std::string& so
       return false;
     }
     if (!image.save(&work, "PNG") || !work.flush()) {
-      std::fprintf(stderr, "bxannotate: cannot write %s: the image could not be encoded\n", out.c_str());
+      const std::string full = target.workFault();
+      std::fprintf(stderr, "bxannotate: cannot write %s: %s\n", out.c_str(),
+                   full.empty() ? "the image could not be encoded" : full.c_str());
       return false;
     }
   }

@@ -7,12 +7,15 @@
 //                              NAME cut to 32 bytes) beside it and renamed onto
 //                              the name: a reader sees the old or the whole
 //                              new file, a failure leaves the old one as it
-//                              was. A replaced file keeps its mode, its access
-//                              list and extended attributes (and, when the
-//                              writer may and the folder is not a shared
-//                              sticky one, its owner and group); a new one
-//                              takes its source's mode, else 0666, within the
-//                              umask.
+//                              was. A replaced file keeps its mode (less the
+//                              set-id bits), exactly its access list, its
+//                              extended attributes but file capabilities
+//                              (and, when the writer may and the folder is
+//                              not a shared sticky one, its owner and group);
+//                              a new one gets what a file made with its
+//                              source's mode, else 0666, gets in the folder
+//                              (within the umask, or the folder's default
+//                              access list cut to it).
 //   a symbolic link            resolved (also a dangling one, and chains, and
 //                              links to folders anywhere in the name); the
 //                              file it names is written as above and the link
@@ -30,6 +33,7 @@
 //                              or attributes a new file could not carry).
 //                              Such a write is not atomic: a kill on the way
 //                              can leave a mix of old and new, as for cp.
+//                              Writers of one user into one file take turns.
 //   a character device, FIFO   written straight into (what -o /dev/null,
 //   or /dev/stdout             /dev/stdout and a FIFO are named for), never
 //                              replaced. A FIFO waits a bounded time for a
@@ -100,8 +104,10 @@ struct Options {
     // the user's private files).
     unsigned newMode = 0666;
     // Nonzero: the mode a file gets, new or replaced (or written into), and
-    // it becomes the writer's own: program files that a spooler runs only
-    // when they are root's at that mode. Zero: the rules above.
+    // it becomes the writer's own, without an access list: program files
+    // that a spooler runs only when they are root's at that mode, files that
+    // hold secrets. A file that cannot become the writer's is refused before
+    // anything is written. Zero: the rules above.
     unsigned mode = 0;
     // Longest wait for a FIFO's reader, in milliseconds.
     unsigned readerWaitMs = 10000;
@@ -130,6 +136,11 @@ public:
     // A name for a further work file in the same private folder (a writer's
     // own temporary files); empty without a folder.
     std::string scratchPath(const std::string& name) const;
+    // Why the writer's own writes into the work file may have failed, when
+    // the Target can tell: "No space left on device" when the disk holding
+    // it is full, else empty. A Target dropped uncommitted on a full disk
+    // leaves lastFailure() saying so, naming the file.
+    std::string workFault() const;
     // Puts the complete work file in place. False with error() set: a new or
     // regular target is then as it was; a linked file or a stream may hold
     // part of the new content.
@@ -157,6 +168,10 @@ private:
     bool placeRegular();
     bool refuse(const struct stat& st, const struct stat& folder);
     bool carryAttributes(int from, int to);
+    bool newFileAccess(int to, unsigned mode);
+    bool fixMode(int fd);
+    bool mayOwn();
+    bool notOwnable();
     bool placeInto();
     bool copyRange(int in, int out, long long from, long long to, bool stream);
     bool placeStream();
@@ -186,7 +201,7 @@ private:
     bool inPlace_ = false;
     int workDirFd_ = -1;       // the work folder beside the file (O_PATH)
     std::string workDirName_;  // its name in dirFd_
-    int lockFd_ = -1;          // the folder, locked shared while the work folder is there
+    int lockFd_ = -1;          // the work folder, held locked while it is there
 };
 
 // The whole content `bytes` to `name` through a Target. False with *error
@@ -201,10 +216,9 @@ ULV_API bool writeFile(const std::string& name, std::string_view bytes, const Op
 ULV_API std::string lastFailure();
 
 // Removes the work folders (".NAME.PID.XXXXXX", NAME the first 32 bytes of
-// base) that killed writers of base left in the folder folderFd (a
-// descriptor open for reading), and the files in them. Only folders whose
-// writer process is gone; the caller holds the folder's lock exclusively,
-// which every live writer holds shared while its work folder is there.
+// base) that killed writers of base left in the folder folderFd, and the
+// files in them. Only the writer's own folders whose writer process is
+// gone and that no process holds locked (every live writer holds its own).
 ULV_API void removeDeadWork(int folderFd, const std::string& base);
 
 // The writer's rule for what another user placed in a shared folder, for

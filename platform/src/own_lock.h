@@ -1,0 +1,49 @@
+// An exclusive lock that no other user can take or hold against the writer:
+// a lock file of the writer's own (mode 0600, so no other user may open it),
+// made in a folder for as long as the lock is held and removed after. A
+// folder's own flock would not do: anyone who may open the folder can hold
+// it.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "w32/types.h"
+
+namespace w32::detail {
+
+class OwnLock {
+public:
+    enum class State {
+        held,      // the lock is the caller's
+        unlocked,  // the folder may not be written: no lock file can be made there
+        refused,   // the name holds something that is not the writer's lock file
+        busy,      // another writer of the same user held it for the whole wait
+        failed,    // another fault (error() says which)
+    };
+
+    // Takes the lock file `name` in the folder dirFd (a descriptor of the
+    // folder, O_PATH will do), waiting at most `wait` for another writer.
+    OwnLock(int dirFd, const std::string& name, std::chrono::milliseconds wait);
+    ~OwnLock();
+    OwnLock(const OwnLock&) = delete;
+    OwnLock& operator=(const OwnLock&) = delete;
+
+    State state() const { return state_; }
+    bool held() const { return state_ == State::held; }
+    // Why the lock is not held ("the lock file NAME is another user's"),
+    // naming the lock file by `name`; empty when held or unlocked.
+    const std::string& error() const { return error_; }
+    // The Windows error for that (ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION).
+    DWORD lastError() const { return lastError_; }
+
+private:
+    int dirFd_ = -1;
+    int fd_ = -1;
+    std::string name_;
+    State state_ = State::failed;
+    std::string error_;
+    DWORD lastError_ = 0;
+};
+
+}  // namespace w32::detail
