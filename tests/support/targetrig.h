@@ -45,6 +45,10 @@ enum class TargetKind {
     plantedlink,   // another user's file with a second name there
     midlink,       // a folder/work/FILE where another user's link work leads to root's private folder
     fifoswap,      // another user's FIFO there, renamed into a link to root's file once the writer began
+    folderswap,    // folder/A/vic/FILE, A another user's folder, which exchanges vic with a look-alike of its
+                   // own again and again while the writer runs; the look-alike's FILE is that user's link to
+                   // root's private file (not in allTargetKinds(): the kernel lets a writer follow that link,
+                   // a writer that follows only root's links must not)
 };
 
 // Every kind, for a table of cases.
@@ -76,6 +80,11 @@ public:
     const char* reason() const;
     // Whether the content can be read back at file() afterwards.
     bool holdsContent() const;
+    // How many times to run the writer before check(): a kind that races
+    // the writer needs many runs to meet it. A racing kind's runs may each
+    // succeed or be refused; received() is the content of the last that
+    // succeeded.
+    int rounds() const;
 
     // Checks the target after the writer ran and reported `succeeded`: it
     // succeeded exactly when the kind is not refused; the kind is kept (a
@@ -109,6 +118,9 @@ private:
     bool mounted_ = false;
     std::atomic<bool> stop_{false};
     std::thread swapper_;
+    pid_t swapperPid_ = -1;  // the other user's process that exchanges the folders
+    int swapFolderFd_ = -1;  // the folder A it exchanges them in
+    unsigned long swappedIno_ = 0;  // vic's folder
 };
 
 }  // namespace ulvtest
