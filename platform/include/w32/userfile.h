@@ -217,6 +217,14 @@ ULV_API bool writeFile(const std::string& name, std::string_view bytes, const Op
 // not yet there).
 ULV_API bool writeFile(Target& target, std::string_view bytes, std::string* error = nullptr, Fault* fault = nullptr);
 
+// Opens name to append to (a log): resolved and refused as a Target's name
+// is; a new file is made at options.newMode within the umask, an existing one
+// opened through the folder found and checked to be the file found, a FIFO
+// without a reader fails at once. A blocking descriptor, or -1 with *error
+// (when given) set to "cannot write NAME: REASON", *fault likewise.
+ULV_API int openAppend(const std::string& name, const Options& options = {}, std::string* error = nullptr,
+                       Fault* fault = nullptr);
+
 // The error() text of the last Target on this thread that was refused or
 // failed to commit, "" when the last Target made on it has not failed: for
 // layers that hand back only a code, so that the program reporting the
