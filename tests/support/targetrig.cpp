@@ -414,6 +414,8 @@ TargetRig::TargetRig(const std::string& folder, TargetKind kind, const std::stri
                 break;
             }
             swappedIno_ = vs.st_ino;
+            oursFd_ = ::open((a + "/vic").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            theirsFd_ = ::open((a + "/look").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
             swapFolderFd_ = ::open(a.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             int ready[2];
             if (swapFolderFd_ < 0 || ::pipe2(ready, O_CLOEXEC) != 0) {
@@ -456,6 +458,8 @@ TargetRig::~TargetRig() {
     if (neverFd_ >= 0) ::close(neverFd_);
     if (mounted_) ::umount2(name_.c_str(), MNT_DETACH);
     if (swapFolderFd_ >= 0) ::close(swapFolderFd_);
+    if (oursFd_ >= 0) ::close(oursFd_);
+    if (theirsFd_ >= 0) ::close(theirsFd_);
     if (refused() && victim_.size()) ::chmod(folder_.c_str(), 0755);
 }
 

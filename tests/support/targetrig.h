@@ -85,6 +85,10 @@ public:
     // succeed or be refused; received() is the content of the last that
     // succeeded.
     int rounds() const;
+    // The two folders a folderswap rig exchanges, as descriptors (O_PATH)
+    // opened before the exchanges began: root's (false) and the other
+    // user's look-alike (true); -1 for the other kinds.
+    int swappedFolder(bool theirs) const { return theirs ? theirsFd_ : oursFd_; }
 
     // Checks the target after the writer ran and reported `succeeded`: it
     // succeeded exactly when the kind is not refused; the kind is kept (a
@@ -121,6 +125,7 @@ private:
     pid_t swapperPid_ = -1;  // the other user's process that exchanges the folders
     int swapFolderFd_ = -1;  // the folder A it exchanges them in
     unsigned long swappedIno_ = 0;  // vic's folder
+    int oursFd_ = -1, theirsFd_ = -1;  // vic and look
 };
 
 }  // namespace ulvtest
