@@ -189,14 +189,10 @@ private:
     int pages_ = 0;
 };
 
-}  // namespace
-
-int convertbxk(bxksource* memory, const char16_t* jobfile, const char16_t* tifffile) {
+// The job from memory or the file jobfile into the output out.
+int convertinto(bxksource* memory, const char16_t* jobfile, outputfile_c& out) {
     BxkToTiffConverter conv;
-    if (!conv.hasraster() || !tifffile || (!memory && !jobfile)) return -1;
-    // Never onto the job it converts (by any name or link).
-    const std::u16string job = jobfile ? std::u16string(jobfile) : std::u16string();
-    outputfile_c out(std::u16string(tifffile), job, {job});
+    if (!conv.hasraster() || (!memory && !jobfile)) return -1;
     if (!out.ok()) return -1;
     const std::u16string& temp = out.work();
     bool ok = false;
@@ -214,6 +210,16 @@ int convertbxk(bxksource* memory, const char16_t* jobfile, const char16_t* tifff
     return ok && out.commit() ? 0 : -1;
 }
 
+}  // namespace
+
+int convertbxk(bxksource* memory, const char16_t* jobfile, const char16_t* tifffile) {
+    if (!tifffile) return -1;
+    // Never onto the job it converts (by any name or link).
+    const std::u16string job = jobfile ? std::u16string(jobfile) : std::u16string();
+    outputfile_c out(std::u16string(tifffile), job, {job});
+    return convertinto(memory, jobfile, out);
+}
+
 }  // namespace bxpages
 
 BXPAGES_API int tiffConvertBxkW(const char16_t* jobfile, const char16_t* tifffile) {
@@ -222,6 +228,9 @@ BXPAGES_API int tiffConvertBxkW(const char16_t* jobfile, const char16_t* tifffil
 
 BXPAGES_API int tiffConvertBxk(const char* jobfile, const char* tifffile) {
     if (!jobfile || !tifffile) return -1;
-    std::u16string job = w32::text::toWide(jobfile), out = w32::text::toWide(tifffile);
-    return tiffConvertBxkW(job.c_str(), out.c_str());
+    // The output by its very bytes: a name that is not UTF-8 would name
+    // another file in UTF-16.
+    const std::u16string job = w32::text::toWide(jobfile);
+    bxpages::outputfile_c out(tifffile, jobfile, {jobfile});
+    return bxpages::convertinto(nullptr, job.c_str(), out);
 }

@@ -58,6 +58,8 @@ private:
 
     std::unique_ptr<w32::userfile::Target> target_;
     std::u16string work_;
+    std::string workutf8_;
+    bool failed_ = false;  // no work file of a plain name could be made
 };
 
 }  // namespace bxpages

@@ -146,7 +146,8 @@ mode_t modeof(const std::string& path) {
 // umask: a link's file gets the output and the link stays, a file with other
 // names keeps them, a device or a FIFO's reader takes the bytes and stays
 // what it was, a socket or folder is refused; a new output takes its
-// input's mode (0640) within the umask.
+// input's mode (0640) within the umask. A name that is not UTF-8 names that
+// very file.
 TEST(Exports, EveryConverterWritesEveryKindOfOutputAsItIs) {
     ulvtest::Sandbox box;
     const std::string fax = box.path("in/fax.tif"), sff = box.path("in/fax.sff"), job = box.path("in/job.bxk");
@@ -204,6 +205,16 @@ TEST(Exports, EveryConverterWritesEveryKindOfOutputAsItIs) {
                     EXPECT_EQ(modeof(rig.file()), (c.fromsource ? 0640u : 0666u) & ~mask);
                 }
             }
+        }
+        // A name that is not UTF-8 (Latin-1) is that very file, new or replaced.
+        for (ulvtest::TargetKind kind : {ulvtest::TargetKind::absent, ulvtest::TargetKind::regular}) {
+            const std::string folder = box.path(std::string("out/") + c.what + "latin1" + ulvtest::targetKindName(kind));
+            std::filesystem::create_directories(folder);
+            ulvtest::TargetRig rig(folder, kind, "r\xe9sum\xe9.tif");
+            SCOPED_TRACE(testing::Message() << c.what << " Latin-1 " << ulvtest::targetKindName(kind));
+            const bool ok = c.run(rig.name().c_str());
+            EXPECT_EQ(rig.received(), bytes);
+            EXPECT_TRUE(rig.check(ok));
         }
     }
 }

@@ -10,16 +10,13 @@
 
 #include <cerrno>
 #include <chrono>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
-#include <deque>
+#include <memory>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 #include "own_lock.h"
-#include "path_parts.h"
 #include "w32/error.h"
 #include "w32/file.h"
 #include "w32/folders.h"
@@ -42,6 +39,10 @@ public:
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int get() const { return fd_; }
+    void reset(int fd) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
     int release() {
         int f = fd_;
         fd_ = -1;
@@ -52,21 +53,6 @@ private:
     int fd_;
 };
 
-std::string folderOf(const std::string& path) {
-    auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-// Writes the whole file through the shared writer of users' files: built
-// beside the file and renamed onto it (flushed, keeping the replaced file's
-// mode, a new one 0666 within the umask), or copied into a file with other
-// names so that they all see it. The writers' lock is held throughout.
-bool replaceFile(const std::string& target, const std::string& bytes) {
-    userfile::Options options;
-    options.durable = true;
-    return userfile::writeFile(target, bytes, options);  // sets the last error
 }
 
 // The names earlier writers gave their temporary files: "." + base + "." + pid
@@ -108,78 +94,6 @@ void removeDeadWritersTemps(int dirFd, const std::string& base) {
     userfile::removeDeadWork(dirFd, base);
 }
 
-// The file a path names, its links resolved as realpath resolves them. A
-// privileged writer follows only links of root or of itself: a link that
-// another user put in a shared folder would lead the write onto any file.
-// False with the last error set when such a link is met.
-bool resolveForWriting(const std::string& path, std::string& out) {
-    out = path;
-    if (::geteuid() != 0) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            out = real;
-            std::free(real);
-        }
-        return true;
-    }
-    std::string done;
-    if (path.empty() || path.front() != '/') {
-        char cwd[PATH_MAX];
-        if (!::getcwd(cwd, sizeof cwd)) {
-            SetLastErrorFromErrno();
-            return false;
-        }
-        done = std::strcmp(cwd, "/") == 0 ? std::string() : std::string(cwd);
-    }
-    std::deque<std::string> parts;
-    auto push = [&parts](const std::string& text, bool front) {
-        const std::vector<std::string> found = w32::detail::pathParts(text);
-        if (front) parts.insert(parts.begin(), found.begin(), found.end());
-        else parts.insert(parts.end(), found.begin(), found.end());
-    };
-    push(path, false);
-    for (int links = 0; !parts.empty();) {
-        std::string part = std::move(parts.front());
-        parts.pop_front();
-        if (part == ".") continue;
-        if (part == "..") {
-            auto slash = done.rfind('/');
-            done = slash == std::string::npos ? std::string() : done.substr(0, slash);
-            continue;
-        }
-        std::string next = done + "/" + part;
-        struct stat st;
-        if (::lstat(next.c_str(), &st) != 0) {
-            // Missing from here on: the rest stands as written.
-            done = next;
-            for (const std::string& p : parts) done += "/" + p;
-            break;
-        }
-        if (!S_ISLNK(st.st_mode)) {
-            done = next;
-            continue;
-        }
-        if (st.st_uid != 0 && st.st_uid != ::geteuid()) {
-            SetLastError(ERROR_ACCESS_DENIED);
-            return false;
-        }
-        if (++links > 40) {
-            SetLastErrorFromErrno(ELOOP);
-            return false;
-        }
-        std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
-        ssize_t n = ::readlink(next.c_str(), target.data(), target.size());
-        if (n < 0 || static_cast<std::size_t>(n) >= target.size()) {
-            SetLastErrorFromErrno(n < 0 ? errno : ENAMETOOLONG);
-            return false;
-        }
-        std::string to(target.data(), static_cast<std::size_t>(n));
-        if (!to.empty() && to.front() == '/') done.clear();
-        push(to, true);
-    }
-    out = done.empty() ? "/" : done;
-    return true;
-}
-
 }  // namespace
 
 std::optional<IniPath> locate(const FileName& fileName) {
@@ -217,17 +131,13 @@ std::optional<IniPath> locate(const FileName& fileName) {
     return where;
 }
 
-FileBytes readFile(const std::string& path) {
+namespace {
+
+// The bytes of an open regular file within kMaxFileBytes.
+FileBytes readOpen(int fd) {
     FileBytes out;
-    // Ini files come from shares and folders that others write: a FIFO or
-    // device in a file's place is refused without waiting for its peer.
-    Fd fd(files::openForReading(path));
-    if (fd.get() < 0) {
-        out.error = (errno == ENOENT || errno == ENOTDIR) ? ERROR_FILE_NOT_FOUND : GetLastError();
-        return out;
-    }
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) {
+    if (::fstat(fd, &st) != 0) {
         out.error = ErrorFromErrno(errno);
         return out;
     }
@@ -244,7 +154,7 @@ FileBytes readFile(const std::string& path) {
             if (bytes.size() > kMaxFileBytes) break;
             bytes.resize(std::min(bytes.size() * 2, kMaxFileBytes + 1));
         }
-        ssize_t n = ::read(fd.get(), bytes.data() + have, bytes.size() - have);
+        ssize_t n = ::read(fd, bytes.data() + have, bytes.size() - have);
         if (n < 0) {
             if (errno == EINTR) continue;
             out.error = ErrorFromErrno(errno);
@@ -262,6 +172,52 @@ FileBytes readFile(const std::string& path) {
     return out;
 }
 
+// The old file of a write, through the folder the name led to, checked to
+// be the file found there. changed: another file has the name since (one
+// where there was none, another inode, a link, no file any more).
+FileBytes readFound(const userfile::Target& target, bool& changed) {
+    changed = false;
+    FileBytes out;
+    const bool fresh = target.kind() == userfile::Kind::newfile;
+    struct stat st {};
+    if (::fstatat(target.folderFd(), target.fileName().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT && fresh) out.error = ERROR_FILE_NOT_FOUND;
+        else if (errno == ENOENT) changed = true;
+        else out.error = ErrorFromErrno(errno);
+        return out;
+    }
+    if (fresh || !S_ISREG(st.st_mode) || !target.isFound(st)) {
+        changed = true;
+        return out;
+    }
+    Fd fd(::openat(target.folderFd(), target.fileName().c_str(),
+                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        if (errno == ENOENT || errno == ELOOP) changed = true;
+        else out.error = ErrorFromErrno(errno);
+        return out;
+    }
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || !target.isFound(st)) {
+        changed = true;
+        return out;
+    }
+    return readOpen(fd.get());
+}
+
+}  // namespace
+
+FileBytes readFile(const std::string& path) {
+    // Ini files come from shares and folders that others write: a FIFO or
+    // device in a file's place is refused without waiting for its peer.
+    Fd fd(files::openForReading(path));
+    if (fd.get() < 0) {
+        FileBytes out;
+        out.error = (errno == ENOENT || errno == ENOTDIR) ? ERROR_FILE_NOT_FOUND : GetLastError();
+        return out;
+    }
+    return readOpen(fd.get());
+}
+
 Loaded load(const std::string& path) {
     Loaded out;
     FileBytes file = readFile(path);
@@ -274,33 +230,79 @@ Loaded load(const std::string& path) {
 
 bool update(const IniPath& where, const std::function<bool(Document&)>& edit) {
     if (where.windowsFolder && !folders::makeDirs(folders::windowsFolder())) return false;
-    // Write through a link to the file it names, as Windows writes through
-    // to the file a path resolves to.
-    std::string target;
-    if (!resolveForWriting(where.path, target)) return false;
-    Fd dir(::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() < 0) {
-        SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno));
-        return false;
+    // The name is resolved once: the lock, the old file and the new one are
+    // all taken through the folder it led to. A link is written through to
+    // the file it names, as Windows writes through to the file a path
+    // resolves to; a privileged writer follows only root's links (another
+    // user's could lead the write onto any file). The new file is flushed,
+    // keeps the replaced file's mode (a new one 0666 within the umask), and
+    // a file with other names is written into so that they all see it.
+    userfile::Options options;
+    options.durable = true;
+    options.rootLinksOnly = true;
+    options.workLater = true;
+    std::unique_ptr<userfile::Target> target;
+    Fd dir;
+    std::unique_ptr<w32::detail::OwnLock> lock;
+    struct stat locked {};
+    FileBytes old;
+    for (int tries = 0;; ++tries) {
+        target = std::make_unique<userfile::Target>(where.path, options);
+        if (!target->ok()) {
+            SetLastError(target->lastError());
+            return false;
+        }
+        // A FIFO or device in a file's place is refused without waiting for
+        // its peer, as reads refuse it.
+        if (target->kind() == userfile::Kind::stream) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return false;
+        }
+        struct stat folder {};
+        if (::fstat(target->folderFd(), &folder) != 0) {
+            SetLastErrorFromErrno();
+            return false;
+        }
+        if (dir.get() < 0 || folder.st_dev != locked.st_dev || folder.st_ino != locked.st_ino) {
+            lock.reset();  // the folder's lock goes before its descriptor
+            dir.reset(::openat(target->folderFd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (dir.get() < 0) {
+                SetLastErrorFromErrno();
+                return false;
+            }
+            // Writers of the folder's ini files take turns on a lock file of
+            // their user's, which no other user can hold against them.
+            lock = std::make_unique<w32::detail::OwnLock>(
+                dir.get(), ".ulv-ini." + std::to_string(::geteuid()) + ".lock",
+                std::chrono::duration_cast<std::chrono::milliseconds>(kLockWait));
+            if (!lock->held() && lock->state() != w32::detail::OwnLock::State::unlocked) {
+                SetLastError(lock->lastError());
+                return false;
+            }
+            removeDeadWritersTemps(dir.get(), target->fileName());
+            locked = folder;
+        }
+        bool changed = false;
+        old = readFound(*target, changed);
+        if (!changed) break;
+        // Another writer put its file in place between the look and the
+        // lock: looked at again, holding the lock.
+        if (tries == 3) {
+            SetLastError(ERROR_SHARING_VIOLATION);
+            return false;
+        }
     }
-    // Writers of the folder's ini files take turns on a lock file of their
-    // user's, which no other user can hold against them.
-    w32::detail::OwnLock lock(dir.get(), ".ulv-ini." + std::to_string(::geteuid()) + ".lock",
-                 std::chrono::duration_cast<std::chrono::milliseconds>(kLockWait));
-    if (!lock.held() && lock.state() != w32::detail::OwnLock::State::unlocked) {
-        SetLastError(lock.lastError());
-        return false;
-    }
-    removeDeadWritersTemps(dir.get(), target.substr(target.rfind('/') + 1));
-    Loaded file = load(target);
     Document doc;
-    if (file.error == ERROR_FILE_NOT_FOUND) {
+    if (old.error == ERROR_FILE_NOT_FOUND) {
         doc = Document();
-    } else if (file.error != 0) {
-        SetLastError(file.error);
+    } else if (old.error != 0) {
+        SetLastError(old.error);
         return false;
+    } else if (auto parsed = Document::parse(old.bytes)) {
+        doc = std::move(*parsed);
     } else {
-        doc = std::move(*file.doc);
+        SetLastError(ERROR_FILE_TOO_LARGE);
+        return false;
     }
     if (!edit(doc)) return true;
     std::string bytes = doc.serialize();
@@ -308,7 +310,7 @@ bool update(const IniPath& where, const std::function<bool(Document&)>& edit) {
         SetLastError(ERROR_FILE_TOO_LARGE);
         return false;
     }
-    return replaceFile(target, bytes);  // the lock goes with its file
+    return userfile::writeFile(*target, bytes);  // sets the last error; the lock is let go after
 }
 
 }  // namespace w32::profile::detail

@@ -328,7 +328,7 @@ void removeDeadWork(int folderFd, const std::string& base) { removeDeadWorkWith(
 
 Target::Target(const std::string& name, Options options) : name_(name), options_(std::move(options)) {
     lastFailureText.clear();
-    if (resolve()) makeWork();
+    if (resolve() && !options_.workLater) makeWork();
 }
 
 std::string Target::workFault() const {
@@ -428,6 +428,9 @@ bool Target::resolve() {
             if (planted(ds, st))
                 return fail(Fault::denied, ERROR_ACCESS_DENIED,
                             "the link " + text(part) + " belongs to another user in a shared folder and is not followed");
+            if (options_.rootLinksOnly && ::geteuid() == 0 && st.st_uid != 0)
+                return fail(Fault::denied, ERROR_ACCESS_DENIED,
+                            "the link " + text(part) + " belongs to another user and is not followed");
             std::vector<char> buf(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
             const ssize_t n = ::readlinkat(dir.fd, part.c_str(), buf.data(), buf.size());
             if (n < 0 || static_cast<std::size_t>(n) >= buf.size())
@@ -485,6 +488,10 @@ bool Target::resolve() {
         return true;
     }
     return refuse(st, ds);
+}
+
+bool Target::isFound(const struct stat& st) const {
+    return kind_ != Kind::newfile && !viaDescriptor_ && st.st_dev == dev_ && st.st_ino == ino_;
 }
 
 // Whether the file found is one of the document's own (device and inode).
@@ -547,6 +554,8 @@ bool Target::notOwnable() {
 // user's private temporary folder), first clearing what killed writers of
 // the same name left there; the folder is held locked while it is there.
 bool Target::makeWork() {
+    if (!ok()) return false;
+    if (!work_.empty() || committed_) return true;
     if (kind_ == Kind::stream) {
         // Built in the user's private temporary folder.
     } else {
@@ -927,14 +936,18 @@ bool Target::placeStream() {
 bool writeFile(const std::string& name, std::string_view bytes, const Options& options, std::string* error,
                Fault* fault) {
     Target target(name, options);
-    bool good = target.ok();
+    return writeFile(target, bytes, error, fault);
+}
+
+bool writeFile(Target& target, std::string_view bytes, std::string* error, Fault* fault) {
+    bool good = target.makeWork();
     if (good) {
         const int fd = ::open(target.workPath().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
         good = fd >= 0 && writeAll(fd, bytes.data(), bytes.size());
         const int err = errno;
         if (fd >= 0 && ::close(fd) != 0) good = false;
         if (!good) {
-            lastFailureText = "cannot write " + name + ": " + std::strerror(err);
+            lastFailureText = "cannot write " + target.name() + ": " + std::strerror(err);
             if (error) *error = lastFailureText;
             if (fault) *fault = Fault::failed;
             SetLastError(errorFor(err));

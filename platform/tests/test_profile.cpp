@@ -467,21 +467,35 @@ TEST_F(Profile, WhatIsNotAFileIsRefusedWithoutWaiting) {
 // a link's file is written and the link kept, a file with other names keeps
 // them on its inode, a new file takes 0666 within the umask, a replaced one
 // its mode; what is not a file (a device, a FIFO with its reader, a socket,
-// a folder) is refused and left as it was.
+// a folder) is refused and left as it was. Root's file in a folder that
+// another user exchanges with a look-alike holding a link to root's private
+// file, write after write, gets neither that file's content nor is it
+// written through the link: the old file is read from the very folder the
+// new one goes to.
 TEST_F(Profile, EveryKindOfIniNameIsWrittenAsItIsOrRefused) {
+    std::vector<ulvtest::TargetKind> kinds = ulvtest::allTargetKinds();
+    kinds.push_back(ulvtest::TargetKind::folderswap);
     for (mode_t mask : {mode_t(077), mode_t(022)}) {
-        for (ulvtest::TargetKind kind : ulvtest::allTargetKinds()) {
+        for (ulvtest::TargetKind kind : kinds) {
             const std::string folder = box.path("inis" + std::to_string(mask) + ulvtest::targetKindName(kind));
             std::filesystem::create_directories(folder);
             ulvtest::TargetRig rig(folder, kind, "app.ini", "[s]\r\nk=old\r\n");
             if (!rig.available()) continue;
             SCOPED_TRACE(testing::Message() << ulvtest::targetKindName(kind) << " umask " << std::oct << mask);
             const mode_t old = ::umask(mask);
-            SetLastError(0);
-            const BOOL wrote = WritePrivateProfileStringA("s", "k", "new", rig.name().c_str());
-            const DWORD error = GetLastError();
+            BOOL wrote = FALSE, anyWrote = FALSE;
+            DWORD error = 0;
+            for (int round = 0; round < rig.rounds(); ++round) {
+                SetLastError(0);
+                wrote = WritePrivateProfileStringA("s", "k", "new", rig.name().c_str());
+                error = GetLastError();
+                anyWrote |= wrote;
+            }
             ::umask(old);
-            if (rig.holdsContent()) {
+            if (kind == ulvtest::TargetKind::folderswap) {
+                EXPECT_TRUE(rig.check(anyWrote));
+                if (anyWrote) EXPECT_EQ(rig.received(), "[s]\r\nk=new\r\n");
+            } else if (rig.holdsContent()) {
                 EXPECT_TRUE(wrote) << error;
                 EXPECT_EQ(rig.received(), "[s]\r\nk=new\r\n");
                 EXPECT_TRUE(rig.check(wrote));

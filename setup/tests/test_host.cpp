@@ -114,8 +114,9 @@ TEST_F(Host, PropertiesToStandardOutputComeAlone) {
 // --props-out onto every kind of name, under umask 022: a link's file gets
 // the properties at 0600 and the link stays, a file with other names keeps
 // them, a device or a FIFO's reader takes them, a socket or folder is refused
-// with its name. The log follows a link, and a FIFO nobody reads fails it at
-// once.
+// with its name. --log appends under the same rules: another user's link or
+// file in a shared sticky folder is refused, and a FIFO nobody reads fails
+// it at once.
 TEST_F(Host, PropertiesGoToEveryKindOfNameAsItIs) {
     for (ulvtest::TargetKind kind : ulvtest::allTargetKinds()) {
         const std::string folder = root() + "/out-" + ulvtest::targetKindName(kind);
@@ -149,18 +150,30 @@ TEST_F(Host, PropertiesGoToEveryKindOfNameAsItIs) {
         }
     }
 
-    const std::string logs = root() + "/logs";
-    ASSERT_EQ(mkdir(logs.c_str(), 0755), 0);
-    ulvtest::TargetRig linked(logs, ulvtest::TargetKind::symlink, "setup.log", "");
-    auto r = run({host(), "--props", "-", "--log", linked.name(), "encpassMSI"}, "");
-    EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(ulvtest::readFile(linked.file()), "EncryptPassword: success\n");
-    EXPECT_TRUE(linked.check(true));
-    const std::string fifo = logs + "/fifo.log";
+    // (A log makes no work folder, so it clears none a killed writer left.)
+    for (ulvtest::TargetKind kind : ulvtest::allTargetKinds()) {
+        if (kind == ulvtest::TargetKind::deadwork) continue;
+        const std::string folder = root() + "/log-" + ulvtest::targetKindName(kind);
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        ulvtest::TargetRig rig(folder, kind, "setup.log", "");
+        if (!rig.available()) continue;
+        SCOPED_TRACE(std::string("log ") + ulvtest::targetKindName(kind));
+        auto r = run({host(), "--props", "-", "--log", rig.name(), "encpassMSI"}, "");
+        if (kind == ulvtest::TargetKind::fifo || rig.holdsContent()) {
+            EXPECT_EQ(rig.received(), "EncryptPassword: success\n");
+        }
+        EXPECT_TRUE(rig.check(r.code == 0)) << r.err;
+        if (rig.refused()) {
+            EXPECT_EQ(r.code, 2);
+            EXPECT_NE(r.err.find("cannot write " + rig.name() + ": "), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find(rig.reason()), std::string::npos) << r.err;
+        }
+    }
+    const std::string fifo = root() + "/fifo.log";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     auto lonely = run({host(), "--props", "-", "--log", fifo, "encpassMSI"}, "");
     EXPECT_EQ(lonely.code, 2);
-    EXPECT_NE(lonely.err.find("cannot open the log " + fifo + ": no reader"), std::string::npos) << lonely.err;
+    EXPECT_NE(lonely.err.find("cannot write " + fifo + ": no reader"), std::string::npos) << lonely.err;
 }
 
 TEST_F(Host, AutoconfigureLogsOnlyTheServer) {

@@ -160,20 +160,14 @@ bool writeprops(const std::string& path, std::string& why) {
     return w32::userfile::writeFile(path, text, options, &why);
 }
 
-// Opens the log to append to: a link is followed, a FIFO without a reader
-// or a socket fails at once instead of holding the run.
-int openlog(const std::string& path) {
-    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
-    if (fd < 0) return -1;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        close(fd);
-        errno = EISDIR;
-        return -1;
-    }
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    return fd;
+// Opens the log to append to under the rules of the writer of users' files
+// (a link's file written, another user's link or file in a shared folder
+// refused); a new log is 0600. A FIFO without a reader, a socket or a
+// folder fails at once instead of holding the run.
+int openlog(const std::string& path, std::string& why) {
+    w32::userfile::Options options;
+    options.newMode = 0600;
+    return w32::userfile::openAppend(path, options, &why);
 }
 
 }  // namespace
@@ -261,11 +255,9 @@ int main(int argc, char** argv) {
     }
     int logfd = -1;
     if (!logpath.empty()) {
-        logfd = openlog(logpath);
-        if (logfd < 0) {
-            const char* reason = errno == ENXIO ? "no reader has it open" : std::strerror(errno);
-            return usage("cannot open the log " + logpath + ": " + reason);
-        }
+        std::string why;
+        logfd = openlog(logpath, why);
+        if (logfd < 0) return usage("the log: " + why);
     }
     ulvmsi::setlog([logfd](const std::string& text) {
         if (logfd < 0) return;

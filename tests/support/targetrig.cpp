@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -18,6 +20,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <future>
 #include <memory>
@@ -137,6 +140,8 @@ const std::vector<TargetKind>& allTargetKinds() {
     return kinds;
 }
 
+int TargetRig::rounds() const { return kind_ == TargetKind::folderswap ? 200 : 1; }
+
 const char* targetKindName(TargetKind kind) {
     switch (kind) {
         case TargetKind::absent: return "absent";
@@ -160,6 +165,7 @@ const char* targetKindName(TargetKind kind) {
         case TargetKind::fifoswap: return "fifoswap";
         case TargetKind::aclnew: return "aclnew";
         case TargetKind::aclplain: return "aclplain";
+        case TargetKind::folderswap: return "folderswap";
     }
     return "?";
 }
@@ -229,10 +235,19 @@ void TargetRig::startReader() {
     if (ready.wait_for(kStartWait) != std::future_status::ready) available_ = false;
 }
 
-// Releases a reader that no writer came to, and the swapper.
+// Releases a reader that no writer came to, and the swappers; the folder
+// exchanged is put back at its name.
 void TargetRig::stopThreads() {
     stop_ = true;
     if (swapper_.joinable()) swapper_.join();
+    if (swapperPid_ > 0) {
+        ::kill(swapperPid_, SIGKILL);
+        ::waitpid(swapperPid_, nullptr, 0);
+        swapperPid_ = -1;
+        struct stat st {};
+        if (::fstatat(swapFolderFd_, "vic", &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_ino != swappedIno_)
+            ::renameat2(swapFolderFd_, "vic", swapFolderFd_, "look", RENAME_EXCHANGE);
+    }
     if (reader_.joinable()) {
         const int fd = ::open(name_.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
         if (fd >= 0) ::close(fd);
@@ -408,6 +423,55 @@ TargetRig::TargetRig(const std::string& folder, TargetKind kind, const std::stri
             }
             break;
         }
+        case TargetKind::folderswap: {
+            const std::string a = folder_ + "/A", mine = folder_ + "/private";
+            victim_ = mine + "/" + fileName;
+            name_ = file_ = a + "/vic/" + fileName;
+            second_ = a + "/look/" + fileName;
+            struct stat vs {};
+            if (::geteuid() != 0 || ::mkdir(a.c_str(), 0755) != 0 || ::chown(a.c_str(), kOther, kOther) != 0 ||
+                ::mkdir((a + "/vic").c_str(), 0755) != 0 || ::mkdir((a + "/look").c_str(), 0755) != 0 ||
+                ::chown((a + "/look").c_str(), kOther, kOther) != 0 || ::mkdir(mine.c_str(), 0700) != 0 ||
+                !writeFile(victim_, "root's own") || ::chmod(victim_.c_str(), 0600) != 0 ||
+                !writeFile(name_, oldBytes) || ::chmod(name_.c_str(), 0644) != 0 ||
+                ::symlink(victim_.c_str(), second_.c_str()) != 0 || ::lchown(second_.c_str(), kOther, kOther) != 0 ||
+                ::stat((a + "/vic").c_str(), &vs) != 0) {
+                available_ = false;
+                break;
+            }
+            swappedIno_ = vs.st_ino;
+            oursFd_ = ::open((a + "/vic").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            theirsFd_ = ::open((a + "/look").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            swapFolderFd_ = ::open(a.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            int ready[2];
+            if (swapFolderFd_ < 0 || ::pipe2(ready, O_CLOEXEC) != 0) {
+                available_ = false;
+                break;
+            }
+            // The other user exchanges the two folders as fast as it can
+            // (for two minutes at most), and says so after the first.
+            swapperPid_ = ::fork();
+            if (swapperPid_ == 0) {
+                ::close(ready[0]);
+                if (::setgroups(0, nullptr) != 0 || ::setresgid(kOther, kOther, kOther) != 0 ||
+                    ::setresuid(kOther, kOther, kOther) != 0)
+                    ::_exit(1);
+                const int fd = swapFolderFd_;
+                if (::renameat2(fd, "vic", fd, "look", RENAME_EXCHANGE) != 0) ::_exit(1);
+                (void)!::write(ready[1], "1", 1);
+                const time_t end = ::time(nullptr) + 120;
+                for (unsigned n = 0; n % 4096 != 0 || ::time(nullptr) < end; ++n)
+                    ::renameat2(fd, "vic", fd, "look", RENAME_EXCHANGE);
+                ::_exit(0);
+            }
+            ::close(ready[1]);
+            char got = 0;
+            pollfd p{ready[0], POLLIN, 0};
+            if (swapperPid_ < 0 || ::poll(&p, 1, kStartWaitMs) != 1 || ::read(ready[0], &got, 1) != 1)
+                available_ = false;
+            ::close(ready[0]);
+            break;
+        }
     }
     struct stat st {};
     if (::lstat(name_.c_str(), &st) == 0) inode_ = st.st_ino;
@@ -419,6 +483,9 @@ TargetRig::~TargetRig() {
     if (listenFd_ >= 0) ::close(listenFd_);
     if (neverFd_ >= 0) ::close(neverFd_);
     if (mounted_) ::umount2(name_.c_str(), MNT_DETACH);
+    if (swapFolderFd_ >= 0) ::close(swapFolderFd_);
+    if (oursFd_ >= 0) ::close(oursFd_);
+    if (theirsFd_ >= 0) ::close(theirsFd_);
     if (refused() && victim_.size()) ::chmod(folder_.c_str(), 0755);
     if (defaultAcl_) ::acl_delete_def_file(folder_.c_str());
 }
@@ -440,6 +507,10 @@ bool TargetRig::holdsContent() const {
 }
 
 std::string TargetRig::received() {
+    if (kind_ == TargetKind::folderswap) {
+        stopThreads();
+        return readFile(file_);
+    }
     if (kind_ == TargetKind::fifo) {
         if (reader_.joinable()) reader_.join();
         return fifoBytes_;
@@ -450,7 +521,8 @@ std::string TargetRig::received() {
 ::testing::AssertionResult TargetRig::check(bool succeeded, unsigned fixedMode) {
     const char* k = targetKindName(kind_);
     const unsigned own = fixedMode ? fixedMode : 0640;
-    if (kind_ != TargetKind::neverread && succeeded == refused())
+    if (kind_ == TargetKind::folderswap) stopThreads();
+    if (kind_ != TargetKind::neverread && kind_ != TargetKind::folderswap && succeeded == refused())
         return ::testing::AssertionFailure() << k << ": the writer " << (succeeded ? "succeeded" : "failed")
                                              << " on " << name_;
     struct stat st {};
@@ -575,8 +647,24 @@ std::string TargetRig::received() {
         case TargetKind::fifoswap:
             stopThreads();
             break;
+        case TargetKind::folderswap: {
+            // The file at its name is root's own; the other user's folder
+            // still holds only its link.
+            struct stat ls {};
+            if (!S_ISREG(st.st_mode) || st.st_uid != 0)
+                return ::testing::AssertionFailure() << k << ": " << name_ << " is no longer root's file";
+            if (readFile(name_).find("root's own") != std::string::npos)
+                return ::testing::AssertionFailure() << k << ": root's private file was copied into " << name_;
+            if (::lstat(second_.c_str(), &ls) != 0 || !S_ISLNK(ls.st_mode) || ls.st_uid != kOther)
+                return ::testing::AssertionFailure() << k << ": the other user's link was replaced";
+            std::string left;
+            for (const std::string& f : {folder_ + "/A/vic", folder_ + "/A/look"})
+                if (leftoverWork(f, left)) return ::testing::AssertionFailure() << k << ": work folder left: " << left;
+            break;
+        }
     }
-    if (!victim_.empty() && (kind_ == TargetKind::midlink || kind_ == TargetKind::fifoswap)) {
+    if (!victim_.empty() && (kind_ == TargetKind::midlink || kind_ == TargetKind::fifoswap ||
+                             kind_ == TargetKind::folderswap)) {
         const Seen untouched{"root's own", 0600, 0};
         if (!(seen(victim_) == untouched))
             return ::testing::AssertionFailure() << k << ": root's file " << victim_ << " was written";

@@ -48,6 +48,10 @@ enum class TargetKind {
     fifoswap,      // another user's FIFO there, renamed into a link to root's file once the writer began
     aclnew,        // nothing at the name, in a folder whose default access list gives uid 65534 r-- and others ---
     aclplain,      // a file (0640) without an access list of its own in such a folder
+    folderswap,    // folder/A/vic/FILE, A another user's folder, which exchanges vic with a look-alike of its
+                   // own again and again while the writer runs; the look-alike's FILE is that user's link to
+                   // root's private file (not in allTargetKinds(): the kernel lets a writer follow that link,
+                   // a writer that follows only root's links must not)
 };
 
 // Every kind, for a table of cases.
@@ -79,6 +83,15 @@ public:
     const char* reason() const;
     // Whether the content can be read back at file() afterwards.
     bool holdsContent() const;
+    // How many times to run the writer before check(): a kind that races
+    // the writer needs many runs to meet it. A racing kind's runs may each
+    // succeed or be refused; received() is the content of the last that
+    // succeeded.
+    int rounds() const;
+    // The two folders a folderswap rig exchanges, as descriptors (O_PATH)
+    // opened before the exchanges began: root's (false) and the other
+    // user's look-alike (true); -1 for the other kinds.
+    int swappedFolder(bool theirs) const { return theirs ? theirsFd_ : oursFd_; }
 
     // Checks the target after the writer ran and reported `succeeded`: it
     // succeeded exactly when the kind is not refused; the kind is kept (a
@@ -113,6 +126,10 @@ private:
     bool defaultAcl_ = false;
     std::atomic<bool> stop_{false};
     std::thread swapper_;
+    pid_t swapperPid_ = -1;  // the other user's process that exchanges the folders
+    int swapFolderFd_ = -1;  // the folder A it exchanges them in
+    unsigned long swappedIno_ = 0;  // vic's folder
+    int oursFd_ = -1, theirsFd_ = -1;  // vic and look
 };
 
 }  // namespace ulvtest

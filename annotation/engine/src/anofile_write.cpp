@@ -6,6 +6,7 @@
 // puts it in place by what the target is (a link's file, every name of a
 // hard-linked file, a device written into), as it does the side files taken
 // out of it: a failed save leaves the old file whole and makes nothing.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -241,23 +242,48 @@ int deadSpacePercent(const ImageList& list) {
   return dead + kept == 0 ? 0 : int(dead * 100 / (dead + kept));
 }
 
+// A side file of a save: its Target, the name the image list gives it, and
+// the files that may stand at that name in the Target's folder: the empty
+// file that holds it, then the side file itself.
+struct SideFile {
+  std::unique_ptr<userfile::Target> target;
+  std::string name;
+  dev_t dev = 0;
+  ino_t holder = 0, placed = 0;
+  // Frees the name: only of the holder or the side file, through the folder.
+  void remove() const {
+    struct stat st {};
+    const int dir = target->folderFd();
+    const char* base = target->fileName().c_str();
+    if (::fstatat(dir, base, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == dev &&
+        (st.st_ino == holder || (placed && st.st_ino == placed)))
+      ::unlinkat(dir, base, 0);
+  }
+};
+
 // The files of one save besides the annotation file: side files taken out
-// of it beside the file the save writes (a link's end), each a new file
-// (the mode of the annotation file they come from, within the umask)
-// written in its Target's work file while an empty file holds its name
-// (taken exclusively) until the save ends. The names are freed again unless
-// the save put the side files onto them. A save into a device or FIFO makes
-// none: its images stay embedded.
+// of it beside the file the save writes (a link's end), in that very folder
+// (its descriptor), each a new file (the mode of the annotation file they
+// come from, within the umask) written in its Target's work file while an
+// empty file holds its name (taken exclusively) until the save ends. The
+// names are freed again unless the save put the side files onto them. A save
+// into a device or FIFO makes none: its images stay embedded.
 struct SideFiles {
   std::string source;  // the annotation file the images come from
   bool allowed = true;
-  std::vector<std::pair<std::unique_ptr<userfile::Target>, std::string>> files;  // its Target, its name
+  int folderFd = -1;   // the folder of the file the save writes
+  std::vector<SideFile> files;
   bool kept = false;
   ~SideFiles() {
     if (!kept)
-      for (const auto& f : files) DeleteFileA(f.second.c_str());
+      for (const SideFile& f : files) f.remove();
   }
 };
+
+bool sameFolder(int a, int b) {
+  struct stat sa {}, sb {};
+  return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
 
 // A side file for an embedded image: named with the first free counter, its
 // bytes copied, its times set to the stored time. Not written, the image
@@ -269,32 +295,50 @@ int16_t extract(const File& old, Entry& e, const std::string& targetPath, SideFi
     e.wanted = STORE_EMBEDDED;
     return ANO_OK;
   };
-  if (!sides.allowed) return keep();
+  if (!sides.allowed || sides.folderFd < 0) return keep();
   for (uint32_t n = 0; n <= 0xFFFF; ++n) {
     char counter[8];
     std::snprintf(counter, sizeof counter, "%04X", n);
+    const std::string base = sideStem(e.target) + counter + ext;
     const std::string name = prefix + counter + ext;
     if (name.size() + 1 > kPathField) return keep();
     struct stat there {};
-    if (::lstat(name.c_str(), &there) == 0) continue;
+    if (::fstatat(sides.folderFd, base.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) continue;
     // The Target while the name is free (a new file), then the name taken.
+    // It must lead into the save's own folder, to that very name: a folder
+    // exchanged or a link put there meanwhile leads elsewhere.
     userfile::Options options;
     options.source = sides.source;
-    auto target = std::make_unique<userfile::Target>(name, options);
-    if (!target->ok()) return keep();  // not written: stays embedded
-    File holder(CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!holder.valid()) {
-      if (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS) continue;
+    options.workLater = true;
+    SideFile f;
+    f.target = std::make_unique<userfile::Target>(name, options);
+    f.name = name;
+    if (!f.target->ok() || f.target->kind() != userfile::Kind::newfile ||
+        f.target->fileName() != base || !sameFolder(f.target->folderFd(), sides.folderFd))
+      return keep();  // not written: stays embedded
+    const int holder = ::openat(f.target->folderFd(), base.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                0600);
+    if (holder < 0) {
+      if (errno == EEXIST) continue;
       return keep();  // not written: stays embedded
     }
-    holder.close();
-    File side(CreateFileA(target->workPath().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+    struct stat hs {};
+    const bool held = ::fstat(holder, &hs) == 0;
+    ::close(holder);
+    f.dev = hs.st_dev;
+    f.holder = hs.st_ino;
+    if (!held || !f.target->makeWork()) {
+      if (held) f.remove();
+      return keep();
+    }
+    File side(CreateFileA(f.target->workPath().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                           FILE_ATTRIBUTE_NORMAL, nullptr));
     auto drop = [&] {
       side.close();
-      DeleteFileA(name.c_str());
+      f.remove();
     };
+    struct stat ws {};
+    if (::stat(f.target->workPath().c_str(), &ws) == 0) f.placed = ws.st_ino;
     if (!side.valid() || (e.length && copyBytes(old, e.byteOffset, side, 0, e.length) != ANO_OK)) {
       drop();
       return keep();
@@ -308,7 +352,7 @@ int16_t extract(const File& old, Entry& e, const std::string& targetPath, SideFi
       drop();
       return ANO_IO;
     }
-    sides.files.emplace_back(std::move(target), name);
+    sides.files.push_back(std::move(f));
     e.newOffset = 0;
     e.target = name;
     e.current = STORE_LINKED;  // now in its own file
@@ -764,6 +808,7 @@ int16_t saveAnnotation(int16_t idx, uint32_t dc, const char* name, uint16_t flag
   SideFiles sides;
   sides.source = previousPath;
   sides.allowed = placed.kind() != userfile::Kind::stream;
+  sides.folderFd = placed.folderFd();
   auto fail = [&](int16_t code) {
     out.close();
     rec.path = previousPath;
@@ -793,8 +838,8 @@ int16_t saveAnnotation(int16_t idx, uint32_t dc, const char* name, uint16_t flag
   if (!out.close()) return fail(ANO_IO);
   // Side files take the mode of the file they come from; the annotation file
   // keeps the one it replaces (a new one takes its source's), within the umask.
-  for (const auto& side : sides.files)
-    if (!side.first->commit()) return fail(ANO_IO);
+  for (const SideFile& side : sides.files)
+    if (!side.target->commit()) return fail(ANO_IO);
   if (inPlace) rec.file.close();
   if (!placed.commit()) return fail(ANO_IO);
   sides.kept = true;

@@ -16,6 +16,7 @@
 #include "sandbox.h"
 #include "anofile.h"
 #include "stamp.h"
+#include "targetrig.h"
 
 using namespace anotest;
 using namespace vad32an::ano;
@@ -356,6 +357,50 @@ TEST_F(AnoSave, SavedFilesKeepTheModeOfTheFilesTheyReplaceOrComeFrom) {
       }
     }
   }
+}
+
+// Side files go into the folder the annotation file is written to, and
+// nowhere else: root saves A/vic/doc.ano (the base image taken out) while
+// another user who owns A exchanges vic with a look-alike folder of its own,
+// save after save. A folder that gets side files is the one that got the
+// annotation file in that save.
+TEST_F(AnoSave, SideFilesGoOnlyWhereTheAnnotationFileGoes) {
+  const std::vector<uint8_t> page = png(60, 40, path("page.png"));
+  const std::vector<uint8_t> original = embeddedDocument(page, "kept");
+  const std::string dir = path("swapped");
+  fs::create_directory(dir);
+  ulvtest::TargetRig rig(dir, ulvtest::TargetKind::folderswap, "decoy");
+  if (!rig.available()) GTEST_SKIP() << "needs root and the user nobody";
+  const std::string doc = dir + "/A/vic/doc.ano";
+  const int ours = rig.swappedFolder(false), theirs = rig.swappedFolder(true);
+  auto folderName = [](int fd) { return "/proc/self/fd/" + std::to_string(fd); };
+  auto sideFiles = [&](int fd) {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(folderName(fd)))
+      if (e.path().extension() == ".FAX") ++n;
+    return n;
+  };
+  // Most saves meet an exchange on the way and fail; the rounds go on until
+  // enough of them went through.
+  int saved = 0;
+  for (int round = 0; round < 5000 && saved < 20; ++round) {
+    // Each round from the same start: the document in root's folder, no
+    // side file anywhere, nothing of root's in the other user's folder.
+    for (const int fd : {ours, theirs}) {
+      for (const auto& e : fs::directory_iterator(folderName(fd)))
+        if (e.path().extension() == ".FAX" || e.path().filename() == "doc.ano") fs::remove(e.path());
+    }
+    writeAll(folderName(ours) + "/doc.ano", original);
+    restart();
+    if (an_AnnotationOpen(s, 0, doc.c_str(), 0, nullptr) != 0) continue;  // opened in the look-alike
+    if (an_AnnotationSave(s, 0, doc.c_str(), 0x11) == 0) ++saved;
+    struct stat st {};
+    const bool wroteTheirs = ::stat((folderName(theirs) + "/doc.ano").c_str(), &st) == 0;
+    const bool wroteOurs = readAll(folderName(ours) + "/doc.ano") != original;
+    EXPECT_TRUE(sideFiles(theirs) == 0 || wroteTheirs) << "round " << round << ": side files in the other user's folder";
+    EXPECT_TRUE(sideFiles(ours) == 0 || wroteOurs) << "round " << round << ": side files beside a file not written";
+  }
+  EXPECT_GT(saved, 0);
 }
 
 // A save to a name writes a whole new file: nothing of a bigger file it

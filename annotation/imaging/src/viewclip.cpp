@@ -5,6 +5,7 @@
 // and further right each time it is pasted; the flush at exit asks about
 // blocks of this process only.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -162,12 +163,48 @@ std::string sidefilename(const std::string& document, int number) {
     return folder + file.substr(0, 4) + digits + ".STP";
 }
 
-// Creates the first free side file (never one that exists); -1 when none.
-int createsidefile(const std::string& document, std::string& path) {
+// A side file being made: its folder (opened once), its name there, and the
+// file made, so that a side file that came to nothing is removed from that
+// folder and only when it is still the file made.
+struct sidefile {
+    int folder = -1;
+    std::string base;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    sidefile() = default;
+    sidefile(const sidefile&) = delete;
+    sidefile& operator=(const sidefile&) = delete;
+    ~sidefile() {
+        if (folder >= 0) ::close(folder);
+    }
+    void remove() const {
+        struct stat st {};
+        if (folder >= 0 && ::fstatat(folder, base.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == dev &&
+            st.st_ino == ino)
+            ::unlinkat(folder, base.c_str(), 0);
+    }
+};
+
+// Creates the first free side file (never one that exists) in the
+// document's folder; -1 when none.
+int createsidefile(const std::string& document, std::string& path, sidefile& made) {
+    const std::string first = sidefilename(document, 0);
+    const std::size_t slash = first.rfind('/');
+    made.folder = ::open(slash == std::string::npos ? "." : first.substr(0, slash + 1).c_str(),
+                         O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (made.folder < 0) return -1;
     for (int n = 0; n < kSideFileNumbers; ++n) {
         path = sidefilename(document, n);
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd >= 0) return fd;
+        made.base = slash == std::string::npos ? path : path.substr(slash + 1);
+        const int fd = ::openat(made.folder, made.base.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            struct stat st {};
+            if (::fstat(fd, &st) == 0) {
+                made.dev = st.st_dev;
+                made.ino = st.st_ino;
+            }
+            return fd;
+        }
         if (errno != EEXIST) return -1;
     }
     return -1;
@@ -211,7 +248,8 @@ std::uint32_t pasteimage(std::int16_t index, view& v, std::int16_t session, std:
     QImage picture;
     if (p.document.empty() || !clipboard().image(picture) || picture.isNull()) return 0;  // no folder to keep it in
     std::string path;
-    const int fd = createsidefile(p.document, path);
+    sidefile made;
+    const int fd = createsidefile(p.document, path, made);
     if (fd < 0) return 0;
     bool written = false;
     {
@@ -227,7 +265,7 @@ std::uint32_t pasteimage(std::int16_t index, view& v, std::int16_t session, std:
     _ann_bmp_record_struct bmp{};
     an_GetBmpDefaultObj(session, &base, &bmp);
     if (!written || path.size() >= sizeof bmp.reference) {
-        ::unlink(path.c_str());  // an empty side file is worth nothing
+        made.remove();  // an empty side file is worth nothing
         return 0;
     }
     base.type = ANN_TYPE_BITMAP;

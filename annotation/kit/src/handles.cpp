@@ -1,6 +1,10 @@
 // Bitmap and printer device handles (process-wide), and the clipboard
 // picture written to a file.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPagedPaintDevice>
@@ -10,6 +14,7 @@
 
 #include "ulvimaging/handles.h"
 #include "ulvimaging/imaging.h"
+#include "w32/userfile.h"
 
 namespace ulvimaging {
 namespace {
@@ -82,5 +87,20 @@ ULVIMAGING_API std::int32_t qq_PasteToFile(const char* path, std::int32_t) {
     if (!path || !*path || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return 0;
     const QImage picture = QGuiApplication::clipboard()->image();
     if (picture.isNull()) return 0;
-    return picture.save(QString::fromLocal8Bit(path), "BMP") ? 1 : 0;
+    // Through the writer of users' files: built whole in its work file, then
+    // put in place by what the name is (the reason in userfile::lastFailure()).
+    w32::userfile::Target target(path);
+    if (!target.ok()) return 0;
+    bool written = false;
+    {
+        const int fd = ::open(target.workPath().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        QFile work;
+        if (fd >= 0 && work.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+            written = picture.save(&work, "BMP") && work.flush();
+            work.close();
+        } else if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    return written && target.commit() ? 1 : 0;
 }

@@ -5,7 +5,9 @@
 // bxannotate (its PDF pages counted by ghostscript).
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPdfWriter>
 #include <QThreadPool>
@@ -867,6 +869,39 @@ TEST_F(Kit, WriterPutsItsOutputOnEveryKindOfTarget) {
         EXPECT_NE(ulvimaging::faxerror().find(full), std::string::npos) << ulvimaging::faxerror();
         struct stat st {};
         EXPECT_TRUE(::stat(full.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) << "still the device";
+    }
+}
+
+// The clipboard's picture pasted to a file goes onto every kind of name as
+// the writer of users' files puts it: the bytes of a new file at a link's
+// file or every name of a file, into a device or a FIFO; a folder, socket,
+// read-only file or another user's file or link in a shared folder refused.
+TEST_F(Kit, ThePicturePastedToAFileGoesOnEveryKindOfName) {
+    static QGuiApplication* app = [] {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        static int argc = 1;
+        static char name[] = "imaging_kit";
+        static char* argv[] = {name, nullptr};
+        return new QGuiApplication(argc, argv);
+    }();
+    ASSERT_TRUE(app);
+    // Small enough for a pipe that is never read (one page).
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QGuiApplication::clipboard()->setImage(picture);
+    const std::string reference = box.path("reference.bmp");
+    ASSERT_EQ(qq_PasteToFile(reference.c_str(), 0), 1);
+    const std::string expected = faxtest::readfile(reference);
+    ASSERT_FALSE(expected.empty());
+    for (const ulvtest::TargetKind kind : ulvtest::allTargetKinds()) {
+        SCOPED_TRACE(ulvtest::targetKindName(kind));
+        ulvtest::Sandbox folder;
+        ulvtest::TargetRig rig(folder.dir(), kind, "out.bmp");
+        if (!rig.available()) continue;
+        const int r = qq_PasteToFile(rig.name().c_str(), 0);
+        if (kind == ulvtest::TargetKind::fifo || rig.holdsContent())
+            EXPECT_TRUE(rig.received() == expected) << "not the bytes of a new file";
+        EXPECT_TRUE(rig.check(r == 1));
     }
 }
 

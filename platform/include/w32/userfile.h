@@ -114,6 +114,14 @@ struct Options {
     // Longest wait, in milliseconds, for a reader of a FIFO, pipe or device
     // to take more of the content (counted from its last progress).
     unsigned progressWaitMs = 10000;
+    // A writer running as root follows only root's links: a link of another
+    // user, in any folder and anywhere in the name, is refused (the machine's
+    // settings files, which a link could otherwise lead onto any file).
+    bool rootLinksOnly = false;
+    // The constructor only resolves the name; makeWork() makes the work file.
+    // For a writer that first takes a lock of its own and reads the old file
+    // through folderFd(), or that opens the file itself (an append).
+    bool workLater = false;
 };
 
 // One file being written to a name. Construct, write the complete content at
@@ -125,6 +133,10 @@ public:
     ~Target();
     Target(const Target&) = delete;
     Target& operator=(const Target&) = delete;
+
+    // Makes the work file of a Target made with Options::workLater; true at
+    // once when it is there. False with error() set.
+    bool makeWork();
 
     // False when the target is refused or no work file could be made;
     // error() says why and nothing was touched.
@@ -154,6 +166,15 @@ public:
     // itself for a stream).
     const std::string& path() const { return path_; }
     const std::string& name() const { return name_; }
+    // The folder the file is in (an O_PATH descriptor, valid while the
+    // Target lives; -1 for a stream named through a descriptor) and the
+    // file's name there: what reads the old file or makes one beside it goes
+    // through these, never through the name again.
+    int folderFd() const { return dirFd_; }
+    const std::string& fileName() const { return last_; }
+    // Whether st (of a file opened through folderFd()) is the file that was
+    // found (device and inode); false for a new file.
+    bool isFound(const struct stat& st) const;
     Fault fault() const { return fault_; }
     // "cannot write NAME: REASON", naming the file or folder at fault.
     const std::string& error() const { return error_; }
@@ -164,7 +185,6 @@ public:
 private:
     bool fail(Fault fault, DWORD error, const std::string& text);
     bool resolve();
-    bool makeWork();
     bool placeRegular();
     bool refuse(const struct stat& st, const struct stat& folder);
     bool carryAttributes(int from, int to);
@@ -208,6 +228,17 @@ private:
 // (when given) set to the Target's message; *fault likewise.
 ULV_API bool writeFile(const std::string& name, std::string_view bytes, const Options& options = {},
                        std::string* error = nullptr, Fault* fault = nullptr);
+// The same through a Target made before (its work file is made when it is
+// not yet there).
+ULV_API bool writeFile(Target& target, std::string_view bytes, std::string* error = nullptr, Fault* fault = nullptr);
+
+// Opens name to append to (a log): resolved and refused as a Target's name
+// is; a new file is made at options.newMode within the umask, an existing one
+// opened through the folder found and checked to be the file found, a FIFO
+// without a reader fails at once. A blocking descriptor, or -1 with *error
+// (when given) set to "cannot write NAME: REASON", *fault likewise.
+ULV_API int openAppend(const std::string& name, const Options& options = {}, std::string* error = nullptr,
+                       Fault* fault = nullptr);
 
 // The error() text of the last Target on this thread that was refused or
 // failed to commit, "" when the last Target made on it has not failed: for
