@@ -53,8 +53,6 @@ private:
     int fd_;
 };
 
-}
-
 // The names earlier writers gave their temporary files: "." + base + "." + pid
 // + "." + counter + ".tmp". The pid of such a name, or 0 when it is none.
 pid_t tempWriter(std::string_view name, std::string_view base) {
