@@ -28,7 +28,7 @@ struct mapping_s {
 // a new mapping finds no room.
 class keptmappings_c {
 public:
-    // A kept mapping of `bytes` to a quarter more, or none (address nullptr).
+    // A kept mapping of `bytes` up to a quarter more, or none (address nullptr).
     mapping_s take(std::size_t bytes) {
         std::lock_guard<std::mutex> lock(mutex_);
         std::size_t best = count_;
