@@ -106,7 +106,9 @@ static int16_t renderNote(Session& s, int16_t idx, uint32_t dc, AnnObject& o) {
   }
   rectangle(scratch, 10 - px, 10 - py, W - 10 - px, H - 10 - py, Pen{false, penWidth, frame}, Brush{});
   if (turn == 0) {
-    o.devObjects[1] = storeBitmap(std::move(scratch));
+    // The painters leave their paint engine (kilobytes) with the image they
+    // drew on: the note keeps a copy without it (a file holds thousands).
+    o.devObjects[1] = storeBitmap(checked(scratch.copy()));
   } else {
     const int sw = scratch.width(), sh = scratch.height();
     o.devObjects[1] = storeBitmap(newImage(f.width, f.height));

@@ -12,9 +12,16 @@
 // ratio_inprocess = burn_ms / tiffcp_ms. And a template of 1,000 records
 // read into a session and written again. Without the engine's device
 // context onto a bitmap the pages are burnt without objects (objects = 0).
+// And the peak memory of `bxannotate burn` of an .ano of 1,000 and of 10,000
+// pages, page i a page of a 1,000-page typed fax (i mod 1,000), a rectangle
+// and a note on every page (peak_mb, the program's maximum resident size;
+// per_page_kb its growth from 1,000 to 10,000 pages, goal: a few kilobytes
+// a page, what the document's records take, not the pages' images or the
+// output's, tens of kilobytes each).
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -214,6 +221,115 @@ void BM_BurnIn(benchmark::State& state) {
 }
 BENCHMARK(BM_BurnIn)->Args({30, 1})->Args({100, 1})->Args({300, 1})->Args({100, 10})->Iterations(5)
     ->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// An .ano of `pages` pages beside the typed fax of 1,000 pages (linked),
+// page i the fax's page i mod 1,000, a rectangle and a note on each.
+std::string longano(int pages) {
+    const std::string fax = folder() + "/typed1000.tif", ano = folder() + "/long" + std::to_string(pages) + ".ano";
+    if (::access(ano.c_str(), F_OK) == 0) return ano;
+    if (::access(fax.c_str(), F_OK) != 0 && !typedbyghostscript(fax, 1000)) return std::string();
+    _ann_env_struct env{};
+    env.hBitmap = 1;
+    env.imageWidth = env.scaledWidth = 1728;
+    env.imageHeight = env.scaledHeight = 2200;
+    env.aspect = env.scale = 100;
+    env.resolution = 204;
+    const std::int16_t s = an_AnnotationInit(&env);
+    const std::string blank = "&1728x2200x204x196x1x" + std::to_string(pages);
+    bool ok = s >= 0 && an_AnnotationOpen(s, 0, blank.c_str(), 0, nullptr) == 0;
+    const char* text = "Seen and signed";
+    for (int p = 0; p < pages && ok; ++p) {
+        ok = an_SetBasePage((fax + ";" + std::to_string(p % 1000)).c_str(), s, static_cast<std::int16_t>(p)) == 0;
+        _ann_base_record_struct b{};
+        b.type = ANN_TYPE_RECT;
+        b.page = static_cast<std::uint16_t>(p);
+        b.left = 100 + p % 500;
+        b.top = 200;
+        b.right = b.left + 400;
+        b.bottom = 500;
+        _ann_rect_record_struct r{};
+        r.size = sizeof r;
+        r.width = 3;
+        r.dwRop = ANN_SRCAND;
+        ok = ok && an_AddRectObj(s, 0, &b, &r) != 0;
+        b.type = ANN_TYPE_POSTIT;
+        b.top = 1200;
+        b.bottom = 1400;
+        _ann_post_record_struct n{};
+        n.size = sizeof n;
+        n.width = 1;
+        n.Border_width = 1;
+        n.Just = 1;
+        n.font.lfHeight = 12;
+        n.font.lfWeight = 400;
+        std::strcpy(n.font.lfFaceName, "Liberation Sans");
+        n.fillColour = 0x00FFFFFF;
+        n.dwRop = ANN_SRCCOPY;
+        n.textLength = static_cast<std::uint16_t>(std::strlen(text));
+        ok = ok && an_AddPostObj(s, 0, &b, &n, text) != 0;
+    }
+    ok = ok && an_AnnotationSave(s, 0, ano.c_str(), ANO_SAVE_LINK_BASE | ANO_SAVE_LINK_STAMPS) == 0;
+    if (s >= 0) {
+        an_AnnotationClose(s);
+        an_AnnotationShutdown(s, 0);
+    }
+    return ok ? ano : std::string();
+}
+
+// The peak resident megabytes of `bxannotate burn ano out` (negative when
+// it failed). The program is started from a fork of this process: a child
+// started through vfork (posix_spawn) would count this process's own peak
+// as the program's.
+double burnpeakmb(const std::string& ano, const std::string& out) {
+    const std::string program = BXANNOTATE;
+    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("burn"), const_cast<char*>(ano.c_str()),
+                    const_cast<char*>(out.c_str()), nullptr};
+    const pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        execv(argv[0], argv);
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage ru {};
+    if (::wait4(pid, &status, 0, &ru) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return static_cast<double>(ru.ru_maxrss) / 1024;  // kilobytes
+}
+
+// The annotation files of 1,000 and 10,000 pages, made in a child process
+// (a session that made 10,000 notes holds each one's picture, gigabytes:
+// this process stays small).
+bool longanos() {
+    folder();  // made here, removed at this process's exit
+    const pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) _exit(!longano(1000).empty() && !longano(10000).empty() ? 0 : 1);
+    int status = 0;
+    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The burn's peak memory at 1,000 and at 10,000 pages, in one run.
+void BM_BurnPeakMemory(benchmark::State& state) {
+    if (!havedc() || !longanos()) {
+        state.SkipWithError(havedc() ? "cannot make the annotation files" : "no drawing onto a bitmap");
+        return;
+    }
+    const std::string small = longano(1000), large = longano(10000);
+    const std::string out = folder() + "/longburnt.tif";
+    std::vector<double> at1000, at10000;
+    for (auto _ : state) {
+        at1000.push_back(burnpeakmb(small, out));
+        at10000.push_back(burnpeakmb(large, out));
+        if (at1000.back() < 0 || at10000.back() < 0) {
+            state.SkipWithError("bxannotate burn failed");
+            return;
+        }
+    }
+    state.counters["peak_mb_1000"] = median(at1000);
+    state.counters["peak_mb_10000"] = median(at10000);
+    state.counters["per_page_kb"] = (median(at10000) - median(at1000)) * 1024 / 9000;
+}
+BENCHMARK(BM_BurnPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Template1000(benchmark::State& state) {
     using namespace cvrtest;

@@ -481,7 +481,10 @@ ULVIMAGING_API std::int16_t qq_FaxFinishFile(const char* name, std::int16_t coun
     // Only a file is read back: a device or FIFO under the name is not waited on.
     const int fd = w32::files::openForReading(name);
     if (fd < 0) return -1;
-    TIFF* t = openquiet(name, "r", fd);
+    // Its directories are read, not the file mapped: each directory read
+    // through a mapping keeps the pages around it resident (tens of
+    // kilobytes a page, hundreds of megabytes for a long fax).
+    TIFF* t = openquiet(name, "rm", fd);
     if (!t) {
         ::close(fd);
         return -1;

@@ -15,6 +15,7 @@
 #include <tiffio.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -390,6 +391,59 @@ TEST_F(Kit, APageHeldKeepsItsPixelsThroughLaterLoads) {
     }
     qq_DeleteBitmap(shown);
     qq_CloseFile(h);
+}
+
+// A page at 100 % is drawn into the memory of a page image let go before
+// (a page opened and shown anew, another page a little smaller), never
+// into memory mapped afresh: each such load would fault in or map its
+// megabytes again. Its pixels are its own page's all the same.
+TEST_F(Kit, APageShownAgainAtFullSizeIsDrawnIntoMemoryAlreadyMapped) {
+    const std::string tall = box.path("tall.tif"), shorter = box.path("shorter.tif");
+    ASSERT_TRUE(faxtest::writewithlibtiff(tall, randomfinepages(2, 2200, 31)));
+    ASSERT_TRUE(faxtest::writewithlibtiff(shorter, randomfinepages(1, 2000, 41)));
+    auto faults = [] {
+        rusage ru{};
+        getrusage(RUSAGE_THREAD, &ru);
+        return ru.ru_minflt;
+    };
+    // Opened, shown at 100 % and level 1, let go and closed, as a display
+    // of one page does; the page's pixels (true white) and the faults taken.
+    auto show = [&](const std::string& path, int page, long& faulted) {
+        const long before = faults();
+        std::vector<std::vector<bool>> rows;
+        const std::int16_t h = qq_OpenFile(path.c_str());
+        if (h < 0) return rows;
+        qq_SetPage(h, static_cast<std::int16_t>(page));
+        const std::uint32_t b = qq_LoadBitmap(h, nullptr);
+        if (b) {
+            faulted = faults() - before;
+            const QImage& img = *ulvimaging::bitmapimage(b);
+            for (int y = 0; y < img.height(); ++y) {
+                std::vector<bool> r(static_cast<std::size_t>(img.width()));
+                const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+                for (int x = 0; x < img.width(); ++x) r[x] = line[x] == 0xFFFFFFFFu;
+                rows.push_back(std::move(r));
+            }
+            qq_DeleteBitmap(b);
+        }
+        qq_CloseFile(h);
+        return rows;
+    };
+    long faulted = 0;
+    ASSERT_EQ(show(tall, 0, faulted), libtiffpixels(tall, 0));  // the first: fresh memory
+    const long pages = 1728L * 4 * 2200 / sysconf(_SC_PAGESIZE);
+    const struct {
+        const char* road;
+        const std::string& path;
+        int page;
+    } again[] = {{"the same page", tall, 0}, {"the next page", tall, 1}, {"a smaller page", shorter, 0},
+                 {"the first again", tall, 0}};
+    for (const auto& a : again) {
+        SCOPED_TRACE(a.road);
+        faulted = pages;
+        EXPECT_EQ(show(a.path, a.page, faulted), libtiffpixels(a.path, a.page));
+        EXPECT_LT(faulted, pages / 4) << "the image's memory was faulted in anew";
+    }
 }
 
 // A picture drawn ahead is what the load it was drawn for draws, and no
@@ -804,6 +858,37 @@ TEST_F(Kit, WriterOutputThroughTiffinfoAndTiffcmp) {
     EXPECT_FALSE(std::filesystem::exists(std98));
     EXPECT_EQ(qq_FaxFileDelete(std98.c_str()), -1);
     qq_CloseFile(h);
+}
+
+// The check of a finished file reads each page's directory where it lies,
+// without mapping the file: through a mapping each directory read would keep
+// the pages around it resident (tens of kilobytes a page; a burn of 10,000
+// pages held hundreds of megabytes at its end).
+TEST_F(Kit, FinishingALongFileReadsItsDirectoriesWithoutMappingIt) {
+    const std::string out = box.path("long.tif");
+    constexpr int kPages = 200;
+    QImage page(1728, 400, QImage::Format_Mono);
+    page.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    page.fill(1);
+    qq_FaxSetFileResolutionEx(204, 196);
+    ASSERT_EQ(qq_FaxOpenFile(out.c_str(), 6, 1, 1), 0);  // uncompressed: 86 KB a page
+    for (int p = 0; p < kPages; ++p) {
+        const std::uint32_t b = ulvimaging::newbitmap(page, 1);
+        ASSERT_EQ(qq_FaxDumpBitmap(b, static_cast<std::int16_t>(p), 0, 0, 0, 0, 0, 0), 0);
+        qq_DeleteBitmap(b);
+        qq_FaxEndPage();
+        if (p + 1 < kPages) qq_FaxBeginNextPage();
+    }
+    ASSERT_EQ(qq_FaxCloseFile(), 0);
+    auto faults = [] {
+        rusage ru{};
+        getrusage(RUSAGE_THREAD, &ru);
+        return ru.ru_minflt;
+    };
+    const long before = faults();
+    EXPECT_EQ(qq_FaxFinishFile(out.c_str(), kPages), 0);
+    EXPECT_LT(faults() - before, kPages / 4) << "the file's pages were mapped in";
+    EXPECT_EQ(qq_FaxFinishFile(out.c_str(), kPages + 1), -1);
 }
 
 namespace {

@@ -3,6 +3,9 @@
 // page by page as it is first written costs a fault a page (megabytes of
 // them for each such image); mapped ahead it costs a call a quarter
 // megabyte (not one for all: other threads' mappings wait for each call).
+// The memory of the last two such images let go is kept mapped for the next
+// ones of about their size (a page shown again, opened anew): no mapping and
+// no fault at all then.
 #pragma once
 
 #include <QImage>
