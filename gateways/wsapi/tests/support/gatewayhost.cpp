@@ -45,6 +45,7 @@ void useCaFile(const std::string& caFile) {
 }
 
 void clearSettings() {
+    host();  // the settings cleared are those of the host's sandbox
     for (w32::DWORD root : {registry_c::currentuser, registry_c::localmachine}) {
         registry_c key(root);
         key.deletetree(u"SOFTWARE\\Ulv FAX & VOICE");
