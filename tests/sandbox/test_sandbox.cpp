@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -17,7 +18,7 @@
 
 #include "processsandbox.h"
 #include "sandbox.h"
-#include "w32/folders.h"
+#include "sandboxprobe.h"
 #include "w32/registry.h"
 
 extern char** environ;
@@ -25,22 +26,11 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+using namespace sandboxtest;
 
 // What the program's environment was when its first static object was made.
 const std::string g_rootAtStart = std::getenv("ULV_ROOT") ? std::getenv("ULV_ROOT") : "";
 const std::string g_homeAtStart = std::getenv("HOME") ? std::getenv("HOME") : "";
-
-constexpr const char* kSuiteKey = "SOFTWARE\\Ulv FAX & VOICE\\Probe";
-constexpr const char* kOtherKey = "SOFTWARE\\Other Vendor\\Probe";
-
-bool setValue(w32::HKEY root, const char* key, const std::string& value) {
-    w32::HKEY k = nullptr;
-    if (w32::RegCreateKeyExA(root, key, 0, nullptr, 0, w32::KEY_ALL_ACCESS, nullptr, &k, nullptr) != 0) return false;
-    const bool ok = w32::RegSetValueExA(k, "x", 0, w32::REG_SZ, reinterpret_cast<const w32::BYTE*>(value.c_str()),
-                                        static_cast<w32::DWORD>(value.size() + 1)) == 0;
-    w32::RegCloseKey(k);
-    return ok;
-}
 
 std::string getValue(w32::HKEY root, const char* key) {
     w32::HKEY k = nullptr;
@@ -70,16 +60,16 @@ std::vector<std::string> listing(const std::string& dir) {
     return names;
 }
 
-// Runs one disabled test of this program as a caller would start it: with
-// the environment as it is now (the stand-in's), outside any sandbox of this
+// Runs tests of the child program as a caller would start it: with the
+// environment as it is now (the stand-in's), outside any sandbox of this
 // program. Its output goes to outFile; the exit status is returned.
 int runAsCaller(const std::string& test, const std::string& outFile) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
         if (std::string(*e).rfind(std::string(ulvtest::kSandboxList) + "=", 0) != 0) env.push_back(*e);
     const std::string filter = "--gtest_filter=" + test;
-    std::vector<char*> envp, argv{const_cast<char*>("/proc/self/exe"), const_cast<char*>(filter.c_str()),
-                                   const_cast<char*>("--gtest_also_run_disabled_tests"), nullptr};
+    const std::string program = ulvtest::helperProgram("ulvtest_sandboxchild");
+    std::vector<char*> envp, argv{const_cast<char*>(program.c_str()), const_cast<char*>(filter.c_str()), nullptr};
     for (auto& s : env) envp.push_back(s.data());
     envp.push_back(nullptr);
     const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -88,7 +78,7 @@ int runAsCaller(const std::string& test, const std::string& outFile) {
     if (pid == 0) {
         ::dup2(out, 1);
         ::dup2(out, 2);
-        ::execve("/proc/self/exe", argv.data(), envp.data());
+        ::execve(program.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
     ::close(out);
@@ -129,24 +119,11 @@ TEST(ProgramSandbox, TheProgramsFirstObjectsAlreadySeeIt) {
     EXPECT_EQ(ulvtest::variableOutsideSandbox(), "");
 }
 
-// The first call of a test clears the suite's settings and uses the
-// user's private temporary folder, before any Sandbox of its own (as the
-// gateway tests did).
-TEST(ProgramSandboxChild, DISABLED_ClearsTheSuitesSettingsAtItsFirstCall) {
-    for (w32::HKEY root : {w32::HKEY_LOCAL_MACHINE, w32::HKEY_CURRENT_USER}) {
-        w32::RegDeleteKeyA(root, kSuiteKey);
-        setValue(root, "SOFTWARE\\Ulv FAX & VOICE\\Written", "by the test");
-    }
-    const std::string temp = w32::folders::userTemp();
-    EXPECT_FALSE(temp.empty());
-    EXPECT_TRUE(ulvtest::writeFile(temp + "/scratch", "x"));
-}
-
 TEST_F(CallerWithSettings, ATestsFirstCallsReachNothingOfTheCaller) {
     // With the caller's runtime folder, then without it (the home's cache).
     for (const bool runtimeFolder : {true, false}) {
         if (!runtimeFolder) caller.setEnv("XDG_RUNTIME_DIR", std::nullopt);
-        EXPECT_EQ(runAsCaller("ProgramSandboxChild.DISABLED_ClearsTheSuitesSettingsAtItsFirstCall",
+        EXPECT_EQ(runAsCaller("ProgramSandboxChild.ClearsTheSuitesSettingsAtItsFirstCall",
                               caller.path("child.log")),
                   0)
             << ulvtest::readFile(caller.path("child.log"));
@@ -155,18 +132,15 @@ TEST_F(CallerWithSettings, ATestsFirstCallsReachNothingOfTheCaller) {
     }
 }
 
-TEST(ProgramSandboxChild, DISABLED_LeavesHomeOutside) { setenv("HOME", "/nonexistent/elsewhere", 1); }
-TEST(ProgramSandboxChild, DISABLED_RunsAfterIt) { std::printf("next test's HOME=%s\n", std::getenv("HOME")); }
-
 TEST_F(CallerWithSettings, ATestLeftOutsideItsSandboxFailsAndTheNextRunsInside) {
     const std::string log = caller.path("child.log");
-    EXPECT_EQ(runAsCaller("ProgramSandboxChild.DISABLED_LeavesHomeOutside:ProgramSandboxChild.DISABLED_RunsAfterIt", log),
+    EXPECT_EQ(runAsCaller("ProgramSandboxChild.LeavesHomeOutside:ProgramSandboxChild.RunsAfterIt", log),
               1);
     const std::string out = ulvtest::readFile(log);
     fs::remove(log);
     EXPECT_NE(out.find("The test ends with HOME=/nonexistent/elsewhere outside its sandbox"), std::string::npos) << out;
-    EXPECT_NE(out.find("[  FAILED  ] ProgramSandboxChild.DISABLED_LeavesHomeOutside"), std::string::npos) << out;
-    EXPECT_EQ(out.find("[  FAILED  ] ProgramSandboxChild.DISABLED_RunsAfterIt"), std::string::npos) << out;
+    EXPECT_NE(out.find("[  FAILED  ] ProgramSandboxChild.LeavesHomeOutside"), std::string::npos) << out;
+    EXPECT_EQ(out.find("[  FAILED  ] ProgramSandboxChild.RunsAfterIt"), std::string::npos) << out;
     const auto at = out.find("next test's HOME=");
     ASSERT_NE(at, std::string::npos) << out;
     const std::string home = out.substr(at + 17, out.find('\n', at) - at - 17);
