@@ -60,16 +60,16 @@ std::vector<std::string> listing(const std::string& dir) {
     return names;
 }
 
-// Runs tests of the child program as a caller would start it: with the
+// Runs a program of the build as a caller would start it: with the
 // environment as it is now (the stand-in's), outside any sandbox of this
 // program. Its output goes to outFile; the exit status is returned.
-int runAsCaller(const std::string& test, const std::string& outFile) {
+int runAsCaller(const std::vector<std::string>& args, const std::string& outFile) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
         if (std::string(*e).rfind(std::string(ulvtest::kSandboxList) + "=", 0) != 0) env.push_back(*e);
-    const std::string filter = "--gtest_filter=" + test;
-    const std::string program = ulvtest::helperProgram("ulvtest_sandboxchild");
-    std::vector<char*> envp, argv{const_cast<char*>(program.c_str()), const_cast<char*>(filter.c_str()), nullptr};
+    std::vector<char*> envp, argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     for (auto& s : env) envp.push_back(s.data());
     envp.push_back(nullptr);
     const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -78,13 +78,18 @@ int runAsCaller(const std::string& test, const std::string& outFile) {
     if (pid == 0) {
         ::dup2(out, 1);
         ::dup2(out, 2);
-        ::execve(program.c_str(), argv.data(), envp.data());
+        ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
     ::close(out);
     int status = -1;
     if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The child test program's tests of the filter.
+int runTestsAsCaller(const std::string& filter, const std::string& outFile) {
+    return runAsCaller({ulvtest::helperProgram("ulvtest_sandboxchild"), "--gtest_filter=" + filter}, outFile);
 }
 
 // The caller's machine and home: settings of the suite and of another
@@ -123,7 +128,7 @@ TEST_F(CallerWithSettings, ATestsFirstCallsReachNothingOfTheCaller) {
     // With the caller's runtime folder, then without it (the home's cache).
     for (const bool runtimeFolder : {true, false}) {
         if (!runtimeFolder) caller.setEnv("XDG_RUNTIME_DIR", std::nullopt);
-        EXPECT_EQ(runAsCaller("ProgramSandboxChild.ClearsTheSuitesSettingsAtItsFirstCall",
+        EXPECT_EQ(runTestsAsCaller("ProgramSandboxChild.ClearsTheSuitesSettingsAtItsFirstCall",
                               caller.path("child.log")),
                   0)
             << ulvtest::readFile(caller.path("child.log"));
@@ -134,7 +139,7 @@ TEST_F(CallerWithSettings, ATestsFirstCallsReachNothingOfTheCaller) {
 
 TEST_F(CallerWithSettings, ATestLeftOutsideItsSandboxFailsAndTheNextRunsInside) {
     const std::string log = caller.path("child.log");
-    EXPECT_EQ(runAsCaller("ProgramSandboxChild.LeavesHomeOutside:ProgramSandboxChild.RunsAfterIt", log),
+    EXPECT_EQ(runTestsAsCaller("ProgramSandboxChild.LeavesHomeOutside:ProgramSandboxChild.RunsAfterIt", log),
               1);
     const std::string out = ulvtest::readFile(log);
     fs::remove(log);
@@ -147,4 +152,19 @@ TEST_F(CallerWithSettings, ATestLeftOutsideItsSandboxFailsAndTheNextRunsInside) 
     EXPECT_NE(home.find("/ulvtest-"), std::string::npos) << home;
     EXPECT_EQ(home.rfind(caller.dir(), 0), std::string::npos) << home;
     expectUnchanged();
+}
+
+// A corpus replay (the MIME parser's, which makes the user's private
+// temporary folder) is sandboxed as every test program is.
+TEST_F(CallerWithSettings, ACorpusReplayReachesNothingOfTheCaller) {
+    const std::string replay = ulvtest::helperProgram("fuzz_mime_parser_replay");
+    if (!fs::exists(replay)) GTEST_SKIP() << "SKIPPED: no corpus replays in a fuzz build";
+    for (const bool runtimeFolder : {true, false}) {
+        if (!runtimeFolder) caller.setEnv("XDG_RUNTIME_DIR", std::nullopt);
+        const std::string log = caller.path("replay.log");
+        EXPECT_EQ(runAsCaller({replay, std::string(ULV_SOURCE_DIR) + "/mime/fuzz/parser"}, log), 0)
+            << ulvtest::readFile(log);
+        fs::remove(log);
+        expectUnchanged();
+    }
 }
