@@ -103,6 +103,7 @@ TEST(SetupFiles, CopiesOntoEveryKindOfName) {
 class SetupWithCups : public ::testing::Test {
 protected:
     void SetUp() override {
+        if (const std::string why = pctest::PrivateCups::cannotRun(); !why.empty()) GTEST_SKIP() << "SKIPPED: " << why;
         const std::string machine = box_.path("machine-cups");
         for (const char* sub : {"filter", "backend"}) {
             std::filesystem::create_directories(machine + "/" + sub);
