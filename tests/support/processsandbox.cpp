@@ -13,30 +13,28 @@ namespace ulvtest {
 
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string& programDir() {
+std::string& programSandboxFolder() {
     static std::string* dir = new std::string;  // lives until the last atexit handler
     return *dir;
 }
 
-pid_t g_owner = -1;
+pid_t g_programSandboxOwner = -1;
 
 void removeProgramSandbox() {
     // A forked child that ends through exit() leaves its parent's folder.
-    if (getpid() != g_owner || programDir().empty()) return;
+    if (getpid() != g_programSandboxOwner || programSandboxFolder().empty()) return;
     std::error_code ec;
-    fs::remove_all(programDir(), ec);
+    std::filesystem::remove_all(programSandboxFolder(), ec);
 }
 
-void apply(const std::string& dir) {
+void pointEnvironmentInto(const std::string& dir) {
     for (const auto& [name, value] : sandboxVariables(dir)) {
         if (value) setenv(name.c_str(), value->c_str(), 1);
         else unsetenv(name.c_str());
     }
 }
 
-bool inside(std::string_view path, std::string_view dir) {
+bool pathWithin(std::string_view path, std::string_view dir) {
     return !dir.empty() && path.substr(0, dir.size()) == dir && (path.size() == dir.size() || path[dir.size()] == '/');
 }
 
@@ -66,39 +64,39 @@ std::vector<std::pair<std::string, std::optional<std::string>>> sandboxVariables
 
 void makeSandboxFolders(const std::string& dir) {
     for (const char* sub : {"/root", "/home/.config", "/home/.local/share", "/run"})
-        fs::create_directories(dir + sub);
+        std::filesystem::create_directories(dir + sub);
     chmod((dir + "/run").c_str(), 0700);
 }
 
 void enterProcessSandbox() {
-    if (!programDir().empty()) return;
+    if (!programSandboxFolder().empty()) return;
     // A child of a sandboxed test program stays in the sandbox it was given.
     if (const char* list = std::getenv(kSandboxList); list && *list) {
         const std::string_view all(list);
-        programDir() = std::string(all.substr(0, all.find(':')));
+        programSandboxFolder() = std::string(all.substr(0, all.find(':')));
         return;
     }
     try {
-        std::string tmpl = (fs::temp_directory_path() / "ulvtest-XXXXXX").string();
+        std::string tmpl = (std::filesystem::temp_directory_path() / "ulvtest-XXXXXX").string();
         if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-        programDir() = tmpl;
-        g_owner = getpid();
+        programSandboxFolder() = tmpl;
+        g_programSandboxOwner = getpid();
         std::atexit(removeProgramSandbox);
         makeSandboxFolders(tmpl);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "the test program's sandbox cannot be made: %s\n", e.what());
         std::abort();
     }
-    apply(programDir());
-    setenv(kSandboxList, programDir().c_str(), 1);
+    pointEnvironmentInto(programSandboxFolder());
+    setenv(kSandboxList, programSandboxFolder().c_str(), 1);
 }
 
-const std::string& processSandboxDir() { return programDir(); }
+const std::string& processSandboxDir() { return programSandboxFolder(); }
 
 void restoreProcessSandbox() {
-    if (programDir().empty()) return;
-    apply(programDir());
-    setenv(kSandboxList, programDir().c_str(), 1);
+    if (programSandboxFolder().empty()) return;
+    pointEnvironmentInto(programSandboxFolder());
+    setenv(kSandboxList, programSandboxFolder().c_str(), 1);
 }
 
 std::string sandboxListWith(const std::string& dir) {
@@ -107,12 +105,12 @@ std::string sandboxListWith(const std::string& dir) {
 }
 
 bool insideSandbox(const std::string& path) {
-    const std::string normal = fs::path(path).lexically_normal().string();
+    const std::string normal = std::filesystem::path(path).lexically_normal().string();
     const char* list = std::getenv(kSandboxList);
     std::string_view rest = list ? list : "";
     while (!rest.empty()) {
         const std::size_t colon = rest.find(':');
-        if (inside(normal, rest.substr(0, colon))) return true;
+        if (pathWithin(normal, rest.substr(0, colon))) return true;
         rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
     }
     return false;
