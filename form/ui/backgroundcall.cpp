@@ -168,7 +168,13 @@ bool CBackgroundCall::run(QWidget* owner, const QString& text, std::function<voi
     box.setAutoReset(false);
     if (owner) box.setWindowTitle(owner->window()->windowTitle());
     QEventLoop loop;
-    QObject::connect(&box, &QProgressDialog::canceled, &loop, [&] { loop.quit(); });
+    // Set on this thread only, by the box's Cancel (or Escape) at any time
+    // until the call returns, also after the work has ended.
+    bool cancelled = false;
+    QObject::connect(&box, &QProgressDialog::canceled, &loop, [&] {
+        cancelled = true;
+        loop.quit();
+    });
     QTimer poll;
     poll.setInterval(kPollMs);
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
@@ -202,8 +208,9 @@ bool CBackgroundCall::run(QWidget* owner, const QString& text, std::function<voi
     qApp->removeEventFilter(&input);
     afterCall().watch(escapeKey);
     g_current = outer;
-    // A call that ended before the Cancel was seen counts as finished.
-    if (state->done) return true;
+    // A Cancel drops the call's result even when the work ended a moment
+    // before it was seen: the caller then uses nothing the work produced.
+    if (state->done && !cancelled) return true;
     if (abort) abort();
     return false;
 }

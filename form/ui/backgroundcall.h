@@ -28,7 +28,8 @@ namespace bxformui {
 class CBackgroundCall {
 public:
     // Runs `work` on a worker thread and waits, the GUI thread's events going
-    // on. True when the work finished; false when the user pressed Cancel
+    // on. True when the work finished; false when the user pressed Cancel,
+    // also when the work had ended a moment before the Cancel was seen
     // (then `abort`, when given, has been called on this thread).
     static bool run(QWidget* owner, const QString& text, std::function<void()> work,
                     std::function<void()> abort = {});

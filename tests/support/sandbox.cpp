@@ -1,5 +1,7 @@
 #include "sandbox.h"
 
+#include "processsandbox.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,27 +19,9 @@ Sandbox::Sandbox() {
     std::string tmpl = (fs::temp_directory_path() / "ulvtest-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
     dir_ = tmpl;
-    fs::create_directories(dir_ + "/root");
-    fs::create_directories(dir_ + "/home");
-    fs::create_directories(dir_ + "/home/.config");
-    fs::create_directories(dir_ + "/home/.local/share");
-    fs::create_directories(dir_ + "/run");
-    chmod((dir_ + "/run").c_str(), 0700);
-    setEnv("ULV_ROOT", dir_ + "/root");
-    setEnv("HOME", dir_ + "/home");
-    setEnv("XDG_CONFIG_HOME", dir_ + "/home/.config");
-    setEnv("XDG_DATA_HOME", dir_ + "/home/.local/share");
-    setEnv("XDG_RUNTIME_DIR", dir_ + "/run");
-    setEnv("TMPDIR", std::nullopt);
-    setEnv("XDG_CACHE_HOME", std::nullopt);  // HOME's .cache
-    // One locale whatever the caller's: formats, names and code sets of the
-    // C library are those of C.UTF-8.
-    for (const char* name : {"LANG", "LANGUAGE", "LC_CTYPE", "LC_TIME", "LC_NUMERIC", "LC_COLLATE", "LC_MESSAGES"})
-        setEnv(name, std::nullopt);
-    setEnv("LC_ALL", "C.UTF-8");
-    // A printer of the caller's shell: a test's print goes where the test
-    // says (or to a dialog), never to the caller's queue or file.
-    setEnv("ULV_VIEWER_PRINTER", std::nullopt);
+    makeSandboxFolders(dir_);
+    for (auto& [name, value] : sandboxVariables(dir_)) setEnv(name, std::move(value));
+    setEnv(kSandboxList, sandboxListWith(dir_));
 }
 
 Sandbox::~Sandbox() {

@@ -1,8 +1,9 @@
 // A private sandbox for one test: a fresh temporary folder that ULV_ROOT,
 // HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_RUNTIME_DIR point into (TMPDIR,
-// XDG_CACHE_HOME and ULV_VIEWER_PRINTER unset), so that nothing touches the
-// real machine. The environment is restored and the
-// folder removed when the sandbox ends. Child processes inherit it.
+// XDG_CACHE_HOME, XDG_STATE_HOME and ULV_VIEWER_PRINTER unset), so that
+// nothing touches the real machine. The environment is restored and the
+// folder removed when the sandbox ends. Child processes inherit it. Outside
+// any, a test runs in its program's sandbox (processsandbox.h).
 #pragma once
 
 #include <map>

@@ -26,6 +26,7 @@
 #include "targetrig.h"
 #include "ulvimaging/imaging.h"
 #include "vad32qq.h"
+#include "w32/file.h"
 
 using ulvtest::TargetKind;
 using ulvtest::TargetRig;
@@ -425,6 +426,30 @@ TEST(SaveTargets, ASaveInPlaceKeepsLinksAndNames) {
     std::size_t circles = 0;
     for (std::size_t at = 0; (at = listed.said.find(" circle ", at)) != std::string::npos; ++at) ++circles;
     EXPECT_EQ(circles, 2u) << listed.said;
+}
+
+// A file another program holds open (the viewer, writing and letting others
+// read) is listed from a temporary copy; an embedded stamp's reference names
+// the file all the same, never the copy that is gone once the list ends.
+TEST(SaveTargets, AHeldFileListsItsEmbeddedStampByItsOwnName) {
+    ulvtest::Sandbox box;
+    Document d(box.dir());
+    ASSERT_TRUE(d.make());
+    const std::string embedded = box.path("embedded.ano");
+    const Outcome saved = bxannotate({"save", d.doc, embedded, "--flags", "0x22"});
+    ASSERT_EQ(saved.status, 0) << saved.said;
+    const Outcome free = bxannotate({"list", embedded});
+    ASSERT_EQ(free.status, 0) << free.said;
+    ASSERT_NE(free.said.find(" stamp "), std::string::npos) << free.said;
+    ASSERT_NE(free.said.find(embedded + ";"), std::string::npos) << free.said;
+    const w32::HANDLE held = w32::CreateFileA(embedded.c_str(), w32::GENERIC_READ | w32::GENERIC_WRITE,
+                                              w32::FILE_SHARE_READ, nullptr, w32::OPEN_EXISTING,
+                                              w32::FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, w32::INVALID_HANDLE_VALUE);
+    const Outcome listed = bxannotate({"list", embedded});
+    w32::CloseHandle(held);
+    EXPECT_EQ(listed.status, 0) << listed.said;
+    EXPECT_EQ(listed.said, free.said);
 }
 
 // One file a page names its later pages after the first: onto a device or a

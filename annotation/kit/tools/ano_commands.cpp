@@ -2,6 +2,8 @@
 #include "ano_commands.h"
 
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "font.h"
@@ -54,6 +56,15 @@ FileSession::FileSession(const std::string& file) {
   code_ = an_AnnotationOpen(s_, 0, file.c_str(), 0, &temp);
   if (code_ != 0) return;
   opened_ = true;
+  std::error_code ec;
+  file_ = std::filesystem::absolute(file, ec).lexically_normal().string();
+  if (an_IsTempFile(s_) == 1) {
+    if (const uint32_t block = an_GetAnnotationFileName(s_)) {
+      const uint8_t* text = an_LockBlock(block);
+      copy_ = text ? reinterpret_cast<const char*>(text) : "";
+      an_FreePropertyList(block);
+    }
+  }
   std::string ref;
   int page = 0;
   if (!baseOf(0, ref, page)) return;
@@ -87,6 +98,13 @@ bool FileSession::baseOf(int page0, std::string& ref, int& page) const {
   an_FreePropertyList(block);
   page = number;
   return !ref.empty();
+}
+
+std::string FileSession::shown(const std::string& reference) const {
+  if (copy_.empty() || reference.compare(0, copy_.size(), copy_) != 0 ||
+      (reference.size() > copy_.size() && reference[copy_.size()] != ';'))
+    return reference;
+  return file_ + reference.substr(copy_.size());
 }
 
 int saveAnnotationFile(const std::string& in, const std::string& out, const std::string& script, uint16_t flags) {
@@ -127,7 +145,8 @@ int listAnnotationFile(const std::string& file) {
       std::printf(" %s", oneLine(std::string(text.data(), n > 0 ? size_t(n) : 0)).c_str());
     } else if (b.type == ANN_TYPE_BITMAP) {
       _ann_bmp_record_struct r{};
-      if (an_GetBmpObj(s, h, &r) == 0) std::printf(" %s", r.reference);
+      if (an_GetBmpObj(s, h, &r) == 0)
+        std::printf(" %s", f.shown(std::string(r.reference, strnlen(r.reference, sizeof r.reference))).c_str());
     }
     std::printf("\n");
   }

@@ -34,8 +34,13 @@ class FileSession {
   // The kit reference of page0's base image and its page inside it; false
   // when there is none.
   bool baseOf(int page0, std::string& ref, int& page) const;
+  // A reference as the user is shown it: the engine reads a file that
+  // another program holds from a temporary copy, which it deletes at the
+  // session's end; a reference into the copy's bytes names the file itself.
+  std::string shown(const std::string& reference) const;
 
  private:
+  std::string file_, copy_;
   int16_t s_ = -1;
   int code_ = 0;
   bool opened_ = false;

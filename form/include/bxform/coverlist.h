@@ -44,7 +44,7 @@ public:
     std::optional<std::vector<std::string>> RequestCoverList(const std::u16string& userId,
                                                             const std::u16string& password);
     // Writes the names with a dot as CP0, CP1, ... and deletes the older
-    // values after them (up to CP19).
+    // values after them (up to CP19); nothing once Abort was called.
     void StoreCoverList(const std::vector<std::string>& names);
     // Ends a RequestCoverList running on another thread: its connection is
     // shut down and it gives nothing. Any thread; also before the call.
@@ -66,7 +66,8 @@ private:
     static int closeSocket(struct soap* soap, int socket);
 
     struct soap* soap_ = nullptr;
-    // Guards the socket against Abort while the runtime closes it.
+    // Guards the socket against Abort while the runtime closes it, and the
+    // store against an Abort in its midst.
     std::mutex socketLock_;
     bool aborted_ = false;
     int (*closeSocket_)(struct soap*, int) = nullptr;

@@ -122,6 +122,10 @@ std::optional<std::vector<std::string>> CCoverListClient::RequestCoverList(const
 }
 
 void CCoverListClient::StoreCoverList(const std::vector<std::string>& names) {
+    // Whole or not at all against an Abort from another thread: an aborted
+    // call's answer never reaches the history, however late it came.
+    std::lock_guard<std::mutex> lock(socketLock_);
+    if (aborted_) return;
     ulvhlps::registry_c key(ulvhlps::registry_c::currentuser);
     if (!key.open(keys::kCpHistory, ulvhlps::registry_c::writeaccess)) return;
     int i = 0;

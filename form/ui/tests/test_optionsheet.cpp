@@ -20,6 +20,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 
 #include <netinet/in.h>
@@ -521,6 +523,108 @@ TEST_F(SheetTest, OnlineFormFetchesItsCoverPages) {
     EXPECT_EQ(formtest::getString("HKCU", keys::kCpHistory, u"CPLastSel"), u"Legal.3");
     EXPECT_EQ(core->data.coverPage, u"Legal.3");
     EXPECT_EQ(formtest::getString("HKCU", keys::kCpHistory, u"CP1"), u"Legal.3");
+    loopback::clearHandlers();
+}
+
+// A cancelled cover-list call never stores its answer, whenever the answer
+// comes: the Cancel before the service answers, a few turns of the window's
+// events after it, or once the worker has ended but before the call has
+// seen it. An answer that ends the call before any Cancel is stored.
+TEST_F(SheetTest, ACancelledCoverListNeverStoresItsAnswer) {
+    std::filesystem::create_directories(box.path("pki"));
+    const loopback::TestPki pki = loopback::makeTestPki(box.path("pki"));
+    std::filesystem::copy_file(pki.caFile, prog.dir() + "/cacerts.pem");
+    loopback::LoopbackServer service(loopback::Schema::Fax, pki.serverPem);
+    box.setEnv("BXOSTAGING", std::nullopt);
+    ASSERT_TRUE(loopback::setServiceSetting("ServiceHost", service.hostAndPort()));
+    loopback::clearHandlers();
+    // The n-th call is answered once `released` reaches n.
+    std::atomic<int> calls{0}, released{0};
+    loopback::on<FaxWSLoop::_ns1__GetFaxCoverList, FaxWSLoop::_ns1__FaxCoverResponse>(
+        "GetFaxCoverList", [&](struct soap* s, auto&, auto& response) {
+            const int mine = ++calls;
+            ulvtest::waitUntil([&] { return released >= mine; }, std::chrono::seconds(10));
+            response.return_ = true;
+            response.FaxCoverList = FaxWSLoop::soap_new_ns1__FaxCoverList(s);
+            auto* cover = FaxWSLoop::soap_new_ns1__FaxCover(s);
+            cover->FaxCoverName = "Late One.1";
+            response.FaxCoverList->item.push_back(cover);
+            return SOAP_OK;
+        });
+    formtest::setString("HKCU", keys::kOnx, u"userid", u"ann");
+    formtest::setString("HKCU", keys::kCpHistory, u"CP0", u"Old One.1");
+    open("onx.cgw", "Ulv Online Fax Service Gateway", 1);
+    CFaxOptPropSheet sheet(*core);
+    sheet.SetupPages(false);  // the history has an entry: nothing is asked
+    sheet.show();
+    auto* page = sheet.page(OptionPage::Message);
+    auto* useCover = control<QCheckBox>(page, 1008);
+    auto* combo = control<QComboBox>(page, 1047);
+    ASSERT_EQ(calls, 0);
+
+    // lag: turns of the window's events from the answer to the Cancel, or
+    // (from kMs on) milliseconds; kBefore: the Cancel while the service
+    // holds its answer back (which comes once the call has returned);
+    // kAfterTheWorker: the Cancel once the worker has ended; kNever: no Cancel.
+    constexpr int kBefore = -1, kAfterTheWorker = 1000, kNever = 1001, kMs = 2000;
+    const int lags[] = {kBefore, 0, 1, 5, 100, kMs + 1, kMs + 3, kMs + 10, kMs + 30, kAfterTheWorker, kNever};
+    int cancelledRuns = 0, storedRuns = 0, n = 0;
+    for (int round = 0; round < 6; ++round) {
+        for (const int lag : lags) {
+            SCOPED_TRACE("lag " + std::to_string(lag) + ", round " + std::to_string(round));
+            formtest::setString("HKCU", keys::kCpHistory, u"CP0", u"Old One.1");
+            ++n;
+            if (lag == kAfterTheWorker || lag == kNever) released = n;
+            bool cancelled = false;
+            int turns = 0;
+            std::chrono::steady_clock::time_point answered;
+            QTimer drive;
+            drive.setInterval(0);
+            QObject::connect(&drive, &QTimer::timeout, [&] {
+                QProgressDialog* callBox = bxformui::CBackgroundCall::current();
+                if (!callBox || cancelled || lag == kNever) return;
+                auto cancel = [&] {
+                    emit callBox->canceled();
+                    cancelled = true;
+                };
+                if (lag == kAfterTheWorker) {
+                    if (bxformui::CBackgroundCall::running() == 0) cancel();
+                    return;
+                }
+                if (calls < n) return;
+                const int turn = turns++;
+                if (lag == kBefore) return cancel();
+                if (turn == 0) {
+                    released = n;
+                    answered = std::chrono::steady_clock::now();
+                }
+                if (lag < kMs ? turn == lag
+                              : std::chrono::steady_clock::now() - answered >= std::chrono::milliseconds(lag - kMs))
+                    cancel();
+            });
+            drive.start();
+            if (useCover->isChecked()) useCover->click();
+            useCover->click();  // asks the service again
+            drive.stop();
+            released = n;
+            ASSERT_TRUE(windowtest::workersEnded());
+            const std::u16string stored = formtest::getString("HKCU", keys::kCpHistory, u"CP0");
+            ASSERT_GE(combo->count(), 1);
+            if (cancelled) {
+                ++cancelledRuns;
+                EXPECT_EQ(stored, u"Old One.1");
+                EXPECT_EQ(combo->itemText(0), "Old One");
+            } else {
+                ++storedRuns;
+                EXPECT_EQ(stored, u"Late One.1");
+                EXPECT_EQ(combo->itemText(0), "Late One");
+            }
+        }
+    }
+    // Both outcomes were seen: the timing did reach the calls.
+    EXPECT_GE(cancelledRuns, 18);
+    EXPECT_GE(storedRuns, 6);
+    sheet.reject();
     loopback::clearHandlers();
 }
 

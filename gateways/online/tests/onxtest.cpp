@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "FaxWSLoopH.h"
+#include "processsandbox.h"
 #include "test_client.h"
 #include "ulvhlps/registry.h"
 #include "ulvhlps/scrambler.h"
@@ -31,13 +32,15 @@ struct CopyFolder {
         copy.folder = pattern;
         // The gateway starts its log when it is loaded: the process's own
         // folders point here before that, so that nothing reaches the real
-        // home (each test's sandbox points them elsewhere for its lifetime).
+        // home (each test's sandbox points them elsewhere for its lifetime);
+        // the folder counts as a sandbox of the program's.
         for (const char* sub : {"/root", "/home", "/run"}) ::mkdir((copy.folder + sub).c_str(), 0700);
         ::setenv("ULV_ROOT", (copy.folder + "/root").c_str(), 1);
         ::setenv("HOME", (copy.folder + "/home").c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (copy.folder + "/home/.config").c_str(), 1);
         ::setenv("XDG_DATA_HOME", (copy.folder + "/home/.local/share").c_str(), 1);
         ::setenv("XDG_RUNTIME_DIR", (copy.folder + "/run").c_str(), 1);
+        ::setenv(ulvtest::kSandboxList, ulvtest::sandboxListWith(copy.folder).c_str(), 1);
         copy.logFile = copy.folder + "/home/.local/share/ulv/log/cgwONX.ulv_log.txt";
         copy.path = copy.folder + "/onx.cgw";
         std::filesystem::copy_file(ONX_MODULE, copy.path);

@@ -18,8 +18,8 @@ constexpr const char16_t* kClientKey = u"SOFTWARE\\Ulv FAX & VOICE\\Brevonix cli
 class WsApiForm : public ::testing::Test {
 protected:
     void SetUp() override {
+        useCaFile(host().pki.caFile);  // the host's sandbox first: the settings cleared are its own
         clearSettings();
-        useCaFile(host().pki.caFile);
         server = std::make_unique<FakeFaxServer>(host().pki.serverPem);
         setServerUrl(server->address());
         setMachineDword(kConfigKey, u"InstallMode", 1);

@@ -96,18 +96,42 @@ TEST(SetupFiles, CopiesOntoEveryKindOfName) {
     }
 }
 
+// The private cupsd of a machine where the package is installed: its
+// ServerBin stands in for the machine's, with the system's filters and
+// backends and a filter and backend of the suite's names. Whatever the
+// set-up does, those stay as they were.
 class SetupWithCups : public ::testing::Test {
 protected:
     void SetUp() override {
+        if (const std::string why = pctest::PrivateCups::cannotRun(); !why.empty()) GTEST_SKIP() << "SKIPPED: " << why;
+        const std::string machine = box_.path("machine-cups");
+        for (const char* sub : {"filter", "backend"}) {
+            std::filesystem::create_directories(machine + "/" + sub);
+            for (const auto& e : std::filesystem::directory_iterator(std::string("/usr/lib/cups/") + sub))
+                std::filesystem::create_symlink(e.path(), machine + "/" + sub + "/" + e.path().filename().string());
+        }
+        for (const char* sub : {"daemon", "notifier", "cgi-bin", "driver", "monitor"})
+            std::filesystem::create_symlink(std::string("/usr/lib/cups/") + sub, machine + "/" + sub);
+        for (const char* installed : {"filter/rastertobxk", "backend/bxfax"}) {
+            const std::string path = machine + "/" + installed;
+            std::filesystem::remove(path);
+            ASSERT_TRUE(ulvtest::writeFile(path, "#!/bin/sh\n# the machine's " + std::string(installed) + "\n"));
+            chmod(path.c_str(), 0755);
+            machineFiles_[path] = ulvtest::readFile(path);
+        }
         std::string why;
         bool failed = false;
-        cups_ = pctest::startForTest(box_, why, &failed);
+        cups_ = pctest::startForTest(box_, why, &failed, machine);
         ASSERT_FALSE(failed) << why;
         if (!cups_) GTEST_SKIP() << "SKIPPED: " << why;
     }
     void TearDown() override {
         if (cups_) cups_->stop();
         cupsSetServer(nullptr);
+        for (const auto& [path, bytes] : machineFiles_) {
+            EXPECT_TRUE(S_ISREG(modeOf(path))) << path;
+            EXPECT_EQ(ulvtest::readFile(path), bytes) << path << " was written through the private ServerBin";
+        }
     }
 
     int setup(const std::string& words, std::string* out = nullptr, const std::string& program = kBin + "/bxprnsetup") {
@@ -167,6 +191,7 @@ protected:
     }
 
     ulvtest::Sandbox box_;
+    std::map<std::string, std::string> machineFiles_;
     std::unique_ptr<pctest::PrivateCups> cups_;
 };
 

@@ -8,10 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -33,14 +35,22 @@ void mkdirs(const std::string& path, unsigned mode) {
     chmod(path.c_str(), mode);
 }
 
+// What the set-up copies into ServerBin: the suite's filter and backend.
+constexpr const char* kSuitePrograms[] = {"rastertobxk", "bxfax"};
+
 // Every entry of a system folder of CUPS as a link, so that the private
-// folder has the system's filters and backends beside the suite's.
+// folder has the system's filters and backends beside the suite's. The
+// suite's own (an installed package's) are left out: the set-up copies the
+// build's into the private folder, and through a link it would replace the
+// machine's.
 void linkAll(const std::string& from, const std::string& to) {
     mkdirs(to, 0755);
     if (DIR* d = opendir(from.c_str())) {
         while (dirent* e = readdir(d)) {
             const std::string n = e->d_name;
-            if (n == "." || n == "..") continue;
+            if (n == "." || n == ".." || std::find(std::begin(kSuitePrograms), std::end(kSuitePrograms), n) !=
+                                             std::end(kSuitePrograms))
+                continue;
             symlink((from + "/" + n).c_str(), (to + "/" + n).c_str());
         }
         closedir(d);
@@ -115,14 +125,15 @@ std::string PrivateCups::cannotRun() {
     return {};
 }
 
-PrivateCups::PrivateCups(const std::string& dir, const std::string& ulvRoot) : dir_(dir), ulvRoot_(ulvRoot) {
+PrivateCups::PrivateCups(const std::string& dir, const std::string& ulvRoot, const std::string& systemBin)
+    : dir_(dir), ulvRoot_(ulvRoot) {
     for (const char* sub : {"etc", "cache", "state", "log", "run", "spool/tmp"}) mkdirs(dir_ + "/" + sub, 0755);
     mkdirs(dir_ + "/etc/ppd", 0755);
     mkdirs(dir_ + "/serverbin", 0755);
     for (const char* sub : {"daemon", "notifier", "cgi-bin", "driver", "monitor"})
-        symlink((std::string("/usr/lib/cups/") + sub).c_str(), (serverBin() + "/" + sub).c_str());
-    linkAll("/usr/lib/cups/filter", serverBin() + "/filter");
-    linkAll("/usr/lib/cups/backend", serverBin() + "/backend");
+        symlink((systemBin + "/" + sub).c_str(), (serverBin() + "/" + sub).c_str());
+    linkAll(systemBin + "/filter", serverBin() + "/filter");
+    linkAll(systemBin + "/backend", serverBin() + "/backend");
     std::ofstream files(filesConf());
     files << "ServerRoot " << dir_ << "/etc\n"
           << "ServerBin " << serverBin() << "\n"
@@ -194,12 +205,13 @@ void PrivateCups::stop() {
     pid_ = -1;
 }
 
-std::unique_ptr<PrivateCups> startForTest(ulvtest::Sandbox& box, std::string& why, bool* failed) {
+std::unique_ptr<PrivateCups> startForTest(ulvtest::Sandbox& box, std::string& why, bool* failed,
+                                          const std::string& systemBin) {
     if (failed) *failed = false;
     why = PrivateCups::cannotRun();
     if (!why.empty()) return nullptr;
     openSandbox(box.dir());
-    auto cups = std::make_unique<PrivateCups>(box.path("cups"), box.path("root"));
+    auto cups = std::make_unique<PrivateCups>(box.path("cups"), box.path("root"), systemBin);
     if (!cups->start()) {
         why = cups->why();
         if (failed) *failed = true;

@@ -1,7 +1,9 @@
 #include "gatewayhost.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -34,6 +36,14 @@ Host& host() {
         made->book = reinterpret_cast<cgwAddressBook_t>(sym("cgwAddressBook"));
         made->test = reinterpret_cast<TestConnection_t>(sym(kCgwTestConnectionName));
         made->testEx = reinterpret_cast<TestConnectionEx_t>(sym(kCgwTestConnectionExName));
+        // The host stays for the program (its module loaded); its folder goes
+        // at the program's end, never at the end of a forked child.
+        static const pid_t owner = getpid();
+        std::atexit([] {
+            if (getpid() != owner) return;
+            std::error_code ec;
+            std::filesystem::remove_all(h->box.dir(), ec);
+        });
         return made;
     }();
     return *h;
@@ -45,6 +55,7 @@ void useCaFile(const std::string& caFile) {
 }
 
 void clearSettings() {
+    host();  // the settings cleared are those of the host's sandbox
     for (w32::DWORD root : {registry_c::currentuser, registry_c::localmachine}) {
         registry_c key(root);
         key.deletetree(u"SOFTWARE\\Ulv FAX & VOICE");

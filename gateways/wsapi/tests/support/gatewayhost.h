@@ -32,7 +32,7 @@ Host& host();
 
 // Puts `caFile` beside the loaded gateway as its "cacerts.pem".
 void useCaFile(const std::string& caFile);
-// Removes every setting of the suite under both roots.
+// Removes every setting of the suite under both roots of the host's sandbox.
 void clearSettings();
 void setServerUrl(const std::string& url);  // HKCU, as the form writes it ("ServerUrl")
 void setUserString(const char16_t* key, const char16_t* name, const std::string& value);
