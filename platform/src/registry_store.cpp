@@ -223,10 +223,11 @@ std::shared_ptr<Hive> Hive::open(Kind kind, const std::string& path) {
     if (lstat(h->path_.c_str(), &st) != 0 && errno == ENOENT && !h->adoptEarlierHive()) return h;
     h->openFile(0600);
     if (!h->writable()) return h;
-    // A missing copy, or the earlier installation's hive still in its place
-    // (its log beside it), is made now.
+    // A missing copy, one older than the hive's last change (it could not
+    // be written then, as on a full disk), or the earlier installation's
+    // hive still in its place (its log beside it), is made now.
     if (lstat(path.c_str(), &st) != 0 || lstat((path + "-wal").c_str(), &st) == 0 ||
-        lstat((path + "-shm").c_str(), &st) == 0) {
+        lstat((path + "-shm").c_str(), &st) == 0 || h->copyBehind()) {
         WriterTurn turn;
         if (turn.take(h->path_) == static_cast<LONG>(ERROR_SUCCESS)) h->publishCopy();
     }
@@ -391,8 +392,17 @@ bool Hive::adoptEarlierHive() {
     return true;
 }
 
+bool Hive::copyBehind() const {
+    // Every change is written to the log first, and the copy made after it.
+    struct stat copy {}, log {};
+    if (lstat(copy_.c_str(), &copy) != 0 || lstat((path_ + "-wal").c_str(), &log) != 0) return false;
+    return copy.st_mtim.tv_sec < log.st_mtim.tv_sec ||
+           (copy.st_mtim.tv_sec == log.st_mtim.tv_sec && copy.st_mtim.tv_nsec < log.st_mtim.tv_nsec);
+}
+
 void Hive::publishCopy() {
     if (!db_ || copy_.empty()) return;
+    copyBehind_ = true;  // until the new copy is in place
     // Written beside the copy under a name of its own, then renamed onto it:
     // a reader has the old copy or the new one, never part of one. The
     // folder is the writer's (other users cannot make files in it).
@@ -412,8 +422,9 @@ void Hive::publishCopy() {
     sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     if (rc != SQLITE_DONE || chmod(made.c_str(), 0644) != 0 || rename(made.c_str(), copy_.c_str()) != 0) {
         ::unlink(made.c_str());
-        return;  // the copy stays as it was; the next change makes it again
+        return;  // the copy stays as it was: made again at flush() or by the next writer
     }
+    copyBehind_ = false;
     // The earlier installation's log and lock are no longer anybody's.
     for (const char* suffix : {"-wal", "-shm", ".lock"}) ::unlink((copy_ + suffix).c_str());
 }
@@ -438,6 +449,12 @@ LONG Hive::flush() {
     // commit not yet copied into the database, which holds the rest.
     LONG result = static_cast<LONG>(ERROR_SUCCESS);
     changed_ = false;
+    if (copyBehind_) {
+        // A change other users do not see yet: the copy could not be made.
+        WriterTurn turn;
+        if (turn.take(path_) == static_cast<LONG>(ERROR_SUCCESS)) publishCopy();
+        if (copyBehind_) result = static_cast<LONG>(ERROR_REGISTRY_IO_FAILED);
+    }
     for (const std::string& file : {path_ + "-wal", path_, copy_}) {
         if (file.empty()) continue;
         int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);

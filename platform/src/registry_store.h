@@ -18,8 +18,10 @@
 // (written beside it and renamed onto it). Other users read that copy as an
 // immutable database: no lock of theirs touches the writer's files, and a
 // read sees the copy made after the last change, taken up again when it is
-// replaced. An earlier installation's hive at "<folder>/machine.db" (open to
-// all) is copied into the private folder by the writer's first open.
+// replaced. A copy that could not be made (a full disk) is made again at
+// flush() and by the next writer that opens the hive. An earlier
+// installation's hive at "<folder>/machine.db" (open to all) is copied into
+// the private folder by the writer's first open.
 // Private to the platform library.
 #pragma once
 
@@ -88,7 +90,9 @@ public:
     LONG read(const std::function<LONG()>& body);
     LONG write(const std::function<LONG()>& body);
     // Makes every committed change durable on disk (they survive a crash of
-    // any program without it). ERROR_SUCCESS on a hive that cannot be written.
+    // any program without it), and the machine hive's copy current
+    // (ERROR_REGISTRY_IO_FAILED when it still cannot be made). ERROR_SUCCESS
+    // on a hive that cannot be written.
     LONG flush();
     // flush() when this process committed a change since the last one.
     LONG flushChanges();
@@ -125,6 +129,8 @@ private:
     bool adoptEarlierHive();
     // Replaces the copy with the hive's contents now; under the writer's turn.
     void publishCopy();
+    // Whether the copy is older than the hive's last change.
+    bool copyBehind() const;
     void closeDatabase();
     LONG transaction(bool write, const std::function<LONG()>& body);
     sqlite3_stmt* statement(const char* sql);
@@ -140,6 +146,7 @@ private:
     bool writable_ = false;
     LONG error_ = 0;
     bool changed_ = false;  // a change committed since the last flush, under mutex_
+    bool copyBehind_ = false;  // a change the copy could not take yet, under mutex_
     std::recursive_mutex mutex_;
     int depth_ = 0;  // open transaction nesting, under mutex_
     std::vector<std::pair<const char*, sqlite3_stmt*>> statements_;

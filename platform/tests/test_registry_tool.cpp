@@ -16,6 +16,7 @@
 #include "childprogram.h"
 #include "foreignlock.h"
 #include "sandbox.h"
+#include "smalldisk.h"
 #include "targetrig.h"
 #include "w32/error.h"
 #include "w32/registry.h"
@@ -446,6 +447,55 @@ TEST_F(Tool, AnotherUsersLocksDoNotStopMachineHiveChanges) {
     EXPECT_NE(stat((dir + "/machine.db-shm").c_str(), &st), 0);  // the earlier files are gone
     EXPECT_NE(stat((dir + "/machine.db-wal").c_str(), &st), 0);
     for (const char* value : {"a", "b", "c", "d"}) EXPECT_TRUE(othersSee(value)) << value;
+}
+
+// A change the copy for other users could not take (the disk was full) is
+// not theirs for good: it reaches them once there is room again, when a
+// writer next opens the hive or at RegFlushKey.
+TEST_F(Tool, AChangeTheCopyCouldNotTakeReachesOtherUsersOnceThereIsRoom) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    ASSERT_EQ(chmod(sandbox.dir().c_str(), 0755), 0);
+    ulvtest::SmallDisk disk(sandbox.path("root/etc"), "256k");
+    if (!disk.mounted()) GTEST_SKIP() << "no tmpfs of its own here (needs root and a private mount namespace)";
+    auto othersSee = [&](const std::string& value) {
+        Outcome q = ulvreg({"query", "HKLM\\Software\\Full", "/v", value}, "", ulvtest::ForeignLock::kUid);
+        return q.code == 0 && q.out.find("    " + value + "    REG_SZ    " + value + "\n") != std::string::npos;
+    };
+    const std::string filler = sandbox.path("root/etc/filler");
+    // Fills the disk but for three pages: room for a change in the hive's
+    // log, none for a copy of the hive.
+    auto fill = [&] {
+        const int fd = open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0) return false;
+        const std::string block(4096, 'f');
+        off_t size = 0;
+        for (ssize_t n; (n = write(fd, block.data(), block.size())) > 0;) size += n;
+        const bool ok = size > 3 * 4096 && ftruncate(fd, size - 3 * 4096) == 0;
+        close(fd);
+        return ok;
+    };
+    ASSERT_EQ(ulvreg({"add", "HKLM\\Software\\Full", "/v", "a", "/d", "a", "/f"}).code, 0);
+    ASSERT_TRUE(othersSee("a"));
+
+    ASSERT_TRUE(fill());
+    Outcome r = ulvreg({"add", "HKLM\\Software\\Full", "/v", "b", "/d", "b", "/f"});
+    ASSERT_EQ(r.code, 0) << r.err;  // the hive took it
+    EXPECT_FALSE(othersSee("b"));
+    ASSERT_EQ(unlink(filler.c_str()), 0);
+    ASSERT_EQ(ulvreg({"query", "HKLM\\Software\\Full"}).code, 0);  // a writer opens the hive, changes nothing
+    EXPECT_TRUE(othersSee("b"));
+
+    ASSERT_TRUE(fill());
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Full", 0, KEY_ALL_ACCESS, &key), 0);
+    const std::u16string c = u"c";
+    ASSERT_EQ(RegSetValueExW(key, u"c", 0, REG_SZ, reinterpret_cast<const BYTE*>(c.c_str()), 4), 0);
+    EXPECT_FALSE(othersSee("c"));
+    EXPECT_NE(RegFlushKey(key), 0);  // still no room: the flush says so
+    ASSERT_EQ(unlink(filler.c_str()), 0);
+    EXPECT_EQ(RegFlushKey(key), 0);
+    EXPECT_TRUE(othersSee("c"));
+    RegCloseKey(key);
 }
 
 TEST_F(Tool, ADamagedHiveIsReportedAsCorrupt) {

@@ -11,7 +11,9 @@
 //                       (folder 0700, files 0600: only its writer may open
 //                       the files SQLite locks), and beside the private
 //                       folder machine.db (0644), a copy of it that every
-//                       change replaces. A user who cannot enter the private
+//                       change replaces (one that could not be made, as on a
+//                       full disk, is made at RegFlushKey, which fails while
+//                       it cannot, and at a writer's next open). A user who cannot enter the private
 //                       folder reads the copy (without locks, taking up each
 //                       new copy at its next call), and every change fails
 //                       with ERROR_ACCESS_DENIED. An earlier installation's
