@@ -68,7 +68,9 @@ w32::HANDLE openlogfile(const std::string& path, w32::DWORD access, w32::DWORD d
     if (privileged) {
         w32::DWORD refused = reachedwithoutlinks(folderpart(path));
         const bool exists = !refused && lstat(path.c_str(), &before) == 0;
-        if (exists && !plainfile(before)) refused = w32::ERROR_ACCESS_DENIED;
+        // Nor is another user's file its log: that user could hold its lock
+        // bytes and share records, and would read every row.
+        if (exists && (!plainfile(before) || before.st_uid != geteuid())) refused = w32::ERROR_ACCESS_DENIED;
         if (refused) {
             w32::SetLastError(refused);
             return w32::INVALID_HANDLE_VALUE;
@@ -90,7 +92,7 @@ w32::HANDLE openlogfile(const std::string& path, w32::DWORD access, w32::DWORD d
     struct stat st {}, now {};
     if (!object || fstat(object->fd(), &st) != 0 ||
         (privileged && (lstat(path.c_str(), &now) != 0 || !plainfile(now) || now.st_dev != st.st_dev ||
-                        now.st_ino != st.st_ino))) {
+                        now.st_ino != st.st_ino || st.st_uid != geteuid()))) {
         w32::CloseHandle(h);
         w32::SetLastError(w32::ERROR_ACCESS_DENIED);
         return w32::INVALID_HANDLE_VALUE;

@@ -11,8 +11,9 @@ namespace ulvlog {
 // CreateFile with sharing read, write and delete. For a privileged writer
 // (effective user root) the folder must be reached without symbolic links
 // (each component opened with O_NOFOLLOW, so "//", "." and ".." are fine)
-// and the file must be a plain file with one name (not a link), checked
-// before and after the open, and a file it makes has mode 0600; one of its
+// and the file must be a plain file with one name (not a link) of its own
+// (not another user's), checked before and after the open, and a file it
+// makes has mode 0600; one of its
 // own that others may open is narrowed to the owner. For other writers a
 // file they own loses write access for others. INVALID_HANDLE_VALUE with the last error set on failure (access
 // denied for a refused link).

@@ -314,6 +314,27 @@ TEST_F(ForeignHands, APrivilegedWritersLogIsItsOwnAlone) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// A log that another user made first where others may make files is not a
+// privileged writer's: refused at once, nothing written into it, no wait
+// for the locks that user holds on it.
+TEST_F(ForeignHands, APrivilegedWriterRefusesALogAnotherUserMadeFirst) {
+    ulvtest::writeFile(path("shared/keep"), "");
+    ASSERT_EQ(chmod(path("shared").c_str(), 01777), 0);
+    const std::string file = path("shared/printer_install.ulv_log.txt");
+    constexpr off_t kRowsByte = (off_t(0x3FFFFFFF) << 32) | 0xFFFFFFF0;
+    ulvtest::ForeignLock other({file, true, true, {kRowsByte, off_t(1) << 62}, 8});
+    ASSERT_TRUE(other.holds()) << other.failedStep() << ": " << std::strerror(other.error());
+    const auto start = std::chrono::steady_clock::now();
+    ulv_log_c* log = startPath(file);
+    w32::SetLastError(0);
+    EXPECT_EQ(ulvlog_log(log, ULVLOG_ERROR, 1, nullptr, 0, "secret"), 0);
+    EXPECT_EQ(w32::GetLastError(), w32::ERROR_ACCESS_DENIED);
+    ulvlog_stop(log);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count(),
+              1000);
+    EXPECT_EQ(readFile(file), "");
+}
+
 TEST_F(CsvFile, EarlierGenerationWritesLevelsAndHexDumps) {
     ulvlog::setGeneration(ulvlog::Generation::v197);
     std::string file = path("old.ulv_log.txt");
