@@ -13,6 +13,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <new>
 
 #include "w32/error.h"
@@ -223,11 +224,11 @@ std::shared_ptr<Hive> Hive::open(Kind kind, const std::string& path) {
     if (lstat(h->path_.c_str(), &st) != 0 && errno == ENOENT && !h->adoptEarlierHive()) return h;
     h->openFile(0600);
     if (!h->writable()) return h;
-    // A missing copy, one older than the hive's last change (it could not
-    // be written then, as on a full disk), or the earlier installation's
-    // hive still in its place (its log beside it), is made now.
-    if (lstat(path.c_str(), &st) != 0 || lstat((path + "-wal").c_str(), &st) == 0 ||
-        lstat((path + "-shm").c_str(), &st) == 0 || h->copyBehind()) {
+    // A missing or damaged copy, one older than the hive's last change (it
+    // could not be written then, as on a full disk), or the earlier
+    // installation's hive still in its place (its log beside it), is made
+    // now.
+    if (lstat((path + "-wal").c_str(), &st) == 0 || lstat((path + "-shm").c_str(), &st) == 0 || h->copyBehind()) {
         WriterTurn turn;
         if (turn.take(h->path_) == static_cast<LONG>(ERROR_SUCCESS)) h->publishCopy();
     }
@@ -392,10 +393,34 @@ bool Hive::adoptEarlierHive() {
     return true;
 }
 
+namespace {
+
+// Whether a copy looks whole: SQLite's header, and as many pages as the
+// header says (a copy cut short or lost to a crash before it reached the
+// disk fails this). Reads 100 bytes.
+bool wholeCopy(const std::string& file, off_t size) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    unsigned char h[100];
+    const bool read = ::pread(fd, h, sizeof h, 0) == static_cast<ssize_t>(sizeof h);
+    ::close(fd);
+    if (!read || std::memcmp(h, "SQLite format 3", 16) != 0) return false;
+    auto be = [&h](int at, int n) {
+        std::uint32_t v = 0;
+        for (int i = 0; i < n; ++i) v = v << 8 | h[at + i];
+        return v;
+    };
+    const std::uint32_t pageSize = be(16, 2) == 1 ? 65536u : be(16, 2);
+    return be(24, 4) == be(92, 4) && off_t(pageSize) * be(28, 4) == size;
+}
+
+}  // namespace
+
 bool Hive::copyBehind() const {
     // Every change is written to the log first, and the copy made after it.
     struct stat copy {}, log {};
-    if (lstat(copy_.c_str(), &copy) != 0 || lstat((path_ + "-wal").c_str(), &log) != 0) return false;
+    if (lstat(copy_.c_str(), &copy) != 0 || !S_ISREG(copy.st_mode) || !wholeCopy(copy_, copy.st_size)) return true;
+    if (lstat((path_ + "-wal").c_str(), &log) != 0) return false;
     return copy.st_mtim.tv_sec < log.st_mtim.tv_sec ||
            (copy.st_mtim.tv_sec == log.st_mtim.tv_sec && copy.st_mtim.tv_nsec < log.st_mtim.tv_nsec);
 }

@@ -19,7 +19,8 @@
 // immutable database: no lock of theirs touches the writer's files, and a
 // read sees the copy made after the last change, taken up again when it is
 // replaced. A copy that could not be made (a full disk) is made again at
-// flush() and by the next writer that opens the hive. An earlier
+// flush(), and a missing, damaged or stale one by the next writer that
+// opens the hive. An earlier
 // installation's hive at "<folder>/machine.db" (open to all) is copied into
 // the private folder by the writer's first open.
 // Private to the platform library.
@@ -129,7 +130,7 @@ private:
     bool adoptEarlierHive();
     // Replaces the copy with the hive's contents now; under the writer's turn.
     void publishCopy();
-    // Whether the copy is older than the hive's last change.
+    // Whether the copy is missing, damaged or older than the hive's last change.
     bool copyBehind() const;
     void closeDatabase();
     LONG transaction(bool write, const std::function<LONG()>& body);

@@ -498,6 +498,31 @@ TEST_F(Tool, AChangeTheCopyCouldNotTakeReachesOtherUsersOnceThereIsRoom) {
     RegCloseKey(key);
 }
 
+// The copy for other users, cut short, overwritten or lost (a crash before
+// it reached the disk), is made again by the next writer that opens the
+// hive, even one that changes nothing.
+TEST_F(Tool, ADamagedCopyIsMadeAgainByTheNextWriter) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    ASSERT_EQ(chmod(sandbox.dir().c_str(), 0755), 0);
+    const std::string copy = sandbox.path("root/etc/ulv/registry/machine.db");
+    ASSERT_EQ(ulvreg({"add", "HKLM\\Software\\Kept", "/v", "a", "/d", "a", "/f"}).code, 0);
+    const std::string whole = ulvtest::readFile(copy);
+    ASSERT_GT(whole.size(), 4096u);
+    const std::pair<const char*, std::string> damages[] = {
+        {"cut short", whole.substr(0, whole.size() / 2)},
+        {"zeros", std::string(whole.size(), '\0')},
+        {"other bytes", std::string(whole.size(), 'x')},
+        {"empty", ""},
+    };
+    for (const auto& [what, bytes] : damages) {
+        ASSERT_TRUE(ulvtest::writeFile(copy, bytes)) << what;
+        ASSERT_EQ(ulvreg({"query", "HKLM\\Software\\Kept"}).code, 0) << what;
+        Outcome q = ulvreg({"query", "HKLM\\Software\\Kept", "/v", "a"}, "", ulvtest::ForeignLock::kUid);
+        EXPECT_EQ(q.code, 0) << what << ": " << q.err;
+        EXPECT_NE(q.out.find("    a    REG_SZ    a\n"), std::string::npos) << what;
+    }
+}
+
 TEST_F(Tool, ADamagedHiveIsReportedAsCorrupt) {
     ASSERT_TRUE(ulvtest::writeFile(sandbox.path("home/.config/ulv/registry/user.db"), std::string(5000, 'x')));
     chmod(sandbox.path("home/.config/ulv/registry").c_str(), 0700);
