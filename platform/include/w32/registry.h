@@ -13,7 +13,8 @@
 //                       folder machine.db (0644), a copy of it that every
 //                       change replaces (one that could not be made, as on a
 //                       full disk, is made at RegFlushKey, which fails while
-//                       it cannot, and at a writer's next open). A user who cannot enter the private
+//                       it cannot; one missing, damaged or behind, at a
+//                       writer's next open). A user who cannot enter the private
 //                       folder reads the copy (without locks, taking up each
 //                       new copy at its next call), and every change fails
 //                       with ERROR_ACCESS_DENIED. An earlier installation's
