@@ -12,7 +12,6 @@
 
 #include "ascii.h"
 #include "mapibook/log.h"
-#include "w32/userfile.h"
 
 namespace mapibook {
 namespace {
@@ -31,10 +30,16 @@ int openFailed(std::string& error) {
     return -1;
 }
 
+// Whether a link (its lstat) in a folder (its stat) is another user's in a
+// folder other users may write, sticky or not: such a link is not followed,
+// as the phone-book store refuses it. The folder owner's links are followed.
+bool plantedByAnother(const struct stat& folder, const struct stat& link) {
+    return (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0 && link.st_uid != ::geteuid() && link.st_uid != folder.st_uid;
+}
+
 // Opens the file `name` of the folder open as dir (whose stat is folder). A
-// link that another user placed in a sticky folder others may write is not
-// followed (the shared writer's rule): whose the link is, and where it
-// leads, are read from the link itself.
+// link another user placed in a folder others may write is not followed:
+// whose the link is, and where it leads, are read from the link itself.
 int openCard(int dir, const struct stat& folder, const std::string& name, std::string& error) {
     const int fd = ::openat(dir, name.c_str(), kCardOpenFlags | O_NOFOLLOW);
     if (fd >= 0 || errno != ELOOP) return fd >= 0 ? fd : openFailed(error);
@@ -46,7 +51,7 @@ int openCard(int dir, const struct stat& folder, const std::string& name, std::s
         ::close(link);
         return -1;
     }
-    if (w32::userfile::plantedInSharedFolder(folder, ls)) {
+    if (plantedByAnother(folder, ls)) {
         error = "a link another user placed in a shared folder is not followed";
         ::close(link);
         return -1;

@@ -270,28 +270,35 @@ TEST_F(VCardFolder, ReadabilityOfFilesAndFolders) {
 // and logged; the user's own link there, and the shared cards, are read.
 TEST_F(VCardFolder, ALinkAnotherUserPlacedInASharedFolderIsNotFollowed) {
     if (ulvtest::asOtherUser([] { return 0; }) != 0) GTEST_SKIP() << "needs root to act as another user";
-    ASSERT_EQ(::chmod(sandbox.dir().c_str(), 0755), 0);  // the other user reaches the shared folder
+    ASSERT_EQ(::chmod(sandbox.dir().c_str(), 0755), 0);  // the other user reaches the shared folders
     auto card = [](const std::string& name) { return "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + name + "\r\nEND:VCARD\r\n"; };
-    const std::string mine = sandbox.path("mine"), shared = sandbox.path("shared");
+    const std::string mine = sandbox.path("mine");
     ASSERT_EQ(::mkdir(mine.c_str(), 0700), 0);
     ASSERT_TRUE(ulvtest::writeFile(mine + "/secret.vcf", card("Secret Sam")));
     ASSERT_TRUE(ulvtest::writeFile(mine + "/own.vcf", card("Own Olga")));
     ASSERT_EQ(::chmod((mine + "/secret.vcf").c_str(), 0600), 0);
-    ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
-    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
-    ASSERT_TRUE(ulvtest::writeFile(shared + "/team.vcf", card("Team Tom")));
-    ASSERT_EQ(::symlink((mine + "/own.vcf").c_str(), (shared + "/mine.vcf").c_str()), 0);
-    const std::string planted = shared + "/planted.vcf";
-    ASSERT_EQ(ulvtest::asOtherUser([&] { return ::symlink((mine + "/secret.vcf").c_str(), planted.c_str()); }), 0);
-    mbtest::LogCapture log;
-    mapibook::ContactBook book;
-    std::string error;
-    ASSERT_TRUE(mapibook::VCardSource(shared).read("", book, error)) << error;
-    std::vector<std::string> names;
-    for (std::size_t i = 0; i < book.size(); ++i) names.push_back(book.at(i).displayName);
-    EXPECT_EQ(names, (std::vector<std::string>{"Own Olga", "Team Tom"}));
-    EXPECT_TRUE(log.has("Skipping the vCard file " + planted +
-                        ": a link another user placed in a shared folder is not followed"));
+    // Sticky and open to all as /tmp, open to all without the sticky bit,
+    // and a team's folder the other user may write through its group.
+    for (mode_t mode : {mode_t(01777), mode_t(0777), mode_t(0770)}) {
+        SCOPED_TRACE(mode);
+        const std::string shared = sandbox.path("shared" + std::to_string(mode));
+        ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+        ASSERT_EQ(::chown(shared.c_str(), 0, ulvtest::kOtherUid), 0);
+        ASSERT_EQ(::chmod(shared.c_str(), mode), 0);
+        ASSERT_TRUE(ulvtest::writeFile(shared + "/team.vcf", card("Team Tom")));
+        ASSERT_EQ(::symlink((mine + "/own.vcf").c_str(), (shared + "/mine.vcf").c_str()), 0);
+        const std::string planted = shared + "/planted.vcf";
+        ASSERT_EQ(ulvtest::asOtherUser([&] { return ::symlink((mine + "/secret.vcf").c_str(), planted.c_str()); }), 0);
+        mbtest::LogCapture log;
+        mapibook::ContactBook book;
+        std::string error;
+        ASSERT_TRUE(mapibook::VCardSource(shared).read("", book, error)) << error;
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < book.size(); ++i) names.push_back(book.at(i).displayName);
+        EXPECT_EQ(names, (std::vector<std::string>{"Own Olga", "Team Tom"}));
+        EXPECT_TRUE(log.has("Skipping the vCard file " + planted +
+                            ": a link another user placed in a shared folder is not followed"));
+    }
 }
 
 }  // namespace

@@ -963,6 +963,4 @@ bool writeFile(Target& target, std::string_view bytes, std::string* error, Fault
     return good;
 }
 
-bool plantedInSharedFolder(const struct stat& folder, const struct stat& entry) { return planted(folder, entry); }
-
 }  // namespace w32::userfile

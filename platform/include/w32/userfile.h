@@ -252,12 +252,6 @@ ULV_API std::string lastFailure();
 // gone and that no process holds locked (every live writer holds its own).
 ULV_API void removeDeadWork(int folderFd, const std::string& base);
 
-// The writer's rule for what another user placed in a shared folder, for
-// readers of such folders: true when the folder (its stat) is a sticky one
-// open to others (as /tmp) and the entry (its lstat: a link, a file) is
-// neither the caller's nor the folder owner's. Such a link is not followed.
-ULV_API bool plantedInSharedFolder(const struct stat& folder, const struct stat& entry);
-
 // Whether two names are one existing file (device and inode, links
 // followed); false when either is not there.
 ULV_API bool sameFile(const std::string& a, const std::string& b);
