@@ -551,6 +551,7 @@ TEST_F(OutsideFiles, AStripByteCountOfZeroReadsAsLibtiffReadsIt) {
         std::string info;
         EXPECT_EQ(faxtest::run("tiffinfo -D '" + in + "'", &info), 0);
         EXPECT_EQ(info.find("ogus"), std::string::npos) << info;
+        EXPECT_EQ(info.find("Warning"), std::string::npos) << info;  // no T4Options on a Group 4 page
 
         const std::string beyond = withoutbytecount(good, static_cast<std::uint32_t>(good.size() + 100));
         ASSERT_TRUE(faxtest::writefile(in, beyond));
