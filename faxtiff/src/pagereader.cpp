@@ -215,12 +215,11 @@ bool tiffpagereader_c::noeolpage() {
             ended = r == t4step::endofdata && pixels == 0;
             break;
         }
-        if (ended && inthisstrip <= rows) {
-            ++whole;
-            lines += inthisstrip;
-        } else {
-            ++broken;
-        }
+        // A strip that ends before any line (one that begins with an EOL,
+        // an RTC of its own) counts neither way.
+        if (!ended || inthisstrip > rows) ++broken;
+        else if (inthisstrip > 0) ++whole;
+        lines += ended && inthisstrip <= rows ? inthisstrip : 0;
         if (lines > most || !nextstrip()) break;
     }
     stripwise_ = false;
