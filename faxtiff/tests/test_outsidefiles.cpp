@@ -447,7 +447,8 @@ TEST_F(OutsideFiles, PagesWithoutEolsInStripsKeepEveryLine) {
 // overwritten in its middle, or its byte count cut to half. The other strips'
 // lines are all read (a page without EOLs has none to read from after the
 // damage); at most the damaged strip's lines are missing, and unstripify,
-// which cannot join such strips, still refuses the page.
+// which cannot join such strips, still refuses the page. With most strips
+// damaged nothing is written as a recovery.
 TEST_F(OutsideFiles, ADamagedStripWithoutEolsLosesOnlyItsOwnLines) {
     const std::vector<Line>& lines = textpage();
     ASSERT_GT(lines.size(), 2000u);
@@ -520,6 +521,26 @@ TEST_F(OutsideFiles, ADamagedStripWithoutEolsLosesOnlyItsOwnLines) {
         EXPECT_EQ(files(), std::vector<std::string>{"in.tif"});
         std::filesystem::remove(in);
     }
+
+    // Most strips damaged: the page is no longer taken as one without EOLs,
+    // and read from stray zeros as EOLs, in either bit order, it gives only
+    // lines of noise. Recovery, like every road, refuses it.
+    std::string bytes = good;
+    {
+        ASSERT_TRUE(faxtest::writefile(made, good));  // the strips' places
+        TIFF* t = TIFFOpen(made.c_str(), "r");
+        ASSERT_TRUE(t);
+        uint64_t* offsets = nullptr;
+        uint64_t* counts = nullptr;
+        ASSERT_TRUE(TIFFGetField(t, TIFFTAG_STRIPOFFSETS, &offsets) && TIFFGetField(t, TIFFTAG_STRIPBYTECOUNTS, &counts));
+        for (std::uint32_t k = 0; k < TIFFNumberOfStrips(t); ++k)
+            if (k % 2 == 0 || k < 6)
+                for (std::size_t i = 0; i < 30 && i < counts[k]; ++i)
+                    bytes[offsets[k] + counts[k] / 2 + i] = static_cast<char>(0x5A ^ (i * 37));
+        TIFFClose(t);
+        std::filesystem::remove(made);
+    }
+    everyroadrefuses(bytes, "no line decodes");
 }
 
 // A page of one strip whose StripByteCounts is 0: libtiff warns and reads
