@@ -137,7 +137,10 @@ BXPAGES_API int tiffAppendPage(int handle, tiffpageinfo_s* info) {
     putentry(e + 11 * 12, 282, 5, 1, xrespos);
     putentry(e + 12 * 12, 283, 5, 1, yrespos);
     putentry(e + 13 * 12, 284, 3, 1, 1);
-    putentry(e + 14 * 12, 292, 4, 1, info->t4options);
+    // T4Options belong to Group 3 pages; a Group 4 page carries T6Options
+    // (none set) in their place.
+    if (info->compression == 4) putentry(e + 14 * 12, 293, 4, 1, 0);
+    else putentry(e + 14 * 12, 292, 4, 1, info->t4options);
     putentry(e + 15 * 12, 296, 3, 1, 2);
     put32(head + 2 + kEntries * 12, 0);
     put32(head + kDirBytes, info->xres);

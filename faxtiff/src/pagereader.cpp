@@ -22,6 +22,7 @@ void tiffpagereader_c::reset() {
     noeol_ = false;
     stripwise_ = false;
     emptyeols_ = 0;
+    stripdecoded_ = 0;
     ended_ = false;
     page_.release();  // reset follows release; the pointer is only cleared
     pagesize_ = 0;
@@ -139,19 +140,38 @@ int tiffpagereader_c::readline(std::uint8_t* out, int size) {
                 }
                 break;
             }
+            if (stripwise_ && ++stripdecoded_ > striprows()) {
+                // More lines than a strip holds: its data is damaged.
+                ++errorlines_;
+                if (nextstrip()) break;
+                return 0;
+            }
             emptyeols_ = 0;
             lastpixels_ = pixels;
             return kFaxLineBytes;
         case t4step::endofdata:
             if (pixels == kFaxPixels) {
+                if (stripwise_ && ++stripdecoded_ > striprows()) {
+                    ++errorlines_;
+                    if (nextstrip()) break;
+                    return 0;
+                }
                 lastpixels_ = pixels;
                 return kFaxLineBytes;
             }
-            // Lines without EOLs go on in the next strip.
+            // Lines without EOLs go on in the next strip; one broken off
+            // at a strip's end is refused.
+            if (stripwise_ && pixels > 0) ++errorlines_;
             if (stripwise_ && nextstrip()) break;
             return 0;
         case t4step::invalid:
             ++errorlines_;
+            // Lines without EOLs have none to find again: the damaged
+            // strip's remaining lines are lost, the next strip's are read.
+            if (stripwise_) {
+                if (nextstrip()) break;
+                return 0;
+            }
             if (!bits_.skiptoeol(11)) return 0;
             break;
         }
@@ -162,6 +182,7 @@ bool tiffpagereader_c::nextstrip() {
     if (file_->stripindex + 1 >= file_->strips.size()) return false;
     ++file_->stripindex;
     file_->stripconsumed = 0;
+    stripdecoded_ = 0;
     if (file_->created && !seekto(file_->file, file_->strips[file_->stripindex].offset)) return false;
     bits_.reset();
     return true;
@@ -169,38 +190,59 @@ bool tiffpagereader_c::nextstrip() {
 
 bool tiffpagereader_c::noeolpage() {
     // Without EOLs the lines follow each other exactly, each strip's from
-    // its first byte: every code must decode, no line may break off, and
-    // no more lines than the page has may come before the end of its
-    // strips (EOLs, fill, the end of their data). Anything else (bits
-    // before a first EOL, a page read in the other bit order, whose noise
-    // decodes as runs) is read as before, from the first EOL.
-    constexpr int kMostLines = 100000;
-    const int most = file_->length ? file_->length : kMostLines;
+    // its first byte: a whole strip decodes every code, breaks off no line
+    // and ends with its data (EOLs, fill, the end of its bytes), and no more
+    // lines than the page has come before the end of its strips. One strip
+    // damaged among whole ones (bytes lost or changed) does not make the
+    // page one with EOLs: it has none to read from, and the other strips'
+    // lines would be lost. Anything else (bits before a first EOL, a page
+    // read in the other bit order, whose noise decodes as runs but breaks
+    // in most strips) is read as before, from the first EOL.
+    const int most = mostlines(), rows = striprows();
     std::uint8_t scratch[kFaxLineBytes];
-    int lines = 0;
-    bool whole = false;
+    int lines = 0, whole = 0, broken = 0;
     stripwise_ = true;
     for (;;) {
-        int pixels = 0;
-        const t4step r = bits_.decodeline(scratch, pixels, true);
-        if (r == t4step::eol && ++lines <= most) continue;
-        if (r == t4step::endofdata) {
-            if (pixels == kFaxPixels) {
-                ++lines;
-                continue;  // the strip's end comes at the next call
+        int inthisstrip = 0;
+        bool ended = false;
+        for (;;) {
+            int pixels = 0;
+            const t4step r = bits_.decodeline(scratch, pixels, true);
+            if (r == t4step::eol || (r == t4step::endofdata && pixels == kFaxPixels)) {
+                if (++inthisstrip > rows) break;
+                continue;  // an end of data comes back at the next call
             }
-            if (pixels == 0 && lines <= most && nextstrip()) continue;
-            whole = pixels == 0 && lines > 0 && lines <= most;
+            ended = r == t4step::endofdata && pixels == 0;
+            break;
         }
-        break;
+        // A strip that ends before any line (one that begins with an EOL,
+        // an RTC of its own) counts neither way.
+        if (!ended || inthisstrip > rows) ++broken;
+        else if (inthisstrip > 0) ++whole;
+        lines += ended && inthisstrip <= rows ? inthisstrip : 0;
+        if (lines > most || !nextstrip()) break;
     }
     stripwise_ = false;
-    return rewind() && whole;
+    return rewind() && lines > 0 && lines <= most && whole > broken;
+}
+
+int tiffpagereader_c::mostlines() const {
+    constexpr int kMostLines = 100000;
+    return file_->length ? file_->length : kMostLines;
+}
+
+int tiffpagereader_c::striprows() const {
+    // One strip holds the page whatever RowsPerStrip says.
+    const int most = mostlines();
+    return file_->strips.size() > 1 && file_->rowsperstrip > 0 && file_->rowsperstrip < static_cast<std::uint32_t>(most)
+               ? static_cast<int>(file_->rowsperstrip)
+               : most;
 }
 
 bool tiffpagereader_c::rewind() {
     bits_.reset();
     file_->stripindex = file_->stripconsumed = 0;
+    stripdecoded_ = 0;
     return !file_->created || file_->strips.empty() || seekto(file_->file, file_->strips[0].offset);
 }
 

@@ -75,6 +75,9 @@ private:
     bool nextstrip();
     // Back to the page's first byte.
     bool rewind();
+    // The most lines the page may hold, and a strip of it.
+    int mostlines() const;
+    int striprows() const;
 
     tifffile_s* file_ = nullptr;
     int handle_ = -1;
@@ -83,6 +86,7 @@ private:
     bool noeol_ = false;     // the page's lines carry no EOL
     bool stripwise_ = false; // the data ends at each strip's end (lines without EOLs)
     int emptyeols_ = 0;      // EOLs in a row with no coded bits before them
+    int stripdecoded_ = 0;   // lines read from the current strip (lines without EOLs)
     bool ended_ = false;     // the page's RTC was read
     std::unique_ptr<std::uint8_t[]> page_;
     std::unique_ptr<std::uint8_t[]> spare_;  // the last page's buffer, for the next

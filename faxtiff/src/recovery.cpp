@@ -26,6 +26,7 @@ namespace {
 
 constexpr int kMaxLinesPerPage = 100000;
 constexpr unsigned kGoodEnough = 10;  // refused lines per thousand
+constexpr unsigned kNoise = 1000;     // as many refused lines as delivered
 
 bool exists(const char* path) { return ulvhlps::hlp_files::doesfileexist(path) == 1; }
 
@@ -46,13 +47,17 @@ bool recoverpage(int in, int out, const tiffpageinfo_s& d, int lsbfirst, unsigne
     std::uint8_t line[256];
     bool ok = true;
     int k = 0;
+    unsigned misfits = 0;  // lines whose codes gave another width than 1728 pixels
     for (; ok && k < kMaxLinesPerPage && reader.readline(line, sizeof line) == kFaxLineBytes; ++k) {
         ok = writecodedline(*fo, &writer, line, kFaxLineBytes, 1);
         ++lines;
+        if (reader.lastpixels() != kFaxPixels) ++misfits;
     }
     if (!writer.flush()) ok = false;
     if (!ok) fo->writeerror = true;
-    errors += static_cast<unsigned>(reader.errorlines());
+    // Lines of another width are damaged too: they count as refused when
+    // copies are compared (noise read in the other bit order is mostly such).
+    errors += static_cast<unsigned>(reader.errorlines()) + misfits;
     // A page that cannot be read (its width, its coding) or of which no line
     // decodes in this bit order is not recovered: the copy fails.
     return ok && !reader.failed() && k > 0;
@@ -104,17 +109,20 @@ namespace {
 // copy fails or refuses more than kGoodEnough lines in a thousand, a second
 // copy in the other order is made and the better of the two stays in the
 // work file: the one that refused fewer lines, else the larger (the second
-// when both are as large). False when neither copy was made.
+// when both are as large). False when neither copy was made or both are
+// noise.
 bool recoverbetter(const char* inpath, outputfile_c& out, int lsbfirst) {
     const std::string first = w32::text::utf8ToAnsi(out.workutf8());
     unsigned e1 = 0, e2 = 0;
-    const bool firstok = recoverinto(inpath, first.c_str(), lsbfirst, &e1);
+    // A copy that refused as many lines as it delivered is noise (a page
+    // read in the other bit order, stray zeros taken for EOLs), no recovery.
+    const bool firstok = recoverinto(inpath, first.c_str(), lsbfirst, &e1) && e1 < kNoise;
     if (firstok && e1 <= kGoodEnough) return true;
     // Both copies are work files of the output: the other goes with the
     // work folder.
     const std::string second =
         w32::text::utf8ToAnsi(out.scratch("m~" + out.workutf8().substr(out.workutf8().rfind('/') + 1)));
-    const bool secondok = recoverinto(inpath, second.c_str(), lsbfirst ? 0 : 1, &e2);
+    const bool secondok = recoverinto(inpath, second.c_str(), lsbfirst ? 0 : 1, &e2) && e2 < kNoise;
     if (!firstok && !secondok) return false;
     const bool takesecond = !firstok || (secondok && (e2 < e1 || filebytes(first) <= filebytes(second)));
     return !takesecond || sys()->MoveFileExA(second.c_str(), first.c_str(), w32::MOVEFILE_REPLACE_EXISTING);

@@ -443,6 +443,106 @@ TEST_F(OutsideFiles, PagesWithoutEolsInStripsKeepEveryLine) {
     everyroadrefuses(b.bytes(), "no line decodes");
 }
 
+// The same page without EOLs in 37-line strips, one strip damaged: bytes
+// overwritten in its middle, or its byte count cut to half. The other strips'
+// lines are all read (a page without EOLs has none to read from after the
+// damage); at most the damaged strip's lines are missing, and unstripify,
+// which cannot join such strips, still refuses the page. With most strips
+// damaged nothing is written as a recovery.
+TEST_F(OutsideFiles, ADamagedStripWithoutEolsLosesOnlyItsOwnLines) {
+    const std::vector<Line>& lines = textpage();
+    ASSERT_GT(lines.size(), 2000u);
+    const std::string made = path("made.tif");
+    FaxSpec s;
+    s.faxmode = FAXMODE_NOEOL;
+    s.t4options = 0;
+    s.rowsperstrip = 0;
+    ASSERT_TRUE(writefax(made, lines, s));
+    constexpr std::size_t kStrip = 10, kRows = 37;
+    std::uint64_t at = 0, count = 0, countentry = 0;
+    {
+        TIFF* t = TIFFOpen(made.c_str(), "r");
+        ASSERT_TRUE(t);
+        uint64_t* offsets = nullptr;
+        uint64_t* counts = nullptr;
+        ASSERT_TRUE(TIFFGetField(t, TIFFTAG_STRIPOFFSETS, &offsets) && TIFFGetField(t, TIFFTAG_STRIPBYTECOUNTS, &counts));
+        ASSERT_GT(TIFFNumberOfStrips(t), kStrip + 10);
+        at = offsets[kStrip];
+        count = counts[kStrip];
+        TIFFClose(t);
+    }
+    const std::string good = faxtest::readfile(made);
+    std::filesystem::remove(made);
+    ASSERT_GT(count, 200u);
+    // The strip's byte count among the StripByteCounts values (LONGs).
+    const std::string value(reinterpret_cast<const char*>(&count), 4);
+    for (std::size_t i = good.find(value); i != std::string::npos; i = good.find(value, i + 1))
+        if (i % 2 == 0) countentry = i;
+    ASSERT_NE(countentry, 0u);
+
+    struct Case {
+        const char* name;
+        std::function<void(std::string&)> damage;
+    } cases[] = {
+        {"bytes overwritten",
+         [&](std::string& b) {
+             for (std::size_t i = 0; i < 30; ++i) b[at + count / 2 + i] = static_cast<char>(0x5A ^ (i * 37));
+         }},
+        {"strip cut to half", [&](std::string& b) {
+             const std::uint32_t half = static_cast<std::uint32_t>(count / 2);
+             b.replace(countentry, 4, reinterpret_cast<const char*>(&half), 4);
+         }},
+    };
+    const std::string in = path("in.tif"), out = path("out.tif");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = good;
+        c.damage(bytes);
+        ASSERT_NE(bytes, good);
+        for (const auto& r : roads()) {
+            SCOPED_TRACE(r.name);
+            ASSERT_TRUE(faxtest::writefile(in, bytes));
+            ASSERT_TRUE(r.run(in, out));
+            const std::vector<Line> got = linesof(r.inplace ? in : out);
+            const std::size_t before = kStrip * kRows, after = lines.size() - before - kRows;
+            ASSERT_GE(got.size(), lines.size() - kRows);
+            ASSERT_LE(got.size(), lines.size());
+            EXPECT_TRUE(std::equal(lines.begin(), lines.begin() + static_cast<long>(before), got.begin()));
+            EXPECT_TRUE(std::equal(lines.end() - static_cast<long>(after), lines.end(), got.end() - static_cast<long>(after)));
+            std::filesystem::remove(out);
+        }
+        ASSERT_TRUE(faxtest::writefile(in, bytes));
+        unsigned goodlines = 0, bad = 0;
+        EXPECT_EQ(tiffAnalyze(in.c_str(), &goodlines, &bad, nullptr), 1);
+        EXPECT_GE(goodlines, lines.size() - kRows);
+        EXPECT_GE(bad, 1u);
+        EXPECT_EQ(tiffUnstripify(in.c_str()), 0);
+        EXPECT_TRUE(faxtest::readfile(in) == bytes);
+        EXPECT_EQ(files(), std::vector<std::string>{"in.tif"});
+        std::filesystem::remove(in);
+    }
+
+    // Most strips damaged: the page is no longer taken as one without EOLs,
+    // and read from stray zeros as EOLs, in either bit order, it gives only
+    // lines of noise. Recovery, like every road, refuses it.
+    std::string bytes = good;
+    {
+        ASSERT_TRUE(faxtest::writefile(made, good));  // the strips' places
+        TIFF* t = TIFFOpen(made.c_str(), "r");
+        ASSERT_TRUE(t);
+        uint64_t* offsets = nullptr;
+        uint64_t* counts = nullptr;
+        ASSERT_TRUE(TIFFGetField(t, TIFFTAG_STRIPOFFSETS, &offsets) && TIFFGetField(t, TIFFTAG_STRIPBYTECOUNTS, &counts));
+        for (std::uint32_t k = 0; k < TIFFNumberOfStrips(t); ++k)
+            if (k % 2 == 0 || k < 6)
+                for (std::size_t i = 0; i < 30 && i < counts[k]; ++i)
+                    bytes[offsets[k] + counts[k] / 2 + i] = static_cast<char>(0x5A ^ (i * 37));
+        TIFFClose(t);
+        std::filesystem::remove(made);
+    }
+    everyroadrefuses(bytes, "no line decodes");
+}
+
 // A page of one strip whose StripByteCounts is 0: libtiff warns and reads
 // the strip up to the next structure of the file, and so does every road;
 // unstripify writes it whole. With its strip beyond the end of the file
@@ -472,6 +572,7 @@ TEST_F(OutsideFiles, AStripByteCountOfZeroReadsAsLibtiffReadsIt) {
         std::string info;
         EXPECT_EQ(faxtest::run("tiffinfo -D '" + in + "'", &info), 0);
         EXPECT_EQ(info.find("ogus"), std::string::npos) << info;
+        EXPECT_EQ(info.find("Warning"), std::string::npos) << info;  // no T4Options on a Group 4 page
 
         const std::string beyond = withoutbytecount(good, static_cast<std::uint32_t>(good.size() + 100));
         ASSERT_TRUE(faxtest::writefile(in, beyond));
