@@ -28,15 +28,21 @@ struct counts_s {
     unsigned good = 0, bad = 0, shortlines = 0, longlines = 0;
 };
 
-// The report: the file is made by textfile_c, its lines go through one
-// buffered writer (a report has a line per scan line: one write for each
-// would cost two system calls a line). A failed write ends the report and
-// makes close() false.
+// The report: built in the work file of an output (the suite's writer of
+// users' files, so that the name is written as any output is: never through
+// another user's link or into their planted file, and left as it was when
+// the analysis fails), its lines through one buffered writer (a report has a
+// line per scan line: one write for each would cost two system calls a
+// line). A failed write ends the report and makes close() false.
 class report_c {
 public:
-    bool open(const char* path) {
+    // path: the report (may be null: no report); input: the file analysed,
+    // which the report must not be.
+    bool open(const char* path, const char* input) {
         if (!path) return true;
-        on_ = file_.create(path, 2) != 0;
+        out_ = std::make_unique<outputfile_c>(path, nullptr, std::initializer_list<const char*>{input});
+        if (!out_->ok()) return false;
+        on_ = file_.create(out_->work().c_str(), 2) != 0;
         if (on_) writer_ = std::make_unique<CLazyFileWriter>(file_.gethandle());
         return on_;
     }
@@ -51,17 +57,20 @@ public:
         text += "\r\n";
         writer_->write(text.data(), text.size());
     }
-    bool close() {
+    // Puts the whole report in place when keep; otherwise (or when it did
+    // not reach its work file whole) the name stays as it was.
+    bool close(bool keep) {
         if (!on_) return true;
         on_ = false;
         const bool written = writer_->flush();
         writer_.reset();
-        return file_.close() != 0 && written;
+        return file_.close() != 0 && written && keep && out_->commit();
     }
 
 private:
     ulvhlps::textfile_c file_;
     std::unique_ptr<CLazyFileWriter> writer_;
+    std::unique_ptr<outputfile_c> out_;
     bool on_ = false;
 };
 
@@ -113,7 +122,7 @@ BXPAGES_API int tiffAnalyze(const char* path, unsigned* goodlines, unsigned* bad
         return refuse(w32::ERROR_BAD_FORMAT);
     }
     report_c report;
-    if (!report.open(reportpath)) {
+    if (!report.open(reportpath, path)) {
         const w32::DWORD reason = w32::GetLastError();
         tiffCloseFile(handle);
         return refuse(reason ? reason : w32::ERROR_CANNOT_MAKE);
@@ -133,8 +142,7 @@ BXPAGES_API int tiffAnalyze(const char* path, unsigned* goodlines, unsigned* bad
     if (reason == 0 && pagesleft(handle)) reason = w32::ERROR_BAD_FORMAT;
     tiffCloseFile(handle);
     if (reason != 0) {
-        report.close();
-        if (reportpath) std::remove(reportpath);
+        report.close(false);
         return refuse(reason);
     }
     report.line("");
@@ -143,11 +151,8 @@ BXPAGES_API int tiffAnalyze(const char* path, unsigned* goodlines, unsigned* bad
     report.line("total bad runs: %lu", c.bad);
     report.line("runs with less than 1728 pixels: %lu", c.shortlines);
     report.line("runs with more than 1728 pixels: %lu", c.longlines);
-    // A report that did not reach its file whole is not left behind.
-    if (!report.close()) {
-        std::remove(reportpath);
-        return refuse(w32::ERROR_WRITE_FAULT);
-    }
+    // A report that did not reach its file whole is not put in place.
+    if (!report.close(true)) return refuse(w32::ERROR_WRITE_FAULT);
     if (goodlines) *goodlines = c.good;
     if (badlines) *badlines = c.bad;
     return 1;

@@ -174,6 +174,10 @@ TEST(Exports, EveryConverterWritesEveryKindOfOutputAsItIs) {
         {"tiffConvertTiff2Sff", [&](const char* o) { return tiffConvertTiff2Sff(fax.c_str(), o, 1, -1) == 0; }, true},
         {"tiffConvertSff2Tiff", [&](const char* o) { return tiffConvertSff2Tiff(sff.c_str(), o) == 0; }, true},
         {"tiffConvertBxk", [&](const char* o) { return tiffConvertBxk(job.c_str(), o) == 0; }, true},
+        {"tiffAnalyze report", [&](const char* o) {
+             unsigned good = 0, bad = 0;
+             return tiffAnalyze(fax.c_str(), &good, &bad, o) == 1;
+         }, false},
         {"Bitmap::Save", [&](const char* o) {
              Bitmap_1bpp b;
              return b.CreateBitmapFromTiff(fax.c_str()) && b.Save(o);

@@ -433,26 +433,35 @@ TEST_F(Repair, AReportOfAPageOf2000Lines) {
 }
 
 // A report that cannot be written whole (the file size limit reached on
-// the way) fails the analysis, leaves the counters alone and no report.
+// the way) fails the analysis, leaves the counters alone and no report; an
+// earlier file at the report's name stays as it was.
 TEST_F(Repair, AReportThatCannotBeWrittenWholeIsNotLeft) {
     const std::string in = path("in.tif"), report = path("in.txt");
     ASSERT_TRUE(faxtest::writewithlibtiff(in, {Page{1728, 0, 196, faxtest::randompage(2000, 9)}}));
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{40000, 40000};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        unsigned good = 99, bad = 99;
-        const int analysed = tiffAnalyze(in.c_str(), &good, &bad, report.c_str());
-        _exit(analysed == 0 && good == 99 && bad == 99 ? 0 : analysed == 0 ? 2 : 1);
+    for (const bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "over an earlier file" : "new");
+        if (earlier) ASSERT_TRUE(faxtest::writefile(report, "earlier report"));
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{40000, 40000};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            unsigned good = 99, bad = 99;
+            const int analysed = tiffAnalyze(in.c_str(), &good, &bad, report.c_str());
+            _exit(analysed == 0 && good == 99 && bad == 99 ? 0 : analysed == 0 ? 2 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_NE(WEXITSTATUS(status), 1) << "the analysis succeeded though its report was cut short";
+        EXPECT_NE(WEXITSTATUS(status), 2) << "the failed analysis set the counters";
+        if (earlier) {
+            EXPECT_EQ(faxtest::readfile(report), "earlier report");
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(report)) << "a cut report was left";
+        }
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_NE(WEXITSTATUS(status), 1) << "the analysis succeeded though its report was cut short";
-    EXPECT_NE(WEXITSTATUS(status), 2) << "the failed analysis set the counters";
-    EXPECT_FALSE(std::filesystem::exists(report)) << "a cut report was left";
 }
 
 TEST_F(Repair, TheAnalysisProgramWritesTheReportBesideTheFile) {

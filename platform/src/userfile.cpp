@@ -848,9 +848,11 @@ bool Target::placeInto() {
     // Writers of the same user writing into one file take turns (a lock
     // in the user's private temporary folder, by device and inode), so that
     // the file ends with one whole content.
-    std::unique_ptr<w32::detail::OwnLock> turn;
+    // The folder's descriptor outlives the lock, which removes its file
+    // through it when let go.
     const std::string temp = w32::folders::userTemp();
     Fd tempFd(temp.empty() ? -1 : ::open(temp.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    std::unique_ptr<w32::detail::OwnLock> turn;
     if (tempFd.fd >= 0) {
         turn = std::make_unique<w32::detail::OwnLock>(
             tempFd.fd, "into." + std::to_string(st.st_dev) + "." + std::to_string(st.st_ino) + ".lock",

@@ -12,6 +12,7 @@
 
 #include "child_process.h"
 #include "fifoguard.h"
+#include "otheruser.h"
 #include "sandbox.h"
 #include "targetrig.h"
 #include "w32/error.h"
@@ -644,6 +645,44 @@ TEST_F(Profile, ParallelWritersKeepEveryChange) {
     for (char tag : {'a', 'b'})
         for (int i = 0; i < kEach; ++i)
             EXPECT_EQ(value("s", (std::string(1, tag) + std::to_string(i)).c_str()), "v") << tag << i;
+}
+
+// Writers of one user into an ini file they may write in a folder they may
+// not (no lock file can be made beside it; the file is written into) take
+// turns: every change stays.
+TEST_F(Profile, WritersOfOneUserIntoAFileOfAClosedFolderKeepEveryChange) {
+    const std::string folder = box.path("closed"), runtime = box.path("runtime"), file = folder + "/x.ini";
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(runtime);
+    ASSERT_EQ(chmod(box.dir().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+    ASSERT_EQ(chown(runtime.c_str(), ulvtest::kOtherUid, ulvtest::kOtherUid), 0);
+    ASSERT_TRUE(ulvtest::writeFile(file, "[s]\r\n"));
+    ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+    constexpr int kEach = 40;
+    const int status = ulvtest::asOtherUser([&] {
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        int failed = 0;
+        auto writer = [&](char tag) {
+            for (int i = 0; i < kEach; ++i) {
+                const std::string key = std::string(1, tag) + std::to_string(i);
+                if (!WritePrivateProfileStringA("s", key.c_str(), "v", file.c_str())) ++failed;
+            }
+        };
+        std::thread a(writer, 'a'), b(writer, 'b');
+        a.join();
+        b.join();
+        return failed == 0 ? 0 : 1;
+    });
+    if (status == -1) GTEST_SKIP() << "needs root and the user nobody";
+    EXPECT_EQ(status, 0) << "a write failed";
+    for (char tag : {'a', 'b'})
+        for (int i = 0; i < kEach; ++i) {
+            char buf[16];
+            const std::string key = std::string(1, tag) + std::to_string(i);
+            const DWORD n = GetPrivateProfileStringA("s", key.c_str(), "", buf, sizeof buf, file.c_str());
+            EXPECT_EQ(std::string(buf, n), "v") << key;
+        }
 }
 
 TEST(ProfileDocument, ParsesAnyBytesAndKeepsThem) {

@@ -948,4 +948,8 @@ TEST(UserFile, TwoWritersIntoAFileWithOtherNamesTakeTurns) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     const std::string got = ulvtest::readFile(second);
     EXPECT_TRUE(got == a || got == b) << "a mix of both: " << got.size() << " bytes";
+    // Their turns over, no lock file of them is left.
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folders::userTemp(), ec))
+        if (e.path().filename().string().starts_with("into.")) ADD_FAILURE() << "lock file left: " << e.path();
 }
