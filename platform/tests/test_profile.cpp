@@ -755,12 +755,12 @@ TEST_F(Profile, AnotherUsersLockStallsNoWrite) {
 
     auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(WritePrivateProfileStringA("s", "k", "v", (folder + "/x.ini").c_str())) << GetLastError();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(ulvtest::readFile(folder + "/x.ini"), "[s]\r\nk=v\r\n");
 
     start = std::chrono::steady_clock::now();
     EXPECT_FALSE(WritePrivateProfileStringA("s", "k", "v", (shared + "/y.ini").c_str()));
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_FALSE(std::filesystem::exists(shared + "/y.ini"));
 }

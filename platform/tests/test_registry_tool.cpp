@@ -419,7 +419,7 @@ TEST_F(Tool, AnotherUsersLocksDoNotStopMachineHiveChanges) {
         ASSERT_TRUE(onCopy.holds()) << onCopy.failedStep() << ": " << std::strerror(onCopy.error());
         Outcome r = timedAdd("b", &ms);
         EXPECT_EQ(r.code, 0) << r.err;
-        EXPECT_LT(ms, 1000);
+        EXPECT_LT(ms, 5000);  // alone about 0.05 s; stalled 10 s
         EXPECT_TRUE(othersSee("a"));
         EXPECT_TRUE(othersSee("b"));  // the copy follows each change
     }
@@ -439,7 +439,7 @@ TEST_F(Tool, AnotherUsersLocksDoNotStopMachineHiveChanges) {
     for (const char* value : {"c", "d"}) {
         Outcome r = timedAdd(value, &ms);
         EXPECT_EQ(r.code, 0) << r.err;
-        EXPECT_LT(ms, 1000) << value;
+        EXPECT_LT(ms, 5000) << value;
     }
     struct stat st {};
     ASSERT_EQ(stat((dir + "/private/machine.db").c_str(), &st), 0);

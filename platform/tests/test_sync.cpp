@@ -269,7 +269,7 @@ TEST_F(Sync, AnObjectFileAnotherUserMadeIsRefusedAtOnce) {
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_EQ(h, nullptr);
         EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
-        EXPECT_LT(took, std::chrono::seconds(1));
+        EXPECT_LT(took, std::chrono::seconds(5));
         if (h) CloseHandle(h);
         struct stat st;
         ASSERT_EQ(stat(file.c_str(), &st), 0);

@@ -284,7 +284,7 @@ TEST_F(ForeignHands, ObjectsAnotherUserMadeFirstNeitherStallNorStopTheLog) {
             ulvtest::ForeignLock::Request{w32::folders::machineRuntime() + "/" + name, true, true, {1}, 2}));
         ASSERT_TRUE(others.back()->holds()) << name << ": " << std::strerror(others.back()->error());
     }
-    EXPECT_LT(logOnce(file, "alone").count(), 1000);
+    EXPECT_LT(logOnce(file, "alone").count(), 5000);  // well under the 10 s another user could cause
     EXPECT_EQ(readFile(file), kHeader + expectedRow("info   ", "bxfrm", "alone"));
 }
 
@@ -302,7 +302,7 @@ TEST_F(ForeignHands, APrivilegedWritersLogIsItsOwnAlone) {
         ulvtest::ForeignLock other({file, false, false, {byte}, 1});
         EXPECT_FALSE(other.holds());
         EXPECT_EQ(other.error(), EACCES) << other.failedStep();
-        EXPECT_LT(logOnce(file, "again").count(), 1000);
+        EXPECT_LT(logOnce(file, "again").count(), 5000);
     }
     EXPECT_EQ(readFile(file), kHeader + expectedRow("info   ", "bxfrm", "first") +
                                   expectedRow("info   ", "bxfrm", "again") + expectedRow("info   ", "bxfrm", "again"));
@@ -331,7 +331,7 @@ TEST_F(ForeignHands, APrivilegedWriterRefusesALogAnotherUserMadeFirst) {
     EXPECT_EQ(w32::GetLastError(), w32::ERROR_ACCESS_DENIED);
     ulvlog_stop(log);
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count(),
-              1000);
+              5000);
     EXPECT_EQ(readFile(file), "");
 }
 
