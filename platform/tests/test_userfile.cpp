@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "sandbox.h"
+#include "smalldisk.h"
 #include "targetrig.h"
 #include "w32/error.h"
 #include "w32/folders.h"
@@ -417,11 +418,10 @@ TEST(UserFile, AFileWithOtherNamesOnAFullDiskKeepsItsOldContent) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root for a mount of its own";
     ulvtest::Sandbox box;
     const std::string mountPoint = box.path("small");
-    ASSERT_EQ(::mkdir(mountPoint.c_str(), 0755), 0);
     const int status = inChild([&] {
-        // A private mount namespace: the small disk is this child's alone.
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 77;
-        if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=200k") != 0) return 77;
+        // The small disk is this child's alone, in its own mount namespace.
+        ulvtest::SmallDisk disk(mountPoint, "200k");
+        if (!disk.mounted()) return 77;
         const std::string file = mountPoint + "/fax.tif", second = mountPoint + "/second.tif";
         if (!ulvtest::writeFile(file, "old!") || ::link(file.c_str(), second.c_str()) != 0) return 10;
         // 50 pages: 1 for the file, 19 taken, 30 left; the work file takes 25
@@ -734,10 +734,9 @@ TEST(UserFile, ASparseFileWithOtherNamesOnAFullDiskKeepsItsOldContent) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root for a mount of its own";
     ulvtest::Sandbox box;
     const std::string mountPoint = box.path("small");
-    ASSERT_EQ(::mkdir(mountPoint.c_str(), 0755), 0);
     const int status = inChild([&] {
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 77;
-        if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=600k") != 0) return 77;
+        ulvtest::SmallDisk disk(mountPoint, "600k");
+        if (!disk.mounted()) return 77;
         const std::string file = mountPoint + "/fax.tif", second = mountPoint + "/second.tif";
         // 4 MB long, 64 KB of text at its start, the rest a hole.
         const std::string text(64 << 10, 't');
