@@ -11,10 +11,20 @@
 #include <thread>
 
 #include "w32/error.h"
+#include "w32/folders.h"
 
 namespace w32::detail {
 
-OwnLock::OwnLock(int dirFd, const std::string& name, std::chrono::milliseconds wait) : dirFd_(dirFd), name_(name) {
+OwnLock::OwnLock(int folderFd, const std::string& name, std::chrono::milliseconds wait)
+    : dirFd_(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0)), name_(name) {
+    const int dirFd = dirFd_;
+    if (dirFd < 0) {
+        const int err = errno;
+        state_ = State::failed;
+        lastError_ = ErrorFromErrno(err);
+        error_ = "the lock file " + name_ + " cannot be made (" + std::strerror(err) + ")";
+        return;
+    }
     const auto until = std::chrono::steady_clock::now() + wait;
     auto refuse = [&](const std::string& why) {
         state_ = State::refused;
@@ -87,11 +97,25 @@ OwnLock::OwnLock(int dirFd, const std::string& name, std::chrono::milliseconds w
 }
 
 OwnLock::~OwnLock() {
-    if (fd_ < 0) return;
-    // Removed while still held, so that a writer that opened it meanwhile
-    // sees on its check that it has to make a new one.
-    ::unlinkat(dirFd_, name_.c_str(), 0);
-    ::close(fd_);
+    if (fd_ >= 0) {
+        // Removed while still held, so that a writer that opened it
+        // meanwhile sees on its check that it has to make a new one.
+        ::unlinkat(dirFd_, name_.c_str(), 0);
+        ::close(fd_);
+    }
+    if (dirFd_ >= 0) ::close(dirFd_);
+}
+
+std::unique_ptr<OwnLock> takeFileTurn(const std::string& prefix, const struct stat& file,
+                                      std::chrono::milliseconds wait) {
+    const std::string temp = folders::userTemp();
+    if (temp.empty() || !folders::makePrivateDir(temp)) return nullptr;
+    const int dir = ::open(temp.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0) return nullptr;
+    auto turn = std::make_unique<OwnLock>(
+        dir, prefix + "." + std::to_string(file.st_dev) + "." + std::to_string(file.st_ino) + ".lock", wait);
+    ::close(dir);
+    return turn;
 }
 
 }  // namespace w32::detail

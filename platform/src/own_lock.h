@@ -5,7 +5,10 @@
 // it.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "w32/types.h"
@@ -24,6 +27,8 @@ public:
 
     // Takes the lock file `name` in the folder dirFd (a descriptor of the
     // folder, O_PATH will do), waiting at most `wait` for another writer.
+    // The lock keeps a descriptor of the folder of its own: the caller's
+    // may be closed at any time.
     OwnLock(int dirFd, const std::string& name, std::chrono::milliseconds wait);
     ~OwnLock();
     OwnLock(const OwnLock&) = delete;
@@ -45,5 +50,11 @@ private:
     std::string error_;
     DWORD lastError_ = 0;
 };
+
+// A turn among the user's writers of one file, by its device and inode: the
+// lock file PREFIX.DEV.INO.lock in the user's private temporary folder.
+// Null when that folder cannot be had (the write goes on without a turn).
+std::unique_ptr<OwnLock> takeFileTurn(const std::string& prefix, const struct stat& file,
+                                      std::chrono::milliseconds wait);
 
 }  // namespace w32::detail

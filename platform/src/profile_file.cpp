@@ -202,21 +202,6 @@ FileBytes readFound(const userfile::Target& target, bool& changed) {
     return readOpen(fd.get());
 }
 
-// Writers of one user into a file in a folder that user may not write (so
-// no lock file can be made beside it, and the file is written into) take
-// turns on a lock of the file's, by device and inode, in the user's private
-// temporary folder. Null when there is none to take (that folder cannot be
-// used): the write goes on without, as before.
-std::unique_ptr<w32::detail::OwnLock> takeFileTurn(const struct stat& file, Fd& tempDir) {
-    const std::string temp = folders::userTemp();
-    if (temp.empty() || !folders::makePrivateDir(temp)) return nullptr;
-    tempDir.reset(::open(temp.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (tempDir.get() < 0) return nullptr;
-    return std::make_unique<w32::detail::OwnLock>(
-        tempDir.get(), "ini." + std::to_string(file.st_dev) + "." + std::to_string(file.st_ino) + ".lock",
-        std::chrono::duration_cast<std::chrono::milliseconds>(kLockWait));
-}
-
 }  // namespace
 
 FileBytes readFile(const std::string& path) {
@@ -258,7 +243,6 @@ bool update(const IniPath& where, const std::function<bool(Document&)>& edit) {
     Fd dir;
     std::unique_ptr<w32::detail::OwnLock> lock;
     struct stat locked {};
-    Fd tempDir;
     std::unique_ptr<w32::detail::OwnLock> turn;  // the file's, when the folder has no lock
     struct stat turnFile {};
     FileBytes old;
@@ -281,7 +265,6 @@ bool update(const IniPath& where, const std::function<bool(Document&)>& edit) {
         }
         if (dir.get() < 0 || folder.st_dev != locked.st_dev || folder.st_ino != locked.st_ino) {
             turn.reset();
-            lock.reset();  // the folder's lock goes before its descriptor
             dir.reset(::openat(target->folderFd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             if (dir.get() < 0) {
                 SetLastErrorFromErrno();
@@ -299,12 +282,16 @@ bool update(const IniPath& where, const std::function<bool(Document&)>& edit) {
             removeDeadWritersTemps(dir.get(), target->fileName());
             locked = folder;
         }
+        // In a folder the user may not write no lock file can be made, and
+        // the file is written into: the user's writers of that file take
+        // turns on a lock of the file's instead.
         struct stat file {};
         if (lock->state() == w32::detail::OwnLock::State::unlocked &&
             ::fstatat(target->folderFd(), target->fileName().c_str(), &file, AT_SYMLINK_NOFOLLOW) == 0 &&
             target->isFound(file) && (!turn || file.st_dev != turnFile.st_dev || file.st_ino != turnFile.st_ino)) {
             turn.reset();
-            turn = takeFileTurn(file, tempDir);
+            turn = w32::detail::takeFileTurn("ini", file,
+                                             std::chrono::duration_cast<std::chrono::milliseconds>(kLockWait));
             if (turn && !turn->held() && turn->state() != w32::detail::OwnLock::State::unlocked) {
                 SetLastError(turn->lastError());
                 return false;

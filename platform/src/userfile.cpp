@@ -845,21 +845,11 @@ bool Target::placeInto() {
         }
         if (!fixMode(fd.fd)) return false;
     }
-    // Writers of the same user writing into one file take turns (a lock
-    // in the user's private temporary folder, by device and inode), so that
+    // Writers of the same user writing into one file take turns, so that
     // the file ends with one whole content.
-    // The folder's descriptor outlives the lock, which removes its file
-    // through it when let go.
-    const std::string temp = w32::folders::userTemp();
-    Fd tempFd(temp.empty() ? -1 : ::open(temp.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    std::unique_ptr<w32::detail::OwnLock> turn;
-    if (tempFd.fd >= 0) {
-        turn = std::make_unique<w32::detail::OwnLock>(
-            tempFd.fd, "into." + std::to_string(st.st_dev) + "." + std::to_string(st.st_ino) + ".lock",
-            kTurnWait);
-        if (turn->state() == w32::detail::OwnLock::State::busy)
-            return fail(Fault::failed, ERROR_SHARING_VIOLATION, "another write into it did not end in time");
-    }
+    const auto turn = w32::detail::takeFileTurn("into", st, kTurnWait);
+    if (turn && turn->state() == w32::detail::OwnLock::State::busy)
+        return fail(Fault::failed, ERROR_SHARING_VIOLATION, "another write into it did not end in time");
     const long long oldSize = st.st_size, newSize = ws.st_size;
     // The room for the whole new content is reserved first (a sparse file's
     // holes take room when written): a full disk fails before the old
