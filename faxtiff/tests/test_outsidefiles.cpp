@@ -299,6 +299,49 @@ TEST_F(OutsideFiles, BigEndianFilesReadThroughEveryExport) {
     EXPECT_TRUE(linesof(in) == lines);
 }
 
+// Pages whose zero bits are black (PhotometricInterpretation 1), as Pillow
+// saves every Group 3 and Group 4 page: every export reads them as libtiff
+// shows them, and so does the merge of several files (the mixed road for
+// Group 4 pages).
+TEST_F(OutsideFiles, MinIsBlackPagesReadAsLibtiffShowsThem) {
+    const std::vector<Line> lines = faxtest::randompage(120, 31);
+    std::string raw;
+    for (const auto& l : lines) raw.append(l.begin(), l.end());
+    const std::string rawpath = box.path("page.raw"), made = box.path("made.tif");
+    ASSERT_TRUE(faxtest::writefile(rawpath, raw));
+    // Pillow's raw 1-bit rows are set bit white, as the lines are.
+    const std::string pillow =
+        "/usr/bin/python3 -c \"import sys; from PIL import Image; "
+        "Image.frombytes('1', (1728, 120), open(sys.argv[1], 'rb').read())"
+        ".save(sys.argv[2], compression=sys.argv[3], dpi=(204, 196))\" '" +
+        rawpath + "' '" + made + "' ";
+    for (const std::string compression : {"group3", "group4"}) {
+        SCOPED_TRACE(compression);
+        ASSERT_EQ(faxtest::run(pillow + compression), 0);
+        TIFF* t = TIFFOpen(made.c_str(), "r");
+        ASSERT_NE(t, nullptr);
+        std::uint16_t photometric = 0;
+        TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric);
+        TIFFClose(t);
+        ASSERT_EQ(photometric, PHOTOMETRIC_MINISBLACK);
+        ASSERT_TRUE(linesof(made) == lines);
+        const std::string bytes = faxtest::readfile(made);
+        std::filesystem::remove(made);
+        // Recovery takes modified Huffman pages only.
+        everyroadkeeps(bytes, lines, compression == "group3");
+
+        const std::string in = path("in.tif"), out = path("out.tif");
+        ASSERT_TRUE(faxtest::writefile(in, bytes));
+        const char* inputs[] = {in.c_str(), in.c_str(), nullptr};
+        const tiffop_s ops[] = {{TIFFOP_END, 0}};
+        ASSERT_EQ(tiffProcessEx(inputs, out.c_str(), ops, 1, nullptr), 1);
+        std::vector<Line> twice = lines;
+        twice.insert(twice.end(), lines.begin(), lines.end());
+        EXPECT_TRUE(linesof(out) == twice);
+        std::filesystem::remove(out);
+    }
+}
+
 // A tag given twice counts as its first entry says, as libtiff reads it:
 // unstripify rewrites the page at the width libtiff gives it.
 TEST_F(OutsideFiles, ATagGivenTwiceCountsOnce) {
