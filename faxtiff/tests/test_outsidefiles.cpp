@@ -342,6 +342,85 @@ TEST_F(OutsideFiles, MinIsBlackPagesReadAsLibtiffShowsThem) {
     }
 }
 
+// Processing a file whose first page is Group 4 reads every page as the
+// other roads do: a page whose strip does not decode fails the run (at a
+// fax page's width and at another), and a modified Huffman page without
+// EOLs after it keeps its lines.
+TEST_F(OutsideFiles, Group4ProcessingReadsEveryPageOrFails) {
+    const tiffop_s ops[] = {{TIFFOP_END, 0}};
+    const std::string in = path("in.tif"), out = path("out.tif"), made = path("made.tif");
+    for (const int width : {1728, 2480}) {
+        SCOPED_TRACE(width);
+        std::vector<Line> lines = faxtest::randompage(120, 17);
+        for (auto& l : lines) l.resize(static_cast<std::size_t>(width / 8), 0xFF);
+        FaxSpec g4;
+        g4.width = width;
+        g4.compression = COMPRESSION_CCITTFAX4;
+        g4.rowsperstrip = 40;
+        ASSERT_TRUE(writefax(made, lines, g4));
+        auto strips = faxtest::rawstrips(made, 0);
+        std::filesystem::remove(made);
+        ASSERT_EQ(strips.size(), 3u);
+        for (const bool zeroed : {false, true}) {
+            SCOPED_TRACE(zeroed);
+            if (zeroed) strips[1].assign(strips[1].size(), '\0');
+            faxtest::TiffBuilder b;
+            std::string offsets, counts;
+            for (const auto& strip : strips) {
+                const std::uint32_t at = b.blob(strip), n = static_cast<std::uint32_t>(strip.size());
+                offsets.append(reinterpret_cast<const char*>(&at), 4);
+                counts.append(reinterpret_cast<const char*>(&n), 4);
+            }
+            const std::uint32_t offsetsat = b.blob(offsets), countsat = b.blob(counts);
+            b.directory({{256, 3, 1, static_cast<std::uint32_t>(width)}, {257, 3, 1, 120}, {258, 3, 1, 1},
+                         {259, 3, 1, 4}, {262, 3, 1, 0}, {266, 3, 1, 2}, {273, 4, 3, offsetsat}, {278, 3, 1, 40},
+                         {279, 4, 3, countsat}});
+            ASSERT_TRUE(faxtest::writefile(in, b.bytes()));
+            if (!zeroed) {
+                ASSERT_EQ(tiffProcess(in.c_str(), out.c_str(), ops, 1, nullptr), 1);
+                const auto got = faxtest::readwithlibtiff(out);
+                ASSERT_EQ(got.size(), 1u);
+                EXPECT_EQ(got[0].width, width);
+                EXPECT_EQ(got[0].height, 120);
+                if (width == 1728) EXPECT_TRUE(got[0].lines == lines);
+                std::filesystem::remove(out);
+                continue;
+            }
+            EXPECT_EQ(tiffProcess(in.c_str(), out.c_str(), ops, 1, nullptr), 0);
+            EXPECT_EQ(faxtest::readfile(in), b.bytes());
+            EXPECT_EQ(files(), std::vector<std::string>{"in.tif"});
+        }
+        std::filesystem::remove(in);
+    }
+
+    // A Group 4 page, then one without EOLs.
+    const std::vector<Line> first = faxtest::randompage(80, 3), second = faxtest::randompage(90, 4);
+    FaxSpec g4, noeol;
+    g4.compression = COMPRESSION_CCITTFAX4;
+    noeol.faxmode = FAXMODE_NORTC | FAXMODE_NOEOL;
+    noeol.t4options = 0;
+    faxtest::TiffBuilder b;
+    for (const auto& [lines, spec] : {std::pair{&first, g4}, std::pair{&second, noeol}}) {
+        ASSERT_TRUE(writefax(made, *lines, spec));
+        const auto strips = faxtest::rawstrips(made, 0);
+        std::filesystem::remove(made);
+        ASSERT_EQ(strips.size(), 1u);
+        const auto rows = static_cast<std::uint32_t>(lines->size());
+        const std::uint32_t at = b.blob(strips[0]), yres = b.rational(196, 1);
+        std::vector<faxtest::TiffBuilder::Entry> entries = {
+            {256, 3, 1, 1728}, {257, 3, 1, rows}, {258, 3, 1, 1}, {259, 3, 1, static_cast<std::uint32_t>(spec.compression)},
+            {262, 3, 1, 0},    {266, 3, 1, 2},    {273, 4, 1, at}, {278, 3, 1, rows},
+            {279, 4, 1, static_cast<std::uint32_t>(strips[0].size())}, {283, 5, 1, yres}};
+        if (spec.compression == COMPRESSION_CCITTFAX3) entries.push_back({292, 4, 1, 0});
+        b.directory(entries);
+    }
+    ASSERT_TRUE(faxtest::writefile(in, b.bytes()));
+    ASSERT_EQ(tiffProcess(in.c_str(), out.c_str(), ops, 1, nullptr), 1);
+    std::vector<Line> both = first;
+    both.insert(both.end(), second.begin(), second.end());
+    EXPECT_TRUE(linesof(out) == both);
+}
+
 // A tag given twice counts as its first entry says, as libtiff reads it:
 // unstripify rewrites the page at the width libtiff gives it.
 TEST_F(OutsideFiles, ATagGivenTwiceCountsOnce) {
