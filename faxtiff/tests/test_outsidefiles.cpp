@@ -382,7 +382,10 @@ TEST_F(OutsideFiles, Group4ProcessingReadsEveryPageOrFails) {
                 ASSERT_EQ(got.size(), 1u);
                 EXPECT_EQ(got[0].width, width);
                 EXPECT_EQ(got[0].height, 120);
-                if (width == 1728) EXPECT_TRUE(got[0].lines == lines);
+                // libtiff's lines as the helper gives them: their first 1728 pixels.
+                std::vector<Line> want;
+                for (const auto& l : lines) want.emplace_back(l.begin(), l.begin() + 216);
+                EXPECT_TRUE(got[0].lines == want);
                 std::filesystem::remove(out);
                 continue;
             }
