@@ -71,6 +71,7 @@ public:
 private:
     // A page buffer of lines plus 10 spare lines.
     bool allocatelines(int lines, bool whiten);
+    // readline's line as the page codes it, white runs as set bits.
     int codedline(std::uint8_t* out, int size);
     int codecline(std::uint8_t* out);
     // True when the bound page's data reads whole as lines without EOLs,
