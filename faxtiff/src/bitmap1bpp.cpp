@@ -126,18 +126,10 @@ bool Bitmap_1bpp::CreateBitmapFromTiff(const char* path) {
         return false;
     }
     fillheaders(width, height);
-    // The page keeps its resolution, so that it is saved at it again.
-    float xres = 0, yres = 0;
-    std::uint16_t unit = RESUNIT_INCH;
-    TIFFGetFieldDefaulted(tifin_, TIFFTAG_RESOLUTIONUNIT, &unit);
-    if (TIFFGetField(tifin_, TIFFTAG_XRESOLUTION, &xres) == 1 && TIFFGetField(tifin_, TIFFTAG_YRESOLUTION, &yres) == 1 &&
-        xres > 0 && yres > 0 && xres < 1e6f && yres < 1e6f && unit != RESUNIT_NONE) {
-        const double perinch = unit == RESUNIT_CENTIMETER ? 2.54 : 1.0;
-        infoheader_.xpelspermeter = static_cast<std::int32_t>(std::lround(xres * perinch / 0.0254));
-        infoheader_.ypelspermeter = static_cast<std::int32_t>(std::lround(yres * perinch / 0.0254));
-    }
+    readresolution();
     std::memset(raster.get(), 0xFF, pixels * 4);
-    if (TIFFReadRGBAImage(tifin_, width, height, raster.get(), 0) != 1) {
+    // A strip that does not decode fails the page: it would be white.
+    if (TIFFReadRGBAImage(tifin_, width, height, raster.get(), 1) != 1) {
         error_ = "Bitmap_1bpp::CreateBitmapFromTiff():  Can't read the page of " + std::to_string(width) + " x " +
                  std::to_string(height) + " pixels";
         return false;
@@ -154,6 +146,19 @@ bool Bitmap_1bpp::CreateBitmapFromTiff(const char* path) {
         }
     }
     return true;
+}
+
+void Bitmap_1bpp::readresolution() {
+    // The page keeps its resolution, so that it is saved at it again.
+    float xres = 0, yres = 0;
+    std::uint16_t unit = RESUNIT_INCH;
+    TIFFGetFieldDefaulted(tifin_, TIFFTAG_RESOLUTIONUNIT, &unit);
+    if (TIFFGetField(tifin_, TIFFTAG_XRESOLUTION, &xres) == 1 && TIFFGetField(tifin_, TIFFTAG_YRESOLUTION, &yres) == 1 &&
+        xres > 0 && yres > 0 && xres < 1e6f && yres < 1e6f && unit != RESUNIT_NONE) {
+        const double perinch = unit == RESUNIT_CENTIMETER ? 2.54 : 1.0;
+        infoheader_.xpelspermeter = static_cast<std::int32_t>(std::lround(xres * perinch / 0.0254));
+        infoheader_.ypelspermeter = static_cast<std::int32_t>(std::lround(yres * perinch / 0.0254));
+    }
 }
 
 bool Bitmap_1bpp::CreateBitmapFromTiff_NextPage() {

@@ -214,6 +214,7 @@ int readdirectory(tifffile_s& f, std::uint32_t offset, tiffpageinfo_s* info) {
     f.width = d.width;
     f.compression = d.compression;
     f.t4options = d.t4options;
+    f.photometric = d.photometric;
     f.fillorder = d.fillorder;
     if (info) *info = d;
     return 0;
@@ -231,6 +232,9 @@ void startpage(int handle, tifffile_s& f, const tiffpageinfo_s& d) {
     f.eolcount = 0;
     f.stagefill = f.stagepos = 0;
     f.reader.bind(handle, &f);
+    // The line calls hand on the page's lines as coded; the caller has the
+    // page's photometric interpretation beside them.
+    f.reader.keepcoding();
 }
 
 }  // namespace bxpages

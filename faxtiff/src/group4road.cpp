@@ -2,7 +2,11 @@
 // the header and footer bands laid over it, and written as a Group 4 page.
 #include <tiffio.h>
 
+#include <string>
+#include <vector>
+
 #include "faxtiff/bitmap.h"
+#include "handles.h"
 #include "processroads.h"
 #include "tiffread.h"
 #include "w32/text.h"
@@ -13,22 +17,61 @@ namespace {
 
 constexpr unsigned short kGroup4 = 4;  // TIFF Compression: CCITT Group 4
 
-// The input's pages as libtiff walks them; -1 when a directory cannot be
-// read before the chain ends (its page would be missing from the output).
-int pagecount(const char* path) {
-    TIFF* t = opentiffread(path);
-    if (!t) return -1;
-    int n = 1;
-    while (TIFFReadDirectory(t) > 0) ++n;
-    const bool ended = TIFFLastDirectory(t) != 0;
-    TIFFClose(t);
-    return ended ? n : -1;
-}
+// A page of the input as a bitmap. libtiff walks the input; a fax page of
+// 1728 pixels is decoded by the page reader, as every other road reads it
+// (lines without EOLs, a page libtiff's codec refuses fails), any other
+// page through libtiff.
+class roadpage : public Bitmap_1bpp {
+public:
+    bool open(const char* path) {
+        tifin_ = opentiffread(path);
+        if (!tifin_) SetError(std::string("Bitmap_1bpp::CreateBitmapFromTiff():  Can't open ") + path + " for reading");
+        return tifin_ != nullptr;
+    }
+    // The next directory; false at the end of the chain or when it cannot
+    // be read (ended() tells which).
+    bool next() { return TIFFReadDirectory(tifin_) > 0; }
+    bool ended() const { return TIFFLastDirectory(tifin_) != 0; }
+
+    // Page `index` of the input, libtiff's current directory.
+    bool read(enginecursor& engine, int index) {
+        if (!enginepage(tifin_, engine, index)) return CreateBitmapFromTiff(nullptr);
+        tiffpagereader_c reader;
+        tifffile_s* f = slot(engine.handle);
+        reader.bind(engine.handle, f);
+        // The page's own lines, top first, set bit white.
+        std::vector<std::uint8_t> lines;
+        std::uint8_t line[kFaxLineBytes];
+        std::uint32_t rows = 0;
+        while (rows < f->length && reader.readline(line, sizeof line) == kFaxLineBytes) {
+            lines.insert(lines.end(), line, line + kFaxLineBytes);
+            ++rows;
+        }
+        ClearMemory(false);
+        InitMemory(false);
+        if (reader.failed() || rows == 0) {
+            SetError("Bitmap_1bpp::CreateBitmapFromTiff():  Can't read the page of " + std::to_string(kFaxPixels) +
+                     " x " + std::to_string(f->length) + " pixels");
+            return false;
+        }
+        fillheaders(kFaxPixels, rows);
+        readresolution();
+        // Bitmap rows are bottom first, set bit black.
+        pixels_.assign(infoheader_.sizeimage, 0);
+        for (std::uint32_t r = 0; r < rows; ++r) {
+            const std::uint8_t* from = lines.data() + std::size_t(r) * kFaxLineBytes;
+            std::uint8_t* to = pixels_.data() + std::size_t(rows - 1 - r) * kFaxLineBytes;
+            for (int i = 0; i < kFaxLineBytes; ++i) to[i] = static_cast<std::uint8_t>(~from[i]);
+        }
+        return true;
+    }
+};
 
 }  // namespace
 
 int group4road(const char* input, const std::u16string& temp, const tiffop_s* ops, tiffprogress_f progress) {
-    Bitmap_1bpp page, header, footer;
+    roadpage page;
+    Bitmap_1bpp header, footer;
     for (int i = 0; i < kMaxOps && ops[i].op != TIFFOP_END; ++i) {
         if (ops[i].op != TIFFOP_HEADER && ops[i].op != TIFFOP_FOOTER) continue;
         Bitmap_1bpp& band = ops[i].op == TIFFOP_HEADER ? header : footer;
@@ -38,34 +81,33 @@ int group4road(const char* input, const std::u16string& temp, const tiffop_s* op
             return 0;
         }
     }
-    if (!page.CreateBitmapFromTiff(input)) {
+    if (!page.open(input)) {
         progress(page.GetErrorMsg());
         return 0;
     }
-    const int pages = pagecount(input);
+    enginecursor engine;
+    engine.open(input);
     const std::string out = w32::text::utf16ToUtf8(temp);
-    int written = 0;
-    for (bool first = true;; first = false) {
-        // A band that does not fit the page is reported and left off.
-        if (!page.Superimpose(header, IBitmap1bpp::Top)) progress(page.GetErrorMsg());
-        if (!page.Superimpose(footer, IBitmap1bpp::Bottom)) progress(page.GetErrorMsg());
-        if (first) {
-            if (!page.SaveAsTiff(out.c_str(), kGroup4)) {
-                progress(page.GetErrorMsg());
-                return 0;
-            }
-        } else if (!page.SaveAsTiff_NextPage(kGroup4)) {
-            // A page left out is a fax lost: the run fails.
+    int index = 0;
+    do {
+        // A page that cannot be read is a fax lost: the run fails.
+        if (!page.read(engine, index)) {
             progress(page.GetErrorMsg());
             return 0;
         }
-        ++written;
-        if (!page.CreateBitmapFromTiff_NextPage()) break;
-    }
-    // Every page of the input, or the run fails (a page that could not be
-    // read ends the walk early). The page object closes the output when it
-    // goes, before the rename.
-    return written == pages ? 1 : 0;
+        // A band that does not fit the page is reported and left off.
+        if (!page.Superimpose(header, IBitmap1bpp::Top)) progress(page.GetErrorMsg());
+        if (!page.Superimpose(footer, IBitmap1bpp::Bottom)) progress(page.GetErrorMsg());
+        if (!(index == 0 ? page.SaveAsTiff(out.c_str(), kGroup4) : page.SaveAsTiff_NextPage(kGroup4))) {
+            progress(page.GetErrorMsg());
+            return 0;
+        }
+        ++index;
+    } while (page.next());
+    // Every page of the input, or the run fails (a directory that could not
+    // be read ends the walk early). The page object closes the output when
+    // it goes, before the rename.
+    return page.ended() ? 1 : 0;
 }
 
 }  // namespace bxpages

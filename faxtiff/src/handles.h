@@ -49,8 +49,9 @@ struct tifffile_s {
     int eolbitorder = 0, eolcounted = 0;
     int linedata = 0;  // coded bits since the last EOL: the EOL that ends them ends a line
     int acceptg4 = 0;
-    // How the current page read is coded (Compression, T4Options).
-    std::uint16_t compression = 0, t4options = 0;
+    // How the current page read is coded (Compression, T4Options), and
+    // which colour its zero bits are (PhotometricInterpretation).
+    std::uint16_t compression = 0, t4options = 0, photometric = 0;
 
     // Beyond the classic state: what a created file needs to be removed
     // when its data did not reach it, the trailing fill held back by

@@ -113,31 +113,6 @@ bool writefaxpage(TIFF* out, const tiffpagereader_c& reader, int option) {
     return TIFFWriteDirectory(out) == 1;
 }
 
-// The input's engine handle moved to page `index` (from 0); -1 when the
-// engine cannot reach it.
-struct enginecursor {
-    int handle = -1;
-    int page = -1;
-    tiffpageinfo_s info{};
-    ~enginecursor() {
-        if (handle >= 0) tiffCloseFile(handle);
-    }
-    bool seek(int index) {
-        if (handle < 0) return false;
-        if (page > index) page = -1;
-        while (page < index) {
-            const int r = page < 0 ? tiffFindFirstPage(handle, &info) : tiffFindNextPage(handle, &info);
-            if (r != 0) {
-                tiffCloseFile(handle);
-                handle = -1;
-                return false;
-            }
-            ++page;
-        }
-        return true;
-    }
-};
-
 int countdirectories(const char* path) {
     TIFF* t = opentiffread(path);
     if (!t) return 0;
@@ -149,6 +124,44 @@ int countdirectories(const char* path) {
 }
 
 }  // namespace
+
+enginecursor::~enginecursor() {
+    if (handle >= 0) tiffCloseFile(handle);
+}
+
+bool enginecursor::open(const char* path) {
+    if (tiffOpenFile(path, &handle) != 0) {
+        handle = -1;
+        return false;
+    }
+    setacceptg4(handle, 1);
+    return true;
+}
+
+bool enginecursor::seek(int index) {
+    if (handle < 0) return false;
+    if (page > index) page = -1;
+    while (page < index) {
+        const int r = page < 0 ? tiffFindFirstPage(handle, &info) : tiffFindNextPage(handle, &info);
+        if (r != 0) {
+            tiffCloseFile(handle);
+            handle = -1;
+            return false;
+        }
+        ++page;
+    }
+    return true;
+}
+
+bool enginepage(TIFF* in, enginecursor& engine, int index) {
+    std::uint16_t compression = 0, bits = 1;
+    std::uint32_t width = 0;
+    TIFFGetField(in, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetFieldDefaulted(in, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetField(in, TIFFTAG_IMAGEWIDTH, &width);
+    return (compression == COMPRESSION_CCITTFAX3 || compression == COMPRESSION_CCITTFAX4) && bits == 1 &&
+           width == kFaxPixels && engine.seek(index) && engine.info.compression == compression;
+}
 
 int mixedroad(processrun_s& run, const std::u16string& temp) {
     for (int i = 0; i < kMaxInputs && run.inputs[i]; ++i)
@@ -164,20 +177,13 @@ int mixedroad(processrun_s& run, const std::u16string& temp) {
         std::error_code ec;
         const std::uint64_t filesize = std::filesystem::file_size(w32::text::ansiToUtf8(run.inputs[i]), ec);
         enginecursor engine;
-        if (tiffOpenFile(run.inputs[i], &engine.handle) != 0) engine.handle = -1;
-        else setacceptg4(engine.handle, 1);
+        engine.open(run.inputs[i]);
         int index = 0;
         do {
             run.progress("loading page...");
             ++run.pageno;
-            std::uint16_t compression = 0, bits = 1;
-            std::uint32_t width = 0;
-            TIFFGetField(in, TIFFTAG_COMPRESSION, &compression);
-            TIFFGetFieldDefaulted(in, TIFFTAG_BITSPERSAMPLE, &bits);
-            TIFFGetField(in, TIFFTAG_IMAGEWIDTH, &width);
             bool ok;
-            if ((compression == COMPRESSION_CCITTFAX3 || compression == COMPRESSION_CCITTFAX4) && bits == 1 &&
-                width == kFaxPixels && engine.seek(index) && engine.info.compression == compression) {
+            if (enginepage(in, engine, index)) {
                 tiffpagereader_c reader;
                 reader.bind(engine.handle, slot(engine.handle));
                 if (!reader.decodepage()) {

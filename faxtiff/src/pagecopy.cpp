@@ -71,6 +71,7 @@ tiffpageinfo_s writtenpageinfo(const tiffpageinfo_s& input) {
     d.width = 1728;
     d.compression = 3;
     d.t4options = static_cast<std::uint16_t>((d.t4options & ~3u) | 4u);
+    d.photometric = 0;  // the page reader gives every page white as set bits
     return d;
 }
 

@@ -70,7 +70,8 @@ private:
 
 // The description of a page written by the line coder from an input page:
 // the input's, with what the written data has: fill order 2, 1728 pixels,
-// compression 3, one-dimensional coding with fill bits before each EOL.
+// compression 3, one-dimensional coding with fill bits before each EOL,
+// white as zero bits.
 tiffpageinfo_s writtenpageinfo(const tiffpageinfo_s& input);
 
 // Codes n white page-buffer lines onto the page being written: n lines on a

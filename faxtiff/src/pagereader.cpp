@@ -19,6 +19,7 @@ void tiffpagereader_c::reset() {
     handle_ = -1;
     lsbfirst_ = 1;
     needsync_ = 1;
+    invert_ = false;
     noeol_ = false;
     stripwise_ = false;
     emptyeols_ = 0;
@@ -49,6 +50,7 @@ void tiffpagereader_c::bind(int handle, tifffile_s* file) {
     handle_ = handle;
     file_ = file;
     lsbfirst_ = file && file->fillorder == 2 ? 1 : 0;
+    invert_ = file && file->photometric == 1;
     // Lines are 1728 pixels: a page of another width (0 is a page without
     // the tag, which the engine takes as a fax page) would be widened.
     if (file && file->width != kFaxPixels && file->width != 0) {
@@ -116,6 +118,13 @@ bool tiffpagereader_c::next(const std::uint8_t*& p, const std::uint8_t*& end) {
 }
 
 int tiffpagereader_c::readline(std::uint8_t* out, int size) {
+    const int n = codedline(out, size);
+    if (n == kFaxLineBytes && invert_)
+        for (int i = 0; i < kFaxLineBytes; ++i) out[i] = static_cast<std::uint8_t>(~out[i]);
+    return n;
+}
+
+int tiffpagereader_c::codedline(std::uint8_t* out, int size) {
     if (!out || size < kFaxLineBytes || !file_ || failed_ || ended_) return 0;
     if (codecstate_) return codecline(out);
     if (needsync_) {

@@ -1,7 +1,9 @@
 // tiffpagereader_c: turns the coded data of a handle's current page into
 // lines of 216 bytes (1728 pixels, most significant bit first, set bit
 // white), one at a time or the whole page into a page buffer held at fine
-// resolution (a normal page's lines are stored twice).
+// resolution (a normal page's lines are stored twice). A page whose zero
+// bits are black (PhotometricInterpretation 1) is turned round, so that its
+// lines look as libtiff shows them.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +30,10 @@ public:
     // Chooses the bit order after bind, whatever the page's FillOrder says
     // (recovery of files whose tag is wrong).
     void setlsbfirst(int on) { lsbfirst_ = on ? 1 : 0; }
+    // After bind: the lines as coded, white runs as set bits, whatever the
+    // page's photometric interpretation (for callers that keep it beside
+    // them).
+    void keepcoding() { invert_ = false; }
 
     // Decodes the next line into out (at least 216 bytes): 216, or 0 at the
     // end of the page or when no further line can be decoded. Pages that are
@@ -65,6 +71,8 @@ public:
 private:
     // A page buffer of lines plus 10 spare lines.
     bool allocatelines(int lines, bool whiten);
+    // readline's line as the page codes it, white runs as set bits.
+    int codedline(std::uint8_t* out, int size);
     int codecline(std::uint8_t* out);
     // True when the bound page's data reads whole as lines without EOLs,
     // strip by strip; starts the page's data again either way.
@@ -83,6 +91,7 @@ private:
     int handle_ = -1;
     int lsbfirst_ = 1;
     int needsync_ = 1;
+    bool invert_ = false;    // the page's zero bits are black
     bool noeol_ = false;     // the page's lines carry no EOL
     bool stripwise_ = false; // the data ends at each strip's end (lines without EOLs)
     int emptyeols_ = 0;      // EOLs in a row with no coded bits before them

@@ -3,8 +3,11 @@
 // their strips and tags) and the Group 4 road (bitmap classes).
 #pragma once
 
+#include <tiffio.h>
+
 #include <string>
 
+#include "faxtiff/bxpages.h"
 #include "faxtiff/process.h"
 #include "pagereader.h"
 
@@ -32,6 +35,25 @@ void runoperations(processrun_s& run, tiffpagereader_c* reader, int yres, bool a
 int faxroad(processrun_s& run, const std::u16string& temp);
 int mixedroad(processrun_s& run, const std::u16string& temp);
 int group4road(const char* input, const std::u16string& temp, const tiffop_s* ops, tiffprogress_f progress);
+
+// An engine handle of an input, moved to its page `index` (from 0) as
+// libtiff walks the same file; closed once the engine cannot reach a page.
+struct enginecursor {
+    int handle = -1;
+    int page = -1;
+    tiffpageinfo_s info{};
+    enginecursor() = default;
+    ~enginecursor();
+    enginecursor(const enginecursor&) = delete;
+    enginecursor& operator=(const enginecursor&) = delete;
+    bool open(const char* path);
+    bool seek(int index);
+};
+
+// True when libtiff's current directory of `in`, page `index` of the
+// input, is a fax page of 1728 pixels (Group 3 or Group 4) that the page
+// reader decodes, with `engine` moved to it.
+bool enginepage(TIFF* in, enginecursor& engine, int index);
 
 // True when a page of one of the inputs is not one-dimensional modified
 // Huffman (JPEG, two-dimensional Group 3, Group 4, ...): the mixed road.

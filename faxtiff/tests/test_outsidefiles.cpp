@@ -299,6 +299,131 @@ TEST_F(OutsideFiles, BigEndianFilesReadThroughEveryExport) {
     EXPECT_TRUE(linesof(in) == lines);
 }
 
+// Pages whose zero bits are black (PhotometricInterpretation 1), as Pillow
+// saves every Group 3 and Group 4 page: every export reads them as libtiff
+// shows them, and so does the merge of several files (the mixed road for
+// Group 4 pages).
+TEST_F(OutsideFiles, MinIsBlackPagesReadAsLibtiffShowsThem) {
+    const std::vector<Line> lines = faxtest::randompage(120, 31);
+    std::string raw;
+    for (const auto& l : lines) raw.append(l.begin(), l.end());
+    const std::string rawpath = box.path("page.raw"), made = box.path("made.tif");
+    ASSERT_TRUE(faxtest::writefile(rawpath, raw));
+    // Pillow's raw 1-bit rows are set bit white, as the lines are.
+    const std::string pillow =
+        "/usr/bin/python3 -c \"import sys; from PIL import Image; "
+        "Image.frombytes('1', (1728, 120), open(sys.argv[1], 'rb').read())"
+        ".save(sys.argv[2], compression=sys.argv[3], dpi=(204, 196))\" '" +
+        rawpath + "' '" + made + "' ";
+    for (const std::string compression : {"group3", "group4"}) {
+        SCOPED_TRACE(compression);
+        ASSERT_EQ(faxtest::run(pillow + compression), 0);
+        TIFF* t = TIFFOpen(made.c_str(), "r");
+        ASSERT_NE(t, nullptr);
+        std::uint16_t photometric = 0;
+        TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric);
+        TIFFClose(t);
+        ASSERT_EQ(photometric, PHOTOMETRIC_MINISBLACK);
+        ASSERT_TRUE(linesof(made) == lines);
+        const std::string bytes = faxtest::readfile(made);
+        std::filesystem::remove(made);
+        // Recovery takes modified Huffman pages only.
+        everyroadkeeps(bytes, lines, compression == "group3");
+
+        const std::string in = path("in.tif"), out = path("out.tif");
+        ASSERT_TRUE(faxtest::writefile(in, bytes));
+        const char* inputs[] = {in.c_str(), in.c_str(), nullptr};
+        const tiffop_s ops[] = {{TIFFOP_END, 0}};
+        ASSERT_EQ(tiffProcessEx(inputs, out.c_str(), ops, 1, nullptr), 1);
+        std::vector<Line> twice = lines;
+        twice.insert(twice.end(), lines.begin(), lines.end());
+        EXPECT_TRUE(linesof(out) == twice);
+        std::filesystem::remove(out);
+    }
+}
+
+// Processing a file whose first page is Group 4 reads every page as the
+// other roads do: a page whose strip does not decode fails the run (at a
+// fax page's width and at another), and a modified Huffman page without
+// EOLs after it keeps its lines.
+TEST_F(OutsideFiles, Group4ProcessingReadsEveryPageOrFails) {
+    const tiffop_s ops[] = {{TIFFOP_END, 0}};
+    const std::string in = path("in.tif"), out = path("out.tif"), made = path("made.tif");
+    for (const int width : {1728, 2480}) {
+        SCOPED_TRACE(width);
+        std::vector<Line> lines = faxtest::randompage(120, 17);
+        for (auto& l : lines) l.resize(static_cast<std::size_t>(width / 8), 0xFF);
+        FaxSpec g4;
+        g4.width = width;
+        g4.compression = COMPRESSION_CCITTFAX4;
+        g4.rowsperstrip = 40;
+        ASSERT_TRUE(writefax(made, lines, g4));
+        auto strips = faxtest::rawstrips(made, 0);
+        std::filesystem::remove(made);
+        ASSERT_EQ(strips.size(), 3u);
+        for (const bool zeroed : {false, true}) {
+            SCOPED_TRACE(zeroed);
+            if (zeroed) strips[1].assign(strips[1].size(), '\0');
+            faxtest::TiffBuilder b;
+            std::string offsets, counts;
+            for (const auto& strip : strips) {
+                const std::uint32_t at = b.blob(strip), n = static_cast<std::uint32_t>(strip.size());
+                offsets.append(reinterpret_cast<const char*>(&at), 4);
+                counts.append(reinterpret_cast<const char*>(&n), 4);
+            }
+            const std::uint32_t offsetsat = b.blob(offsets), countsat = b.blob(counts);
+            b.directory({{256, 3, 1, static_cast<std::uint32_t>(width)}, {257, 3, 1, 120}, {258, 3, 1, 1},
+                         {259, 3, 1, 4}, {262, 3, 1, 0}, {266, 3, 1, 2}, {273, 4, 3, offsetsat}, {278, 3, 1, 40},
+                         {279, 4, 3, countsat}});
+            ASSERT_TRUE(faxtest::writefile(in, b.bytes()));
+            if (!zeroed) {
+                ASSERT_EQ(tiffProcess(in.c_str(), out.c_str(), ops, 1, nullptr), 1);
+                const auto got = faxtest::readwithlibtiff(out);
+                ASSERT_EQ(got.size(), 1u);
+                EXPECT_EQ(got[0].width, width);
+                EXPECT_EQ(got[0].height, 120);
+                // libtiff's lines as the helper gives them: their first 1728 pixels.
+                std::vector<Line> want;
+                for (const auto& l : lines) want.emplace_back(l.begin(), l.begin() + 216);
+                EXPECT_TRUE(got[0].lines == want);
+                std::filesystem::remove(out);
+                continue;
+            }
+            EXPECT_EQ(tiffProcess(in.c_str(), out.c_str(), ops, 1, nullptr), 0);
+            EXPECT_EQ(faxtest::readfile(in), b.bytes());
+            EXPECT_EQ(files(), std::vector<std::string>{"in.tif"});
+        }
+        std::filesystem::remove(in);
+    }
+
+    // A Group 4 page, then one without EOLs.
+    const std::vector<Line> first = faxtest::randompage(80, 3), second = faxtest::randompage(90, 4);
+    FaxSpec g4, noeol;
+    g4.compression = COMPRESSION_CCITTFAX4;
+    noeol.faxmode = FAXMODE_NORTC | FAXMODE_NOEOL;
+    noeol.t4options = 0;
+    faxtest::TiffBuilder b;
+    for (const auto& [lines, spec] : {std::pair{&first, g4}, std::pair{&second, noeol}}) {
+        ASSERT_TRUE(writefax(made, *lines, spec));
+        const auto strips = faxtest::rawstrips(made, 0);
+        std::filesystem::remove(made);
+        ASSERT_EQ(strips.size(), 1u);
+        const auto rows = static_cast<std::uint32_t>(lines->size());
+        const std::uint32_t at = b.blob(strips[0]), yres = b.rational(196, 1);
+        std::vector<faxtest::TiffBuilder::Entry> entries = {
+            {256, 3, 1, 1728}, {257, 3, 1, rows}, {258, 3, 1, 1}, {259, 3, 1, static_cast<std::uint32_t>(spec.compression)},
+            {262, 3, 1, 0},    {266, 3, 1, 2},    {273, 4, 1, at}, {278, 3, 1, rows},
+            {279, 4, 1, static_cast<std::uint32_t>(strips[0].size())}, {283, 5, 1, yres}};
+        if (spec.compression == COMPRESSION_CCITTFAX3) entries.push_back({292, 4, 1, 0});
+        b.directory(entries);
+    }
+    ASSERT_TRUE(faxtest::writefile(in, b.bytes()));
+    ASSERT_EQ(tiffProcess(in.c_str(), out.c_str(), ops, 1, nullptr), 1);
+    std::vector<Line> both = first;
+    both.insert(both.end(), second.begin(), second.end());
+    EXPECT_TRUE(linesof(out) == both);
+}
+
 // A tag given twice counts as its first entry says, as libtiff reads it:
 // unstripify rewrites the page at the width libtiff gives it.
 TEST_F(OutsideFiles, ATagGivenTwiceCountsOnce) {

@@ -204,11 +204,12 @@ protected:
     // Nearest-neighbour scaling of the pixel rows into out (width x height,
     // rows of (width + 31) / 32 x 4 bytes); lets PixelsBuffer's texts through.
     void Scale(unsigned char* out, long width, long height);
+    // The headers of a width x height bitmap, without resolution.
+    void fillheaders(long width, long height);
+    // The resolution of tifin_'s current page into the info header.
+    void readresolution();
 
     TIFF* tifin_ = nullptr;
-
-private:
-    void fillheaders(long width, long height);
 };
 
 // A 1-bit pixel cursor over a caller's buffer (rows of (width + 31) / 32 x 4
