@@ -170,6 +170,11 @@ TEST_F(Purge, RemovesWhatTheFilterMade) {
     makeDir(old, u, g, 0700);
     makeFile(old + "/x", u, g);
     makeFile(ct + "/d00012-001", 0, g);  // a job's file of cupsd
+    // Not the filter's: a folder of another member of group lp.
+    const uid_t v = ulvtest::kOtherUid;
+    const std::string others = ct + "/ulv-" + std::to_string(v);
+    makeDir(others, v, g, 0700);
+    makeFile(others + "/mine", v, g);
     const std::string scratch = box_.path("scratch");
     ASSERT_EQ(mkdir(scratch.c_str(), 0700), 0);
     // The logs the set-up helpers and the backend write as root go too.
@@ -187,6 +192,7 @@ TEST_F(Purge, RemovesWhatTheFilterMade) {
     EXPECT_FALSE(exists(ct + "/.cache"));
     EXPECT_FALSE(exists(old));
     EXPECT_EQ(ulvtest::readFile(ct + "/d00012-001"), "data");
+    EXPECT_EQ(ulvtest::readFile(others + "/mine"), "data");
 
     // An older backend's log folder, root's alone, goes as well.
     makeDir(ct + "/.local", 0, 0, 0700);
