@@ -152,13 +152,17 @@ cups_state() {
 state=/var/lib/ulvfax
 setuplog=/var/log/ulvfax-setup.log
 prnlog=/var/log/ulvfax-printer_install.ulv_log.txt
+hlplog=/var/log/ulvfax-bxsetuphlp.ulv_log.txt
+drvlog=/var/log/ulvfax-bxp_drv.txt
+rootlogs=/root/.local/share/ulv/log
 # What a road leaves when it fails goes before the next one and at the end.
 leftovers() {
     if dpkg -s ulvfax > /dev/null 2>&1; then dpkg -P ulvfax > /dev/null 2>&1 || true; fi
     if [ -n "$cupspid" ] && lpstat -v Brevonix 2> /dev/null | grep -q ': bxfax:'; then
         lpadmin -x Brevonix 2> /dev/null || true
     fi
-    rm -rf "$prog" "$state" "$setuplog" "$prnlog" "${prnlog%.txt}.bak"
+    rm -rf "$prog" "$state" "$setuplog" "$prnlog" "${prnlog%.txt}.bak" "$hlplog" "${hlplog%.txt}.bak" \
+        "$drvlog" "${drvlog%.txt}.bak"
 }
 cleanup() {
     leftovers
@@ -178,6 +182,8 @@ chmod 0755 "$work/bin/systemd-tmpfiles"
 
 install_step() {  # install_step CUPS
     cups_state "$1"
+    hadrootlogs=no
+    [ ! -e "$rootlogs" ] || hadrootlogs=yes
     : > "$work/tmpfiles-calls"
     check "$road: dpkg -i with dependencies" sh -c "PATH='$work/bin':\$PATH; export PATH
         { dpkg -i '$deb' || apt-get install -y -q -f; } > '$work/out' 2>&1"
@@ -249,11 +255,16 @@ purge_step() {  # purge_step CUPS PRINTER-LEFT HOLD-RUNTIME
         check "$road: CUPS back: the printer left is listed" lpstat -v Brevonix
         check "$road: CUPS back: the told command deletes it" lpadmin -x Brevonix
         check "$road: CUPS back: printer gone" sh -c "! lpstat -v Brevonix"
-        rm -rf "$state" "$setuplog" "$prnlog" "${prnlog%.txt}.bak"  # what the administrator deletes then
+        # what the administrator deletes then
+        rm -rf "$state" "$setuplog" "$prnlog" "${prnlog%.txt}.bak" "$hlplog" "${hlplog%.txt}.bak" \
+            "$drvlog" "${drvlog%.txt}.bak"
     else
         [ "$1" = down ] || check "$road: purged: printer gone" sh -c "! lpstat -v Brevonix"
-        check "$road: purged: set-up state and logs gone" test ! -e "$state" -a ! -e "$setuplog" -a ! -e "$prnlog"
+        check "$road: purged: set-up state and logs gone" \
+            test ! -e "$state" -a ! -e "$setuplog" -a ! -e "$prnlog" -a ! -e "$hlplog" -a ! -e "$drvlog"
     fi
+    # The helpers log beside the package's other logs, never under root's home.
+    [ "$hadrootlogs" = yes ] || check "$road: purged: no log folder left under root's home" test ! -e "$rootlogs"
 }
 
 # install remove purge

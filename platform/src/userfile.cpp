@@ -35,6 +35,7 @@
 #include "descriptor_names.h"
 #include "own_lock.h"
 #include "path_parts.h"
+#include "pipe_signal.h"
 #include "w32/error.h"
 #include "w32/folders.h"
 #include "w32/startfds.h"
@@ -248,37 +249,6 @@ bool writeStream(int fd, const char* data, std::size_t size, unsigned waitMs) {
     }
     return true;
 }
-
-// Writes to a FIFO or pipe whose reader went away fail with EPIPE instead of
-// ending the process: SIGPIPE is held for this thread while it writes, and
-// one that was raised meanwhile is taken before it is let through.
-class PipeSignalHold {
-public:
-    PipeSignalHold() {
-        sigset_t pipe;
-        sigemptyset(&pipe);
-        sigaddset(&pipe, SIGPIPE);
-        sigset_t pending;
-        sigpending(&pending);
-        wasPending_ = sigismember(&pending, SIGPIPE) == 1;
-        pthread_sigmask(SIG_BLOCK, &pipe, &old_);
-    }
-    ~PipeSignalHold() {
-        if (!wasPending_) {
-            sigset_t pipe;
-            sigemptyset(&pipe);
-            sigaddset(&pipe, SIGPIPE);
-            const timespec none{0, 0};
-            while (sigtimedwait(&pipe, nullptr, &none) > 0) {
-            }
-        }
-        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
-    }
-
-private:
-    sigset_t old_{};
-    bool wasPending_ = false;
-};
 
 thread_local std::string lastFailureText;
 
@@ -917,7 +887,7 @@ bool Target::placeStream() {
     if (::fstat(work.fd, &ws) != 0) return fail(Fault::failed, errorFor(errno), std::strerror(errno));
     bool good;
     {
-        PipeSignalHold hold;
+        detail::PipeSignalHold hold;
         good = copyRange(work.fd, fd.fd, 0, ws.st_size, true);
     }
     const int f = fd.release();

@@ -2,12 +2,14 @@
 // always, another name only when its file is the regular file or FIFO that
 // descriptor 1 is; a character device on descriptor 1 only by those names.
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
+#include <sys/wait.h>
 
 #include "sandbox.h"
 #include "w32/stdstreams.h"
@@ -90,6 +92,36 @@ TEST(StandardOutput, ByNameAndByFile) {
         EXPECT_TRUE(isStandardOutput("/dev/stdout"));
     }
     close(null);
+}
+
+// A library's line on standard error neither ends its host when nobody
+// reads it any more (SIGPIPE at its default) nor waits on for a reader that
+// lets the pipe fill: the line is given up, the host goes on.
+TEST(StandardError, WriteErrorSurvivesAGoneOrStuckReader) {
+    for (const bool gone : {true, false}) {
+        SCOPED_TRACE(gone ? "reader gone" : "pipe full");
+        int pipefd[2];
+        ASSERT_EQ(pipe(pipefd), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            signal(SIGPIPE, SIG_DFL);
+            dup2(pipefd[1], STDERR_FILENO);
+            close(pipefd[0]);
+            close(pipefd[1]);
+            const std::string line(4096, 'x');
+            bool refused = false;
+            for (int i = 0; i < 64 && !refused; ++i) refused = !w32::stdstreams::writeError(line);
+            _exit(refused ? 0 : 1);
+        }
+        close(pipefd[1]);
+        if (gone) close(pipefd[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (!gone) close(pipefd[0]);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
 }
 
 }  // namespace

@@ -268,6 +268,28 @@ TEST_F(FaxPrinter, TwoDocumentsMakeOneFile) {
     EXPECT_EQ(pages.size(), 3u);
 }
 
+// The filter (as lp) and the backend (as root) each log into a log of its
+// own: cupsd gives both the same HOME, where the filter's log is lp's file,
+// which root refuses.
+TEST_F(FaxPrinter, FilterAndBackendRowsReachTheirLogs) {
+    ASSERT_TRUE(pctest::setDword(true, u"Software\\ULV FAX & VOICE\\Brevonix\\Config", u"debug", 1));
+    std::string bytes;
+    std::vector<FaxPage> pages;
+    ASSERT_TRUE(printOne({pdf("logged.pdf", 1, 595, 842)}, bytes, pages));
+    const std::string filterLog = box_.path("cups") + "/spool/tmp/.local/share/ulv/log/bxp_drv.txt";
+    const std::string backendLog = box_.path("root") + "/var/log/ulvfax-bxp_drv.txt";
+    const std::string filter = ulvtest::readFile(filterLog), backend = ulvtest::readFile(backendLog);
+    EXPECT_NE(filter.find("\"rastertobxk: 1 page(s) done\""), std::string::npos) << filter;
+    EXPECT_EQ(filter.find("CreateNewJob"), std::string::npos) << filter;
+    EXPECT_NE(backend.find("\"CreateNewJob: created image file["), std::string::npos) << backend;
+    EXPECT_NE(backend.find("\"bxfax: announced to server"), std::string::npos) << backend;
+    EXPECT_EQ(backend.find("rastertobxk"), std::string::npos) << backend;
+    struct stat st {};
+    ASSERT_EQ(stat(backendLog.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
 TEST_F(FaxPrinter, RefusedJobsLeaveNothing) {
     std::string out;
     // A PDF sent raw skips the filters: the backend refuses it.

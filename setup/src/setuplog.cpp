@@ -1,9 +1,13 @@
 #include "setuplog.h"
 
+#include <unistd.h>
+
 #include <cstdarg>
 #include <mutex>
 
+#include "ulvlog/log_config.h"
 #include "ulvlog/ulvlog.h"
+#include "w32/folders.h"
 #include "w32/format.h"
 #include "w32/text.h"
 
@@ -46,8 +50,15 @@ void openlocked(holder& s) {
     s.tried = true;
     if (s.log) return;
     ulv_log_c* log = nullptr;
-    if (ulvlog_start_ex_w(&log, u"%source;%csvlogname;%locking;%csvlimit", u"bxsetuphlp", u"bxsetuphlp", 1,
-                          0x500000))
+    // The machine's owner (root, in the package's maintainer scripts) logs
+    // beside the package's other logs, not into a folder it would make under
+    // its home; anyone else into the user's own log folder.
+    const bool machine = w32::folders::isMachineOwner(geteuid());
+    const std::string path = machine ? ulv_log_config_c::machinelogfolder() + "/" + kMachineLogFileName : "";
+    if (machine ? ulvlog_start_ex(&log, "%source;%csvlogpath;%locking;%csvlimit", "bxsetuphlp", path.c_str(), 1,
+                                  0x500000)
+                : ulvlog_start_ex_w(&log, u"%source;%csvlogname;%locking;%csvlimit", u"bxsetuphlp", u"bxsetuphlp", 1,
+                                    0x500000))
         s.log = log;
     static stopper once;
 }

@@ -2,6 +2,8 @@
 // 1, limit 5,242,880 bytes, through the logging library) and the installer
 // log of the session that runs a custom action. Every operation does
 // nothing while no log is open; texts follow the Windows printf rules.
+// The machine's owner's module log is kMachineLogFileName in the machine's
+// log folder; anyone else's is "bxsetuphlp" in the user's log folder.
 #pragma once
 
 #include <functional>
@@ -11,6 +13,8 @@
 #include "w32/types.h"
 
 namespace bxsetup {
+
+inline constexpr const char* kMachineLogFileName = "ulvfax-bxsetuphlp.ulv_log.txt";
 
 void logopen();
 void logstop();

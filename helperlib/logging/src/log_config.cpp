@@ -68,6 +68,12 @@ std::u16string ulv_log_config_c::defaultlogfolder() {
     return w32::text::utf8ToUtf16(folder);
 }
 
+std::string ulv_log_config_c::machinelogfolder() {
+    std::string folder = w32::folders::machinePath("var/log");
+    w32::folders::makeDirs(folder, 0755);
+    return folder;
+}
+
 std::u16string ulv_log_config_c::settingsFolder() const {
     return productDirectory_.empty() ? modulefolder() : productDirectory_;
 }

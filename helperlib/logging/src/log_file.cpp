@@ -16,6 +16,7 @@
 #include "w32/file.h"
 #include "w32/mapping.h"
 #include "w32/process.h"
+#include "w32/stdstreams.h"
 #include "w32/sync.h"
 #include "w32/text.h"
 #include "w32/time.h"
@@ -192,11 +193,24 @@ void ulv_log_file::unlockrows(bool exclusive, bool held) {
 
 // ---- writing ---------------------------------------------------------------
 
+HANDLE ulv_log_file::openlogforrows(DWORD access) {
+    std::string refusal;
+    HANDLE h = ulvlog::openlogfile(pathUtf8_, access, w32::OPEN_ALWAYS, &refusal);
+    if (h != INVALID_HANDLE_VALUE || refusal.empty() || refusalSaid_.exchange(true)) return h;
+    // Without a word the program's rows would go nowhere. The error stays
+    // the caller's to read.
+    const DWORD error = w32::GetLastError();
+    w32::stdstreams::writeError("ulvlog: the log " + pathUtf8_ + " is refused, its rows are not written: " + refusal +
+                                "\n");
+    w32::SetLastError(error);
+    return h;
+}
+
 bool ulv_log_file::openlog() {
     if (file_.load() != INVALID_HANDLE_VALUE) return true;
     std::lock_guard<std::mutex> guard(openLock_);
     if (file_.load() != INVALID_HANDLE_VALUE) return true;
-    HANDLE h = ulvlog::openlogfile(pathUtf8_, w32::GENERIC_READ | w32::FILE_APPEND_DATA, w32::OPEN_ALWAYS);
+    HANDLE h = openlogforrows(w32::GENERIC_READ | w32::FILE_APPEND_DATA);
     if (h == INVALID_HANDLE_VALUE) return false;
     // The header goes into an empty file once, also when another process
     // opens the same new file at the same moment.

@@ -68,7 +68,7 @@ HANDLE ulv_log_file::openmailslot() {
 int ulv_log_file::askservice() { return ulvlog::service::queryservice(path_); }
 
 void ulv_log_file::writerowdirect(const w32::SYSTEMTIME& time, DWORD pid, DWORD tid, const std::u16string& text) {
-    HANDLE h = ulvlog::openlogfile(pathUtf8_, w32::FILE_APPEND_DATA, w32::OPEN_ALWAYS);
+    HANDLE h = openlogforrows(w32::FILE_APPEND_DATA);
     if (h == INVALID_HANDLE_VALUE) return;
     std::string bytes = w32::text::utf16ToUtf8(ulvlog::formatrow(time, 1, pid, tid, 0, source_, text));
     bool held = ulvlog::lockfilebyte(h, false);

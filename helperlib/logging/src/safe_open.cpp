@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <string>
 
 #include "w32/error.h"
 #include "w32/file.h"
@@ -62,15 +63,21 @@ bool plainfile(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_nlin
 
 }  // namespace
 
-w32::HANDLE openlogfile(const std::string& path, w32::DWORD access, w32::DWORD disposition) {
+w32::HANDLE openlogfile(const std::string& path, w32::DWORD access, w32::DWORD disposition, std::string* refusal) {
     const bool privileged = geteuid() == 0;
     struct stat before {};
     if (privileged) {
         w32::DWORD refused = reachedwithoutlinks(folderpart(path));
+        if (refused == w32::ERROR_ACCESS_DENIED && refusal) *refusal = "a symbolic link on the way to its folder";
         const bool exists = !refused && lstat(path.c_str(), &before) == 0;
         // Nor is another user's file its log: that user could hold its lock
         // bytes and share records, and would read every row.
-        if (exists && (!plainfile(before) || before.st_uid != geteuid())) refused = w32::ERROR_ACCESS_DENIED;
+        if (exists && (!plainfile(before) || before.st_uid != geteuid())) {
+            refused = w32::ERROR_ACCESS_DENIED;
+            if (refusal)
+                *refusal = !plainfile(before) ? "not a plain file of one name (a link, a folder, a device or a hard link)"
+                                              : "the file is another user's (uid " + std::to_string(before.st_uid) + ")";
+        }
         if (refused) {
             w32::SetLastError(refused);
             return w32::INVALID_HANDLE_VALUE;
@@ -93,6 +100,7 @@ w32::HANDLE openlogfile(const std::string& path, w32::DWORD access, w32::DWORD d
     if (!object || fstat(object->fd(), &st) != 0 ||
         (privileged && (lstat(path.c_str(), &now) != 0 || !plainfile(now) || now.st_dev != st.st_dev ||
                         now.st_ino != st.st_ino || st.st_uid != geteuid()))) {
+        if (refusal && object) *refusal = "the file was replaced while it was opened";
         w32::CloseHandle(h);
         w32::SetLastError(w32::ERROR_ACCESS_DENIED);
         return w32::INVALID_HANDLE_VALUE;

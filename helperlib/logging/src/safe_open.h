@@ -16,8 +16,10 @@ namespace ulvlog {
 // makes has mode 0600; one of its
 // own that others may open is narrowed to the owner. For other writers a
 // file they own loses write access for others. INVALID_HANDLE_VALUE with the last error set on failure (access
-// denied for a refused link).
-w32::HANDLE openlogfile(const std::string& path, w32::DWORD access, w32::DWORD disposition);
+// denied for a refused link). A privileged writer's refusal also says why
+// in *refusal, when given (left as it was on any other failure).
+w32::HANDLE openlogfile(const std::string& path, w32::DWORD access, w32::DWORD disposition,
+                        std::string* refusal = nullptr);
 
 // A lock on one byte of the file far beyond any data (an OFD lock, so per
 // handle and released when its process dies): shared for rows, exclusive

@@ -1,4 +1,5 @@
 // The CSV file: header, rows, names and the earlier generation's format.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "foreignlock.h"
+#include "otheruser.h"
 #include "log_test.h"
 #include "ulvlog/log_context.h"
 #include "ulvlog/log_file.h"
@@ -333,6 +335,49 @@ TEST_F(ForeignHands, APrivilegedWriterRefusesALogAnotherUserMadeFirst) {
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count(),
               5000);
     EXPECT_EQ(readFile(file), "");
+}
+
+// A refused log does not drop the writer's rows without a word: it says so
+// once on standard error, with the reason, however many rows follow.
+TEST_F(ForeignHands, ARefusedLogIsSaidOnceWithWhy) {
+    ulvtest::writeFile(path("shared/keep"), "");
+    ASSERT_EQ(chmod(path("shared").c_str(), 01777), 0);
+    ASSERT_EQ(symlink(path("shared").c_str(), path("via").c_str()), 0);
+    const std::string foreign = path("shared/foreign.ulv_log.txt");
+    ASSERT_EQ(ulvtest::asOtherUser([&] {
+                  const int fd = open(foreign.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                  return fd >= 0 && close(fd) == 0 ? 0 : 1;
+              }),
+              0);
+    ASSERT_EQ(symlink(path("log/elsewhere.txt").c_str(), path("shared/linked.ulv_log.txt").c_str()), 0);
+    struct Case {
+        std::string file, why;
+    } cases[] = {
+        {foreign, "the file is another user's (uid " + std::to_string(ulvtest::kOtherUid) + ")"},
+        {path("shared/linked.ulv_log.txt"), "not a plain file of one name (a link, a folder, a device or a hard link)"},
+        {path("via/mine.ulv_log.txt"), "a symbolic link on the way to its folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string err = path("stderr.txt");
+        const int saved = dup(STDERR_FILENO);
+        const int to = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(to, 0);
+        ASSERT_EQ(dup2(to, STDERR_FILENO), STDERR_FILENO);
+        close(to);
+        ulv_log_c* log = startPath(c.file);
+        const int first = ulvlog_log(log, ULVLOG_ERROR, 1, nullptr, 0, "one");
+        const int second = ulvlog_log(log, ULVLOG_ERROR, 1, nullptr, 0, "two");
+        ulvlog_stop(log);
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+        EXPECT_EQ(first, 0);
+        EXPECT_EQ(second, 0);
+        EXPECT_EQ(readFile(err), "ulvlog: the log " + c.file + " is refused, its rows are not written: " + c.why + "\n");
+    }
+    EXPECT_EQ(readFile(foreign), "");
+    EXPECT_EQ(access(path("log/elsewhere.txt").c_str(), F_OK), -1);
+    EXPECT_EQ(access(path("shared/mine.ulv_log.txt").c_str(), F_OK), -1);
 }
 
 TEST_F(CsvFile, EarlierGenerationWritesLevelsAndHexDumps) {

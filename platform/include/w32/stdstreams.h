@@ -21,4 +21,10 @@ namespace w32::stdstreams {
 // -o /dev/null stays quiet when standard output is /dev/null too.
 ULV_API bool isStandardOutput(const std::string& name);
 
+// Writes text (one line, its newline included) to standard error for a
+// library that must not end or stall its host: at most a second's wait for
+// room, and a reader that went away costs an EPIPE, not a SIGPIPE. False
+// when it was not written whole.
+ULV_API bool writeError(const std::string& text);
+
 }  // namespace w32::stdstreams

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "ulvlog/log_config.h"
 #include "ulvlog/ulvlog.h"
 #include "w32/folders.h"
 
@@ -26,9 +27,7 @@ bool g_reported = false;
 // into the program folder: that belongs to the package.
 bool start(ulv_log_c** log) {
     if (w32::folders::isMachineOwner(geteuid())) {
-        const std::string folder = w32::folders::machinePath("var/log");
-        w32::folders::makeDirs(folder, 0755);
-        const std::string path = folder + "/" + kLogFileName;
+        const std::string path = ulv_log_config_c::machinelogfolder() + "/" + kLogFileName;
         return ulvlog_start_ex(log, "%Source; %CSV Log Path; %Log Level; %CSV Limit; %Locking", "printer_install",
                                path.c_str(), 3, 6553600, 1) != 0;
     }

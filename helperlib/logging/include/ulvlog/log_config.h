@@ -62,6 +62,10 @@ public:
     // program folder is read-only here, so the user's data folder
     // (userData()/log, created private on demand).
     static std::u16string defaultlogfolder();
+    // The machine's log folder (/var/log, $ULV_ROOT/var/log in a sandbox),
+    // made 0755 when missing: the machine owner's programs log there, never
+    // under a home that someone else (cupsd, sudo) chose for them.
+    static std::string machinelogfolder();
 
 private:
     std::u16string settingsFolder() const;

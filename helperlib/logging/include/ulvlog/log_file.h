@@ -28,6 +28,10 @@
 // Logs started with "%usefile" 0 hand each event to the logging service
 // (see service.h); while no service takes the log, error rows are appended
 // to the file directly and the other events are dropped.
+//
+// A privileged writer's log that the safe open refuses (another user's file
+// at its name, a link on the way) is said once on standard error, with the
+// reason; its rows are then dropped.
 #pragma once
 
 #include <atomic>
@@ -79,6 +83,8 @@ private:
     void createsharedobjects();
     void ensuresharedobjects();
     bool openlog();
+    // Opens the log file for the rows (null on failure), saying a refusal once.
+    w32::HANDLE openlogforrows(w32::DWORD access);
     void writerow(int type, int level, const void* data, w32::DWORD size, const std::u16string& text);
     void checksize();
     void rotate();
@@ -119,4 +125,5 @@ private:
     int rowsHolders_ = 0;
     bool rowsShared_ = false;  // the OFD shared lock is held for the holders
     std::mutex openLock_;
+    std::atomic<bool> refusalSaid_{false};
 };

@@ -9,9 +9,11 @@
 // not exist here, callers look the names up (w32::GetProcAddress).
 //
 // Contract of every form: 1 for success, 0 for failure, unless said
-// otherwise; nothing is thrown, nothing is reported elsewhere. A null log
-// argument means the process's default log. Formats follow the Windows
-// printf rules of w32/format.h (%s by the format's width, %S the other).
+// otherwise; nothing is thrown, nothing is reported elsewhere, but for one
+// line on standard error when a privileged writer's log is refused (see
+// log_file.h). A null log argument means the process's default log.
+// Formats follow the Windows printf rules of w32/format.h (%s by the
+// format's width, %S the other).
 //
 // Parameter lists: tokens separated by ';', compared after removing every
 // character but a-z, 0-9, '%' and ';' (after lower-casing), one value per

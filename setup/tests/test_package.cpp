@@ -1,0 +1,226 @@
+// The package's maintainer scripts and the helpers they run, as root: the
+// purge in a private mount namespace whose /etc, /var and /run are layers
+// over the machine's (every change stays in the namespace), with CUPS'
+// temporary folder in the test's sandbox as cupsd makes it (root:lp 1770).
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "otheruser.h"
+#include "sandbox.h"
+#include "setupfixture.h"
+#include "w32/folders.h"
+
+namespace {
+
+const std::string kPostrm = std::string(ULV_SOURCE_DIR) + "/setup/package/postrm";
+
+// Runs postrm purge in a private mount namespace: tmpfs on the scratch
+// folder, /etc and /var as overlays with their upper layers there, /run and
+// debconf's folder empty tmpfs. cupsTemp becomes CUPS' TempDir; `before`
+// runs first in the namespace, then the purge; its output and then "left
+// PATH" for each of `check` that is still there come back. Exit 99: the
+// namespace could not be made here.
+setuptest::run_result purgeInNamespace(const std::string& scratch, const std::string& cupsTemp,
+                                       const std::string& before, const std::vector<std::string>& check) {
+    std::string checks;
+    for (const auto& c : check) checks += " '" + c + "'";
+    const std::string script =
+        "set -e\n"
+        "s=$1\n"
+        "mount -t tmpfs ulvtest \"$s\" || exit 99\n"
+        "for d in etc var; do\n"
+        "  mkdir \"$s/$d\" \"$s/$d.work\"\n"
+        "  mount -t overlay ulvtest -o \"lowerdir=/$d,upperdir=$s/$d,workdir=$s/$d.work\" \"/$d\" || exit 99\n"
+        "done\n"
+        "mount -t tmpfs ulvtest /run || exit 99\n"
+        "if [ -d /usr/share/debconf ]; then mount -t tmpfs ulvtest /usr/share/debconf || exit 99; fi\n"
+        "mkdir -p /etc/cups\n"
+        "printf 'TempDir %s\\n' \"$2\" > /etc/cups/cups-files.conf\n" +
+        before +
+        "\nset +e\n"
+        "sh \"$3\" purge 2>&1\n"
+        "echo \"postrm exit $?\"\n"
+        "for f in" + checks + "; do if [ -e \"$f\" ] || [ -L \"$f\" ]; then echo \"left $f\"; fi; done\n";
+    return setuptest::run({"/usr/bin/unshare", "-m", "--propagation", "private", "/bin/sh", "-c", script, "sh", scratch,
+                           cupsTemp, kPostrm});
+}
+
+void makeDir(const std::string& path, uid_t uid, gid_t gid, mode_t mode) {
+    ASSERT_EQ(mkdir(path.c_str(), mode), 0) << path;
+    ASSERT_EQ(chown(path.c_str(), uid, gid), 0) << path;
+    ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
+}
+
+void makeFile(const std::string& path, uid_t uid, gid_t gid) {
+    ASSERT_TRUE(ulvtest::writeFile(path, "data"));
+    ASSERT_EQ(chown(path.c_str(), uid, gid), 0) << path;
+}
+
+void makeLink(const std::string& to, const std::string& at, uid_t uid, gid_t gid) {
+    ASSERT_EQ(symlink(to.c_str(), at.c_str()), 0) << at;
+    ASSERT_EQ(lchown(at.c_str(), uid, gid), 0) << at;
+}
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+}
+
+class Purge : public testing::Test {
+protected:
+    void SetUp() override {
+        if (geteuid() != 0) GTEST_SKIP() << "SKIPPED: the purge runs as root in a mount namespace";
+        const passwd* lp = getpwnam("lp");
+        if (!lp) GTEST_SKIP() << "SKIPPED: no user lp here";
+        lpUid_ = lp->pw_uid;
+        lpGid_ = lp->pw_gid;
+        ASSERT_EQ(chmod(box_.dir().c_str(), 0755), 0);
+        // Another user's data that lp's links may point at.
+        victim_ = box_.path("victim");
+        const uid_t v = ulvtest::kOtherUid;
+        makeDir(victim_, v, v, 0755);
+        for (const char* d : {"/.local", "/.local/share", "/.local/share/ulv", "/.cache", "/.cache/ulv"})
+            makeDir(victim_ + d, v, v, 0755);
+        makeFile(victim_ + "/.local/share/ulv/phonebook.pb", v, v);
+        makeFile(victim_ + "/.cache/ulv/cache.bin", v, v);
+    }
+
+    // A fresh CUPS temporary folder, made as cupsd makes it.
+    std::string cupsTemp(const std::string& name) {
+        const std::string spool = box_.path(name);
+        makeDir(spool, 0, lpGid_, 0710);
+        makeDir(spool + "/tmp", 0, lpGid_, 01770);
+        return spool + "/tmp";
+    }
+
+    void expectVictimWhole() {
+        EXPECT_EQ(ulvtest::readFile(victim_ + "/.local/share/ulv/phonebook.pb"), "data");
+        EXPECT_EQ(ulvtest::readFile(victim_ + "/.cache/ulv/cache.bin"), "data");
+    }
+
+public:
+    // lp's links to the victim's folders, at the top or one folder down.
+    void linksAtTheTop(const std::string& ct) {
+        makeLink(victim_ + "/.local", ct + "/.local", lpUid_, lpGid_);
+        makeLink(victim_ + "/.cache", ct + "/.cache", lpUid_, lpGid_);
+    }
+    void linksBelow(const std::string& ct) {
+        makeDir(ct + "/.local", lpUid_, lpGid_, 0700);
+        makeLink(victim_ + "/.local/share", ct + "/.local/share", lpUid_, lpGid_);
+        makeDir(ct + "/.cache", lpUid_, lpGid_, 0700);
+        makeLink(victim_ + "/.cache/ulv", ct + "/.cache/ulv", lpUid_, lpGid_);
+    }
+
+protected:
+    ulvtest::Sandbox box_;
+    std::string victim_;
+    uid_t lpUid_ = 0;
+    gid_t lpGid_ = 0;
+};
+
+// Links lp put at .local and .cache, or one folder further down, lead the
+// purge nowhere: the data they point at stays whole.
+TEST_F(Purge, LinksOfLpInCupsTemporaryFolderAreNotFollowed) {
+    struct Case {
+        const char* what;
+        void (Purge::*plant)(const std::string& ct);
+    };
+    const Case cases[] = {
+        {"links at .local and .cache", &Purge::linksAtTheTop},
+        {"links at .local/share and .cache/ulv", &Purge::linksBelow},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string ct = cupsTemp("spool" + std::to_string(++n));
+        (this->*c.plant)(ct);
+        if (HasFatalFailure()) return;
+        const std::string scratch = box_.path("scratch" + std::to_string(n));
+        ASSERT_EQ(mkdir(scratch.c_str(), 0700), 0);
+        const auto r = purgeInNamespace(scratch, ct, "", {});
+        if (r.code == 99) GTEST_SKIP() << "SKIPPED: no private mount namespace here: " << r.out << r.err;
+        ASSERT_EQ(r.code, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find("postrm exit 0"), std::string::npos) << r.out;
+        expectVictimWhole();
+    }
+}
+
+// What the filter (as lp) and older backends (as root) made there is gone,
+// with the parents made for it; cupsd's own files stay.
+TEST_F(Purge, RemovesWhatTheFilterMade) {
+    const std::string ct = cupsTemp("spool");
+    const uid_t u = lpUid_;
+    const gid_t g = lpGid_;
+    makeDir(ct + "/.local", u, g, 0700);
+    makeDir(ct + "/.local/share", u, g, 0700);
+    makeDir(ct + "/.local/share/ulv", u, g, 0700);
+    makeDir(ct + "/.local/share/ulv/log", u, g, 0700);
+    makeFile(ct + "/.local/share/ulv/log/bxp_drv.txt", u, g);
+    makeDir(ct + "/.cache", u, g, 0700);
+    makeDir(ct + "/.cache/ulv", u, g, 0700);
+    makeDir(ct + "/.cache/ulv/run-host", u, g, 0700);
+    makeFile(ct + "/.cache/ulv/run-host/lock", u, g);
+    const std::string old = ct + "/ulv-" + std::to_string(u);
+    makeDir(old, u, g, 0700);
+    makeFile(old + "/x", u, g);
+    makeFile(ct + "/d00012-001", 0, g);  // a job's file of cupsd
+    // Not the filter's: a folder of another member of group lp.
+    const uid_t v = ulvtest::kOtherUid;
+    const std::string others = ct + "/ulv-" + std::to_string(v);
+    makeDir(others, v, g, 0700);
+    makeFile(others + "/mine", v, g);
+    const std::string scratch = box_.path("scratch");
+    ASSERT_EQ(mkdir(scratch.c_str(), 0700), 0);
+    // The logs the set-up helpers and the backend write as root go too.
+    const auto r = purgeInNamespace(scratch, ct,
+                                    "mkdir -p /var/log /var/lib/ulvfax\n"
+                                    ": > /var/log/ulvfax-bxsetuphlp.ulv_log.txt\n"
+                                    ": > /var/log/ulvfax-bxp_drv.txt\n",
+                                    {"/var/log/ulvfax-bxsetuphlp.ulv_log.txt", "/var/log/ulvfax-bxp_drv.txt",
+                                     "/var/lib/ulvfax"});
+    if (r.code == 99) GTEST_SKIP() << "SKIPPED: no private mount namespace here: " << r.out << r.err;
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("postrm exit 0"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("left "), std::string::npos) << r.out;
+    EXPECT_FALSE(exists(ct + "/.local"));
+    EXPECT_FALSE(exists(ct + "/.cache"));
+    EXPECT_FALSE(exists(old));
+    EXPECT_EQ(ulvtest::readFile(ct + "/d00012-001"), "data");
+    EXPECT_EQ(ulvtest::readFile(others + "/mine"), "data");
+
+    // An older backend's log folder, root's alone, goes as well.
+    makeDir(ct + "/.local", 0, 0, 0700);
+    makeDir(ct + "/.local/share", 0, 0, 0700);
+    makeDir(ct + "/.local/share/ulv", 0, 0, 0700);
+    makeFile(ct + "/.local/share/ulv/bxp_drv.txt", 0, 0);
+    const std::string again = box_.path("scratch2");
+    ASSERT_EQ(mkdir(again.c_str(), 0700), 0);
+    const auto r2 = purgeInNamespace(again, ct, "", {});
+    ASSERT_EQ(r2.code, 0) << r2.out << r2.err;
+    EXPECT_FALSE(exists(ct + "/.local"));
+}
+
+// The helpers the maintainer scripts run as root log beside the package's
+// other logs: nothing of theirs is made under root's home, which the purge
+// would leave behind.
+TEST(MaintainerHelpers, LogIntoTheMachinesLogFolder) {
+    ulvtest::Sandbox box;
+    ASSERT_TRUE(w32::folders::isMachineOwner(geteuid()));
+    // As postinst runs it: its texts open the module log.
+    const auto r = setuptest::run({setuptest::host(), "--props", "-", "--log", box.path("setup.log"),
+                                   "autoconfigureclientfromfaxserverMSI"},
+                                  "CustomActionData=||\n");
+    ASSERT_NE(r.code, -1) << r.err;
+    EXPECT_FALSE(exists(w32::folders::userData())) << w32::folders::userData();
+    struct stat st {};
+    ASSERT_EQ(stat(w32::folders::machinePath("var/log").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+}  // namespace
