@@ -257,7 +257,7 @@ void PhoneBookFile::makeCurrent(int book, const std::u16string& path, const Phon
     cursor_ = 0;
 }
 
-w32::HANDLE PhoneBookFile::openCurrent(bool write) {
+w32::HANDLE PhoneBookFile::openCurrent(bool write, PhoneBookHeader* header, std::uint64_t* size) {
     if (book_ < 0) {
         fail(w32::ERROR_FILE_NOT_FOUND);
         return w32::INVALID_HANDLE_VALUE;
@@ -278,15 +278,47 @@ w32::HANDLE PhoneBookFile::openCurrent(bool write) {
         return w32::INVALID_HANDLE_VALUE;
     }
     w32::HANDLE h = openBookFile(book_, write, sharingWaitMs_);
-    if (h == w32::INVALID_HANDLE_VALUE) fail(w32::GetLastError());
+    if (h == w32::INVALID_HANDLE_VALUE) {
+        fail(w32::GetLastError());
+        return h;
+    }
+    PhoneBookHeader onDisk;
+    std::uint64_t length = 0;
+    if (!checkBook(h, write, header ? *header : onDisk, size ? *size : length)) {
+        w32::CloseHandle(h);
+        return w32::INVALID_HANDLE_VALUE;
+    }
     return h;
+}
+
+// The header, and the length in whole slots. A piece of a slot at the end
+// that is marked free is room an add set aside and never finished (the
+// program was killed before it wrote the slot whole): readers pass over it
+// and a writer cuts it off. Any other piece is a book cut inside a contact.
+bool PhoneBookFile::checkBook(w32::HANDLE h, bool write, PhoneBookHeader& header, std::uint64_t& size) {
+    if (!readHeader(h, header)) return false;
+    w32::LARGE_INTEGER length{};
+    if (!w32::GetFileSizeEx(h, &length)) return fail(w32::GetLastError());
+    size = static_cast<std::uint64_t>(length.QuadPart);
+    if (size < kHeaderSize) return fail(kDamagedBookError);  // cut since the header was read
+    const std::uint64_t whole = kHeaderSize + (size - kHeaderSize) / kSlotSize * kSlotSize;
+    if (size == whole) return true;
+    std::uint8_t state = kSlotInUse;
+    if (!seek(h, whole)) return fail(w32::GetLastError());
+    const long long got = readSome(h, &state, 1);
+    if (got < 0) return fail(w32::GetLastError());
+    if (got != 1 || state != kSlotFree) return fail(kDamagedBookError);
+    if (write && ::ftruncate(w32::files::object(h)->fd(), static_cast<off_t>(whole)) != 0)
+        return fail(w32::ErrorFromErrno(errno));
+    size = whole;
+    return true;
 }
 
 bool PhoneBookFile::readHeader(w32::HANDLE h, PhoneBookHeader& header) {
     if (!seek(h, 0)) return fail(w32::GetLastError());
     long long got = readSome(h, header.bytes, kHeaderSize);
     if (got < 0) return fail(w32::GetLastError());
-    if (got != static_cast<long long>(kHeaderSize) || !header.valid()) return fail(w32::ERROR_BAD_FORMAT);
+    if (got != static_cast<long long>(kHeaderSize) || !header.valid()) return fail(kDamagedBookError);
     return true;
 }
 
@@ -315,7 +347,8 @@ int PhoneBookFile::Open(const std::u16string& path, const BookIdentity* listed) 
             fail(w32::GetLastError());
         } else {
             Closer c{h};
-            ok = readHeader(h, header);
+            std::uint64_t size = 0;
+            ok = checkBook(h, false, header, size);
         }
     }
     if (!ok) {
@@ -370,11 +403,13 @@ std::uint32_t PhoneBookFile::FindFreeSlot(w32::HANDLE h, std::uint64_t size) {
 }
 
 // Reserves [from, to) past the end of the file, so that a full disk refuses
-// the add before anything is written. A file system that reserves nothing
-// is written as it is (a failed write is undone).
+// the add before anything is written. The length stays: the room is not
+// part of the book before the slot is written into it. A file system that
+// reserves nothing is written as it is (a failed write is undone).
 bool PhoneBookFile::reserve(w32::HANDLE h, std::uint64_t from, std::uint64_t to) {
     const int fd = w32::files::object(h)->fd();
-    if (::fallocate(fd, 0, static_cast<off_t>(from), static_cast<off_t>(to - from)) == 0) return true;
+    if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from), static_cast<off_t>(to - from)) == 0)
+        return true;
     const int err = errno;
     if (err == EOPNOTSUPP || err == ENOSYS) return true;
     (void)::ftruncate(fd, static_cast<off_t>(from));
@@ -382,16 +417,13 @@ bool PhoneBookFile::reserve(w32::HANDLE h, std::uint64_t from, std::uint64_t to)
 }
 
 std::uint32_t PhoneBookFile::Add(const PhoneBookEntry& entry) {
-    w32::HANDLE h = openCurrent(true);
-    if (h == w32::INVALID_HANDLE_VALUE) return 0;
-    Closer c{h};
     // Another program may have moved the hint since this book was opened.
     PhoneBookHeader onDisk;
-    if (!readHeader(h, onDisk)) return 0;
+    std::uint64_t oldSize = 0;
+    w32::HANDLE h = openCurrent(true, &onDisk, &oldSize);
+    if (h == w32::INVALID_HANDLE_VALUE) return 0;
+    Closer c{h};
     header_ = onDisk;
-    w32::LARGE_INTEGER size{};
-    if (!w32::GetFileSizeEx(h, &size)) return fail(w32::GetLastError());
-    const std::uint64_t oldSize = static_cast<std::uint64_t>(size.QuadPart);
     const std::uint32_t index = FindFreeSlot(h, oldSize);
     if (!index) return 0;
     // A refused add leaves the book as it was: size, slot and hint.
@@ -401,8 +433,12 @@ std::uint32_t PhoneBookFile::Add(const PhoneBookEntry& entry) {
     if (grows ? !reserve(h, oldSize, at + kSlotSize) : !readSlot(h, index, old)) return 0;
     std::uint8_t slot[kSlotSize];
     encodeSlot(entry, slot);
+    // Written whole while still free, then marked: cut short anywhere, the
+    // add leaves no slot that reads as a contact.
+    const std::uint8_t state = slot[0];
+    slot[0] = kSlotFree;
     header_.setFreeSlotHint(index);
-    if (writeAt(h, at, slot, kSlotSize) && writeHeader(h)) return index;
+    if (writeAt(h, at, slot, kSlotSize) && writeAt(h, at, &state, 1) && writeHeader(h)) return index;
     const w32::DWORD error = lastError_;
     if (grows)
         (void)::ftruncate(w32::files::object(h)->fd(), static_cast<off_t>(oldSize));

@@ -219,7 +219,7 @@ TEST_F(FileTest, OlderBooksInTheAnsiCodePage) {
     }
 }
 
-TEST_F(FileTest, HeaderCheckAndPathLimit) {
+TEST_F(FileTest, HeaderCheckLengthCheckAndPathLimit) {
     struct Case {
         const char* json;
         int opens;
@@ -229,6 +229,13 @@ TEST_F(FileTest, HeaderCheckAndPathLimit) {
         {R"({"name": "w1", "words": [2, 3]})", 0},
         {R"({"name": "fpx", "magic": "FPX"})", 0},
         {R"({"name": "short", "truncate": 323})", 0},
+        {R"({"name": "empty", "truncate": 0})", 0},
+        // Cut inside a contact, also at its first byte.
+        {R"({"name": "cut", "slots": [{"first": "A", "fax": "1"}, {"first": "B", "fax": "2"}], "truncate": 1500})", 0},
+        {R"({"name": "cut1", "slots": [{"first": "A", "fax": "1"}, {"first": "B", "fax": "2"}], "truncate": 1030})", 0},
+        {R"({"name": "whole", "slots": [{"first": "A", "fax": "1"}, {"first": "B", "fax": "2"}]})", 1},
+        // A piece of a free slot: room an unfinished add set aside.
+        {R"({"name": "room", "slots": [{"first": "A", "fax": "1"}, {"state": 1}], "truncate": 1100})", 1},
     };
     PhoneBookFile book;
     ASSERT_EQ(book.Create(u16(path("current.fpb")), u"Current"), 1);
@@ -236,6 +243,7 @@ TEST_F(FileTest, HeaderCheckAndPathLimit) {
         ASSERT_TRUE(bxtest::makeBook(path("x.fpb"), c.json));
         EXPECT_EQ(book.Open(u16(path("x.fpb"))), c.opens) << c.json;
         if (!c.opens) {
+            EXPECT_EQ(book.lastError(), bxbook::kDamagedBookError) << c.json;
             EXPECT_EQ(book.path(), u16(path("current.fpb")));  // unchanged
         }
         book.Open(u16(path("current.fpb")));
@@ -245,6 +253,50 @@ TEST_F(FileTest, HeaderCheckAndPathLimit) {
     EXPECT_EQ(book.lastError(), w32::ERROR_FILENAME_EXCED_RANGE);
     EXPECT_EQ(book.Open(tooLong), 0);
     EXPECT_EQ(book.path(), u16(path("current.fpb")));
+}
+
+// A book that another program empties or cuts inside a contact while it is
+// open: every operation refuses it and leaves its bytes, where an add would
+// have written past the cut and a listing shown half a contact. Room an add
+// set aside and never finished is passed over, and the next add cuts it off
+// and takes that slot.
+TEST_F(FileTest, ABookCutOrEmptiedWhileOpenIsRefused) {
+    const std::string p = path("c.fpb");
+    const std::string json = R"({"name": "C", "hint": 3, "slots": [{"first": "Ann", "fax": "1"},
+        {"first": "Bob", "fax": "2", "email": "bob@x.org", "voice": "22"}]})";
+    for (std::uint64_t length : {0u, 100u, 324u + 705 + 600, 324u + 705 + 1}) {
+        SCOPED_TRACE(length);
+        ASSERT_TRUE(bxtest::makeBook(p, json));
+        PhoneBookFile book;
+        ASSERT_EQ(book.Open(u16(p)), 1);
+        ASSERT_EQ(::truncate(p.c_str(), static_cast<off_t>(length)), 0);
+        const std::string before = ulvtest::readFile(p);
+        PhoneBookEntry e;
+        EXPECT_EQ(book.Add(entry("New", "One", "5")), 0u);
+        EXPECT_EQ(book.lastError(), bxbook::kDamagedBookError);
+        EXPECT_EQ(book.Read(1, e), 0);
+        EXPECT_EQ(book.lastError(), bxbook::kDamagedBookError);
+        EXPECT_EQ(book.Update(entry("Ann", "Lee", "1"), 1), 0);
+        EXPECT_EQ(book.Delete(1), 0);
+        EXPECT_EQ(book.SetGroup(1, u"G"), 0);
+        EXPECT_EQ(book.FindFirst(e), 0u);
+        EXPECT_FALSE(book.List([](std::uint32_t, const PhoneBookEntry&) {}));
+        EXPECT_EQ(book.lastError(), bxbook::kDamagedBookError);
+        EXPECT_TRUE(ulvtest::readFile(p) == before) << "a refused book was changed";
+    }
+    ASSERT_TRUE(bxtest::makeBook(p, R"({"name": "R", "hint": 3, "slots": [{"first": "Ann", "fax": "1"},
+        {"state": 1, "first": "Gone", "fax": "2"}, {"first": "Cy", "fax": "3"}, {"state": 1}]})"));
+    ASSERT_EQ(::truncate(p.c_str(), static_cast<off_t>(bxbook::slotOffset(4) + 300)), 0);
+    PhoneBookFile book;
+    ASSERT_EQ(book.Open(u16(p)), 1);
+    std::vector<std::uint32_t> listed;
+    ASSERT_TRUE(book.List([&](std::uint32_t i, const PhoneBookEntry&) { listed.push_back(i); }));
+    EXPECT_EQ(listed, (std::vector<std::uint32_t>{1, 3}));
+    EXPECT_EQ(book.Add(entry("Dee", "Day", "4")), 4u);
+    EXPECT_EQ(ulvtest::readFile(p).size(), bxbook::slotOffset(5));
+    PhoneBookEntry e;
+    ASSERT_EQ(book.Read(4, e), 1);
+    EXPECT_EQ(fields(e), fields(entry("Dee", "Day", "4")));
 }
 
 TEST_F(FileTest, UpdateSetGroupDeleteKeepOrTouchOnlyTheirBytes) {

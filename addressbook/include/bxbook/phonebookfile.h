@@ -43,6 +43,16 @@
 // before anything is written, and a failure puts back size, slot and hint. The last
 // failure's Windows error is kept (lastError).
 //
+// An add writes its slot whole while the slot is still marked free, and
+// marks it in use last: an add cut short at any point (the program killed)
+// leaves no slot that reads as a contact. A book whose length is not the
+// header and whole slots ends in a piece of a slot: when that piece is
+// marked free it is room an add set aside and never finished, which readers
+// pass over and the next writing operation cuts off; otherwise the book was
+// cut inside a contact and every operation refuses it (kDamagedBookError, as
+// for a missing or damaged header) rather than read half a contact or write
+// past the cut.
+//
 // Guarded changes: Update, Delete, SetGroup and ReadExpected can be given
 // the contact as it was listed; the slot is then changed (or read) only
 // when it still holds that contact in use, checked and changed under one
@@ -74,6 +84,9 @@ inline constexpr w32::DWORD kStaleSlotError = 13;
 // The error of a book refused in a folder others may write
 // (ERROR_CANT_ACCESS_FILE).
 inline constexpr w32::DWORD kUnsafeBookError = 1920;
+// The error of a file that is not a whole phone book: its header is missing
+// or damaged, or it was cut inside a contact (ERROR_BAD_FORMAT).
+inline constexpr w32::DWORD kDamagedBookError = 11;
 
 // Which file a name led to.
 struct BookIdentity {
@@ -120,10 +133,11 @@ public:
     PhoneBookFile(const PhoneBookFile&) = delete;
     PhoneBookFile& operator=(const PhoneBookFile&) = delete;
 
-    // Makes the book at path current when it exists, opens for reading and
-    // its header passes the check. A path over kMaxPathChars is refused. In
-    // a folder others may write, also a book refused as above; with listed,
-    // one that is no longer that file. A refused book leaves the current one.
+    // Makes the book at path current when it exists, opens for reading, its
+    // header passes the check and it holds whole slots (see above). A path
+    // over kMaxPathChars is refused. In a folder others may write, also a
+    // book refused as above; with listed, one that is no longer that file. A
+    // refused book leaves the current one.
     int Open(const std::u16string& path, const BookIdentity* listed = nullptr);
     // Creates a new book at path, exclusively: an existing file is never
     // replaced (ERROR_FILE_EXISTS). Writes the header (name as stored text,
@@ -171,9 +185,10 @@ public:
     void setSharingWaitMs(unsigned ms) { sharingWaitMs_ = ms; }
 
 private:
-    w32::HANDLE openCurrent(bool write);
+    w32::HANDLE openCurrent(bool write, PhoneBookHeader* header = nullptr, std::uint64_t* size = nullptr);
     int fail(w32::DWORD error);
     bool readHeader(w32::HANDLE h, PhoneBookHeader& header);
+    bool checkBook(w32::HANDLE h, bool write, PhoneBookHeader& header, std::uint64_t& size);
     bool writeHeader(w32::HANDLE h);
     bool writeAt(w32::HANDLE h, std::uint64_t offset, const void* data, std::size_t size);
     int readSlot(w32::HANDLE h, std::uint32_t index, std::uint8_t (&slot)[kSlotSize]);
