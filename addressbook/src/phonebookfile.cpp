@@ -195,11 +195,78 @@ w32::DWORD bookPathError(int err, w32::DWORD missing) {
     return w32::ErrorFromErrno(err);
 }
 
+bool usersOrRoots(const struct stat& st) { return st.st_uid == ::geteuid() || st.st_uid == 0; }
+
+// Whether anyone but the user and root may change the entries of a folder:
+// another user owns it, or its group or others may write it (sticky or not).
+bool othersMayWrite(const struct stat& folder) {
+    return !usersOrRoots(folder) || (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+// Whether anyone but the user and root may replace the entry (its lstat) of
+// the folder above it: as the folder's owner or through its write bits,
+// unless the sticky bit keeps the entry to its owner, the user or root.
+bool othersMayReplace(const struct stat& folder, const struct stat& entry) {
+    if (!usersOrRoots(folder)) return true;
+    if (!(folder.st_mode & (S_IWGRP | S_IWOTH))) return false;
+    return !(folder.st_mode & S_ISVTX) || !usersOrRoots(entry);
+}
+
+constexpr int kMaxFolderDepth = 256;
+
+// Whether a folder above the open folder dir (whose stat is folder), as it
+// really lies, lets others replace what is below it.
+bool othersMayReplaceAbove(int dir, const struct stat& folder) {
+    struct stat below = folder;
+    int at = dir;
+    bool replaceable = true;  // also when the way up cannot be read
+    for (int depth = 0; depth < kMaxFolderDepth; ++depth) {
+        const int up = ::openat(at, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (at != dir) ::close(at);
+        at = up;
+        struct stat st {};
+        if (up < 0 || ::fstat(up, &st) != 0) break;
+        if (st.st_dev == below.st_dev && st.st_ino == below.st_ino) {  // the root
+            replaceable = false;
+            break;
+        }
+        if (othersMayReplace(st, below)) break;
+        below = st;
+    }
+    if (at >= 0 && at != dir) ::close(at);
+    return replaceable;
+}
+
+// Whether a folder on the way the folder's name is written (links followed
+// as the name is resolved) lets others replace what follows it there.
+bool othersMayReplaceOnTheWay(const std::string& folder) {
+    std::string at = folder.front() == '/' ? "/" : ".";
+    std::size_t pos = 0;
+    for (int depth = 0; pos < folder.size(); ++depth) {
+        if (depth == kMaxFolderDepth) return true;
+        std::size_t end = folder.find('/', pos);
+        if (end == std::string::npos) end = folder.size();
+        const std::string part = folder.substr(pos, end - pos);
+        pos = end + 1;
+        if (part.empty() || part == ".") continue;
+        const std::string next = (at == "/" ? "/" : at + "/") + part;
+        struct stat fs {}, es {};
+        if (::stat(at.c_str(), &fs) != 0 || ::lstat(next.c_str(), &es) != 0) return true;
+        if (othersMayReplace(fs, es)) return true;
+        at = next;
+    }
+    return false;
+}
+
 // The book a path names, as a descriptor without data access (O_PATH), or -1
-// with error set. In a folder that others may write, the name must be the
-// file itself (no link), a regular file with that one name, and the file
-// listed when one was.
-int findBook(const std::string& path, const BookIdentity* listed, w32::DWORD& error) {
+// with error set. In a folder that others may change (shared: see
+// phonebookfile.h), the name must be the file itself (no link), a regular
+// file with that one name, and the file listed when one was. judged: shared
+// holds the judgement made when the book was opened, and only the folder
+// itself is looked at again (the rest of the way no other user can have
+// changed unless it was judged shared); otherwise the whole way is judged
+// and shared receives it.
+int findBook(const std::string& path, const BookIdentity* listed, bool judged, bool& shared, w32::DWORD& error) {
     const std::size_t cut = path.rfind('/');
     const std::string folder = cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
     const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
@@ -218,7 +285,10 @@ int findBook(const std::string& path, const BookIdentity* listed, w32::DWORD& er
         ::close(dir);
         return -1;
     }
-    const bool shared = (ds.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    if (judged)
+        shared = shared || othersMayWrite(ds);
+    else
+        shared = othersMayWrite(ds) || othersMayReplaceAbove(dir, ds) || othersMayReplaceOnTheWay(folder);
     const int fd = ::openat(dir, name.c_str(), O_PATH | O_CLOEXEC | (shared ? O_NOFOLLOW : 0));
     const int err = errno;
     ::close(dir);
@@ -247,9 +317,10 @@ PhoneBookFile::~PhoneBookFile() {
     if (book_ >= 0) ::close(book_);
 }
 
-void PhoneBookFile::makeCurrent(int book, const std::u16string& path, const PhoneBookHeader& header) {
+void PhoneBookFile::makeCurrent(int book, bool shared, const std::u16string& path, const PhoneBookHeader& header) {
     if (book_ >= 0) ::close(book_);
     book_ = book;
+    shared_ = shared;
     struct stat st {};
     identity_ = ::fstat(book, &st) == 0 ? BookIdentity{st.st_dev, st.st_ino} : BookIdentity{};
     path_ = path;
@@ -265,7 +336,7 @@ w32::HANDLE PhoneBookFile::openCurrent(bool write, PhoneBookHeader* header, std:
     // The name must still lead to the book: one that went away, or was
     // replaced, is not written (nor read) as if it were still there.
     w32::DWORD error = 0;
-    const int named = findBook(w32::text::utf16ToUtf8(path_), &identity_, error);
+    const int named = findBook(w32::text::utf16ToUtf8(path_), &identity_, true, shared_, error);
     if (named < 0) {
         fail(error);
         return w32::INVALID_HANDLE_VALUE;
@@ -337,7 +408,8 @@ int PhoneBookFile::Open(const std::u16string& path, const BookIdentity* listed) 
     if (path.empty()) return fail(w32::ERROR_FILE_NOT_FOUND);
     if (path.size() > kMaxPathChars) return fail(w32::ERROR_FILENAME_EXCED_RANGE);
     w32::DWORD error = 0;
-    const int book = findBook(w32::text::utf16ToUtf8(path), listed, error);
+    bool shared = false;
+    const int book = findBook(w32::text::utf16ToUtf8(path), listed, false, shared, error);
     if (book < 0) return fail(error);
     PhoneBookHeader header;
     bool ok = false;
@@ -355,7 +427,7 @@ int PhoneBookFile::Open(const std::u16string& path, const BookIdentity* listed) 
         ::close(book);
         return 0;
     }
-    makeCurrent(book, path, header);
+    makeCurrent(book, shared, path, header);
     return 1;
 }
 
@@ -376,7 +448,12 @@ int PhoneBookFile::Create(const std::u16string& path, std::u16string_view displa
         w32::DeleteFileW(path.c_str());
         return fail(error);
     }
-    makeCurrent(book, path, header);
+    // How its folder is judged, as an Open would.
+    bool shared = false;
+    w32::DWORD error = 0;
+    const int named = findBook(w32::text::utf16ToUtf8(path), nullptr, false, shared, error);
+    if (named >= 0) ::close(named);
+    makeCurrent(book, shared || named < 0, path, header);
     return 1;
 }
 
