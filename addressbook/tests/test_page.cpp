@@ -588,6 +588,45 @@ TEST_F(PageTest, StoreFailuresAreShown) {
     EXPECT_EQ(utf8(ui.errors[3].c_str()).rfind("1 contacts of ", 0), 0u);
 }
 
+// A book that another program empties, or cuts inside a contact, after the
+// page listed it: the add is refused with the page's own reason and the
+// book keeps its bytes; listed anew, the book is left out with that reason.
+TEST_F(PageTest, ABookEmptiedOrCutInsideAContactIsRefusedAndSaysSo) {
+    const std::string reason =
+        "the file is not a whole phone book (its header is missing or damaged, or it ends inside a contact).";
+    int n = 0;
+    for (std::uint64_t length : {std::uint64_t(0), bxbook::slotOffset(2) + 300}) {
+        SCOPED_TRACE(length);
+        folder = box.path("books" + std::to_string(++n));
+        w32::folders::makeDirs(folder);
+        bxtest::setString(w32::HKEY_CURRENT_USER, kPhoneBookKey, u"Personal", u16(folder));
+        book("Default.fpb", u"Default", {});
+        book("Team.fpb", u"Team", {entry("Ann", "Lee", "1"), entry("Bob", "Ng", "2")});
+        const std::string team = folder + "/Team.fpb";
+        w32::WritePrivateProfileStringW(u"Options", u"DefaultPhonebook", u"Team", u"bxclient.ini");
+        ui.errors.clear();
+        auto p = page();
+        ASSERT_EQ(p->books()[p->currentBook()].name, u"Team");
+        ASSERT_EQ(::truncate(team.c_str(), static_cast<off_t>(length)), 0);
+        const std::string before = ulvtest::readFile(team);
+        ui.edits = {[](bxbook::EditContactForm& f) {
+            f.firstName = u"Nat";
+            f.faxNumber = u"5";
+            return true;
+        }};
+        p->OnNewContact();
+        ASSERT_EQ(ui.errors.size(), 1u);
+        EXPECT_EQ(utf8(ui.errors[0].c_str()), "The contact Nat could not be added to the phone book: " + reason);
+        EXPECT_TRUE(ulvtest::readFile(team) == before) << "the refused book was changed";
+        ui.errors.clear();
+        auto q = page();
+        ASSERT_EQ(q->books().size(), 1u);
+        EXPECT_EQ(q->books()[0].name, u"Default");
+        ASSERT_EQ(ui.errors.size(), 1u);
+        EXPECT_EQ(utf8(ui.errors[0].c_str()), "The phone book " + team + " could not be read: " + reason);
+    }
+}
+
 TEST_F(PageTest, EditFormRules) {
     struct Case {
         const char16_t *first, *last, *fax, *email;
