@@ -195,11 +195,78 @@ w32::DWORD bookPathError(int err, w32::DWORD missing) {
     return w32::ErrorFromErrno(err);
 }
 
+bool usersOrRoots(const struct stat& st) { return st.st_uid == ::geteuid() || st.st_uid == 0; }
+
+// Whether anyone but the user and root may change the entries of a folder:
+// another user owns it, or its group or others may write it (sticky or not).
+bool othersMayWrite(const struct stat& folder) {
+    return !usersOrRoots(folder) || (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+// Whether anyone but the user and root may replace the entry (its lstat) of
+// the folder above it: as the folder's owner or through its write bits,
+// unless the sticky bit keeps the entry to its owner, the user or root.
+bool othersMayReplace(const struct stat& folder, const struct stat& entry) {
+    if (!usersOrRoots(folder)) return true;
+    if (!(folder.st_mode & (S_IWGRP | S_IWOTH))) return false;
+    return !(folder.st_mode & S_ISVTX) || !usersOrRoots(entry);
+}
+
+constexpr int kMaxFolderDepth = 256;
+
+// Whether a folder above the open folder dir (whose stat is folder), as it
+// really lies, lets others replace what is below it.
+bool othersMayReplaceAbove(int dir, const struct stat& folder) {
+    struct stat below = folder;
+    int at = dir;
+    bool replaceable = true;  // also when the way up cannot be read
+    for (int depth = 0; depth < kMaxFolderDepth; ++depth) {
+        const int up = ::openat(at, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (at != dir) ::close(at);
+        at = up;
+        struct stat st {};
+        if (up < 0 || ::fstat(up, &st) != 0) break;
+        if (st.st_dev == below.st_dev && st.st_ino == below.st_ino) {  // the root
+            replaceable = false;
+            break;
+        }
+        if (othersMayReplace(st, below)) break;
+        below = st;
+    }
+    if (at >= 0 && at != dir) ::close(at);
+    return replaceable;
+}
+
+// Whether a folder on the way the folder's name is written (links followed
+// as the name is resolved) lets others replace what follows it there.
+bool othersMayReplaceOnTheWay(const std::string& folder) {
+    std::string at = folder.front() == '/' ? "/" : ".";
+    std::size_t pos = 0;
+    for (int depth = 0; pos < folder.size(); ++depth) {
+        if (depth == kMaxFolderDepth) return true;
+        std::size_t end = folder.find('/', pos);
+        if (end == std::string::npos) end = folder.size();
+        const std::string part = folder.substr(pos, end - pos);
+        pos = end + 1;
+        if (part.empty() || part == ".") continue;
+        const std::string next = (at == "/" ? "/" : at + "/") + part;
+        struct stat fs {}, es {};
+        if (::stat(at.c_str(), &fs) != 0 || ::lstat(next.c_str(), &es) != 0) return true;
+        if (othersMayReplace(fs, es)) return true;
+        at = next;
+    }
+    return false;
+}
+
 // The book a path names, as a descriptor without data access (O_PATH), or -1
-// with error set. In a folder that others may write, the name must be the
-// file itself (no link), a regular file with that one name, and the file
-// listed when one was.
-int findBook(const std::string& path, const BookIdentity* listed, w32::DWORD& error) {
+// with error set. In a folder that others may change (shared: see
+// phonebookfile.h), the name must be the file itself (no link), a regular
+// file with that one name, and the file listed when one was. judged: shared
+// holds the judgement made when the book was opened, and only the folder
+// itself is looked at again (the rest of the way no other user can have
+// changed unless it was judged shared); otherwise the whole way is judged
+// and shared receives it.
+int findBook(const std::string& path, const BookIdentity* listed, bool judged, bool& shared, w32::DWORD& error) {
     const std::size_t cut = path.rfind('/');
     const std::string folder = cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
     const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
@@ -218,7 +285,10 @@ int findBook(const std::string& path, const BookIdentity* listed, w32::DWORD& er
         ::close(dir);
         return -1;
     }
-    const bool shared = (ds.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    if (judged)
+        shared = shared || othersMayWrite(ds);
+    else
+        shared = othersMayWrite(ds) || othersMayReplaceAbove(dir, ds) || othersMayReplaceOnTheWay(folder);
     const int fd = ::openat(dir, name.c_str(), O_PATH | O_CLOEXEC | (shared ? O_NOFOLLOW : 0));
     const int err = errno;
     ::close(dir);
@@ -247,9 +317,10 @@ PhoneBookFile::~PhoneBookFile() {
     if (book_ >= 0) ::close(book_);
 }
 
-void PhoneBookFile::makeCurrent(int book, const std::u16string& path, const PhoneBookHeader& header) {
+void PhoneBookFile::makeCurrent(int book, bool shared, const std::u16string& path, const PhoneBookHeader& header) {
     if (book_ >= 0) ::close(book_);
     book_ = book;
+    shared_ = shared;
     struct stat st {};
     identity_ = ::fstat(book, &st) == 0 ? BookIdentity{st.st_dev, st.st_ino} : BookIdentity{};
     path_ = path;
@@ -257,7 +328,7 @@ void PhoneBookFile::makeCurrent(int book, const std::u16string& path, const Phon
     cursor_ = 0;
 }
 
-w32::HANDLE PhoneBookFile::openCurrent(bool write) {
+w32::HANDLE PhoneBookFile::openCurrent(bool write, PhoneBookHeader* header, std::uint64_t* size) {
     if (book_ < 0) {
         fail(w32::ERROR_FILE_NOT_FOUND);
         return w32::INVALID_HANDLE_VALUE;
@@ -265,7 +336,7 @@ w32::HANDLE PhoneBookFile::openCurrent(bool write) {
     // The name must still lead to the book: one that went away, or was
     // replaced, is not written (nor read) as if it were still there.
     w32::DWORD error = 0;
-    const int named = findBook(w32::text::utf16ToUtf8(path_), &identity_, error);
+    const int named = findBook(w32::text::utf16ToUtf8(path_), &identity_, true, shared_, error);
     if (named < 0) {
         fail(error);
         return w32::INVALID_HANDLE_VALUE;
@@ -278,15 +349,47 @@ w32::HANDLE PhoneBookFile::openCurrent(bool write) {
         return w32::INVALID_HANDLE_VALUE;
     }
     w32::HANDLE h = openBookFile(book_, write, sharingWaitMs_);
-    if (h == w32::INVALID_HANDLE_VALUE) fail(w32::GetLastError());
+    if (h == w32::INVALID_HANDLE_VALUE) {
+        fail(w32::GetLastError());
+        return h;
+    }
+    PhoneBookHeader onDisk;
+    std::uint64_t length = 0;
+    if (!checkBook(h, write, header ? *header : onDisk, size ? *size : length)) {
+        w32::CloseHandle(h);
+        return w32::INVALID_HANDLE_VALUE;
+    }
     return h;
+}
+
+// The header, and the length in whole slots. A piece of a slot at the end
+// that is marked free is room an add set aside and never finished (the
+// program was killed before it wrote the slot whole): readers pass over it
+// and a writer cuts it off. Any other piece is a book cut inside a contact.
+bool PhoneBookFile::checkBook(w32::HANDLE h, bool write, PhoneBookHeader& header, std::uint64_t& size) {
+    if (!readHeader(h, header)) return false;
+    w32::LARGE_INTEGER length{};
+    if (!w32::GetFileSizeEx(h, &length)) return fail(w32::GetLastError());
+    size = static_cast<std::uint64_t>(length.QuadPart);
+    if (size < kHeaderSize) return fail(kDamagedBookError);  // cut since the header was read
+    const std::uint64_t whole = kHeaderSize + (size - kHeaderSize) / kSlotSize * kSlotSize;
+    if (size == whole) return true;
+    std::uint8_t state = kSlotInUse;
+    if (!seek(h, whole)) return fail(w32::GetLastError());
+    const long long got = readSome(h, &state, 1);
+    if (got < 0) return fail(w32::GetLastError());
+    if (got != 1 || state != kSlotFree) return fail(kDamagedBookError);
+    if (write && ::ftruncate(w32::files::object(h)->fd(), static_cast<off_t>(whole)) != 0)
+        return fail(w32::ErrorFromErrno(errno));
+    size = whole;
+    return true;
 }
 
 bool PhoneBookFile::readHeader(w32::HANDLE h, PhoneBookHeader& header) {
     if (!seek(h, 0)) return fail(w32::GetLastError());
     long long got = readSome(h, header.bytes, kHeaderSize);
     if (got < 0) return fail(w32::GetLastError());
-    if (got != static_cast<long long>(kHeaderSize) || !header.valid()) return fail(w32::ERROR_BAD_FORMAT);
+    if (got != static_cast<long long>(kHeaderSize) || !header.valid()) return fail(kDamagedBookError);
     return true;
 }
 
@@ -305,7 +408,8 @@ int PhoneBookFile::Open(const std::u16string& path, const BookIdentity* listed) 
     if (path.empty()) return fail(w32::ERROR_FILE_NOT_FOUND);
     if (path.size() > kMaxPathChars) return fail(w32::ERROR_FILENAME_EXCED_RANGE);
     w32::DWORD error = 0;
-    const int book = findBook(w32::text::utf16ToUtf8(path), listed, error);
+    bool shared = false;
+    const int book = findBook(w32::text::utf16ToUtf8(path), listed, false, shared, error);
     if (book < 0) return fail(error);
     PhoneBookHeader header;
     bool ok = false;
@@ -315,14 +419,15 @@ int PhoneBookFile::Open(const std::u16string& path, const BookIdentity* listed) 
             fail(w32::GetLastError());
         } else {
             Closer c{h};
-            ok = readHeader(h, header);
+            std::uint64_t size = 0;
+            ok = checkBook(h, false, header, size);
         }
     }
     if (!ok) {
         ::close(book);
         return 0;
     }
-    makeCurrent(book, path, header);
+    makeCurrent(book, shared, path, header);
     return 1;
 }
 
@@ -343,7 +448,12 @@ int PhoneBookFile::Create(const std::u16string& path, std::u16string_view displa
         w32::DeleteFileW(path.c_str());
         return fail(error);
     }
-    makeCurrent(book, path, header);
+    // How its folder is judged, as an Open would.
+    bool shared = false;
+    w32::DWORD error = 0;
+    const int named = findBook(w32::text::utf16ToUtf8(path), nullptr, false, shared, error);
+    if (named >= 0) ::close(named);
+    makeCurrent(book, shared || named < 0, path, header);
     return 1;
 }
 
@@ -370,11 +480,13 @@ std::uint32_t PhoneBookFile::FindFreeSlot(w32::HANDLE h, std::uint64_t size) {
 }
 
 // Reserves [from, to) past the end of the file, so that a full disk refuses
-// the add before anything is written. A file system that reserves nothing
-// is written as it is (a failed write is undone).
+// the add before anything is written. The length stays: the room is not
+// part of the book before the slot is written into it. A file system that
+// reserves nothing is written as it is (a failed write is undone).
 bool PhoneBookFile::reserve(w32::HANDLE h, std::uint64_t from, std::uint64_t to) {
     const int fd = w32::files::object(h)->fd();
-    if (::fallocate(fd, 0, static_cast<off_t>(from), static_cast<off_t>(to - from)) == 0) return true;
+    if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from), static_cast<off_t>(to - from)) == 0)
+        return true;
     const int err = errno;
     if (err == EOPNOTSUPP || err == ENOSYS) return true;
     (void)::ftruncate(fd, static_cast<off_t>(from));
@@ -382,16 +494,13 @@ bool PhoneBookFile::reserve(w32::HANDLE h, std::uint64_t from, std::uint64_t to)
 }
 
 std::uint32_t PhoneBookFile::Add(const PhoneBookEntry& entry) {
-    w32::HANDLE h = openCurrent(true);
-    if (h == w32::INVALID_HANDLE_VALUE) return 0;
-    Closer c{h};
     // Another program may have moved the hint since this book was opened.
     PhoneBookHeader onDisk;
-    if (!readHeader(h, onDisk)) return 0;
+    std::uint64_t oldSize = 0;
+    w32::HANDLE h = openCurrent(true, &onDisk, &oldSize);
+    if (h == w32::INVALID_HANDLE_VALUE) return 0;
+    Closer c{h};
     header_ = onDisk;
-    w32::LARGE_INTEGER size{};
-    if (!w32::GetFileSizeEx(h, &size)) return fail(w32::GetLastError());
-    const std::uint64_t oldSize = static_cast<std::uint64_t>(size.QuadPart);
     const std::uint32_t index = FindFreeSlot(h, oldSize);
     if (!index) return 0;
     // A refused add leaves the book as it was: size, slot and hint.
@@ -401,8 +510,12 @@ std::uint32_t PhoneBookFile::Add(const PhoneBookEntry& entry) {
     if (grows ? !reserve(h, oldSize, at + kSlotSize) : !readSlot(h, index, old)) return 0;
     std::uint8_t slot[kSlotSize];
     encodeSlot(entry, slot);
+    // Written whole while still free, then marked: cut short anywhere, the
+    // add leaves no slot that reads as a contact.
+    const std::uint8_t state = slot[0];
+    slot[0] = kSlotFree;
     header_.setFreeSlotHint(index);
-    if (writeAt(h, at, slot, kSlotSize) && writeHeader(h)) return index;
+    if (writeAt(h, at, slot, kSlotSize) && writeAt(h, at, &state, 1) && writeHeader(h)) return index;
     const w32::DWORD error = lastError_;
     if (grows)
         (void)::ftruncate(w32::files::object(h)->fd(), static_cast<off_t>(oldSize));

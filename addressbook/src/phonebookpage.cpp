@@ -20,18 +20,26 @@ namespace {
 // The page that gateway callbacks may reach (the process's one page).
 PhoneBookPage* g_page = nullptr;
 
-std::u16string systemMessage(w32::DWORD error) {
+// Whether a book refused for this reason is reported when the books are
+// listed or one is chosen: the file is there but not used (one that went
+// away is left out without a word).
+bool shownWhenListed(w32::DWORD error) { return error == kUnsafeBookError || error == kDamagedBookError; }
+
+}  // namespace
+
+std::u16string PhoneBookPage::systemMessage(w32::DWORD error) const {
     if (error == kStaleSlotError) return u"the contact was changed or removed by another program";
     if (error == kUnsafeBookError)
         return u"in a folder other users may write, it is a link, not a plain file, or not the book that was listed, "
                u"so it is not used";
-    const char* text = w32::ErrorText(error);
-    std::string reason = text && *text ? text : "error " + std::to_string(error);
+    // The system's text for this number speaks of programs.
+    const std::u16string damaged = error == kDamagedBookError ? text(ids::kReasonDamagedBook) : u"";
+    if (!damaged.empty()) return damaged;
+    const char* system = w32::ErrorText(error);
+    std::string reason = system && *system ? system : "error " + std::to_string(error);
     while (!reason.empty() && reason.back() == '.') reason.pop_back();  // the texts end with their own stop
     return w32::text::utf8ToUtf16(reason);
 }
-
-}  // namespace
 
 PhoneBookEntry storedForm(const PhoneBookEntry& entry) {
     std::uint8_t slot[kSlotSize];
@@ -97,7 +105,7 @@ void PhoneBookPage::addBooksFromFolder(const std::u16string& folder, bool& added
         if (store_.Open(path)) {
             books_.push_back({store_.DisplayName(), path, store_.identity()});
             added = true;
-        } else if (store_.lastError() == kUnsafeBookError) {
+        } else if (shownWhenListed(store_.lastError())) {
             reportStore(ids::kErrorOpenBook, path);
         }
     } while (w32::FindNextFileW(find, &data));
@@ -155,7 +163,7 @@ void PhoneBookPage::OnPhoneBookChanged(int book) {
 bool PhoneBookPage::LoadPhoneBook(const std::u16string* group) {
     if (!reopenCurrent()) {
         const bool listed = currentBook_ >= 0 && currentBook_ < static_cast<int>(books_.size());
-        if (listed && store_.lastError() == kUnsafeBookError) reportStore(ids::kErrorOpenBook, books_[currentBook_].path);
+        if (listed && shownWhenListed(store_.lastError())) reportStore(ids::kErrorOpenBook, books_[currentBook_].path);
         return false;
     }
     std::vector<std::pair<std::uint32_t, PhoneBookEntry>> all;

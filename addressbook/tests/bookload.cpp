@@ -2,6 +2,7 @@
 //   bxbook_bookload write <book> <n>   adds contacts N1..Nn, then updates each
 //   bxbook_bookload read <book> <n>    lists the book until it holds n updated
 //                                      contacts (at most 60 s)
+//   bxbook_bookload import <book> <list>  imports the contact list file
 // Every listed contact must be whole (first, last, fax and company agree);
 // the exit code is 0, 1 for a torn or wrong contact, 2 for a refused
 // operation, 3 for running out of time.
@@ -11,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "bxbook/contactlist.h"
 #include "bxbook/phonebookfile.h"
 #include "bxbook/storedtext.h"
 #include "w32/text.h"
@@ -24,6 +26,11 @@ int main(int argc, char** argv) {
     const int n = std::atoi(argv[3]);
     bxbook::PhoneBookFile book;
     if (!book.Open(path)) return 2;
+    if (mode == "import") {
+        bxbook::ContactListResult result;
+        const bool ok = bxbook::ImportContactList(book, w32::text::utf8ToUtf16(argv[3]), nullptr, result);
+        return ok && result.skipped == 0 ? 0 : 2;
+    }
     if (mode == "write") {
         for (int i = 1; i <= n; ++i) {
             PhoneBookEntry e;

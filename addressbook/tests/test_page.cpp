@@ -430,22 +430,32 @@ TEST_F(PageTest, StaleEditAndDeleteAreRefusedAndReported) {
     EXPECT_EQ(e.flag, 0);
 }
 
-// The page lists the team's book in a folder shared with another user (uid
-// 65534), who then puts a link to the user's private book under its name:
-// the add, the import and the delete meant for the team are refused and
-// shown, the private book is never touched, the team's list never shows
-// the private contacts, and the name is refused when the books are listed
-// anew.
-TEST_F(PageTest, ALinkPlantedOverASharedBookLeadsNothingIntoThePrivateBook) {
+// The team's folder shared with another user (uid 65534): sticky and open to
+// all, that user's own (0755), or the user's (0755) in a folder all may
+// write, which that user can put another folder in the place of.
+enum class TeamFolder { sticky, othersOwn, inOpenFolder };
+class SharedBookPageTest : public PageTest, public ::testing::WithParamInterface<TeamFolder> {};
+
+// The page lists the team's book in a folder shared with another user, who
+// then puts a link to the user's private book under its name: the add, the
+// import and the delete meant for the team are refused and shown, the
+// private book is never touched, the team's list never shows the private
+// contacts, and the name is refused when the books are listed anew.
+TEST_P(SharedBookPageTest, ALinkPlantedOverASharedBookLeadsNothingIntoThePrivateBook) {
     if (ulvtest::asOtherUser([] { return 0; }) != 0) GTEST_SKIP() << "needs root to act as another user";
     ASSERT_EQ(::chmod(box.dir().c_str(), 0755), 0);  // the other user reaches the shared folder
     // Ann stands in slot 1 of both books, so that a delete of the team's Ann
     // would find her in the private book too.
     book("Personal.fpb", u"Personal", {entry("Ann", "Lee", "1"), entry("Pat", "Private", "9")});
     const std::string personal = folder + "/Personal.fpb";
-    const std::string shared = box.path("shared"), team = shared + "/Team.fpb";
-    ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
-    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string above = box.path("above"), shared = above + "/shared", team = shared + "/Team.fpb";
+    ASSERT_EQ(::mkdir(above.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(shared.c_str(), 0755), 0);
+    switch (GetParam()) {
+        case TeamFolder::sticky: ASSERT_EQ(::chmod(shared.c_str(), 01777), 0); break;
+        case TeamFolder::othersOwn: ASSERT_EQ(::chown(shared.c_str(), ulvtest::kOtherUid, ulvtest::kOtherUid), 0); break;
+        case TeamFolder::inOpenFolder: ASSERT_EQ(::chmod(above.c_str(), 0777), 0); break;
+    }
     {
         PhoneBookFile f;
         ASSERT_EQ(f.Create(u16(team), u"Team"), 1);
@@ -462,10 +472,13 @@ TEST_F(PageTest, ALinkPlantedOverASharedBookLeadsNothingIntoThePrivateBook) {
     ASSERT_TRUE(ui.errors.empty());
     const std::string privateBytes = ulvtest::readFile(personal);
     ASSERT_EQ(ulvtest::asOtherUser([&] {
-        return ::rename(team.c_str(), (shared + "/Team.old").c_str()) == 0 &&
-                       ::symlink(personal.c_str(), team.c_str()) == 0
-                   ? 0
-                   : 1;
+        if (GetParam() == TeamFolder::inOpenFolder) {
+            if (::rename(shared.c_str(), (above + "/shared.old").c_str()) != 0 || ::mkdir(shared.c_str(), 0755) != 0)
+                return 1;
+        } else if (::rename(team.c_str(), (shared + "/Team.old").c_str()) != 0) {
+            return 1;
+        }
+        return ::symlink(personal.c_str(), team.c_str()) == 0 ? 0 : 2;
     }),
               0);
 
@@ -484,12 +497,12 @@ TEST_F(PageTest, ALinkPlantedOverASharedBookLeadsNothingIntoThePrivateBook) {
     p->OnPhoneBookChanged(p->currentBook());
     const std::string refused = "in a folder other users may write, it is a link, not a plain file, or not the book "
                                 "that was listed, so it is not used.";
+    EXPECT_TRUE(ulvtest::readFile(personal) == privateBytes) << "the private book was changed";
     ASSERT_EQ(ui.errors.size(), 4u);
     EXPECT_EQ(utf8(ui.errors[0].c_str()), "The contact Nat could not be added to the phone book: " + refused);
     EXPECT_EQ(utf8(ui.errors[1].c_str()), "The phone book " + team + " could not be read: " + refused);
     EXPECT_EQ(utf8(ui.errors[2].c_str()), "The contact Team could not be changed: " + refused);
     EXPECT_EQ(utf8(ui.errors[3].c_str()), "The phone book " + team + " could not be read: " + refused);
-    EXPECT_TRUE(ulvtest::readFile(personal) == privateBytes) << "the private book was changed";
     EXPECT_EQ(column(*p, 1), (std::vector<std::string>{"Lee", "Team"}));
 
     ui.errors.clear();
@@ -499,6 +512,16 @@ TEST_F(PageTest, ALinkPlantedOverASharedBookLeadsNothingIntoThePrivateBook) {
     ASSERT_EQ(ui.errors.size(), 1u);
     EXPECT_EQ(utf8(ui.errors[0].c_str()), "The phone book " + team + " could not be read: " + refused);
 }
+
+INSTANTIATE_TEST_SUITE_P(Folders, SharedBookPageTest,
+                         ::testing::Values(TeamFolder::sticky, TeamFolder::othersOwn, TeamFolder::inOpenFolder),
+                         [](const ::testing::TestParamInfo<TeamFolder>& info) {
+                             switch (info.param) {
+                                 case TeamFolder::sticky: return "Sticky";
+                                 case TeamFolder::othersOwn: return "AnotherUsers";
+                                 default: return "InAFolderAllMayWrite";
+                             }
+                         });
 
 TEST_F(PageTest, NewAndDeletedPhoneBooks) {
     book("Default.fpb", u"Default", {});
@@ -563,6 +586,45 @@ TEST_F(PageTest, StoreFailuresAreShown) {
     p->OnImport();
     ASSERT_EQ(ui.errors.size(), 4u);
     EXPECT_EQ(utf8(ui.errors[3].c_str()).rfind("1 contacts of ", 0), 0u);
+}
+
+// A book that another program empties, or cuts inside a contact, after the
+// page listed it: the add is refused with the page's own reason and the
+// book keeps its bytes; listed anew, the book is left out with that reason.
+TEST_F(PageTest, ABookEmptiedOrCutInsideAContactIsRefusedAndSaysSo) {
+    const std::string reason =
+        "the file is not a whole phone book (its header is missing or damaged, or it ends inside a contact).";
+    int n = 0;
+    for (std::uint64_t length : {std::uint64_t(0), bxbook::slotOffset(2) + 300}) {
+        SCOPED_TRACE(length);
+        folder = box.path("books" + std::to_string(++n));
+        w32::folders::makeDirs(folder);
+        bxtest::setString(w32::HKEY_CURRENT_USER, kPhoneBookKey, u"Personal", u16(folder));
+        book("Default.fpb", u"Default", {});
+        book("Team.fpb", u"Team", {entry("Ann", "Lee", "1"), entry("Bob", "Ng", "2")});
+        const std::string team = folder + "/Team.fpb";
+        w32::WritePrivateProfileStringW(u"Options", u"DefaultPhonebook", u"Team", u"bxclient.ini");
+        ui.errors.clear();
+        auto p = page();
+        ASSERT_EQ(p->books()[p->currentBook()].name, u"Team");
+        ASSERT_EQ(::truncate(team.c_str(), static_cast<off_t>(length)), 0);
+        const std::string before = ulvtest::readFile(team);
+        ui.edits = {[](bxbook::EditContactForm& f) {
+            f.firstName = u"Nat";
+            f.faxNumber = u"5";
+            return true;
+        }};
+        p->OnNewContact();
+        ASSERT_EQ(ui.errors.size(), 1u);
+        EXPECT_EQ(utf8(ui.errors[0].c_str()), "The contact Nat could not be added to the phone book: " + reason);
+        EXPECT_TRUE(ulvtest::readFile(team) == before) << "the refused book was changed";
+        ui.errors.clear();
+        auto q = page();
+        ASSERT_EQ(q->books().size(), 1u);
+        EXPECT_EQ(q->books()[0].name, u"Default");
+        ASSERT_EQ(ui.errors.size(), 1u);
+        EXPECT_EQ(utf8(ui.errors[0].c_str()), "The phone book " + team + " could not be read: " + reason);
+    }
 }
 
 TEST_F(PageTest, EditFormRules) {

@@ -53,6 +53,18 @@ class FileTest : public ::testing::Test {
 protected:
     ulvtest::Sandbox box;
     std::string path(const std::string& name) { return box.path(name); }
+    // For the tests of folders shared with another user: the sandbox open to
+    // that user, and the user's private folder (0700) with a book of one
+    // contact under the given name; its path.
+    std::string privateBook(const std::string& name) {
+        EXPECT_EQ(::chmod(box.dir().c_str(), 0755), 0);
+        const std::string mine = path("private"), book = mine + "/" + name;
+        EXPECT_EQ(::mkdir(mine.c_str(), 0700), 0);
+        PhoneBookFile f;
+        EXPECT_EQ(f.Create(u16(book), u"Personal"), 1);
+        EXPECT_EQ(f.Add(entry("Pat", "Private", "9")), 1u);
+        return book;
+    }
 };
 
 }  // namespace
@@ -219,7 +231,7 @@ TEST_F(FileTest, OlderBooksInTheAnsiCodePage) {
     }
 }
 
-TEST_F(FileTest, HeaderCheckAndPathLimit) {
+TEST_F(FileTest, HeaderCheckLengthCheckAndPathLimit) {
     struct Case {
         const char* json;
         int opens;
@@ -229,6 +241,13 @@ TEST_F(FileTest, HeaderCheckAndPathLimit) {
         {R"({"name": "w1", "words": [2, 3]})", 0},
         {R"({"name": "fpx", "magic": "FPX"})", 0},
         {R"({"name": "short", "truncate": 323})", 0},
+        {R"({"name": "empty", "truncate": 0})", 0},
+        // Cut inside a contact, also at its first byte.
+        {R"({"name": "cut", "slots": [{"first": "A", "fax": "1"}, {"first": "B", "fax": "2"}], "truncate": 1500})", 0},
+        {R"({"name": "cut1", "slots": [{"first": "A", "fax": "1"}, {"first": "B", "fax": "2"}], "truncate": 1030})", 0},
+        {R"({"name": "whole", "slots": [{"first": "A", "fax": "1"}, {"first": "B", "fax": "2"}]})", 1},
+        // A piece of a free slot: room an unfinished add set aside.
+        {R"({"name": "room", "slots": [{"first": "A", "fax": "1"}, {"state": 1}], "truncate": 1100})", 1},
     };
     PhoneBookFile book;
     ASSERT_EQ(book.Create(u16(path("current.fpb")), u"Current"), 1);
@@ -236,6 +255,7 @@ TEST_F(FileTest, HeaderCheckAndPathLimit) {
         ASSERT_TRUE(bxtest::makeBook(path("x.fpb"), c.json));
         EXPECT_EQ(book.Open(u16(path("x.fpb"))), c.opens) << c.json;
         if (!c.opens) {
+            EXPECT_EQ(book.lastError(), bxbook::kDamagedBookError) << c.json;
             EXPECT_EQ(book.path(), u16(path("current.fpb")));  // unchanged
         }
         book.Open(u16(path("current.fpb")));
@@ -245,6 +265,50 @@ TEST_F(FileTest, HeaderCheckAndPathLimit) {
     EXPECT_EQ(book.lastError(), w32::ERROR_FILENAME_EXCED_RANGE);
     EXPECT_EQ(book.Open(tooLong), 0);
     EXPECT_EQ(book.path(), u16(path("current.fpb")));
+}
+
+// A book that another program empties or cuts inside a contact while it is
+// open: every operation refuses it and leaves its bytes, where an add would
+// have written past the cut and a listing shown half a contact. Room an add
+// set aside and never finished is passed over, and the next add cuts it off
+// and takes that slot.
+TEST_F(FileTest, ABookCutOrEmptiedWhileOpenIsRefused) {
+    const std::string p = path("c.fpb");
+    const std::string json = R"({"name": "C", "hint": 3, "slots": [{"first": "Ann", "fax": "1"},
+        {"first": "Bob", "fax": "2", "email": "bob@x.org", "voice": "22"}]})";
+    for (std::uint64_t length : {0u, 100u, 324u + 705 + 600, 324u + 705 + 1}) {
+        SCOPED_TRACE(length);
+        ASSERT_TRUE(bxtest::makeBook(p, json));
+        PhoneBookFile book;
+        ASSERT_EQ(book.Open(u16(p)), 1);
+        ASSERT_EQ(::truncate(p.c_str(), static_cast<off_t>(length)), 0);
+        const std::string before = ulvtest::readFile(p);
+        PhoneBookEntry e;
+        EXPECT_EQ(book.Add(entry("New", "One", "5")), 0u);
+        EXPECT_EQ(book.lastError(), bxbook::kDamagedBookError);
+        EXPECT_EQ(book.Read(1, e), 0);
+        EXPECT_EQ(book.lastError(), bxbook::kDamagedBookError);
+        EXPECT_EQ(book.Update(entry("Ann", "Lee", "1"), 1), 0);
+        EXPECT_EQ(book.Delete(1), 0);
+        EXPECT_EQ(book.SetGroup(1, u"G"), 0);
+        EXPECT_EQ(book.FindFirst(e), 0u);
+        EXPECT_FALSE(book.List([](std::uint32_t, const PhoneBookEntry&) {}));
+        EXPECT_EQ(book.lastError(), bxbook::kDamagedBookError);
+        EXPECT_TRUE(ulvtest::readFile(p) == before) << "a refused book was changed";
+    }
+    ASSERT_TRUE(bxtest::makeBook(p, R"({"name": "R", "hint": 3, "slots": [{"first": "Ann", "fax": "1"},
+        {"state": 1, "first": "Gone", "fax": "2"}, {"first": "Cy", "fax": "3"}, {"state": 1}]})"));
+    ASSERT_EQ(::truncate(p.c_str(), static_cast<off_t>(bxbook::slotOffset(4) + 300)), 0);
+    PhoneBookFile book;
+    ASSERT_EQ(book.Open(u16(p)), 1);
+    std::vector<std::uint32_t> listed;
+    ASSERT_TRUE(book.List([&](std::uint32_t i, const PhoneBookEntry&) { listed.push_back(i); }));
+    EXPECT_EQ(listed, (std::vector<std::uint32_t>{1, 3}));
+    EXPECT_EQ(book.Add(entry("Dee", "Day", "4")), 4u);
+    EXPECT_EQ(ulvtest::readFile(p).size(), bxbook::slotOffset(5));
+    PhoneBookEntry e;
+    ASSERT_EQ(book.Read(4, e), 1);
+    EXPECT_EQ(fields(e), fields(entry("Dee", "Day", "4")));
 }
 
 TEST_F(FileTest, UpdateSetGroupDeleteKeepOrTouchOnlyTheirBytes) {
@@ -353,14 +417,7 @@ TEST_F(FileTest, WritersAreRefusedWhileAnotherHandleIsOpen) {
 // book, and a book the name no longer leads to is refused.
 TEST_F(FileTest, ABookInAFolderOthersMayWriteIsRefusedOnceItsNameLeadsElsewhere) {
     if (ulvtest::asOtherUser([] { return 0; }) != 0) GTEST_SKIP() << "needs root to act as another user";
-    ASSERT_EQ(::chmod(box.dir().c_str(), 0755), 0);  // the other user reaches the shared folders
-    const std::string mine = path("private"), personal = mine + "/Personal.fpb";
-    ASSERT_EQ(::mkdir(mine.c_str(), 0700), 0);
-    {
-        PhoneBookFile book;
-        ASSERT_EQ(book.Create(u16(personal), u"Personal"), 1);
-        ASSERT_EQ(book.Add(entry("Pat", "Private", "9")), 1u);
-    }
+    const std::string personal = privateBook("Personal.fpb"), mine = path("private");
     const std::string privateBytes = ulvtest::readFile(personal);
     enum class Plant { link, fifo, hardlink, otherbook };
     const struct {
@@ -439,6 +496,94 @@ TEST_F(FileTest, ABookInAFolderOthersMayWriteIsRefusedOnceItsNameLeadsElsewhere)
     ASSERT_EQ(::symlink("Personal.fpb", (mine + "/Link.fpb").c_str()), 0);
     PhoneBookFile viaLink;
     ASSERT_EQ(viaLink.Open(u16(mine + "/Link.fpb")), 1);
+    EXPECT_EQ(viaLink.Add(entry("Lou", "Link", "3")), 2u);
+}
+
+// The team's folder is out of other users' reach by its bits, but another
+// user (uid 65534) owns it, or may replace it through the folder above it
+// that all may write: a link that user puts under the team book's name
+// between the listing and an add leads nothing into the user's private
+// book, neither by the name nor through a folder put in the team folder's
+// place.
+TEST_F(FileTest, ABookInAFolderAnotherUserMayChangeButNotWriteIsRefusedOnceItsNameLeadsElsewhere) {
+    if (ulvtest::asOtherUser([] { return 0; }) != 0) GTEST_SKIP() << "needs root to act as another user";
+    // Named as the team's book, so that a team folder swapped for a link to
+    // the private folder leads the name to it.
+    const std::string personal = privateBook("Team.fpb"), mine = path("private");
+    const std::string privateBytes = ulvtest::readFile(personal);
+    enum class Swap { bookForLink, folderForOne, folderForLink };
+    const struct {
+        const char* what;
+        bool othersOwn;  // else the user's folder 0755 in a folder all may write
+        Swap swap;
+        bool refusedWhenNew;  // by a fresh open that has no listing to compare
+    } cases[] = {
+        {"a folder another user owns, 0755: the book swapped for a link", true, Swap::bookForLink, true},
+        {"under a folder all may write: the folder swapped for one with a link", false, Swap::folderForOne, true},
+        {"under a folder all may write: the folder swapped for a link to the private one", false, Swap::folderForLink,
+         false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string above = path("above" + std::to_string(++n));
+        ASSERT_EQ(::mkdir(above.c_str(), 0755), 0);
+        const std::string shared = above + "/team", team = shared + "/Team.fpb";
+        ASSERT_EQ(::mkdir(shared.c_str(), 0755), 0);
+        if (c.othersOwn) {
+            ASSERT_EQ(::chown(shared.c_str(), ulvtest::kOtherUid, ulvtest::kOtherUid), 0);
+        } else {
+            ASSERT_EQ(::chmod(above.c_str(), 0777), 0);
+        }
+        PhoneBookFile book;
+        book.setSharingWaitMs(0);
+        ASSERT_EQ(book.Create(u16(team), u"Team"), 1);
+        ASSERT_EQ(book.Add(entry("Tom", "Team", "1")), 1u);
+        ASSERT_EQ(book.Open(u16(team)), 1);
+        const bxbook::BookIdentity listed = book.identity();
+        ASSERT_EQ(ulvtest::asOtherUser([&] {
+            switch (c.swap) {
+                case Swap::bookForLink:
+                    return ::rename(team.c_str(), (shared + "/Team.old").c_str()) == 0 &&
+                                   ::symlink(personal.c_str(), team.c_str()) == 0
+                               ? 0
+                               : 1;
+                case Swap::folderForOne:
+                    return ::rename(shared.c_str(), (above + "/team.old").c_str()) == 0 &&
+                                   ::mkdir(shared.c_str(), 0755) == 0 &&
+                                   ::symlink(personal.c_str(), team.c_str()) == 0
+                               ? 0
+                               : 2;
+                default:
+                    return ::rename(shared.c_str(), (above + "/team.old").c_str()) == 0 &&
+                                   ::symlink(mine.c_str(), shared.c_str()) == 0
+                               ? 0
+                               : 3;
+            }
+        }),
+                  0);
+        EXPECT_EQ(book.Add(entry("Ann", "Lee", "2")), 0u);
+        EXPECT_EQ(book.lastError(), bxbook::kUnsafeBookError);
+        // Opened again by the name, as listed (the page does so before each command).
+        EXPECT_EQ(book.Open(u16(team), &listed), 0);
+        EXPECT_EQ(book.lastError(), bxbook::kUnsafeBookError);
+        EXPECT_EQ(book.identity(), listed);
+        if (c.refusedWhenNew) {
+            PhoneBookFile fresh;
+            EXPECT_EQ(fresh.Open(u16(team)), 0);
+            EXPECT_EQ(fresh.lastError(), bxbook::kUnsafeBookError);
+        }
+        EXPECT_TRUE(ulvtest::readFile(personal) == privateBytes) << "the private book was changed";
+    }
+    // The user's own folder below a sticky folder all may write (as /tmp) is
+    // the user's alone: its links are followed as before.
+    const std::string sticky = path("sticky"), own = sticky + "/own";
+    ASSERT_EQ(::mkdir(sticky.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
+    ASSERT_EQ(::mkdir(own.c_str(), 0755), 0);
+    ASSERT_EQ(::symlink(personal.c_str(), (own + "/Link.fpb").c_str()), 0);
+    PhoneBookFile viaLink;
+    ASSERT_EQ(viaLink.Open(u16(own + "/Link.fpb")), 1);
     EXPECT_EQ(viaLink.Add(entry("Lou", "Link", "3")), 2u);
 }
 

@@ -1,11 +1,18 @@
-// Two programs reading a phone book while a third one writes it: readers
-// share the file, the writer is exclusive, and no reader ever sees a torn
-// contact or a refused listing.
+// Programs sharing a phone book: two reading while a third one writes, and
+// an import killed while it writes.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <chrono>
 
 #include "bxbook/phonebookfile.h"
+#include "bxbook/storedtext.h"
 #include "fixtures.h"
 #include "sandbox.h"
+#include "waits.h"
 
 TEST(Sharing, TwoReadersWhileOneWrites) {
     ulvtest::Sandbox box;
@@ -23,4 +30,99 @@ TEST(Sharing, TwoReadersWhileOneWrites) {
     EXPECT_EQ(bxtest::waitFor(r1, 90000), 0);
     EXPECT_EQ(bxtest::waitFor(r2, 90000), 0);
     EXPECT_EQ(ulvtest::readFile(path).size(), 324u + 300 * 705);
+}
+
+// The contacts of an import of lines "N<k>,L<k>,C<k>,,,<k>," into a new
+// book: every one whole and in the slot of its line, none missing before the
+// last; what is wrong, or empty.
+std::string checkImported(const std::string& path, std::uint32_t& contacts) {
+    bxbook::PhoneBookFile book;
+    contacts = 0;
+    if (!book.Open(bxtest::u16(path))) return "refused (error " + std::to_string(book.lastError()) + ")";
+    std::string wrong;
+    const bool listed = book.List([&](std::uint32_t index, const bxbook::PhoneBookEntry& e) {
+        const std::string n = std::to_string(index);
+        const std::string got = bxtest::utf8(e.firstName) + "," + bxtest::utf8(e.lastName) + "," +
+                                bxtest::utf8(e.company) + "," + e.faxNumber;
+        if (index != contacts + 1 || got != "N" + n + ",L" + n + ",C" + n + "," + n)
+            wrong += " slot " + n + ": '" + got + "'";
+        ++contacts;
+    });
+    if (!listed) return "not listed (error " + std::to_string(book.lastError()) + ")";
+    return wrong;
+}
+
+// An import killed (SIGKILL) while the book grows, at several points: the
+// book then lists only whole contacts, in the slots of their lines, and no
+// room an add had set aside reads as a contact; the next add takes the slot
+// after the last contact and leaves the book whole. Before the kill, the
+// importer is stopped each time the book has grown and a copy of the book
+// as it stands then (as a kill there would leave it) must read the same way.
+TEST(Sharing, AnImportKilledMidwayLeavesOnlyWholeContacts) {
+    ulvtest::Sandbox box;
+    constexpr int kLines = 20000;
+    const std::string list = box.path("list.txt");
+    {
+        std::string text;
+        for (int k = 1; k <= kLines; ++k) {
+            const std::string n = std::to_string(k);
+            text += "N" + n + ",L" + n + ",C" + n + ",,," + n + ",\r\n";
+        }
+        ASSERT_TRUE(ulvtest::writeFile(list, text));
+    }
+    const std::string helper = ulvtest::helperProgram("bxbook_bookload");
+    auto size = [](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    };
+    const std::string snapshot = box.path("snapshot.fpb");
+    for (std::uint32_t killAt : {2u, 90u, 300u, 1200u}) {
+        SCOPED_TRACE(killAt);
+        const std::string path = box.path("book" + std::to_string(killAt) + ".fpb");
+        {
+            bxbook::PhoneBookFile book;
+            ASSERT_EQ(book.Create(bxtest::u16(path), u"Import"), 1);
+        }
+        const pid_t importer = bxtest::spawn({helper, "import", path, list});
+        ASSERT_GT(importer, 0);
+        // An importer left by a failed check is ended with the check.
+        struct Ender {
+            pid_t pid;
+            ~Ender() {
+                if (pid > 0) bxtest::waitFor(pid, ::kill(pid, SIGKILL) == 0 ? ulvtest::kStartWaitMs : 0);
+            }
+        } ender{importer};
+        std::uint64_t seen = size(path);
+        for (;;) {
+            // The next growth of the book, then the importer held there.
+            const auto until = std::chrono::steady_clock::now() + ulvtest::kStartWait;
+            while (size(path) == seen && ulvtest::running(importer) && std::chrono::steady_clock::now() < until)
+                sched_yield();
+            ASSERT_NE(size(path), seen) << "the book stopped growing";
+            ASSERT_EQ(::kill(importer, SIGSTOP), 0);
+            siginfo_t info{};
+            ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(importer), &info, WSTOPPED | WEXITED), 0);
+            if (info.si_code != CLD_STOPPED) ender.pid = -1;  // reaped
+            ASSERT_EQ(info.si_code, CLD_STOPPED) << "the import ended before it was killed";
+            seen = size(path);
+            if (seen >= bxbook::slotOffset(killAt)) break;
+            ASSERT_TRUE(ulvtest::writeFile(snapshot, ulvtest::readFile(path)));
+            std::uint32_t contacts = 0;
+            const std::string wrong = checkImported(snapshot, contacts);
+            ASSERT_EQ(wrong, "") << "the book at " << seen << " bytes";
+            ASSERT_EQ(::kill(importer, SIGCONT), 0);
+        }
+        ASSERT_EQ(::kill(importer, SIGKILL), 0);
+        ender.pid = -1;
+        EXPECT_EQ(bxtest::waitFor(importer, ulvtest::kStartWaitMs), -1);
+
+        std::uint32_t contacts = 0;
+        EXPECT_EQ(checkImported(path, contacts), "");
+        EXPECT_GE(contacts + 1, killAt);
+        bxbook::PhoneBookFile book;
+        ASSERT_EQ(book.Open(bxtest::u16(path)), 1);
+        const std::uint32_t next = book.Add(bxtest::entry("Next", "One", "1"));
+        EXPECT_EQ(next, contacts + 1);
+        EXPECT_EQ(size(path), bxbook::slotOffset(next) + bxbook::kSlotSize);
+    }
 }

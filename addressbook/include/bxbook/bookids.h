@@ -30,6 +30,9 @@ inline constexpr w32::UINT kErrorImport = 4107;
 inline constexpr w32::UINT kImportSkipped = 4108;  // %d: contacts not added
 inline constexpr w32::UINT kErrorOpenBook = 4109;
 inline constexpr w32::UINT kErrorGatewayBook = 4114;  // %d: the gateway's result
+// The reason (the second %s above) for a book whose header is missing or
+// damaged, or that ends inside a contact.
+inline constexpr w32::UINT kReasonDamagedBook = 4115;
 inline constexpr w32::UINT kExportTitle = 4110;
 inline constexpr w32::UINT kImportTitle = 4111;
 inline constexpr w32::UINT kExportFilter = 4112;

@@ -24,24 +24,40 @@
 // fails (ERROR_FILE_NOT_FOUND, in a folder others may write
 // kUnsafeBookError) instead of being changed where no one sees it.
 //
-// A book in a folder that other users may write (group or others may write
-// it, sticky or not) is refused (kUnsafeBookError) when its name there is a
-// link, is not a regular file, has other names (hard links), or no longer
-// leads to the file that was listed (device and inode): another user could
-// otherwise steer the user's writes into a book of the user's elsewhere. In
-// the user's own folders a link is followed as before. Reading operations
-// share the file with other readers; writing ones refuse every other open
-// and are refused while any other handle is open, also in other processes
-// (the platform's share modes). An open refused by sharing is retried for
-// a bounded time (sharingWaitMs) before the operation fails, so a listing
-// that meets another program's single write waits for it instead of
-// failing.
+// A book in a folder that anyone but the user and root may change is
+// refused (kUnsafeBookError) when its name there is a link, is not a regular
+// file, has other names (hard links), or no longer leads to the file that
+// was listed (device and inode): another user could otherwise steer the
+// user's writes into a book of the user's elsewhere. Such a folder is one
+// whose group or others may write it (sticky or not), one another user
+// owns, or one below a folder that others may change (one another user
+// owns, or one others may write without the sticky bit, or with it when the
+// entry below is another user's), on the way its name is written and on the
+// way it really lies. In the user's own folders a link is followed as
+// before.
+//
+// Reading operations share the file with other readers; writing ones refuse
+// every other open and are refused while any other handle is open, also in
+// other processes (the platform's share modes). An open refused by sharing
+// is retried for a bounded time (sharingWaitMs) before the operation fails,
+// so a listing that meets another program's single write waits for it
+// instead of failing.
 //
 // Results: 1 (or a slot index) for success, 0 for failure. Every write is
 // checked: a short or failed write makes the operation fail. A refused add
 // leaves the book as it was: the room for a slot past the end is reserved
 // before anything is written, and a failure puts back size, slot and hint. The last
 // failure's Windows error is kept (lastError).
+//
+// An add writes its slot whole while the slot is still marked free, and
+// marks it in use last: an add cut short at any point (the program killed)
+// leaves no slot that reads as a contact. A book whose length is not the
+// header and whole slots ends in a piece of a slot: when that piece is
+// marked free it is room an add set aside and never finished, which readers
+// pass over and the next writing operation cuts off; otherwise the book was
+// cut inside a contact and every operation refuses it (kDamagedBookError, as
+// for a missing or damaged header) rather than read half a contact or write
+// past the cut.
 //
 // Guarded changes: Update, Delete, SetGroup and ReadExpected can be given
 // the contact as it was listed; the slot is then changed (or read) only
@@ -74,6 +90,9 @@ inline constexpr w32::DWORD kStaleSlotError = 13;
 // The error of a book refused in a folder others may write
 // (ERROR_CANT_ACCESS_FILE).
 inline constexpr w32::DWORD kUnsafeBookError = 1920;
+// The error of a file that is not a whole phone book: its header is missing
+// or damaged, or it was cut inside a contact (ERROR_BAD_FORMAT).
+inline constexpr w32::DWORD kDamagedBookError = 11;
 
 // Which file a name led to.
 struct BookIdentity {
@@ -120,10 +139,11 @@ public:
     PhoneBookFile(const PhoneBookFile&) = delete;
     PhoneBookFile& operator=(const PhoneBookFile&) = delete;
 
-    // Makes the book at path current when it exists, opens for reading and
-    // its header passes the check. A path over kMaxPathChars is refused. In
-    // a folder others may write, also a book refused as above; with listed,
-    // one that is no longer that file. A refused book leaves the current one.
+    // Makes the book at path current when it exists, opens for reading, its
+    // header passes the check and it holds whole slots (see above). A path
+    // over kMaxPathChars is refused. In a folder others may change, also a
+    // book refused as above; with listed, one that is no longer that file. A
+    // refused book leaves the current one.
     int Open(const std::u16string& path, const BookIdentity* listed = nullptr);
     // Creates a new book at path, exclusively: an existing file is never
     // replaced (ERROR_FILE_EXISTS). Writes the header (name as stored text,
@@ -171,21 +191,23 @@ public:
     void setSharingWaitMs(unsigned ms) { sharingWaitMs_ = ms; }
 
 private:
-    w32::HANDLE openCurrent(bool write);
+    w32::HANDLE openCurrent(bool write, PhoneBookHeader* header = nullptr, std::uint64_t* size = nullptr);
     int fail(w32::DWORD error);
     bool readHeader(w32::HANDLE h, PhoneBookHeader& header);
+    bool checkBook(w32::HANDLE h, bool write, PhoneBookHeader& header, std::uint64_t& size);
     bool writeHeader(w32::HANDLE h);
     bool writeAt(w32::HANDLE h, std::uint64_t offset, const void* data, std::size_t size);
     int readSlot(w32::HANDLE h, std::uint32_t index, std::uint8_t (&slot)[kSlotSize]);
     std::uint32_t FindFreeSlot(w32::HANDLE h, std::uint64_t size);
     bool reserve(w32::HANDLE h, std::uint64_t from, std::uint64_t to);
-    void makeCurrent(int book, const std::u16string& path, const PhoneBookHeader& header);
+    void makeCurrent(int book, bool shared, const std::u16string& path, const PhoneBookHeader& header);
     std::uint32_t scan(std::uint32_t from, PhoneBookEntry& entry, const char16_t* group);
     bool guard(w32::HANDLE h, std::uint32_t index, const PhoneBookEntry* expected, std::uint8_t (&slot)[kSlotSize]);
 
     std::u16string path_;
     int book_ = -1;  // the current book (O_PATH)
     BookIdentity identity_;
+    bool shared_ = false;  // its folder is one others may change (judged when it became current)
     PhoneBookHeader header_;
     std::uint32_t cursor_ = 0;
     w32::DWORD lastError_ = 0;

@@ -164,6 +164,8 @@ public:
 
 private:
     std::u16string text(w32::UINT id) const;
+    // The reason shown for a failure of the store (or of the system).
+    std::u16string systemMessage(w32::DWORD error) const;
     void reportStore(w32::UINT id, const std::u16string& what);
     void addBooksFromFolder(const std::u16string& folder, bool& added);
     void readFolders();
