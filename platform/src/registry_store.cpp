@@ -428,10 +428,11 @@ bool Hive::copyBehind() const {
 void Hive::publishCopy() {
     if (!db_ || copy_.empty()) return;
     copyBehind_ = true;  // until the new copy is in place
-    // Written beside the copy under a name of its own, then renamed onto it:
-    // a reader has the old copy or the new one, never part of one. The
-    // folder is the writer's (other users cannot make files in it).
-    const std::string made = copy_ + ".new";
+    // Written in the private folder, then renamed onto the copy (the same
+    // file system): a reader has the old copy or the new one, never part of
+    // one, and no other user can open the file while SQLite writes and locks
+    // it, so none can hold the writer up or keep a change from the copy.
+    const std::string made = privateFolder(copy_) + "/copy.db.new";
     ::unlink(made.c_str());
     // The copy is written without syncs (VACUUM INTO takes the hive's
     // setting): it can be made again from the hive at any time, and flush()

@@ -15,7 +15,8 @@
 // change. So the hive itself lives in a folder of its writer's alone,
 // "<folder>/private/machine.db" (0700, the files 0600), and after every
 // change the writer replaces "<folder>/machine.db", a copy readable by all
-// (written beside it and renamed onto it). Other users read that copy as an
+// (written in the private folder and renamed onto it, so that no other user
+// can open or lock it while it is made). Other users read that copy as an
 // immutable database: no lock of theirs touches the writer's files, and a
 // read sees the copy made after the last change, taken up again when it is
 // replaced. A copy that could not be made (a full disk) is made again at
