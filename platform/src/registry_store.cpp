@@ -212,7 +212,9 @@ std::shared_ptr<Hive> Hive::open(Kind kind, const std::string& path) {
         if (folders::makePrivateDir(dir)) h->openFile(0600);
         return h;
     }
-    folders::makeDirs(dir, 0755);  // may fail for a user: then only reading is possible
+    // Other users pass these folders to read the copy: 0755 whatever the
+    // umask. May fail for a user: then only reading is possible.
+    folders::makeOpenDirs(dir);
     const std::string own = privateFolder(path);
     if (!folders::makePrivateDir(own)) {
         h->openReader();

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -558,6 +559,29 @@ TEST_F(Tool, AnotherUserLockingEachNewFileOfTheCopysFolderStallsNoChange) {
             << value << ": " << q.err;
     }
     EXPECT_GT(watcher.files(), 0);  // it did lock what appeared there
+}
+
+// Root's first write under a hardened umask: the folders other users pass
+// to reach the copy are 0755 all the same, and they read the value.
+TEST_F(Tool, TheMachineHivesFoldersAreOpenToOtherUsersWhateverTheUmask) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    ASSERT_EQ(chmod(sandbox.dir().c_str(), 0755), 0);
+    for (mode_t mask : {mode_t(077), mode_t(027)}) {
+        std::error_code ec;
+        std::filesystem::remove_all(sandbox.path("root/etc"), ec);
+        const mode_t before = umask(mask);
+        Outcome r = ulvreg({"add", "HKLM\\Software\\Masked", "/v", "v", "/d", "1", "/f"});
+        umask(before);
+        ASSERT_EQ(r.code, 0) << mask << ": " << r.err;
+        for (const char* folder : {"root/etc", "root/etc/ulv", "root/etc/ulv/registry"}) {
+            struct stat st {};
+            ASSERT_EQ(stat(sandbox.path(folder).c_str(), &st), 0) << folder;
+            EXPECT_EQ(st.st_mode & 07777, 0755u) << std::oct << mask << ": " << folder;
+        }
+        Outcome q = ulvreg({"query", "HKLM\\Software\\Masked", "/v", "v"}, "", ulvtest::kOtherUid);
+        EXPECT_EQ(q.code, 0) << std::oct << mask << ": " << q.err;
+        EXPECT_NE(q.out.find("    v    REG_SZ    1\n"), std::string::npos) << q.out;
+    }
 }
 
 // A change the copy for other users could not take (the disk was full) is
