@@ -151,6 +151,21 @@ private:
     bool copyBehind_ = false;  // a change the copy could not take yet, under mutex_
     std::recursive_mutex mutex_;
     int depth_ = 0;  // open transaction nesting, under mutex_
+    std::uint64_t writes_ = 0;  // write transactions of this process, under mutex_
+    // The value valueAt() gave last: the next index is found from its name,
+    // not by counting from the first again, while the hive is as it was
+    // (no write here, the same data version), so that listing a key's
+    // values one index after the other takes time linear in their number.
+    struct ValueCursor {
+        std::int64_t key = -1;
+        DWORD index = 0;
+        std::string fold;
+        std::uint64_t writes = 0;
+        std::int64_t version = -1;
+    } valueCursor_;
+    // SQLite's data version of the hive (changed by other connections'
+    // commits); -1 when it cannot be read. Inside a transaction.
+    std::int64_t dataVersion();
     std::vector<std::pair<const char*, sqlite3_stmt*>> statements_;
 };
 

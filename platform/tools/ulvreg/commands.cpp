@@ -159,9 +159,13 @@ LONG readValues(HKEY h, std::vector<Value>* out) {
     LONG r = RegQueryInfoKeyW(h, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, &maxName, &maxData,
                               nullptr, nullptr);
     if (r != 0) return r;
+    // One buffer of each for the whole listing: the largest value's size is
+    // not paid again for every other value.
+    std::u16string name;
+    std::string data;
     for (DWORD i = 0;; ++i) {
-        std::u16string name(maxName + 1, u'\0');
-        std::string data(maxData, '\0');
+        name.resize(maxName + 1);
+        data.resize(maxData);
         DWORD cch = maxName + 1, cb = maxData, type = 0;
         r = RegEnumValueW(h, i, name.data(), &cch, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &cb);
         if (r == static_cast<LONG>(ERROR_NO_MORE_ITEMS)) return 0;
@@ -172,9 +176,7 @@ LONG readValues(HKEY h, std::vector<Value>* out) {
             continue;
         }
         if (r != 0) return r;
-        name.resize(cch);
-        data.resize(cb);
-        out->push_back({name, type, data});
+        out->push_back({name.substr(0, cch), type, data.substr(0, cb)});
     }
 }
 
