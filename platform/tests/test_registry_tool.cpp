@@ -612,10 +612,25 @@ TEST_F(Tool, AChangeTheCopyCouldNotTakeReachesOtherUsersOnceThereIsRoom) {
     ASSERT_EQ(ulvreg({"add", "HKLM\\Software\\Full", "/v", "a", "/d", "a", "/f"}).code, 0);
     ASSERT_TRUE(othersSee("a"));
 
-    ASSERT_TRUE(fill());
-    Outcome r = ulvreg({"add", "HKLM\\Software\\Full", "/v", "b", "/d", "b", "/f"});
-    ASSERT_EQ(r.code, 0) << r.err;  // the hive took it
+    // The hive takes each change, and ulvreg says other users do not see it.
+    const std::string file = sandbox.path("in.reg");
+    ASSERT_TRUE(ulvtest::writeFile(file, "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Full]\r\n\"i\"=\"i\"\r\n"));
+    const std::vector<std::string> changes[] = {
+        {"add", "HKLM\\Software\\Full", "/v", "b", "/d", "b", "/f"},
+        {"delete", "HKLM\\Software\\Full", "/v", "a", "/f"},
+        {"import", file},
+    };
+    for (const auto& change : changes) {
+        ASSERT_TRUE(fill());  // three pages free again for each
+        Outcome r = ulvreg(change);
+        EXPECT_EQ(r.code, 3) << change[0] << ": " << r.err;
+        EXPECT_EQ(r.out, "") << change[0];
+        EXPECT_NE(r.err.find("ERROR: The machine setting was stored, but other users do not see it yet"),
+                  std::string::npos)
+            << change[0] << ": " << r.err;
+    }
     EXPECT_FALSE(othersSee("b"));
+    EXPECT_TRUE(othersSee("a"));
     ASSERT_EQ(unlink(filler.c_str()), 0);
     ASSERT_EQ(ulvreg({"query", "HKLM\\Software\\Full"}).code, 0);  // a writer opens the hive, changes nothing
     EXPECT_TRUE(othersSee("b"));
