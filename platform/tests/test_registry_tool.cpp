@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -521,7 +520,11 @@ private:
                 at += static_cast<ssize_t>(sizeof *e + e->len);
                 if (e->len == 0) continue;
                 char path[4096];
-                if (std::snprintf(path, sizeof path, "%s/%s", folder.c_str(), e->name) >= int(sizeof path)) continue;
+                const std::size_t dir = folder.size(), name = std::strlen(e->name);
+                if (dir + 1 + name >= sizeof path) continue;
+                std::memcpy(path, folder.data(), dir);
+                path[dir] = '/';
+                std::memcpy(path + dir + 1, e->name, name + 1);
                 const int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);  // kept open: the locks stay
                 struct flock whole {};
                 whole.l_type = F_RDLCK;
