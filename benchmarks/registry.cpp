@@ -2,7 +2,9 @@
 // distinct values each, one transaction per write, in a fresh temporary
 // hive. The plain loop uses the same journal (WAL, synchronous=NORMAL); the
 // one with SQLite's defaults (1,000 writes) shows what an fsync per write
-// costs.
+// costs. Listing a key's values by index (RegEnumValue from 0 up, as
+// ulvreg query does) at 1,000 to 32,000 values: the time per value stays
+// the same when the listing is linear.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -91,6 +93,30 @@ void RegistryRead(benchmark::State& state) {
     RegCloseKey(h);
 }
 
+void RegistryListValues(benchmark::State& state) {
+    Scratch scratch;
+    HKEY h = openKey(u"Software\\Bench\\List");
+    const auto count = static_cast<DWORD>(state.range(0));
+    for (DWORD i = 0; i < count; ++i) {
+        const std::u16string name = text::utf8ToUtf16("CP" + std::to_string(i));
+        const std::u16string data = text::utf8ToUtf16("Cover " + std::to_string(i) + ".1");
+        RegSetValueExW(h, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                       static_cast<DWORD>((data.size() + 1) * 2));
+    }
+    for (auto _ : state) {
+        DWORD listed = 0;
+        for (;; ++listed) {
+            WCHAR name[32];
+            BYTE data[64];
+            DWORD cch = 32, cb = sizeof data, type = 0;
+            if (RegEnumValueW(h, listed, name, &cch, nullptr, &type, data, &cb) != 0) break;
+        }
+        if (listed != count) state.SkipWithError("the listing missed values");
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * count);
+    RegCloseKey(h);
+}
+
 // The peer: one table, a prepared statement, autocommit.
 class PlainStore {
 public:
@@ -165,3 +191,4 @@ BENCHMARK(PlainSqliteWrite)->Arg(1)->Iterations(kValues)->Unit(benchmark::kMicro
 BENCHMARK(PlainSqliteWrite)->Arg(0)->Iterations(kValues / 10)->Unit(benchmark::kMicrosecond)->ArgName("wal");
 BENCHMARK(RegistryRead)->Iterations(kValues)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PlainSqliteRead)->Iterations(kValues)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RegistryListValues)->Arg(1000)->Arg(8000)->Arg(32000)->Iterations(1)->Unit(benchmark::kMillisecond);

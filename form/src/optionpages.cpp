@@ -14,7 +14,7 @@ namespace bxform {
 namespace {
 
 using ulvhlps::registry_c;
-constexpr int kHistoryEntries = 10;
+constexpr int kHistoryEntries = kCoverHistoryEntries;
 constexpr std::size_t kCoverNameChars = 260;
 constexpr std::size_t kLastSelChars = 254;
 constexpr std::size_t kSplitCapacity = 512;

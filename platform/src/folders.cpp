@@ -210,10 +210,11 @@ std::string parentOf(const std::string& path) {
 }
 
 // mkdir with an exact mode (mkdir's own is cut by the umask): made private
-// first, opened up once it is there. EEXIST is no failure.
+// first, opened up once it is there. EEXIST is no failure. Missing parents
+// are made 0755 exactly: other users must pass them.
 bool makeOneDir(const std::string& path, unsigned mode) {
     std::string parent = parentOf(path);
-    if (!parent.empty() && !makeDirs(parent, 0755)) return false;
+    if (!parent.empty() && !makeOpenDirs(parent)) return false;
     if (mkdir(path.c_str(), 0700) == 0) {
         if (chmod(path.c_str(), mode) != 0) {
             SetLastErrorFromErrno();
@@ -240,6 +241,20 @@ bool statMachineOwned(const std::string& path, struct stat& st) {
 }
 
 }  // namespace
+
+bool makeOpenDirs(const std::string& path) {
+    if (path.empty()) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return false;
+    }
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return true;
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return false;
+    }
+    return makeOneDir(path, 0755);
+}
 
 bool makeMachineRuntime() {
     const std::string dir = machineRuntime();

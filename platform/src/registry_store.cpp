@@ -212,7 +212,9 @@ std::shared_ptr<Hive> Hive::open(Kind kind, const std::string& path) {
         if (folders::makePrivateDir(dir)) h->openFile(0600);
         return h;
     }
-    folders::makeDirs(dir, 0755);  // may fail for a user: then only reading is possible
+    // Other users pass these folders to read the copy: 0755 whatever the
+    // umask. May fail for a user: then only reading is possible.
+    folders::makeOpenDirs(dir);
     const std::string own = privateFolder(path);
     if (!folders::makePrivateDir(own)) {
         h->openReader();
@@ -428,10 +430,11 @@ bool Hive::copyBehind() const {
 void Hive::publishCopy() {
     if (!db_ || copy_.empty()) return;
     copyBehind_ = true;  // until the new copy is in place
-    // Written beside the copy under a name of its own, then renamed onto it:
-    // a reader has the old copy or the new one, never part of one. The
-    // folder is the writer's (other users cannot make files in it).
-    const std::string made = copy_ + ".new";
+    // Written in the private folder, then renamed onto the copy (the same
+    // file system): a reader has the old copy or the new one, never part of
+    // one, and no other user can open the file while SQLite writes and locks
+    // it, so none can hold the writer up or keep a change from the copy.
+    const std::string made = privateFolder(copy_) + "/copy.db.new";
     ::unlink(made.c_str());
     // The copy is written without syncs (VACUUM INTO takes the hive's
     // setting): it can be made again from the hive at any time, and flush()
@@ -455,6 +458,7 @@ void Hive::publishCopy() {
 }
 
 void Hive::closeDatabase() {
+    valueCursor_ = ValueCursor{};
     for (auto& [sql, st] : statements_) sqlite3_finalize(st);
     statements_.clear();
     if (db_) sqlite3_close(db_);
@@ -529,6 +533,7 @@ LONG Hive::transaction(bool write, const std::function<LONG()>& body) {
     if (reader_ && depth_ == 0) followReplacedCopy();
     if (error_) return error_;
     if (write && !writable()) return static_cast<LONG>(ERROR_ACCESS_DENIED);
+    if (write) ++writes_;
     const bool outer = depth_ == 0 && db_ != nullptr;
     WriterTurn turn;
     if (outer) {
@@ -691,19 +696,48 @@ LONG Hive::deleteValue(std::int64_t key, std::u16string_view name) {
     return sqlite3_changes(db_) > 0 ? static_cast<LONG>(ERROR_SUCCESS) : static_cast<LONG>(ERROR_FILE_NOT_FOUND);
 }
 
+std::int64_t Hive::dataVersion() {
+    sqlite3_stmt* st = statement("PRAGMA data_version");
+    if (!st) return -1;
+    Use use{st};
+    return sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+}
+
 LONG Hive::valueAt(std::int64_t key, DWORD index, StoredValue* out) {
     if (!db_) return static_cast<LONG>(ERROR_NO_MORE_ITEMS);
-    sqlite3_stmt* st =
-        statement("SELECT name, type, data FROM \"values\" WHERE key=? ORDER BY name_fold LIMIT 1 OFFSET ?");
+    const std::int64_t version = dataVersion();
+    ValueCursor& c = valueCursor_;
+    const bool follows = version >= 0 && c.key == key && c.writes == writes_ && c.version == version &&
+                         (index == c.index || index == c.index + 1);
+    sqlite3_stmt* st = nullptr;
+    if (!follows) {
+        st = statement(
+            "SELECT name, type, data, name_fold FROM \"values\" WHERE key=? ORDER BY name_fold LIMIT 1 OFFSET ?");
+    } else if (index == c.index) {
+        st = statement(
+            "SELECT name, type, data, name_fold FROM \"values\" WHERE key=? AND name_fold>=? ORDER BY name_fold "
+            "LIMIT 1");
+    } else {
+        st = statement(
+            "SELECT name, type, data, name_fold FROM \"values\" WHERE key=? AND name_fold>? ORDER BY name_fold "
+            "LIMIT 1");
+    }
     if (!st) return fail(sqlite3_errcode(db_));
     Use use{st};
     sqlite3_bind_int64(st, 1, key);
-    sqlite3_bind_int64(st, 2, index);
+    if (follows) bindText(st, 2, c.fold);
+    else sqlite3_bind_int64(st, 2, index);
+    c = ValueCursor{};
     int rc = sqlite3_step(st);
     if (rc == SQLITE_ROW) {
         out->name = columnText(st, 0);
         out->type = static_cast<DWORD>(sqlite3_column_int64(st, 1));
         out->data = columnBlob(st, 2);
+        const unsigned char* fold = sqlite3_column_text(st, 3);
+        if (fold && version >= 0) {
+            const auto size = static_cast<size_t>(sqlite3_column_bytes(st, 3));
+            c = ValueCursor{key, index, std::string(reinterpret_cast<const char*>(fold), size), writes_, version};
+        }
         return static_cast<LONG>(ERROR_SUCCESS);
     }
     return rc == SQLITE_DONE ? static_cast<LONG>(ERROR_NO_MORE_ITEMS) : fail(rc);

@@ -15,7 +15,8 @@
 // change. So the hive itself lives in a folder of its writer's alone,
 // "<folder>/private/machine.db" (0700, the files 0600), and after every
 // change the writer replaces "<folder>/machine.db", a copy readable by all
-// (written beside it and renamed onto it). Other users read that copy as an
+// (written in the private folder and renamed onto it, so that no other user
+// can open or lock it while it is made). Other users read that copy as an
 // immutable database: no lock of theirs touches the writer's files, and a
 // read sees the copy made after the last change, taken up again when it is
 // replaced. A copy that could not be made (a full disk) is made again at
@@ -150,6 +151,21 @@ private:
     bool copyBehind_ = false;  // a change the copy could not take yet, under mutex_
     std::recursive_mutex mutex_;
     int depth_ = 0;  // open transaction nesting, under mutex_
+    std::uint64_t writes_ = 0;  // write transactions of this process, under mutex_
+    // The value valueAt() gave last: the next index is found from its name,
+    // not by counting from the first again, while the hive is as it was
+    // (no write here, the same data version), so that listing a key's
+    // values one index after the other takes time linear in their number.
+    struct ValueCursor {
+        std::int64_t key = -1;
+        DWORD index = 0;
+        std::string fold;
+        std::uint64_t writes = 0;
+        std::int64_t version = -1;
+    } valueCursor_;
+    // SQLite's data version of the hive (changed by other connections'
+    // commits); -1 when it cannot be read. Inside a transaction.
+    std::int64_t dataVersion();
     std::vector<std::pair<const char*, sqlite3_stmt*>> statements_;
 };
 

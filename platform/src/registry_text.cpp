@@ -516,6 +516,9 @@ ImportResult importText(std::string_view bytes, const ImportLimits& limits) {
     std::size_t line = 0;
     HKEY root = nullptr;
     LONG r = applyOps(ops, &line, &root);
+    result.machine = r == kOk && std::any_of(ops.begin(), ops.end(), [](const Op& op) {
+                         return op.root == HKEY_LOCAL_MACHINE || op.root == HKEY_CLASSES_ROOT;
+                     });
     if (r != kOk) {
         result.error = r;
         result.line = line;

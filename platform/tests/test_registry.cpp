@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -266,6 +267,59 @@ TEST_F(Registry, EnumerationIsInNameOrderAndSmallBuffersDoNotStick) {
                                nullptr, nullptr),
               OK);
     EXPECT_EQ(maxData, 12u);  // the ANSI text with its terminator
+    RegCloseKey(h);
+}
+
+// Listing a key's values one index after the other, as RegEnumValue's
+// callers do, sees each value once in name order, also across thousands of
+// values; a change made between two calls, here or by another process,
+// gives the next index as it is counted in the changed key.
+TEST_F(Registry, ListingManyValuesByIndexFollowsChangesBetweenCalls) {
+    HKEY h = create(HKEY_CURRENT_USER, u"Software\\Race");
+    std::vector<std::string> expected;
+    for (int i = 0; i < 3000; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "m_%05d", i);
+        expected.push_back(name);
+        const DWORD v = static_cast<DWORD>(i);
+        ASSERT_EQ(RegSetValueExA(h, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4), OK);
+    }
+    auto at = [&](DWORD index, std::string* name, DWORD* data) {
+        char buf[32];
+        DWORD cch = sizeof buf, cb = 4, type = 0;
+        LONG r = RegEnumValueA(h, index, buf, &cch, nullptr, &type, reinterpret_cast<BYTE*>(data), &cb);
+        if (r == OK) name->assign(buf, cch);
+        return r;
+    };
+    std::string name;
+    DWORD data = 0;
+    for (DWORD i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(at(i, &name, &data), OK) << i;
+        ASSERT_EQ(name, expected[i]);
+        ASSERT_EQ(data, i);
+        if (i == 1500) {
+            ASSERT_EQ(at(i, &name, &data), OK);  // the same index again
+            ASSERT_EQ(name, expected[i]);
+        }
+    }
+    EXPECT_EQ(at(static_cast<DWORD>(expected.size()), &name, &data), ERROR_NO_MORE_ITEMS);
+
+    // Changes before the place reached: this process deletes the first value
+    // and adds one that sorts first (the index stays the same), then another
+    // process adds five that sort first.
+    ASSERT_EQ(at(99, &name, &data), OK);
+    ASSERT_EQ(RegDeleteValueA(h, "m_00000"), OK);
+    ASSERT_EQ(RegSetValueExA(h, "l_first", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), 4), OK);
+    ASSERT_EQ(at(100, &name, &data), OK);
+    EXPECT_EQ(name, expected[100]);
+    ASSERT_EQ(RegDeleteValueA(h, "m_00001"), OK);
+    ASSERT_EQ(at(101, &name, &data), OK);
+    EXPECT_EQ(name, expected[102]);  // one fewer before it
+    ASSERT_EQ(runWriter("a", 5), 0);
+    ASSERT_EQ(at(102, &name, &data), OK);
+    EXPECT_EQ(name, expected[98]);  // five more before it
+    ASSERT_EQ(at(103, &name, &data), OK);
+    EXPECT_EQ(name, expected[99]);
     RegCloseKey(h);
 }
 

@@ -4,12 +4,16 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -449,6 +453,140 @@ TEST_F(Tool, AnotherUsersLocksDoNotStopMachineHiveChanges) {
     for (const char* value : {"a", "b", "c", "d"}) EXPECT_TRUE(othersSee(value)) << value;
 }
 
+// Another user who watches a folder and, the moment a file appears in it
+// (made or renamed there), opens it and read-locks all of it, holding every
+// lock until the watcher ends: a child process as uid 65534.
+class LockingWatcher {
+public:
+    explicit LockingWatcher(const std::string& folder) {
+        int ready[2], stop[2];
+        if (pipe2(ready, O_CLOEXEC) != 0) return;
+        if (pipe2(stop, O_CLOEXEC) != 0) {
+            close(ready[0]);
+            close(ready[1]);
+            return;
+        }
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]);
+            close(stop[1]);
+            run(folder, ready[1], stop[0]);
+        }
+        close(ready[1]);
+        close(stop[0]);
+        stop_ = stop[1];
+        char c = 0;
+        struct pollfd p {ready[0], POLLIN, 0};
+        watching_ = pid_ > 0 && poll(&p, 1, 10000) == 1 && read(ready[0], &c, 1) == 1 && c == 'y';
+        close(ready[0]);
+    }
+    ~LockingWatcher() { files(); }
+    LockingWatcher(const LockingWatcher&) = delete;
+    LockingWatcher& operator=(const LockingWatcher&) = delete;
+
+    bool watching() const { return watching_; }
+    // Ends the watcher: how many files it opened and locked (-1 when it failed).
+    int files() {
+        if (stop_ >= 0) close(stop_);
+        stop_ = -1;
+        if (pid_ <= 0) return -1;
+        int status = 0;
+        for (int i = 0; i < 1000 && waitpid(pid_, &status, WNOHANG) == 0; ++i) usleep(10000);
+        if (waitpid(pid_, &status, WNOHANG) == 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+        }
+        pid_ = -1;
+        return WIFEXITED(status) && WEXITSTATUS(status) < 250 ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    // Only system calls between fork and _exit.
+    [[noreturn]] static void run(const std::string& folder, int ready, int stop) {
+        if (setgroups(0, nullptr) != 0 || setresgid(ulvtest::kOtherUid, ulvtest::kOtherUid, ulvtest::kOtherUid) != 0 ||
+            setresuid(ulvtest::kOtherUid, ulvtest::kOtherUid, ulvtest::kOtherUid) != 0)
+            _exit(251);
+        const int in = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        if (in < 0 || inotify_add_watch(in, folder.c_str(), IN_CREATE | IN_MOVED_TO) < 0) _exit(252);
+        (void)!write(ready, "y", 1);
+        int locked = 0;
+        alignas(struct inotify_event) char events[4096];
+        for (;;) {
+            struct pollfd p[2] = {{in, POLLIN, 0}, {stop, POLLIN, 0}};
+            if (poll(p, 2, -1) < 0) continue;
+            const ssize_t n = read(in, events, sizeof events);
+            for (ssize_t at = 0; n > 0 && at < n;) {
+                const auto* e = reinterpret_cast<const struct inotify_event*>(events + at);
+                at += static_cast<ssize_t>(sizeof *e + e->len);
+                if (e->len == 0) continue;
+                char path[4096];
+                const std::size_t dir = folder.size(), name = std::strlen(e->name);
+                if (dir + 1 + name >= sizeof path) continue;
+                std::memcpy(path, folder.data(), dir);
+                path[dir] = '/';
+                std::memcpy(path + dir + 1, e->name, name + 1);
+                const int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);  // kept open: the locks stay
+                struct flock whole {};
+                whole.l_type = F_RDLCK;
+                whole.l_whence = SEEK_SET;
+                if (fd >= 0 && fcntl(fd, F_OFD_SETLK, &whole) == 0 && locked < 249) ++locked;
+            }
+            if (p[1].revents) _exit(locked);
+        }
+    }
+
+    pid_t pid_ = -1;
+    int stop_ = -1;
+    bool watching_ = false;
+};
+
+// Another user who locks every file the moment it appears in the copy's
+// folder holds no change up, and each change reaches other users once it
+// is reported done.
+TEST_F(Tool, AnotherUserLockingEachNewFileOfTheCopysFolderStallsNoChange) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    ASSERT_EQ(chmod(sandbox.dir().c_str(), 0755), 0);
+    ASSERT_EQ(ulvreg({"add", "HKLM\\Software\\Watched", "/v", "first", "/d", "first", "/f"}).code, 0);
+    LockingWatcher watcher(sandbox.path("root/etc/ulv/registry"));
+    ASSERT_TRUE(watcher.watching());
+    for (int i = 0; i < 6; ++i) {
+        const std::string value = "v" + std::to_string(i);
+        const auto start = std::chrono::steady_clock::now();
+        Outcome r = ulvreg({"add", "HKLM\\Software\\Watched", "/v", value, "/d", value, "/f"});
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_LT(ms, 5000) << value;  // alone well under a second; stalled, the 30 s busy wait
+        Outcome q = ulvreg({"query", "HKLM\\Software\\Watched", "/v", value}, "", ulvtest::kOtherUid);
+        EXPECT_NE(q.out.find("    " + value + "    REG_SZ    " + value + "\n"), std::string::npos)
+            << value << ": " << q.err;
+    }
+    EXPECT_GT(watcher.files(), 0);  // it did lock what appeared there
+}
+
+// Root's first write under a hardened umask: the folders other users pass
+// to reach the copy are 0755 all the same, and they read the value.
+TEST_F(Tool, TheMachineHivesFoldersAreOpenToOtherUsersWhateverTheUmask) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    ASSERT_EQ(chmod(sandbox.dir().c_str(), 0755), 0);
+    for (mode_t mask : {mode_t(077), mode_t(027)}) {
+        std::error_code ec;
+        std::filesystem::remove_all(sandbox.path("root/etc"), ec);
+        const mode_t before = umask(mask);
+        Outcome r = ulvreg({"add", "HKLM\\Software\\Masked", "/v", "v", "/d", "1", "/f"});
+        umask(before);
+        ASSERT_EQ(r.code, 0) << mask << ": " << r.err;
+        for (const char* folder : {"root/etc", "root/etc/ulv", "root/etc/ulv/registry"}) {
+            struct stat st {};
+            ASSERT_EQ(stat(sandbox.path(folder).c_str(), &st), 0) << folder;
+            EXPECT_EQ(st.st_mode & 07777, 0755u) << std::oct << mask << ": " << folder;
+        }
+        Outcome q = ulvreg({"query", "HKLM\\Software\\Masked", "/v", "v"}, "", ulvtest::kOtherUid);
+        EXPECT_EQ(q.code, 0) << std::oct << mask << ": " << q.err;
+        EXPECT_NE(q.out.find("    v    REG_SZ    1\n"), std::string::npos) << q.out;
+    }
+}
+
 // A change the copy for other users could not take (the disk was full) is
 // not theirs for good: it reaches them once there is room again, when a
 // writer next opens the hive or at RegFlushKey.
@@ -477,10 +615,25 @@ TEST_F(Tool, AChangeTheCopyCouldNotTakeReachesOtherUsersOnceThereIsRoom) {
     ASSERT_EQ(ulvreg({"add", "HKLM\\Software\\Full", "/v", "a", "/d", "a", "/f"}).code, 0);
     ASSERT_TRUE(othersSee("a"));
 
-    ASSERT_TRUE(fill());
-    Outcome r = ulvreg({"add", "HKLM\\Software\\Full", "/v", "b", "/d", "b", "/f"});
-    ASSERT_EQ(r.code, 0) << r.err;  // the hive took it
+    // The hive takes each change, and ulvreg says other users do not see it.
+    const std::string file = sandbox.path("in.reg");
+    ASSERT_TRUE(ulvtest::writeFile(file, "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Full]\r\n\"i\"=\"i\"\r\n"));
+    const std::vector<std::string> changes[] = {
+        {"add", "HKLM\\Software\\Full", "/v", "b", "/d", "b", "/f"},
+        {"delete", "HKLM\\Software\\Full", "/v", "a", "/f"},
+        {"import", file},
+    };
+    for (const auto& change : changes) {
+        ASSERT_TRUE(fill());  // three pages free again for each
+        Outcome r = ulvreg(change);
+        EXPECT_EQ(r.code, 3) << change[0] << ": " << r.err;
+        EXPECT_EQ(r.out, "") << change[0];
+        EXPECT_NE(r.err.find("ERROR: The machine setting was stored, but other users do not see it yet"),
+                  std::string::npos)
+            << change[0] << ": " << r.err;
+    }
     EXPECT_FALSE(othersSee("b"));
+    EXPECT_TRUE(othersSee("a"));
     ASSERT_EQ(unlink(filler.c_str()), 0);
     ASSERT_EQ(ulvreg({"query", "HKLM\\Software\\Full"}).code, 0);  // a writer opens the hive, changes nothing
     EXPECT_TRUE(othersSee("b"));

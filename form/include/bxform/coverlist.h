@@ -19,6 +19,9 @@ struct soap;
 
 namespace bxform {
 
+// The entries the cover-page history shows and keeps: CP0 to CP9.
+inline constexpr int kCoverHistoryEntries = 10;
+
 class CCoverListClient {
 public:
     // Sets the staging switch from "BXOSTAGING" (any value selects the test
@@ -43,8 +46,9 @@ public:
     // released before it returns.
     std::optional<std::vector<std::string>> RequestCoverList(const std::u16string& userId,
                                                             const std::u16string& password);
-    // Writes the names with a dot as CP0, CP1, ... and deletes the older
-    // values after them (up to CP19); nothing once Abort was called.
+    // Writes the first names with a dot, as many as the history shows, as
+    // CP0, CP1, ... and deletes the older values after them up to the first
+    // gap, however many an earlier list left; nothing once Abort was called.
     void StoreCoverList(const std::vector<std::string>& names);
     // Ends a RequestCoverList running on another thread: its connection is
     // shut down and it gives nothing. Any thread; also before the call.

@@ -19,9 +19,6 @@
 namespace bxform {
 namespace {
 
-// The history keeps at most this many online entries from earlier answers.
-constexpr int kDeleteBound = 20;
-
 std::string defaultCaFile() {
     const std::string named = httpsCaFile(w32::folders::programFolder());
     if (!named.empty()) return named;
@@ -128,9 +125,12 @@ void CCoverListClient::StoreCoverList(const std::vector<std::string>& names) {
     if (aborted_) return;
     ulvhlps::registry_c key(ulvhlps::registry_c::currentuser);
     if (!key.open(keys::kCpHistory, ulvhlps::registry_c::writeaccess)) return;
+    // Only what the history shows is kept: a service that answers with
+    // thousands of names must not fill the user's registry with them.
     int i = 0;
     bool written = true;
     for (const std::string& name : names) {
+        if (i == kCoverHistoryEntries) break;
         if (!HasDot(name.c_str())) continue;
         char value[16];
         std::snprintf(value, sizeof value, "CP%d", i);
@@ -140,7 +140,9 @@ void CCoverListClient::StoreCoverList(const std::vector<std::string>& names) {
         }
         ++i;
     }
-    for (; written && i < kDeleteBound; ++i) {
+    // Everything an earlier list wrote after the new one goes, however long
+    // it was (up to the first gap, where the earlier list ended).
+    for (; written; ++i) {
         char value[16];
         std::snprintf(value, sizeof value, "CP%d", i);
         if (!key.deletevalue(value)) break;

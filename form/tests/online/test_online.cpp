@@ -17,6 +17,7 @@
 #include "resetpeer.h"
 #include "test_client.h"
 #include "test_pki.h"
+#include "w32/registry.h"
 #include "w32/text.h"
 
 namespace {
@@ -104,6 +105,31 @@ TEST_F(CoverListTest, NamesWithADotInOrderAndTheRestDeleted) {
     cp(0, &found);
     EXPECT_FALSE(found);
     EXPECT_EQ(cp(7), u"Kept.7");
+}
+
+// A service that answers with 100,000 covers: the history keeps the ten it
+// shows, and what an earlier, longer list left after them goes too.
+TEST_F(CoverListTest, AHugeAnswerKeepsWhatTheHistoryShows) {
+    for (int i = 0; i < 30; ++i) setCp(i, u"Old.1");
+    std::vector<std::string> many;
+    for (int i = 0; i < 100000; ++i) many.push_back("Cover " + std::to_string(i) + "." + std::to_string(i));
+    serveCovers(seen, many);
+    {
+        CCoverListClient client(data, pki.caFile);
+        client.FetchCoverList();
+        EXPECT_EQ(client.lastResult(), 0);
+    }
+    EXPECT_EQ(seen.calls, 1);
+    for (int i = 0; i < kCoverHistoryEntries; ++i)
+        EXPECT_EQ(cp(i), w("Cover " + std::to_string(i) + "." + std::to_string(i))) << i;
+    w32::HKEY key = nullptr;
+    ASSERT_EQ(w32::RegOpenKeyExW(w32::HKEY_CURRENT_USER, keys::kCpHistory, 0, w32::KEY_READ, &key), 0);
+    w32::DWORD values = 0;
+    EXPECT_EQ(w32::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr,
+                                    nullptr, nullptr, nullptr),
+              0);
+    w32::RegCloseKey(key);
+    EXPECT_EQ(values, static_cast<w32::DWORD>(kCoverHistoryEntries));
 }
 
 TEST_F(CoverListTest, FailuresLeaveTheStoredList) {

@@ -72,6 +72,9 @@ ULV_API std::string programFolder();
 // Creates a folder and its missing parents with the given mode (existing
 // ones are left as they are). False with the last error set on failure.
 ULV_API bool makeDirs(const std::string& path, unsigned mode = 0755);
+// The same for folders other users must pass (the machine's): each folder
+// made is exactly 0755, whatever the umask.
+ULV_API bool makeOpenDirs(const std::string& path);
 // Creates or checks a private folder: a real directory (not a link) owned by
 // the effective user, whose mode is forced to 0700.
 ULV_API bool makePrivateDir(const std::string& path);

@@ -302,6 +302,7 @@ struct ImportResult {
     std::size_t line = 0;   // 1-based line of the bad input (0 when not about one line)
     std::string message;    // English, for a human: "line 12: hex digit expected"
     HKEY root = nullptr;    // with the store's error: the root of the key it is about
+    bool machine = false;   // it changed keys of the machine hive (RegFlushKey tells whether other users see them)
 };
 
 // Reads a .reg file's bytes: UTF-16LE with BOM, UTF-8 with or without BOM

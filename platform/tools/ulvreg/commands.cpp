@@ -65,6 +65,20 @@ int done(std::FILE* to = stdout) {
     return 0;
 }
 
+// After a change: one of the machine hive is done for other users only once
+// the copy they read holds it, which RegFlushKey tells.
+int changed(HKEY root) {
+    if (root != HKEY_LOCAL_MACHINE && root != HKEY_CLASSES_ROOT) return done();
+    const LONG r = RegFlushKey(HKEY_LOCAL_MACHINE);
+    if (r == 0) return done();
+    if (r != static_cast<LONG>(ERROR_REGISTRY_IO_FAILED)) return failCode(r, root);
+    std::fputs("ERROR: The machine setting was stored, but other users do not see it yet: the copy of the machine "
+               "settings they read could not be written (is its disk full?). They see it once there is room and "
+               "the registry is next used as its writer.\n",
+               stderr);
+    return 3;
+}
+
 // After a question answered No (exit 0), or not answered at all: with no
 // one at the terminal nothing was decided, which a script must see (exit 1).
 int canceled(Answer answer, std::FILE* to = stdout) {
@@ -159,9 +173,13 @@ LONG readValues(HKEY h, std::vector<Value>* out) {
     LONG r = RegQueryInfoKeyW(h, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, &maxName, &maxData,
                               nullptr, nullptr);
     if (r != 0) return r;
+    // One buffer of each for the whole listing: the largest value's size is
+    // not paid again for every other value.
+    std::u16string name;
+    std::string data;
     for (DWORD i = 0;; ++i) {
-        std::u16string name(maxName + 1, u'\0');
-        std::string data(maxData, '\0');
+        name.resize(maxName + 1);
+        data.resize(maxData);
         DWORD cch = maxName + 1, cb = maxData, type = 0;
         r = RegEnumValueW(h, i, name.data(), &cch, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &cb);
         if (r == static_cast<LONG>(ERROR_NO_MORE_ITEMS)) return 0;
@@ -172,9 +190,7 @@ LONG readValues(HKEY h, std::vector<Value>* out) {
             continue;
         }
         if (r != 0) return r;
-        name.resize(cch);
-        data.resize(cb);
-        out->push_back({name, type, data});
+        out->push_back({name.substr(0, cch), type, data.substr(0, cb)});
     }
 }
 
@@ -380,7 +396,7 @@ int add(const KeyArg& key, const Options& opt) {
     if (r != 0) return failCode(r, key.root);
     if (!setsValue) {
         RegCloseKey(h);
-        return done();
+        return changed(key.root);
     }
     if (!opt.force && RegQueryValueExW(h, name.c_str(), nullptr, nullptr, nullptr, nullptr) == 0) {
         Answer answer = confirm("Value " + valueLabel(name) + " exists, overwrite(Yes/No)? ");
@@ -392,7 +408,7 @@ int add(const KeyArg& key, const Options& opt) {
     r = RegSetValueExW(h, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(data.data()),
                        static_cast<DWORD>(data.size()));
     RegCloseKey(h);
-    return r == 0 ? done() : failCode(r, key.root);
+    return r == 0 ? changed(key.root) : failCode(r, key.root);
 }
 
 int remove(const KeyArg& key, const Options& opt) {
@@ -403,7 +419,7 @@ int remove(const KeyArg& key, const Options& opt) {
             if (answer != Answer::yes) return canceled(answer);
         }
         LONG r = registry::deleteTree(key.root, key.sub.c_str());
-        return r == 0 ? done() : failCode(r, key.root);
+        return r == 0 ? changed(key.root) : failCode(r, key.root);
     }
     HKEY h = nullptr;
     LONG r = RegOpenKeyExW(key.root, key.sub.c_str(), 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &h);
@@ -429,7 +445,7 @@ int remove(const KeyArg& key, const Options& opt) {
         r = RegDeleteValueW(h, opt.value->c_str());
     }
     RegCloseKey(h);
-    return r == 0 ? done() : failCode(r, key.root);
+    return r == 0 ? changed(key.root) : failCode(r, key.root);
 }
 
 int exportFile(const KeyArg& key, const std::string& file, const Options& opt) {
@@ -472,7 +488,7 @@ int importFile(const std::string& file) {
     if (result.error == static_cast<LONG>(ERROR_REGISTRY_CORRUPT))
         return fail(file + ": " + errorMessage(result.error, result.root));
     if (result.error != 0) return fail(file + ": " + result.message);
-    return done();
+    return result.machine ? changed(HKEY_LOCAL_MACHINE) : done();
 }
 
 }  // namespace ulvreg

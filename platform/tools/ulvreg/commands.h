@@ -1,7 +1,9 @@
 // The commands of ulvreg, one function each, on parsed arguments. Each
 // writes what Windows' reg.exe would write (results on stdout, "ERROR: ..."
 // on stderr) and returns the exit code: 0 done (or a question answered No),
-// 1 failed (or a question nobody answered).
+// 1 failed (or a question nobody answered), 3 a change of the machine hive
+// stored but not seen by other users yet (the copy they read could not be
+// made, as on a full disk).
 #pragma once
 
 #include <cstdio>

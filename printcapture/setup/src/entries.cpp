@@ -72,9 +72,10 @@ bool ensureSpoolFolder() {
     const bool ok = w32::RegSetValueExW(key, bxprint::kTempDirectoryValue, 0, w32::REG_SZ,
                                         reinterpret_cast<const w32::BYTE*>(value.c_str()),
                                         static_cast<w32::DWORD>((value.size() + 1) * sizeof(char16_t))) == 0;
-    w32::RegFlushKey(key);
+    const w32::LONG flushed = w32::RegFlushKey(key);
     w32::RegCloseKey(key);
     if (!ok) logError("bxprnsetupInstall _ cannot write Temp_Directory");
+    else checkShared("bxprnsetupInstall _", "Temp_Directory", flushed);
     return ok;
 }
 
@@ -199,7 +200,7 @@ int bxprnsetup::runEntry(const char* entry, const char* words) {
     for (const R& r : rundlls)
         if (e == r.name) {
             r.fn(nullptr, nullptr, words ? words : "", 1);
-            return reported() ? 1 : 0;
+            return reported() ? 1 : unshared() ? 3 : 0;
         }
     struct F {
         const char* name;
@@ -212,7 +213,7 @@ int bxprnsetup::runEntry(const char* entry, const char* words) {
         if (e == f.name) return f.fn(words ? words : "") ? 0 : 1;
     const std::string w = words ? words : "";
     const int flag = !w.empty() && w != "0";
-    if (e == "bxprnsetupInstall") return bxprnsetupInstall(flag) ? 0 : 1;
-    if (e == "bxprnsetupUninstall") return bxprnsetupUninstall(flag) ? 0 : 1;
+    if (e == "bxprnsetupInstall") return !bxprnsetupInstall(flag) ? 1 : unshared() ? 3 : 0;
+    if (e == "bxprnsetupUninstall") return !bxprnsetupUninstall(flag) ? 1 : unshared() ? 3 : 0;
     return 2;
 }

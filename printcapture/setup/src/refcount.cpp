@@ -30,17 +30,19 @@ long change(int delta, const char* who) {
             logError("%s: failed to delete the printer driver key[%ld]", who, static_cast<long>(rc));
             return -1;
         }
+        checkShared(who, "RefCount", w32::RegFlushKey(w32::HKEY_LOCAL_MACHINE));
         return value < 0 ? 0 : value;
     }
     const w32::DWORD stored = static_cast<w32::DWORD>(value);
     rc = w32::RegSetValueExW(key, u"RefCount", 0, w32::REG_DWORD, reinterpret_cast<const w32::BYTE*>(&stored),
                              sizeof stored);
-    w32::RegFlushKey(key);
+    const w32::LONG flushed = w32::RegFlushKey(key);
     w32::RegCloseKey(key);
     if (rc != 0) {
         logError("%s: failed to set RefCount value[%ld]", who, static_cast<long>(rc));
         return -1;
     }
+    checkShared(who, "RefCount", flushed);
     return value;
 }
 

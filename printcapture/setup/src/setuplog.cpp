@@ -12,6 +12,7 @@
 
 #include "ulvlog/log_config.h"
 #include "ulvlog/ulvlog.h"
+#include "w32/error.h"
 #include "w32/folders.h"
 
 namespace bxprnsetup {
@@ -21,6 +22,7 @@ namespace {
 ulv_log_c* g_log = nullptr;
 bool g_started = false;
 bool g_reported = false;
+bool g_unshared = false;  // a machine setting other users do not see yet
 
 // The machine's owner (root, who installs the printer) logs into the
 // machine's log folder; anyone else into the user's own log folder. Never
@@ -98,7 +100,21 @@ void showBox(const char* text, Box kind) {
 }
 
 bool reported() { return g_reported; }
-void clearReported() { g_reported = false; }
+void clearReported() {
+    g_reported = false;
+    g_unshared = false;
+}
 void markReported() { g_reported = true; }
+
+void checkShared(const char* who, const char* setting, long flushed) {
+    if (flushed == 0) return;
+    if (flushed == static_cast<long>(w32::ERROR_REGISTRY_IO_FAILED))
+        logError("%s: the machine setting %s was stored, but other users do not see it yet: the copy of the machine "
+                 "settings they read could not be written (is its disk full?)",
+                 who, setting);
+    else logError("%s: the machine setting %s could not be flushed [%ld]", who, setting, flushed);
+    g_unshared = true;
+}
+bool unshared() { return g_unshared; }
 
 }  // namespace bxprnsetup

@@ -21,4 +21,13 @@ bool reported();
 void clearReported();
 void markReported();
 
+// What RegFlushKey answered after `who` wrote the machine setting `setting`:
+// a setting other users do not see yet (the copy of the machine settings
+// they read could not be written, as on a full disk) is logged, and
+// remembered until the next clearReported().
+void checkShared(const char* who, const char* setting, long flushed);
+// Whether a machine setting did not reach other users since the last
+// clearReported().
+bool unshared();
+
 }  // namespace bxprnsetup

@@ -3,6 +3,7 @@
 // missing components, the unsupported Spoolbridge entries).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "pctest.h"
 #include "privatecups.h"
 #include "sandbox.h"
+#include "smalldisk.h"
 #include "targetrig.h"
 #include "w32/registry.h"
 
@@ -273,6 +275,45 @@ TEST_F(SetupWithCups, TheLogGoesToTheMachineLogFolder) {
     for (const auto& e : std::filesystem::directory_iterator(pkg)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"brevonix.ppd", "bxfax", "bxprnsetup", "libbxprnsetup.so", "rastertobxk"}));
+}
+
+// With the disk of the machine settings full but for a few pages, the
+// private hive takes the set-up's settings and the copy other users read
+// cannot: the run says so in its log and its exit code.
+TEST_F(SetupWithCups, AMachineSettingOtherUsersDoNotSeeIsReported) {
+    std::filesystem::create_directories(box_.path("root/etc"));
+    ulvtest::SmallDisk disk(box_.path("root/etc/ulv"), "256k");
+    if (!disk.mounted()) GTEST_SKIP() << "no tmpfs of its own here (needs root and a private mount namespace)";
+    ASSERT_EQ(setup("-w2k -nostdmsg -refcount"), 0);
+    ASSERT_EQ(refCount(), 1);
+    // Written again by the next install: the spool folder's setting.
+    w32::HKEY key = nullptr;
+    ASSERT_EQ(w32::RegOpenKeyExW(w32::HKEY_LOCAL_MACHINE, bxprint::kMonitorKey, 0, w32::KEY_SET_VALUE, &key), 0);
+    ASSERT_EQ(w32::RegDeleteValueW(key, bxprint::kTempDirectoryValue), 0);
+    ASSERT_EQ(w32::RegFlushKey(key), 0);
+    w32::RegCloseKey(key);
+
+    const std::string filler = box_.path("root/etc/ulv/filler");
+    const int fd = open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string block(4096, 'f');
+    off_t size = 0;
+    for (ssize_t n; (n = write(fd, block.data(), block.size())) > 0;) size += n;
+    ASSERT_GT(size, 3 * 4096);
+    ASSERT_EQ(ftruncate(fd, size - 3 * 4096), 0);  // three pages free: the hive's log, no copy
+    close(fd);
+
+    std::string out;
+    EXPECT_EQ(setup("-w2k -nostdmsg -noerrmsg -refcount", &out), 3) << out;
+    EXPECT_EQ(refCount(), 2);
+    EXPECT_FALSE(queue().empty());
+    const std::string log = ulvtest::readFile(box_.path("root") + "/var/log/ulvfax-printer_install.ulv_log.txt");
+    for (const char* setting : {"Temp_Directory", "RefCount"})
+        EXPECT_NE(log.find(std::string("the machine setting ") + setting +
+                           " was stored, but other users do not see it yet"),
+                  std::string::npos)
+            << setting << ": " << log;
+    ASSERT_EQ(unlink(filler.c_str()), 0);
 }
 
 TEST(SetupEntries, SpoolbridgeIsNotSupported) {

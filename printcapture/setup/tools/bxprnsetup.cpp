@@ -1,6 +1,7 @@
 // bxprnsetup: runs an entry of libbxprnsetup with the words that follow it
 // (what rundll32 did for the library): bxprnsetup <entry> [words]
-// Exit code 0, or 1 after a reported error, 2 for an unknown entry.
+// Exit code 0, or 1 after a reported error, 2 for an unknown entry, 3 when a
+// machine setting it wrote does not reach other users yet.
 #include <cstdio>
 #include <string>
 

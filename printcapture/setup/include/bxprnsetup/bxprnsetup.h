@@ -43,7 +43,9 @@ inline constexpr const char16_t* kRefCountKey = u"SOFTWARE\\ULV FAX & VOICE\\Bre
 
 // Runs one entry by name with the words of its command line (what
 // `bxprnsetup <entry> [words]` does): 0, or 1 when the entry reported an
-// error or failed; 2 for an unknown entry.
+// error or failed; 2 for an unknown entry; 3 when it did its work but a
+// machine setting it wrote does not reach other users yet (the copy of the
+// machine settings they read could not be written, as on a full disk).
 BXPRNSETUP_API int runEntry(const char* entry, const char* words);
 
 }  // namespace bxprnsetup
