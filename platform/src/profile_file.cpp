@@ -71,8 +71,10 @@ pid_t tempWriter(std::string_view name, std::string_view base) {
 bool writerGone(pid_t pid) { return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH; }
 
 // Removes the temporary files (of earlier writers) and work folders that
-// writers of this file left when they were killed: those whose writer's
-// process is gone (a live writer keeps its work folder locked too).
+// writers of this file left when they were killed: the writer's user's own,
+// whose writer's process is gone (a live writer keeps its work folder locked
+// too). Another user's file of such a name is left alone: in a sticky or
+// shared folder it is theirs, not the writer's, to remove.
 void removeDeadWritersTemps(int dirFd, const std::string& base) {
     int copy = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
     DIR* dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
@@ -86,7 +88,8 @@ void removeDeadWritersTemps(int dirFd, const std::string& base) {
     ::closedir(dir);
     for (const std::string& name : staleFiles) {
         struct stat st;
-        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            st.st_uid == ::geteuid())
             ::unlinkat(dirFd, name.c_str(), 0);
     }
     userfile::removeDeadWork(dirFd, base);
