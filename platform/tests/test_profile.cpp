@@ -779,8 +779,9 @@ TEST(ProfileDocument, LookupAnswersAsTheParsedDocument) {
 }  // namespace
 
 // Another user who may open the folder holds its lock, or holds a file of
-// theirs in the place of the writers' lock file: a write there ends at once,
-// done in the first case, refused in the second, never after a wait.
+// theirs where a writer's lock file could be made (a sticky folder open to
+// all): a write there is done at once, never after a wait, and the other
+// user's file is left as it was.
 TEST_F(Profile, AnotherUsersLockStallsNoWrite) {
     auto other = ulvtest::otherUser();
     if (!other) GTEST_SKIP() << "needs root and the user nobody";
@@ -803,9 +804,15 @@ TEST_F(Profile, AnotherUsersLockStallsNoWrite) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(ulvtest::readFile(folder + "/x.ini"), "[s]\r\nk=v\r\n");
 
-    start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(WritePrivateProfileStringA("s", "k", "v", (shared + "/y.ini").c_str()));
-    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-    EXPECT_FALSE(std::filesystem::exists(shared + "/y.ini"));
+    for (int i = 0; i < 2; ++i) {  // a first write and one over it
+        start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(WritePrivateProfileStringA("s", "k", std::to_string(i).c_str(), (shared + "/y.ini").c_str()))
+            << GetLastError();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_EQ(ulvtest::readFile(shared + "/y.ini"), "[s]\r\nk=" + std::to_string(i) + "\r\n");
+    }
+    struct stat st {};
+    ASSERT_EQ(lstat(planted.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, other->uid);
+    EXPECT_EQ(st.st_size, 0);
 }
