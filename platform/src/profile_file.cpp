@@ -71,8 +71,10 @@ pid_t tempWriter(std::string_view name, std::string_view base) {
 bool writerGone(pid_t pid) { return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH; }
 
 // Removes the temporary files (of earlier writers) and work folders that
-// writers of this file left when they were killed: those whose writer's
-// process is gone (a live writer keeps its work folder locked too).
+// writers of this file left when they were killed: the writer's user's own,
+// whose writer's process is gone (a live writer keeps its work folder locked
+// too). Another user's file of such a name is left alone: in a sticky or
+// shared folder it is theirs, not the writer's, to remove.
 void removeDeadWritersTemps(int dirFd, const std::string& base) {
     int copy = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
     DIR* dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
@@ -86,7 +88,8 @@ void removeDeadWritersTemps(int dirFd, const std::string& base) {
     ::closedir(dir);
     for (const std::string& name : staleFiles) {
         struct stat st;
-        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            st.st_uid == ::geteuid())
             ::unlinkat(dirFd, name.c_str(), 0);
     }
     userfile::removeDeadWork(dirFd, base);
@@ -241,9 +244,10 @@ bool update(const IniPath& where, const std::function<bool(Document&)>& edit) {
     options.workLater = true;
     std::unique_ptr<userfile::Target> target;
     Fd dir;
-    std::unique_ptr<w32::detail::OwnLock> lock;
+    std::unique_ptr<w32::detail::OwnLock> lock;  // the folder's
     struct stat locked {};
-    std::unique_ptr<w32::detail::OwnLock> turn;  // the file's, when the folder has no lock
+    bool closed = false;                         // the user may not write the folder
+    std::unique_ptr<w32::detail::OwnLock> turn;  // the file's, in a closed folder
     struct stat turnFile {};
     FileBytes old;
     for (int tries = 0;; ++tries) {
@@ -265,29 +269,38 @@ bool update(const IniPath& where, const std::function<bool(Document&)>& edit) {
         }
         if (dir.get() < 0 || folder.st_dev != locked.st_dev || folder.st_ino != locked.st_ino) {
             turn.reset();
+            lock.reset();
             dir.reset(::openat(target->folderFd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             if (dir.get() < 0) {
                 SetLastErrorFromErrno();
                 return false;
             }
-            // Writers of the folder's ini files take turns on a lock file of
-            // their user's, which no other user can hold against them.
-            lock = std::make_unique<w32::detail::OwnLock>(
-                dir.get(), ".ulv-ini." + std::to_string(::geteuid()) + ".lock",
-                std::chrono::duration_cast<std::chrono::milliseconds>(kLockWait));
+            // Writers of one user into the folder's ini files take turns on a
+            // lock of the folder's (by device and inode) in that user's
+            // private temporary folder, where no other user can make a name
+            // first or hold one. Only without that folder on a lock file of
+            // the user's in the folder itself, which another user's file in
+            // its place refuses.
+            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(kLockWait);
+            lock = w32::detail::takeFileTurn("inifolder", folder, wait);
+            if (!lock)
+                lock = std::make_unique<w32::detail::OwnLock>(
+                    dir.get(), ".ulv-ini." + std::to_string(::geteuid()) + ".lock", wait);
             if (!lock->held() && lock->state() != w32::detail::OwnLock::State::unlocked) {
                 SetLastError(lock->lastError());
                 return false;
             }
+            closed = lock->state() == w32::detail::OwnLock::State::unlocked ||
+                     (::faccessat(dir.get(), ".", W_OK, AT_EACCESS) != 0 &&
+                      (errno == EACCES || errno == EPERM || errno == EROFS));
             removeDeadWritersTemps(dir.get(), target->fileName());
             locked = folder;
         }
-        // In a folder the user may not write no lock file can be made, and
-        // the file is written into: the user's writers of that file take
-        // turns on a lock of the file's instead.
+        // In a folder the user may not write the file is written into: the
+        // user's writers of that file, by any of its names, also take turns
+        // on a lock of the file's.
         struct stat file {};
-        if (lock->state() == w32::detail::OwnLock::State::unlocked &&
-            ::fstatat(target->folderFd(), target->fileName().c_str(), &file, AT_SYMLINK_NOFOLLOW) == 0 &&
+        if (closed && ::fstatat(target->folderFd(), target->fileName().c_str(), &file, AT_SYMLINK_NOFOLLOW) == 0 &&
             target->isFound(file) && (!turn || file.st_dev != turnFile.st_dev || file.st_ino != turnFile.st_ino)) {
             turn.reset();
             turn = w32::detail::takeFileTurn("ini", file,

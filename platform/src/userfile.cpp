@@ -96,19 +96,49 @@ std::string descriptorName(int fd) {
     }
 }
 
+// The deepest folder a work folder's clean-up goes into: a writer's work
+// holds at most the work folder of a writer it called.
+constexpr int kWorkDepth = 8;
+
+// The names in the folder dirFd (O_PATH will do) but "." and "..".
+std::vector<std::string> namesIn(int dirFd) {
+    std::vector<std::string> names;
+    const int copy = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* d = copy >= 0 ? ::fdopendir(copy) : nullptr;
+    if (!d) {
+        if (copy >= 0) ::close(copy);
+        return names;
+    }
+    while (const dirent* e = ::readdir(d))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+    ::closedir(d);
+    return names;
+}
+
+// Empties the open folder dirFd, walking by descriptors: a link is removed,
+// never followed, and a folder inside is emptied and removed only when it is
+// the writer's own on the same file system (what is not stays, and so does
+// the folder holding it).
+void emptyFolder(int dirFd, int depth) {
+    struct stat top {};
+    if (::fstat(dirFd, &top) != 0) return;
+    for (const std::string& name : namesIn(dirFd)) {
+        if (::unlinkat(dirFd, name.c_str(), 0) == 0 || (errno != EISDIR && errno != EPERM)) continue;
+        if (depth >= kWorkDepth) continue;
+        Fd inner(::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat st {};
+        if (inner.fd < 0 || ::fstat(inner.fd, &st) != 0 || st.st_uid != ::geteuid() || st.st_dev != top.st_dev)
+            continue;
+        emptyFolder(inner.fd, depth + 1);
+        ::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR);
+    }
+}
+
+// Removes the folder name in parentFd with everything in it (see
+// emptyFolder), never through a link.
 void removeFolderAt(int parentFd, const std::string& name) {
     Fd dir(::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (dir.fd >= 0) {
-        if (DIR* d = ::fdopendir(dir.fd)) {
-            dir.release();
-            std::vector<std::string> files;
-            while (const dirent* e = ::readdir(d))
-                if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-                    files.emplace_back(e->d_name);
-            for (const std::string& f : files) ::unlinkat(::dirfd(d), f.c_str(), 0);
-            ::closedir(d);
-        }
-    }
+    if (dir.fd >= 0) emptyFolder(dir.fd, 0);
     ::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR);
 }
 
@@ -138,22 +168,17 @@ std::string workPrefix(const std::string& base) { return "." + base.substr(0, 32
 // process is not there and that no process holds locked (a live writer
 // keeps its work folder locked, which no other user can, for it is 0700).
 void removeDeadWorkWith(int folderFd, const std::string& prefix) {
-    const int copy = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
-    if (!dir) {
-        if (copy >= 0) ::close(copy);
-        return;
-    }
-    std::vector<std::string> stale;
-    while (const dirent* e = ::readdir(dir))
-        if (writerGone(workWriter(e->d_name, prefix))) stale.emplace_back(e->d_name);
-    ::closedir(dir);
-    for (const std::string& name : stale) {
+    for (const std::string& name : namesIn(folderFd)) {
+        if (!writerGone(workWriter(name, prefix))) continue;
         const int held = ::openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (held < 0) continue;
         struct stat st {};
-        if (::fstat(held, &st) == 0 && st.st_uid == ::geteuid() && ::flock(held, LOCK_EX | LOCK_NB) == 0)
-            removeFolderAt(folderFd, name);
+        // Emptied through the folder that was looked at and locked, so that
+        // what took its name meanwhile is not.
+        if (::fstat(held, &st) == 0 && st.st_uid == ::geteuid() && ::flock(held, LOCK_EX | LOCK_NB) == 0) {
+            emptyFolder(held, 0);
+            ::unlinkat(folderFd, name.c_str(), AT_REMOVEDIR);
+        }
         ::close(held);
     }
 }

@@ -630,6 +630,51 @@ TEST_F(Profile, AWriteRemovesTheTemporaryFilesOfKilledWriters) {
     }
 }
 
+// What killed writers left is removed only when it is the writing user's
+// own: another user's file of such a name stays, in a sticky folder written
+// by root and in a folder open to all written by a user.
+TEST_F(Profile, AWriteRemovesNoOtherUsersTemporaryFile) {
+    if (!ulvtest::otherUser()) GTEST_SKIP() << "needs root and the user nobody";
+    pid_t dead = fork();
+    if (dead == 0) _exit(0);
+    ASSERT_GT(dead, 0);
+    waitpid(dead, nullptr, 0);
+    ASSERT_EQ(chmod(box.dir().c_str(), 0755), 0);
+    const std::string runtime = box.path("runtime");
+    std::filesystem::create_directories(runtime);
+    ASSERT_EQ(chown(runtime.c_str(), ulvtest::kOtherUid, ulvtest::kOtherUid), 0);
+    const uid_t root = 0, other = ulvtest::kOtherUid;
+    struct Case {
+        const char* what;
+        std::string folder;
+        mode_t mode;
+        uid_t writer, planter;
+    } cases[] = {
+        {"root's write in a sticky folder", box.path("sticky"), 01777, root, other},
+        {"a user's write in a folder open to all", box.path("open"), 0777, other, root},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::create_directories(c.folder);
+        ASSERT_EQ(chmod(c.folder.c_str(), c.mode), 0);
+        const std::string file = c.folder + "/x.ini", mine = c.folder + "/.x.ini." + std::to_string(dead) + ".0.tmp",
+                          theirs = c.folder + "/.x.ini." + std::to_string(dead) + ".1.tmp";
+        for (const auto& [path, owner] : {std::pair{mine, c.writer}, std::pair{theirs, c.planter}}) {
+            ASSERT_TRUE(ulvtest::writeFile(path, "partial"));
+            ASSERT_EQ(chown(path.c_str(), owner, owner), 0);
+        }
+        auto write = [&] { return WritePrivateProfileStringA("s", "k", "v", file.c_str()) ? 0 : 1; };
+        const int status = c.writer == root ? write() : ulvtest::asOtherUser([&] {
+            setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+            return write();
+        });
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(ulvtest::readFile(file), "[s]\r\nk=v\r\n");
+        EXPECT_FALSE(std::filesystem::exists(mine));
+        EXPECT_EQ(ulvtest::readFile(theirs), "partial");
+    }
+}
+
 // Writers in parallel lose none of each other's changes.
 TEST_F(Profile, ParallelWritersKeepEveryChange) {
     constexpr int kEach = 40;
@@ -734,8 +779,9 @@ TEST(ProfileDocument, LookupAnswersAsTheParsedDocument) {
 }  // namespace
 
 // Another user who may open the folder holds its lock, or holds a file of
-// theirs in the place of the writers' lock file: a write there ends at once,
-// done in the first case, refused in the second, never after a wait.
+// theirs where a writer's lock file could be made (a sticky folder open to
+// all): a write there is done at once, never after a wait, and the other
+// user's file is left as it was.
 TEST_F(Profile, AnotherUsersLockStallsNoWrite) {
     auto other = ulvtest::otherUser();
     if (!other) GTEST_SKIP() << "needs root and the user nobody";
@@ -758,9 +804,15 @@ TEST_F(Profile, AnotherUsersLockStallsNoWrite) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(ulvtest::readFile(folder + "/x.ini"), "[s]\r\nk=v\r\n");
 
-    start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(WritePrivateProfileStringA("s", "k", "v", (shared + "/y.ini").c_str()));
-    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-    EXPECT_FALSE(std::filesystem::exists(shared + "/y.ini"));
+    for (int i = 0; i < 2; ++i) {  // a first write and one over it
+        start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(WritePrivateProfileStringA("s", "k", std::to_string(i).c_str(), (shared + "/y.ini").c_str()))
+            << GetLastError();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_EQ(ulvtest::readFile(shared + "/y.ini"), "[s]\r\nk=" + std::to_string(i) + "\r\n");
+    }
+    struct stat st {};
+    ASSERT_EQ(lstat(planted.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, other->uid);
+    EXPECT_EQ(st.st_size, 0);
 }

@@ -814,8 +814,10 @@ TEST(UserFile, AFixedModeOntoAnotherUsersFileThatCannotBecomeTheWritersIsRefused
 }
 
 // The work folders of killed writers in the private temporary folder (a
-// stream's content is built there) are cleared by the next writer; a live
-// writer's is kept.
+// stream's content is built there) are cleared by the next writer, with the
+// work folder of a writer they called inside (links in them removed, not
+// followed); a live writer's is kept, and so is a folder inside a dead one
+// that is not the writer's own.
 TEST(UserFile, KilledWritersWorkFoldersInThePrivateTemporaryFolderAreCleared) {
     ulvtest::Sandbox box;
     const std::string temp = folders::userTemp();
@@ -832,6 +834,23 @@ TEST(UserFile, KilledWritersWorkFoldersInThePrivateTemporaryFolderAreCleared) {
         ASSERT_EQ(::mkdir(d.c_str(), 0700), 0);
         ASSERT_TRUE(ulvtest::writeFile(d + "/out.tif", "half a page"));
     }
+    // What a killed burn leaves: the fax writer's own work folder beside the
+    // work file, holding the half-built fax; and links out of it.
+    const std::string inner = dead + "/.out.tif." + std::to_string(gone) + ".Inn3r1";
+    ASSERT_EQ(::mkdir(inner.c_str(), 0700), 0);
+    ASSERT_TRUE(ulvtest::writeFile(inner + "/out.tif", "half a fax"));
+    ASSERT_TRUE(ulvtest::writeFile(box.path("kept/file"), "kept"));
+    ASSERT_EQ(::symlink(box.path("kept").c_str(), (inner + "/to-folder").c_str()), 0);
+    ASSERT_EQ(::symlink(box.path("kept/file").c_str(), (dead + "/to-file").c_str()), 0);
+    // A folder of another user's inside a dead one is not the writer's to
+    // clear: it stays, and the dead folder with it.
+    const std::string holding = temp + "/write." + std::to_string(gone) + ".Other1", foreign = holding + "/theirs";
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::mkdir(holding.c_str(), 0700), 0);
+        ASSERT_TRUE(ulvtest::writeFile(foreign + "/file", "theirs"));
+        ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+    }
     const std::string fifo = box.path("out.fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -841,6 +860,8 @@ TEST(UserFile, KilledWritersWorkFoldersInThePrivateTemporaryFolderAreCleared) {
     ::close(reader);
     EXPECT_FALSE(fs::exists(dead));
     EXPECT_TRUE(fs::exists(live));
+    EXPECT_EQ(ulvtest::readFile(box.path("kept/file")), "kept");
+    if (root) EXPECT_EQ(ulvtest::readFile(foreign + "/file"), "theirs");
     for (const auto& e : fs::directory_iterator(temp))
         EXPECT_NE(e.path().filename().string().rfind("write." + std::to_string(::getpid()) + ".", 0), 0u)
             << "the writer's own work folder is left: " << e.path();

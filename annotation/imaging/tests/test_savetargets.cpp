@@ -5,6 +5,7 @@
 // the document's own files refused by any name; new files' modes within the
 // umask; a folder the user may not write named in the message.
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -17,7 +18,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cvrbytes.h"
@@ -27,6 +30,7 @@
 #include "ulvimaging/imaging.h"
 #include "vad32qq.h"
 #include "w32/file.h"
+#include "w32/folders.h"
 
 using ulvtest::TargetKind;
 using ulvtest::TargetRig;
@@ -485,4 +489,114 @@ TEST(SaveTargets, AFileAPageBurnIsRefusedOntoADeviceOrFifo) {
         ::closedir(d);
         EXPECT_EQ(names.size(), 2u) << "only the target and the rig's other folder";
     }
+}
+
+namespace {
+
+// The work folders of the writer with process pid in the private temporary
+// folder temp, and whether one of them holds a folder (the fax writer's own
+// work folder beside the work file).
+struct WorkOf {
+    std::vector<std::string> folders;
+    bool nested = false;
+};
+WorkOf workOf(const std::string& temp, pid_t pid) {
+    WorkOf out;
+    const std::string prefix = "write." + std::to_string(pid) + ".";
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(temp, ec)) {
+        if (e.path().filename().string().rfind(prefix, 0) != 0) continue;
+        out.folders.push_back(e.path().string());
+        for (const auto& inner : std::filesystem::directory_iterator(e.path(), ec))
+            if (inner.is_directory(ec) && !inner.is_symlink(ec)) out.nested = true;
+    }
+    return out;
+}
+
+// A burn run without waiting for it, killed and reaped on scope exit.
+struct Burn {
+    pid_t pid = -1;
+    Burn(const std::string& doc, const std::string& out) {
+        const std::string tool = std::string(ULV_PROGRAM_DIR) + "/bxannotate";
+        pid = ::fork();
+        if (pid == 0) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            ::execl(tool.c_str(), tool.c_str(), "burn", doc.c_str(), out.c_str(), static_cast<char*>(nullptr));
+            ::_exit(98);
+        }
+    }
+    ~Burn() {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    // How it ended: 128 + the signal that ended it, its exit code, or -1
+    // when it is still running after a minute.
+    int end() {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (std::chrono::steady_clock::now() < until) {
+            int status = 0;
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return -1;
+    }
+};
+
+}  // namespace
+
+// A burn into a FIFO killed while it builds the fax leaves its work folder in
+// the private temporary folder with the fax writer's work folder inside,
+// holding the half-built fax: the next write into a stream (the next burn,
+// then one more) clears them all.
+TEST(SaveTargets, WhatKilledBurnsIntoAFifoLeftIsClearedByTheNextWrite) {
+    ulvtest::Sandbox box;
+    const std::string temp = w32::folders::userTemp();
+    ASSERT_FALSE(temp.empty());
+    // Long enough to be seen building, on any machine: it is stopped then.
+    const std::string script = box.path("frames.txt"), doc = box.path("long.ano");
+    ASSERT_TRUE(ulvtest::writeFile(script, "rect 10 10 500 300 width=5\nrect 10 10 500 300 width=5 page=400\n"));
+    ASSERT_EQ(bxannotate({"save", "&1728x2200x204x196x1x400", doc, "--objects", script}).status, 0);
+    const std::string fifo = box.path("out.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::vector<std::string> left;
+    for (const int sig : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(::strsignal(sig));
+        Burn burn(doc, fifo);
+        ASSERT_GT(burn.pid, 0);
+        bool building = false;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!building && std::chrono::steady_clock::now() < until) {
+            building = workOf(temp, burn.pid).nested;
+            if (!building) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(building) << "the burn's fax writer made no work folder";
+        ASSERT_EQ(::kill(burn.pid, SIGSTOP), 0);
+        const WorkOf work = workOf(temp, burn.pid);
+        ASSERT_TRUE(work.nested) << "the burn was stopped too late";
+        ASSERT_EQ(::kill(burn.pid, sig), 0);
+        ASSERT_EQ(::kill(burn.pid, SIGCONT), 0);
+        ASSERT_EQ(burn.end(), 128 + sig);
+        for (const std::string& folder : work.folders) ASSERT_TRUE(std::filesystem::exists(folder)) << folder;
+        left.insert(left.end(), work.folders.begin(), work.folders.end());
+    }
+
+    // One more write into the FIFO, with its reader there.
+    Document small(box.dir());
+    ASSERT_TRUE(small.make());
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const Outcome r = bxannotate({"burn", small.doc, fifo});
+    ::close(reader);
+    EXPECT_EQ(r.status, 0) << r.said;
+    for (const std::string& folder : left) EXPECT_FALSE(std::filesystem::exists(folder)) << folder;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(temp, ec))
+        EXPECT_NE(e.path().filename().string().rfind("write.", 0), 0u) << "left: " << e.path();
 }

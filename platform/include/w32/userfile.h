@@ -247,9 +247,11 @@ ULV_API int openAppend(const std::string& name, const Options& options = {}, std
 ULV_API std::string lastFailure();
 
 // Removes the work folders (".NAME.PID.XXXXXX", NAME the first 32 bytes of
-// base) that killed writers of base left in the folder folderFd, and the
-// files in them. Only the writer's own folders whose writer process is
-// gone and that no process holds locked (every live writer holds its own).
+// base) that killed writers of base left in the folder folderFd, with all
+// that is in them (the work folders of writers they called too; links are
+// removed, never followed). Only the writer's own folders whose writer
+// process is gone and that no process holds locked (every live writer holds
+// its own).
 ULV_API void removeDeadWork(int folderFd, const std::string& base);
 
 // Whether two names are one existing file (device and inode, links
