@@ -222,6 +222,8 @@ TEST_F(OnxGateway, ResultCodesOfTheServicesAnswers) {
         {"failed without an error", false, false, 0, {}, CGW_E_ONLINEFAILED, 0},
         {"refused with ids", false, true, -4502, {"J-1"}, CGW_E_ONLINEREJECTED, 0},
         {"accepted without ids", true, false, 0, {}, CGW_E_ONLINEFAILED, 0},
+        {"accepted with only an empty id", true, false, 0, {""}, CGW_E_ONLINEFAILED, 0},
+        {"an empty id beside a real one", true, false, 0, {"", "J-2"}, CGW_OK, 1},
     };
     for (const AnswerCase& c : cases) {
         SCOPED_TRACE(c.name);

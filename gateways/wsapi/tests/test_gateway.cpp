@@ -294,11 +294,29 @@ TEST_F(WsApiGateway, AnswersThatAreNotASuccess) {
         {"another element", envelope(soap11, "<ns2:SendSMSResponse/>"), 200, CGW_E_WSCONNECT},
         {"unknown result name", envelope(soap11, "<ns2:bxformResponse><ns2:bxformResult>success</ns2:bxformResult>"
                                                  "</ns2:bxformResponse>"), 200, CGW_E_WSCONNECT},
+        // A job id without its id names no job.
+        {"only an empty job id",
+         envelope(soap11, "<ns2:bxformResponse><ns2:bxformResult>Success</ns2:bxformResult><ns2:faxjobids>"
+                          "<ns2:FaxJobID><ns2:Recipient>0123</ns2:Recipient></ns2:FaxJobID></ns2:faxjobids>"
+                          "</ns2:bxformResponse>"), 200, CGW_E_WSREFUSED},
+        {"an empty job id beside a real one",
+         envelope(soap11, "<ns2:bxformResponse><ns2:bxformResult>Success</ns2:bxformResult><ns2:faxjobids>"
+                          "<ns2:FaxJobID/><ns2:FaxJobID><ns2:FaxUID>7</ns2:FaxUID></ns2:FaxJobID></ns2:faxjobids>"
+                          "</ns2:bxformResponse>"), 200, CGW_OK},
     };
     for (const Row& row : rows) {
         server->replyRaw(row.reply, row.status);
         EXPECT_EQ(send(), row.expected) << row.name;
     }
+    // The same for an SMS.
+    server->replyRaw(envelope(soap11, "<ns2:SendSMSResponse><ns2:SendSMSResult>Success</ns2:SendSMSResult><ns2:jobids>"
+                                      "<ns2:JobID><ns2:Recipient>0170</ns2:Recipient></ns2:JobID></ns2:jobids>"
+                                      "</ns2:SendSMSResponse>"));
+    Job sms;
+    sms.recipients = {recipient("0170")};
+    sms.rec.flags = CGW_F_SMS;
+    sms.body = u16(writeFile("sms.txt", "Hi"));
+    EXPECT_EQ(host().send(nullptr, sms.finish()), CGW_E_WSREFUSED);
 }
 
 TEST_F(WsApiGateway, JobsThatAreNotSent) {
