@@ -14,6 +14,7 @@
 #include "AccountMgmtLoopH.h"
 #include "FaxWSLoopH.h"
 #include "childrun.h"
+#include "hangup_server.h"
 #include "onxtest.h"
 #include "test_client.h"
 #include "ulvhlps/registry.h"
@@ -633,4 +634,32 @@ TEST_F(OnxGateway, HugeAnswerIsCutOff) {
     EXPECT_EQ(g.send(nullptr, job.finish()), CGW_E_ONLINEFAILED);
     EXPECT_LT(client.server->streamedBytes(), 64ull << 20);
     EXPECT_TRUE(rows(client.database).empty());
+}
+
+// A service (or a proxy before it) that hangs up while the request goes out
+// fails the send with the call's code and records nothing; the process,
+// which leaves SIGPIPE at its default as a host that does nothing about it
+// would, goes on. Run in a child so that a signal ends only it.
+TEST_F(OnxGateway, ServiceThatHangsUpFailsTheSendWithoutEndingTheHost) {
+    if (!loopback::inChild()) {
+        const auto child = loopback::rerunInChild("OnxGateway.ServiceThatHangsUpFailsTheSendWithoutEndingTheHost");
+        ASSERT_TRUE(child.exited) << "the child was ended by a signal (or ran over its time)";
+        EXPECT_EQ(child.code, 0);
+        return;
+    }
+    OnlineClient client;
+    loopback::defaultPipeSignal();
+    const std::string fax = client.write("fax.pdf", std::string(4u << 20, 'F'));
+    for (loopback::HangUp when :
+         {loopback::HangUp::AfterHandshake, loopback::HangUp::AfterHeaders, loopback::HangUp::RefuseUpload}) {
+        SCOPED_TRACE(loopback::hangUpName(when));
+        loopback::HangUpServer server(gatewayCopy().pki.serverPem, when);
+        ASSERT_TRUE(loopback::setServiceSetting("ServiceHost", server.hostAndPort()));
+        Job job;
+        job.addRecipient("555");
+        job.attach(fax);
+        EXPECT_EQ(g.send(nullptr, job.finish()), CGW_E_ONLINEFAILED);
+        EXPECT_GE(server.handshakes(), 1);
+        EXPECT_TRUE(rows(client.database).empty());
+    }
 }

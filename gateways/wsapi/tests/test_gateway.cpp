@@ -15,6 +15,7 @@
 
 #include "childrun.h"
 #include "fakefaxserver.h"
+#include "hangup_server.h"
 #include "gatewayhost.h"
 #include "ulvhlps/scrambler.h"
 #include "wire_capture.h"
@@ -566,4 +567,32 @@ TEST_F(WsApiGateway, AnswerOnAConnectionKeptOpenEndsTheExchange) {
             EXPECT_EQ(host().send(nullptr, fax.finish()), row.expected) << row.name << " " << framing;
             EXPECT_TRUE(server->loop().clientClosedFirst()) << row.name << " " << framing;
         }
+}
+
+// A server (or a proxy before it) that hangs up while the request goes out
+// fails the send and the connection test with their usual answers; the
+// process, which leaves SIGPIPE at its default as a host that does nothing
+// about it would, goes on. Run in a child so that a signal ends only it.
+TEST_F(WsApiGateway, ServerThatHangsUpFailsTheCallWithoutEndingTheHost) {
+    if (!loopback::inChild()) {
+        const auto child = loopback::rerunInChild("WsApiGateway.ServerThatHangsUpFailsTheCallWithoutEndingTheHost");
+        ASSERT_TRUE(child.exited) << "the child was ended by a signal (or ran over its time)";
+        EXPECT_EQ(child.code, 0);
+        return;
+    }
+    loopback::defaultPipeSignal();
+    const std::u16string fax = u16(writeFile("job/fax.pdf", std::string(4u << 20, 'F')));
+    for (loopback::HangUp when :
+         {loopback::HangUp::AfterHandshake, loopback::HangUp::AfterHeaders, loopback::HangUp::RefuseUpload}) {
+        SCOPED_TRACE(loopback::hangUpName(when));
+        loopback::HangUpServer hangUp(host().pki.serverPem, when);
+        setServerUrl(hangUp.url());
+        Job job = oneFax();
+        job.paths = {fax};
+        EXPECT_EQ(host().send(nullptr, job.finish()), CGW_E_WSCONNECT);
+        std::int32_t accepted = 1;
+        EXPECT_EQ(host().testEx(hangUp.url().c_str(), &accepted), 0);
+        EXPECT_EQ(accepted, 0);
+        EXPECT_GE(hangUp.handshakes(), 2);
+    }
 }
