@@ -10,7 +10,6 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "pipechild.h"
 #include "sandbox.h"
 #include "smtpsubmit.h"
 
@@ -198,35 +198,13 @@ TEST(SmtpSubmit, ServerSilentAfterTheMailEndsWithinTheStallTime) {
 // that a signal ends only it.
 TEST(SmtpSubmit, ServerThatHangsUpMidMailFailsTheSendWithoutEndingTheProcess) {
     ulvtest::Sandbox box;
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        ::signal(SIGPIPE, SIG_DFL);
-        sigset_t pipe;
-        sigemptyset(&pipe);
-        sigaddset(&pipe, SIGPIPE);
-        pthread_sigmask(SIG_UNBLOCK, &pipe, nullptr);
-        int code = 3;
-        {
-            ScriptedSmtp server(AfterData::CloseAtOnce);
-            const int mail = mailOf(8u << 20);
-            const bxsmtpgw::SubmitResult r =
-                bxsmtpgw::submitMail(serverAt(server.port(), 10), "ann@office.example", {"fax@fax.example"}, mail);
-            code = r.ok ? 1 : 0;
-        }
-        ::_exit(code);
-    }
-    int status = 0;
-    const auto deadline = Clock::now() + std::chrono::seconds(60);
-    pid_t done = 0;
-    while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && Clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (done == 0) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-        FAIL() << "the send did not end";
-    }
-    ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the send counted as done";
+    const ulvtest::PipeChildEnd end = ulvtest::runWithDefaultPipeSignal([] {
+        ScriptedSmtp server(AfterData::CloseAtOnce);
+        const int mail = mailOf(8u << 20);
+        const bxsmtpgw::SubmitResult r =
+            bxsmtpgw::submitMail(serverAt(server.port(), 10), "ann@office.example", {"fax@fax.example"}, mail);
+        return r.ok ? 1 : 0;
+    });
+    ASSERT_TRUE(end.exited) << end.how;
+    EXPECT_EQ(end.code, 0) << "the send counted as done";
 }
