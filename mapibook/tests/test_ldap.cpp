@@ -3,11 +3,7 @@
 // directory that hangs up on every request.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -122,15 +118,7 @@ namespace {
 class HangUpDirectory {
 public:
     HangUpDirectory() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof a;
-        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-            ::listen(listener_, 8) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &length) != 0)
-            throw std::runtime_error("no loopback listener");
-        port_ = ntohs(a.sin_port);
+        listener_ = ulvtest::listenOnLoopback(port_, 8);
         thread_ = std::thread([this] { run(); });
     }
     ~HangUpDirectory() {
@@ -142,10 +130,7 @@ public:
 
 private:
     void run() {
-        sigset_t pipe;
-        sigemptyset(&pipe);
-        sigaddset(&pipe, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+        ulvtest::holdPipeSignalOnThisThread();
         while (!stop_) {
             pollfd p{listener_, POLLIN, 0};
             if (::poll(&p, 1, 100) <= 0) continue;

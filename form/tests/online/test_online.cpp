@@ -15,6 +15,7 @@
 #include "childrun.h"
 #include "formfixture.h"
 #include "hangup_server.h"
+#include "pipechild.h"
 #include "loopback_server.h"
 #include "resetpeer.h"
 #include "test_client.h"
@@ -174,7 +175,7 @@ TEST_F(CoverListTest, ServiceThatHangsUpFailsTheCallWithoutEndingTheForm) {
         EXPECT_EQ(child.code, 0);
         return;
     }
-    loopback::defaultPipeSignal();
+    ulvtest::defaultPipeSignal();
     setCp(0, u"Old.1");
     for (loopback::HangUp when :
          {loopback::HangUp::AfterHandshake, loopback::HangUp::AfterHeaders, loopback::HangUp::RefuseUpload}) {
@@ -274,7 +275,7 @@ TEST_F(ResetTest, SiteThatHangsUpFailsTheResetWithoutEndingTheForm) {
         EXPECT_EQ(child.code, 0);
         return;
     }
-    loopback::defaultPipeSignal();
+    ulvtest::defaultPipeSignal();
     for (loopback::HangUp when :
          {loopback::HangUp::AfterHandshake, loopback::HangUp::AfterHeaders, loopback::HangUp::RefuseUpload}) {
         SCOPED_TRACE(loopback::hangUpName(when));

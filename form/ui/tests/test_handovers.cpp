@@ -19,6 +19,7 @@
 #include "bxform/startup.h"
 #include "childrun.h"
 #include "hangup_server.h"
+#include "pipechild.h"
 #include "mainframe.h"
 #include "test_pki.h"
 #include "ulvhlps/mutex.h"
@@ -207,7 +208,7 @@ TEST_F(WindowTest, FaxServerThatHangsUpLeavesTheTypedFax) {
     std::filesystem::copy_file(pki.caFile, folder + "/cacerts.pem");
     configure(folder + "/bxwsapi.cgw");
     open(0, true);
-    loopback::defaultPipeSignal();
+    ulvtest::defaultPipeSignal();
     CMainFrame frame(*core);
     frame.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));

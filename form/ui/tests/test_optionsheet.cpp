@@ -35,6 +35,7 @@
 #include "childrun.h"
 #include "formfixture.h"
 #include "hangup_server.h"
+#include "pipechild.h"
 #include "loopback_server.h"
 #include "mainframe.h"
 #include "messagewidgets.h"
@@ -475,7 +476,7 @@ TEST_F(SheetTest, OnlineServiceThatHangsUpLeavesTheSheetWithoutItsCoverList) {
     formtest::setString("HKCU", keys::kOnx, u"userid", u"ann");
     open("onx.cgw", "Ulv Online Fax Service Gateway", 1);
     ASSERT_EQ(core->data.onlineService, 1);
-    loopback::defaultPipeSignal();
+    ulvtest::defaultPipeSignal();
     for (loopback::HangUp when :
          {loopback::HangUp::AfterHandshake, loopback::HangUp::AfterHeaders, loopback::HangUp::RefuseUpload}) {
         SCOPED_TRACE(loopback::hangUpName(when));

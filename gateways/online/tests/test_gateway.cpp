@@ -15,6 +15,7 @@
 #include "FaxWSLoopH.h"
 #include "childrun.h"
 #include "hangup_server.h"
+#include "pipechild.h"
 #include "onxtest.h"
 #include "test_client.h"
 #include "ulvhlps/registry.h"
@@ -648,7 +649,7 @@ TEST_F(OnxGateway, ServiceThatHangsUpFailsTheSendWithoutEndingTheHost) {
         return;
     }
     OnlineClient client;
-    loopback::defaultPipeSignal();
+    ulvtest::defaultPipeSignal();
     const std::string fax = client.write("fax.pdf", std::string(4u << 20, 'F'));
     for (loopback::HangUp when :
          {loopback::HangUp::AfterHandshake, loopback::HangUp::AfterHeaders, loopback::HangUp::RefuseUpload}) {

@@ -3,11 +3,7 @@
 // time, and a server that closes fails the send without ending the process.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -37,15 +33,7 @@ enum class AfterData {
 class ScriptedSmtp {
 public:
     explicit ScriptedSmtp(AfterData mode) : mode_(mode) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof a;
-        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-            ::listen(listener_, 4) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &length) != 0)
-            throw std::runtime_error("no loopback listener");
-        port_ = ntohs(a.sin_port);
+        listener_ = ulvtest::listenOnLoopback(port_, 4);
         thread_ = std::thread([this] { serve(); });
     }
     ~ScriptedSmtp() {
@@ -90,10 +78,7 @@ private:
         // The server's own writes to a client that left must not end the
         // test: held for this thread only, the client's thread keeps the
         // default.
-        sigset_t pipe;
-        sigemptyset(&pipe);
-        sigaddset(&pipe, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+        ulvtest::holdPipeSignalOnThisThread();
         if (!readable(listener_)) return;
         const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) return;

@@ -16,6 +16,7 @@
 #include "childrun.h"
 #include "fakefaxserver.h"
 #include "hangup_server.h"
+#include "pipechild.h"
 #include "gatewayhost.h"
 #include "ulvhlps/scrambler.h"
 #include "wire_capture.h"
@@ -580,7 +581,7 @@ TEST_F(WsApiGateway, ServerThatHangsUpFailsTheCallWithoutEndingTheHost) {
         EXPECT_EQ(child.code, 0);
         return;
     }
-    loopback::defaultPipeSignal();
+    ulvtest::defaultPipeSignal();
     const std::u16string fax = u16(writeFile("job/fax.pdf", std::string(4u << 20, 'F')));
     for (loopback::HangUp when :
          {loopback::HangUp::AfterHandshake, loopback::HangUp::AfterHeaders, loopback::HangUp::RefuseUpload}) {

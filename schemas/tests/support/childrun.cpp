@@ -1,6 +1,5 @@
 #include "childrun.h"
 
-#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -67,15 +66,6 @@ ChildResult rerunInChild(const std::string& test)
 bool inChild()
 {
     return std::getenv(kMarker) != nullptr;
-}
-
-void defaultPipeSignal()
-{
-    signal(SIGPIPE, SIG_DFL);
-    sigset_t pipe;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    pthread_sigmask(SIG_UNBLOCK, &pipe, nullptr);
 }
 
 void limitAddressSpace(std::uint64_t extraBytes)

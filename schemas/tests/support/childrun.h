@@ -19,11 +19,6 @@ struct ChildResult {
 ChildResult rerunInChild(const std::string& test);
 // Whether this process is such a child.
 bool inChild();
-// Gives SIGPIPE its default action again, unblocked on this thread: what a
-// host that does nothing about the signal has. The loopback servers ignore
-// it for the whole test program, and a child started from there inherits
-// that; a test of a plug-in that must survive on its own undoes it first.
-void defaultPipeSignal();
 // Limits this process's address space to its size now plus `extraBytes`.
 void limitAddressSpace(std::uint64_t extraBytes);
 

@@ -1,17 +1,15 @@
 #include "hangup_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <stdexcept>
+
+#include "pipechild.h"
 
 namespace loopback {
 
@@ -48,20 +46,12 @@ HangUpServer::HangUpServer(const std::string& serverPem, HangUp when) : when_(wh
         throw std::runtime_error("TLS server context failed for " + serverPem);
     }
     context_ = c;
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof a;
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        ::listen(listener_, 16) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &length) != 0)
-    {
-        if (listener_ >= 0)
-            ::close(listener_);
+    try {
+        listener_ = ulvtest::listenOnLoopback(port_);
+    } catch (...) {
         SSL_CTX_free(c);
-        throw std::runtime_error("no loopback listener");
+        throw;
     }
-    port_ = ntohs(a.sin_port);
     thread_ = std::thread([this] { run(); });
 }
 
@@ -87,10 +77,7 @@ void HangUpServer::run()
 {
     // The server's writes to a client that left raise SIGPIPE on this thread:
     // held here, never delivered.
-    sigset_t pipe;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+    ulvtest::holdPipeSignalOnThisThread();
     while (!stop_) {
         pollfd p{listener_, POLLIN, 0};
         if (::poll(&p, 1, 100) <= 0)
