@@ -82,7 +82,7 @@ void CCoverListClient::Abort() {
     std::lock_guard<std::mutex> lock(socketLock_);
     aborted_ = true;
     // Only the reading side: the blocked read (or connect) ends at once, and
-    // the alert TLS still writes on its way out raises no SIGPIPE.
+    // the alert TLS still writes on its way out meets no side we shut.
     if (soap_ && soap_valid_socket(soap_->socket)) ::shutdown(soap_->socket, SHUT_RD);
 }
 
