@@ -154,7 +154,7 @@ bxsmtpgw::SmtpServer serverAt(int port, long stallSeconds) {
 // A mail the server accepted before it went silent counts as sent.
 TEST(SmtpSubmit, ServerSilentAfterTheMailEndsWithinTheStallTime) {
     ulvtest::Sandbox box;
-    constexpr long kStall = 2;
+    constexpr long kStall = 3;
     const struct {
         const char* name;
         AfterData mode;
