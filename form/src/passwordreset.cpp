@@ -11,6 +11,7 @@
 #include "bxform/httpsca.h"
 #include "ulvhlps/registry.h"
 #include "w32/folders.h"
+#include "w32/pipesignal.h"
 #include "w32/text.h"
 
 namespace bxform {
@@ -82,6 +83,9 @@ std::string urlPart(CURLU* url, CURLUPart part) {
 
 int HttpRequest::Post(const std::u16string& wideUrl, const void* body, std::size_t length, std::string& response,
                       CLoggingHandler& logger) {
+    // A server that closes while the request goes out fails the request; it
+    // must not end the form (held until the handle is cleaned up, too).
+    w32::PipeSignalHold hold;
     response.clear();
     const std::string url = w32::text::utf16ToUtf8(wideUrl);
     std::unique_ptr<CURLU, CurlUrlFree> parts(curl_url());

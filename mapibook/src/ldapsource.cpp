@@ -7,6 +7,7 @@
 
 #include "ascii.h"
 #include "mapibook/ldapsource.h"
+#include "w32/pipesignal.h"
 
 namespace mapibook {
 namespace {
@@ -78,6 +79,7 @@ bool LdapSource::readable() const {
 }
 
 LdapSource::~LdapSource() {
+    w32::PipeSignalHold hold;  // the unbind goes to a directory that may have gone
     if (ld_) ldap_unbind_ext_s(ld_, nullptr, nullptr);
 }
 
@@ -115,6 +117,9 @@ bool LdapSource::connect(std::string& error) {
 
 bool LdapSource::search(const char* base, int scope, const std::string& filter, int sizeLimit, ContactBook& book,
                         std::string& error) {
+    // A directory that hangs up while a request goes out fails the read; it
+    // must not end the host, whatever the library's own writes do.
+    w32::PipeSignalHold hold;
     if (!connect(error)) return false;
     std::vector<char*> attrs;
     for (const char* a : ldapAttributes()) attrs.push_back(const_cast<char*>(a));

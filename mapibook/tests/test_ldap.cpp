@@ -1,9 +1,18 @@
 // The directory source without a server: filter escaping and building, the
-// mapping of entries to contacts, and what "readable" means for a URI.
+// mapping of entries to contacts, what "readable" means for a URI, and a
+// directory that hangs up on every request.
 #include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 #include "mapibook/ldapsource.h"
 #include "mapibook/record.h"
+#include "pipechild.h"
 
 namespace {
 
@@ -100,3 +109,76 @@ TEST(LdapSource, ReadableMeansAWellFormedUriAndSendsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A directory on loopback that takes each connection's first request and
+// resets the connection without an answer. Its thread holds SIGPIPE for
+// itself only; every wait is bounded.
+class HangUpDirectory {
+public:
+    HangUpDirectory() {
+        listener_ = ulvtest::listenOnLoopback(port_, 8);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~HangUpDirectory() {
+        stop_ = true;
+        thread_.join();
+        ::close(listener_);
+    }
+    std::string uri() const { return "ldap://127.0.0.1:" + std::to_string(port_); }
+
+private:
+    void run() {
+        ulvtest::holdPipeSignalOnThisThread();
+        while (!stop_) {
+            pollfd p{listener_, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) continue;
+            pollfd in{fd, POLLIN, 0};
+            char buffer[4096];
+            if (::poll(&in, 1, 5000) > 0) (void)::recv(fd, buffer, sizeof buffer, 0);
+            const linger reset{1, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            ::close(fd);
+        }
+    }
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+}  // namespace
+
+// A directory that hangs up fails the read and the lookup with a reason; the
+// host, which leaves SIGPIPE at its default, goes on. Anonymous and with a
+// login (which first asks for TLS).
+TEST(LdapSource, DirectoryThatHangsUpFailsTheReadWithoutEndingTheHost) {
+    for (bool login : {false, true}) {
+        SCOPED_TRACE(login ? "with a login" : "anonymous");
+        const ulvtest::PipeChildEnd end = ulvtest::runWithDefaultPipeSignal([login] {
+            HangUpDirectory directory;
+            mapibook::SourceSettings s;
+            s.ldapUri = directory.uri();
+            if (login) {
+                s.ldapBindDn = "cn=ann,dc=example,dc=com";
+                s.ldapPassword = "pw";
+            }
+            int failures = 0;
+            {
+                mapibook::LdapSource source(s);
+                mapibook::ContactBook book;
+                std::string error;
+                if (source.read("", book, error) || error.empty()) ++failures;
+                if (source.read("ann", book, error)) ++failures;  // connects again
+                mapibook::Contact member;
+                if (source.lookup("uid=a,dc=example,dc=com", member)) ++failures;
+            }
+            return failures;
+        });
+        ASSERT_TRUE(end.exited) << end.how;
+        EXPECT_EQ(end.code, 0);
+    }
+}

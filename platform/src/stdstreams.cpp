@@ -8,7 +8,7 @@
 #include <chrono>
 
 #include "descriptor_names.h"
-#include "pipe_signal.h"
+#include "w32/pipesignal.h"
 
 namespace w32::stdstreams {
 
@@ -23,7 +23,7 @@ bool isStandardOutput(const std::string& name) {
 
 bool writeError(const std::string& text) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    detail::PipeSignalHold hold;
+    w32::PipeSignalHold hold;
     std::size_t done = 0;
     while (done < text.size()) {
         const auto left =

@@ -35,9 +35,9 @@
 #include "descriptor_names.h"
 #include "own_lock.h"
 #include "path_parts.h"
-#include "pipe_signal.h"
 #include "w32/error.h"
 #include "w32/folders.h"
+#include "w32/pipesignal.h"
 #include "w32/startfds.h"
 
 namespace w32::userfile {
@@ -912,7 +912,7 @@ bool Target::placeStream() {
     if (::fstat(work.fd, &ws) != 0) return fail(Fault::failed, errorFor(errno), std::strerror(errno));
     bool good;
     {
-        detail::PipeSignalHold hold;
+        w32::PipeSignalHold hold;
         good = copyRange(work.fd, fd.fd, 0, ws.st_size, true);
     }
     const int f = fd.release();

@@ -14,6 +14,7 @@
 #include "ulvsoap/tls.h"
 #include "ulvsoap/wire_text.h"
 #include "w32/folders.h"
+#include "w32/pipesignal.h"
 #include "w32/text.h"
 
 namespace bxform {
@@ -37,6 +38,8 @@ CCoverListClient::CCoverListClient(const CFaxData& data, std::string caFile)
 
 CCoverListClient::~CCoverListClient() {
     if (!soap_) return;
+    // A connection kept open says goodbye to a server that may have gone.
+    w32::PipeSignalHold hold;
     soap_destroy(soap_);
     soap_end(soap_);
     soap_free(soap_);
@@ -46,8 +49,8 @@ bool CCoverListClient::InitSecureContext() {
     if (!soap_ || caFile_.empty()) return false;
     soap_set_imode(soap_, SOAP_IO_KEEPALIVE);
     soap_set_omode(soap_, SOAP_IO_KEEPALIVE);
-    // The answer's size and every wait of the call are bounded; a closed peer
-    // does not raise SIGPIPE.
+    // The answer's size and every wait of the call are bounded; the runtime's
+    // own sends raise no SIGPIPE (TLS writes are held by the calls).
     ulvsoap::boundExchange(soap_);
     soap_->socket_flags = MSG_NOSIGNAL;
     // Abort shuts the connection down from another thread; the runtime
@@ -79,7 +82,7 @@ void CCoverListClient::Abort() {
     std::lock_guard<std::mutex> lock(socketLock_);
     aborted_ = true;
     // Only the reading side: the blocked read (or connect) ends at once, and
-    // the alert TLS still writes on its way out raises no SIGPIPE.
+    // the alert TLS still writes on its way out meets no side we shut.
     if (soap_ && soap_valid_socket(soap_->socket)) ::shutdown(soap_->socket, SHUT_RD);
 }
 
@@ -90,6 +93,9 @@ void CCoverListClient::FetchCoverList() {
 std::optional<std::vector<std::string>> CCoverListClient::RequestCoverList(const std::u16string& userId,
                                                                           const std::u16string& password) {
     if (userId.empty()) return std::nullopt;
+    // A server that closes while the request goes out fails the call; it
+    // must not end the form.
+    w32::PipeSignalHold hold;
     if (!InitSecureContext()) return std::nullopt;
     {
         std::lock_guard<std::mutex> lock(socketLock_);

@@ -12,7 +12,10 @@
 #include "bxform/httpsca.h"
 #include "bxform/passwordreset.h"
 #include "bxform/settings.h"
+#include "childrun.h"
 #include "formfixture.h"
+#include "hangup_server.h"
+#include "pipechild.h"
 #include "loopback_server.h"
 #include "resetpeer.h"
 #include "test_client.h"
@@ -162,6 +165,33 @@ TEST_F(CoverListTest, FailuresLeaveTheStoredList) {
     EXPECT_EQ(cp(0), u"New.2");
 }
 
+// A service (or a proxy before it) that hangs up while the request goes out
+// fails the call and leaves the stored list; the form, which leaves SIGPIPE
+// at its default, goes on. Run in a child so that a signal ends only it.
+TEST_F(CoverListTest, ServiceThatHangsUpFailsTheCallWithoutEndingTheForm) {
+    if (!loopback::inChild()) {
+        const auto child = loopback::rerunInChild("CoverListTest.ServiceThatHangsUpFailsTheCallWithoutEndingTheForm");
+        ASSERT_TRUE(child.exited) << "the child was ended by a signal (or ran over its time)";
+        EXPECT_EQ(child.code, 0);
+        return;
+    }
+    ulvtest::defaultPipeSignal();
+    setCp(0, u"Old.1");
+    for (loopback::HangUp when :
+         {loopback::HangUp::AfterHandshake, loopback::HangUp::AfterHeaders, loopback::HangUp::RefuseUpload}) {
+        SCOPED_TRACE(loopback::hangUpName(when));
+        loopback::HangUpServer hangUp(pki.serverPem, when);
+        ASSERT_TRUE(loopback::setServiceSetting("ServiceHost", hangUp.hostAndPort()));
+        {
+            CCoverListClient client(data, pki.caFile);
+            EXPECT_FALSE(client.RequestCoverList(data.onlineUserId, data.onlinePassword).has_value());
+            client.FetchCoverList();  // again on the same client, as the sheet does
+        }
+        EXPECT_GE(hangUp.handshakes(), 2);
+        EXPECT_EQ(cp(0), u"Old.1");
+    }
+}
+
 // A list beyond the answers' size bound (16 MB) is refused and the stored
 // list stays; one just under it is taken.
 TEST_F(CoverListTest, AnAnswerBeyondTheSizeBoundIsRefused) {
@@ -235,6 +265,26 @@ struct ResetTest : formtest::Fixture, ::testing::Test {
         return {};
     }
 };
+
+// A site that hangs up while the request goes out fails the reset as a
+// transport failure; the form, which leaves SIGPIPE at its default, goes on.
+TEST_F(ResetTest, SiteThatHangsUpFailsTheResetWithoutEndingTheForm) {
+    if (!loopback::inChild()) {
+        const auto child = loopback::rerunInChild("ResetTest.SiteThatHangsUpFailsTheResetWithoutEndingTheForm");
+        ASSERT_TRUE(child.exited) << "the child was ended by a signal (or ran over its time)";
+        EXPECT_EQ(child.code, 0);
+        return;
+    }
+    ulvtest::defaultPipeSignal();
+    for (loopback::HangUp when :
+         {loopback::HangUp::AfterHandshake, loopback::HangUp::AfterHeaders, loopback::HangUp::RefuseUpload}) {
+        SCOPED_TRACE(loopback::hangUpName(when));
+        loopback::HangUpServer hangUp(pki.serverPem, when);
+        ASSERT_TRUE(loopback::setServiceSetting("WebTestHost", hangUp.hostAndPort()));
+        EXPECT_NE(RequestPasswordReset(u"ann@example.com", options), reset::kSent);
+        EXPECT_GE(hangUp.handshakes(), 1);
+    }
+}
 
 TEST_F(ResetTest, AnswersMapToResults) {
     struct Row { int status; std::string body; int result; } rows[] = {

@@ -3,19 +3,25 @@
 // sent from another process) landing in To or Cc in order, the request to
 // close, the hand-over of a second start of bxform, and the gateway's
 // address book through the SMTP gateway and the contacts module over a
-// vCard folder.
+// vCard folder; a fax server that hangs up on the web-service gateway.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
 
+#include "bxform/formresources.h"
 #include "bxform/startup.h"
+#include "childrun.h"
+#include "hangup_server.h"
+#include "pipechild.h"
 #include "mainframe.h"
+#include "test_pki.h"
 #include "ulvhlps/mutex.h"
 #include "ulvhlps/registry.h"
 #include "w32/process.h"
@@ -180,6 +186,54 @@ TEST_F(WindowTest, GatewayAddressBookFillsTheListsThroughTheContactsModule) {
     EXPECT_TRUE(choose({"Bo Ray"}, cmd::kCcGatewayAddressBook));
     EXPECT_EQ(numbers(frame.message().recipients.cc), std::vector<std::u16string>{u"0456"});
     EXPECT_EQ(frame.ccBox()->items(), QStringList{"'Ray, Bo' 0456;"});
+}
+
+// A fax server (or a proxy before it) that hangs up while the fax goes out
+// through bxwsapi.cgw: the form says the fax could not be sent and keeps it
+// as typed, its attachment included, for another try. The form leaves
+// SIGPIPE at its default, as bxform does; run in a child so that a signal
+// ends only it.
+TEST_F(WindowTest, FaxServerThatHangsUpLeavesTheTypedFax) {
+    if (!loopback::inChild()) {
+        const auto child = loopback::rerunInChild("WindowTest.FaxServerThatHangsUpLeavesTheTypedFax");
+        ASSERT_TRUE(child.exited) << "the child was ended by a signal (or ran over its time)";
+        EXPECT_EQ(child.code, 0);
+        return;
+    }
+    const std::string folder = box.path("wsgateway");
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(box.path("pki"));
+    const loopback::TestPki pki = loopback::makeTestPki(box.path("pki"));
+    std::filesystem::copy_file(std::string(ULV_PROGRAM_DIR) + "/bxwsapi.cgw", folder + "/bxwsapi.cgw");
+    std::filesystem::copy_file(pki.caFile, folder + "/cacerts.pem");
+    configure(folder + "/bxwsapi.cgw");
+    open(0, true);
+    ulvtest::defaultPipeSignal();
+    CMainFrame frame(*core);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    const std::string page = box.path("page.tif");
+    ulvtest::writeFile(page, std::string(4u << 20, 'F'));
+    frame.toBox()->typingBox()->setText("0123");
+    frame.subjectField()->setText("Figures");
+    frame.body()->setPlainText("Hello");
+    ASSERT_TRUE(frame.AddAttEntry(QString::fromStdString(page), 1));
+    for (loopback::HangUp when :
+         {loopback::HangUp::AfterHandshake, loopback::HangUp::AfterHeaders, loopback::HangUp::RefuseUpload}) {
+        SCOPED_TRACE(loopback::hangUpName(when));
+        loopback::HangUpServer server(pki.serverPem, when);
+        formtest::setString("HKCU", keys::kClientConfig, u"ServerUrl", w(server.url()));
+        ui.boxes.clear();
+        EXPECT_FALSE(frame.OnFaxSend());
+        EXPECT_GE(server.handshakes(), 1);
+        EXPECT_TRUE(frame.isVisible());
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_NE(ui.boxes[0].text.find(core->resources.text(ids::kWsConnect)), std::u16string::npos);
+        EXPECT_EQ(frame.toBox()->items(), QStringList{"0123;"});
+        EXPECT_EQ(frame.subjectField()->text(), "Figures");
+        EXPECT_EQ(frame.body()->toPlainText(), "Hello");
+        EXPECT_NE(frame.attachmentList()->item(0), nullptr);
+    }
 }
 
 }  // namespace

@@ -32,7 +32,10 @@
 #include "bxform/commandstate.h"
 #include "bxform/formcore.h"
 #include "connectionwidgets.h"
+#include "childrun.h"
 #include "formfixture.h"
+#include "hangup_server.h"
+#include "pipechild.h"
 #include "loopback_server.h"
 #include "mainframe.h"
 #include "messagewidgets.h"
@@ -453,6 +456,41 @@ TEST_F(SheetTest, SenderDialogChecksAndConfirmsCancel) {
         if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();
     });
     EXPECT_FALSE(dialogs.showSenderEmailDialog());
+}
+
+// A service (or a proxy before it) that hangs up on the cover-list call:
+// the sheet opens without the list and the form goes on. The form leaves
+// SIGPIPE at its default, as bxform does; run in a child so that a signal
+// ends only it.
+TEST_F(SheetTest, OnlineServiceThatHangsUpLeavesTheSheetWithoutItsCoverList) {
+    if (!loopback::inChild()) {
+        const auto child = loopback::rerunInChild("SheetTest.OnlineServiceThatHangsUpLeavesTheSheetWithoutItsCoverList");
+        ASSERT_TRUE(child.exited) << "the child was ended by a signal (or ran over its time)";
+        EXPECT_EQ(child.code, 0);
+        return;
+    }
+    std::filesystem::create_directories(box.path("pki"));
+    const loopback::TestPki pki = loopback::makeTestPki(box.path("pki"));
+    std::filesystem::copy_file(pki.caFile, prog.dir() + "/cacerts.pem");
+    box.setEnv("BXOSTAGING", std::nullopt);
+    formtest::setString("HKCU", keys::kOnx, u"userid", u"ann");
+    open("onx.cgw", "Ulv Online Fax Service Gateway", 1);
+    ASSERT_EQ(core->data.onlineService, 1);
+    ulvtest::defaultPipeSignal();
+    for (loopback::HangUp when :
+         {loopback::HangUp::AfterHandshake, loopback::HangUp::AfterHeaders, loopback::HangUp::RefuseUpload}) {
+        SCOPED_TRACE(loopback::hangUpName(when));
+        loopback::HangUpServer service(pki.serverPem, when);
+        ASSERT_TRUE(loopback::setServiceSetting("ServiceHost", service.hostAndPort()));
+        CFaxOptPropSheet sheet(*core);
+        sheet.SetupPages(false);
+        sheet.show();
+        EXPECT_GE(service.handshakes(), 1);
+        auto* cover = sheet.page(OptionPage::Message);
+        ASSERT_NE(cover, nullptr);
+        EXPECT_EQ(control<QComboBox>(cover, 1047)->count(), 0);
+        EXPECT_TRUE(sheet.isVisible());
+    }
 }
 
 TEST_F(SheetTest, OnlineFormFetchesItsCoverPages) {

@@ -10,6 +10,7 @@
 #include "onlinesend.h"
 #include "ulvsoap/online_service.h"
 #include "ulvsoap/tls.h"
+#include "w32/pipesignal.h"
 #include "wsgw/soapsession.h"
 
 namespace {
@@ -28,6 +29,7 @@ struct ModuleState {
         ulvsoap::setStagingFromEnvironment();
     }
     ~ModuleState() {
+        w32::PipeSignalHold hold;  // a connection still open says goodbye
         wsgw::destroyContext();
         cgw::unbindAddressBook();
         cgw::stopLog();
@@ -51,6 +53,9 @@ CGW_EXPORT std::int32_t cgwLogoff(std::int32_t) { return CGW_OK; }
 CGW_EXPORT std::int32_t cgwSendMessage(w32::HWND, const SendMessageRecord*) { return CGW_OK; }
 
 CGW_EXPORT std::int32_t cgwSendMessageEx(w32::HWND, const SendMessageExRecord* job) {
+    // A server that closed while the request went out fails the call; it
+    // must not end the host.
+    w32::PipeSignalHold hold;
     return onx::sendJob(job, ulvsoap::caFileBesideModule(self()));
 }
 

@@ -179,9 +179,10 @@ std::int32_t judgeAnswer(const FaxWS::_ns1__FaxSendExResponse& answer, std::vect
         logError("bxform did not succeed");
         return CGW_E_ONLINEFAILED;
     }
+    // An empty id names no job: it is neither counted nor recorded.
     if (answer.FaxJobIds)
         for (const FaxWS::ns1__FaxJobId* id : answer.FaxJobIds->item)
-            if (id) jobIds.push_back(id->JobId);
+            if (id && !id->JobId.empty()) jobIds.push_back(id->JobId);
     if (jobIds.empty()) {
         logError("Error in bxform, no jobid returned");
         return CGW_E_ONLINEFAILED;

@@ -14,6 +14,8 @@
 #include "AccountMgmtLoopH.h"
 #include "FaxWSLoopH.h"
 #include "childrun.h"
+#include "hangup_server.h"
+#include "pipechild.h"
 #include "onxtest.h"
 #include "test_client.h"
 #include "ulvhlps/registry.h"
@@ -222,6 +224,8 @@ TEST_F(OnxGateway, ResultCodesOfTheServicesAnswers) {
         {"failed without an error", false, false, 0, {}, CGW_E_ONLINEFAILED, 0},
         {"refused with ids", false, true, -4502, {"J-1"}, CGW_E_ONLINEREJECTED, 0},
         {"accepted without ids", true, false, 0, {}, CGW_E_ONLINEFAILED, 0},
+        {"accepted with only an empty id", true, false, 0, {""}, CGW_E_ONLINEFAILED, 0},
+        {"an empty id beside a real one", true, false, 0, {"", "J-2"}, CGW_OK, 1},
     };
     for (const AnswerCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -631,4 +635,32 @@ TEST_F(OnxGateway, HugeAnswerIsCutOff) {
     EXPECT_EQ(g.send(nullptr, job.finish()), CGW_E_ONLINEFAILED);
     EXPECT_LT(client.server->streamedBytes(), 64ull << 20);
     EXPECT_TRUE(rows(client.database).empty());
+}
+
+// A service (or a proxy before it) that hangs up while the request goes out
+// fails the send with the call's code and records nothing; the process,
+// which leaves SIGPIPE at its default as a host that does nothing about it
+// would, goes on. Run in a child so that a signal ends only it.
+TEST_F(OnxGateway, ServiceThatHangsUpFailsTheSendWithoutEndingTheHost) {
+    if (!loopback::inChild()) {
+        const auto child = loopback::rerunInChild("OnxGateway.ServiceThatHangsUpFailsTheSendWithoutEndingTheHost");
+        ASSERT_TRUE(child.exited) << "the child was ended by a signal (or ran over its time)";
+        EXPECT_EQ(child.code, 0);
+        return;
+    }
+    OnlineClient client;
+    ulvtest::defaultPipeSignal();
+    const std::string fax = client.write("fax.pdf", std::string(4u << 20, 'F'));
+    for (loopback::HangUp when :
+         {loopback::HangUp::AfterHandshake, loopback::HangUp::AfterHeaders, loopback::HangUp::RefuseUpload}) {
+        SCOPED_TRACE(loopback::hangUpName(when));
+        loopback::HangUpServer server(gatewayCopy().pki.serverPem, when);
+        ASSERT_TRUE(loopback::setServiceSetting("ServiceHost", server.hostAndPort()));
+        Job job;
+        job.addRecipient("555");
+        job.attach(fax);
+        EXPECT_EQ(g.send(nullptr, job.finish()), CGW_E_ONLINEFAILED);
+        EXPECT_GE(server.handshakes(), 1);
+        EXPECT_TRUE(rows(client.database).empty());
+    }
 }

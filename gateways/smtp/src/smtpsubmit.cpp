@@ -4,8 +4,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <mutex>
+#include <optional>
+
+#include "w32/pipesignal.h"
 
 namespace bxsmtpgw {
 namespace {
@@ -16,6 +20,9 @@ struct Transfer {
     bool authSent = false;
     bool refusedUnauthenticated = false;
     bool tls = false;  // TLS data went over the connection
+    // The whole mail has been handed to libcurl (its final dot follows).
+    std::optional<std::chrono::steady_clock::time_point> mailEnd;
+    std::chrono::seconds stall{60};
 };
 
 size_t readMail(char* buffer, size_t size, size_t items, void* user) {
@@ -31,7 +38,16 @@ size_t readMail(char* buffer, size_t size, size_t items, void* user) {
         n = ::read(t->fd, buffer, size * items);
     } while (n < 0 && errno == EINTR);
     if (n < 0) return CURL_READFUNC_ABORT;
+    if (n == 0 && !t->mailEnd) t->mailEnd = std::chrono::steady_clock::now();
     return static_cast<size_t>(n);
+}
+
+// Once the mail is out, the server's last replies (to the final dot and to
+// QUIT) get the stall time between them: libcurl would give each its own
+// response time-out. Called at least once a second while libcurl waits.
+int afterMail(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* t = static_cast<const Transfer*>(user);
+    return t->mailEnd && std::chrono::steady_clock::now() - *t->mailEnd > t->stall ? 1 : 0;
 }
 
 // Only watches which commands went out; nothing is logged from here.
@@ -68,6 +84,9 @@ bool isAsciiEnvelopeAddress(const std::string& a) {
 
 SubmitResult submitMail(const SmtpServer& server, const std::string& from, const std::vector<std::string>& to,
                         int mailFd) {
+    // A server that closes while the mail goes out fails the send; it must
+    // not end the host (libcurl is told to leave signals alone).
+    w32::PipeSignalHold hold;
     globalInit();
     SubmitResult result;
     Transfer t;
@@ -87,6 +106,17 @@ SubmitResult submitMail(const SmtpServer& server, const std::string& from, const
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, server.connectTimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, server.stallTimeoutSeconds);
+    // Every wait for a reply ends after the stall time too (libcurl's own is
+    // 120 s, and its speed meter lags some seconds behind a silence); after
+    // the mail the replies to the final dot and to QUIT share one stall time.
+    // The handle is used once: the connection is closed, QUIT included,
+    // within the transfer instead of in curl_easy_cleanup.
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, server.stallTimeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+    t.stall = std::chrono::seconds(server.stallTimeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &afterMail);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!server.caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, server.caFile.c_str());
@@ -128,7 +158,9 @@ SubmitResult submitMail(const SmtpServer& server, const std::string& from, const
         result.ok = false;
         result.error = "the server offers no authentication";
     } else if (!result.ok) {
-        result.error = errorText[0] ? errorText : curl_easy_strerror(rc);
+        result.error = rc == CURLE_ABORTED_BY_CALLBACK && t.mailEnd ? "no reply to the end of the mail in time"
+                       : errorText[0]                               ? errorText
+                                                                    : curl_easy_strerror(rc);
     }
     curl_slist_free_all(rcpt);
     curl_easy_cleanup(curl);

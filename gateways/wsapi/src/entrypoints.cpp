@@ -8,6 +8,7 @@
 #include "cgw/gatewayinfo.h"
 #include "sendjob.h"
 #include "testconnection.h"
+#include "w32/pipesignal.h"
 #include "wsapilog.h"
 #include "wsgw/soapsession.h"
 
@@ -25,6 +26,7 @@ struct ModuleState {
         wsgw::createContext();
     }
     ~ModuleState() {
+        w32::PipeSignalHold hold;  // a connection still open says goodbye
         wsgw::destroyContext();
         cgw::unbindAddressBook();
         bxwsapi::stopLog();
@@ -47,7 +49,10 @@ CGW_EXPORT std::int32_t cgwLogonEx(std::int32_t, const char*, const char*, std::
 CGW_EXPORT std::int32_t cgwLogoff(std::int32_t) { return CGW_OK; }
 CGW_EXPORT std::int32_t cgwSendMessage(w32::HWND, const SendMessageRecord*) { return CGW_OK; }
 
+// A server that closes while a request goes out fails the call; it must not
+// end the host.
 CGW_EXPORT std::int32_t cgwSendMessageEx(w32::HWND, const SendMessageExRecord* job) {
+    w32::PipeSignalHold hold;
     return bxwsapi::sendJob(job);
 }
 
@@ -57,8 +62,12 @@ CGW_EXPORT std::int32_t cgwAddressBook(w32::HWND parent, void* context, Recipien
 
 CGW_EXPORT void cgwInitAddressBook(std::int32_t*, std::int32_t mobile) { g_mobile = mobile; }
 
-CGW_EXPORT std::int32_t TestConnection(const char* serverUrl) { return bxwsapi::testConnection(serverUrl); }
+CGW_EXPORT std::int32_t TestConnection(const char* serverUrl) {
+    w32::PipeSignalHold hold;
+    return bxwsapi::testConnection(serverUrl);
+}
 CGW_EXPORT std::int32_t TestConnectionEx(const char* serverUrl, std::int32_t* loginAccepted) {
+    w32::PipeSignalHold hold;
     return bxwsapi::testConnection(serverUrl, loginAccepted);
 }
 

@@ -17,11 +17,22 @@ namespace {
 
 std::string utf8(const char16_t* text) { return w32::text::utf16ToUtf8(w32::text::view(text)); }
 
-// The server's answer to a call: CGW_OK only when the call itself succeeded
-// and the answer says Success. An answer that failed half-way, or that
-// lacks its result, never counts as sent.
-std::int32_t resultOf(int rc, const BxWs::ns2__BXResult* result, const char* failedCall, const char* refused,
-                      const char* succeeded) {
+// Whether an answer lists job ids of which none carries an id: such an
+// answer has not named the job it took. (An answer without the list is
+// judged by its result alone.)
+template <class Entry>
+bool onlyEmptyIds(const std::vector<Entry*>* ids, LONG64* Entry::*id) {
+    if (!ids || ids->empty()) return false;
+    for (const Entry* e : *ids)
+        if (e && e->*id) return false;
+    return true;
+}
+
+// The server's answer to a call: CGW_OK only when the call itself succeeded,
+// the answer says Success and its job ids are not all empty. An answer that
+// failed half-way, or that lacks its result, never counts as sent.
+std::int32_t resultOf(int rc, const BxWs::ns2__BXResult* result, bool emptyIds, const char* failedCall,
+                      const char* refused, const char* succeeded) {
     if (rc != SOAP_OK) {
         logError("Request to %s failed, soap error: %d", failedCall, rc);
         if (rc == wsgw::kTlsFailure) logError("SSL Certificate error");
@@ -33,6 +44,10 @@ std::int32_t resultOf(int rc, const BxWs::ns2__BXResult* result, const char* fai
     }
     if (*result != BxWs::ns2__BXResult__Success) {
         logError("%s did not succeed, error: %d", refused, static_cast<int>(*result));
+        return CGW_E_WSREFUSED;
+    }
+    if (emptyIds) {
+        logError("%s did not succeed, the answer names no job id", refused);
         return CGW_E_WSREFUSED;
     }
     logInfo("%s", succeeded);
@@ -175,7 +190,9 @@ std::int32_t sendFax(const SendMessageExRecord& job, const std::string& serverUr
     return exchange([&] {
         BxWs::_ns2__SendFaxResponse response;
         const int rc = BxWs::bxform(wsgw::context(), endpoint.c_str(), &request, &response);
-        return resultOf(rc, response.bxformResult, "Send fax", "bxform", "Fax successfully submitted");
+        const bool emptyIds =
+            onlyEmptyIds(response.faxjobids ? &response.faxjobids->FaxJobID : nullptr, &BxWs::ns2__FaxJobID::FaxUID);
+        return resultOf(rc, response.bxformResult, emptyIds, "Send fax", "bxform", "Fax successfully submitted");
     });
 }
 
@@ -219,7 +236,8 @@ std::int32_t sendSms(const SendMessageExRecord& job, const std::string& serverUr
     return exchange([&] {
         BxWs::_ns2__SendSMSResponse response;
         const int rc = BxWs::SendSMS(wsgw::context(), endpoint.c_str(), &request, &response);
-        return resultOf(rc, response.SendSMSResult, "Send SMS", "SendSMS", "SMS successfully submitted");
+        const bool emptyIds = onlyEmptyIds(response.jobids ? &response.jobids->JobID : nullptr, &BxWs::ns2__JobID::UID);
+        return resultOf(rc, response.SendSMSResult, emptyIds, "Send SMS", "SendSMS", "SMS successfully submitted");
     });
 }
 

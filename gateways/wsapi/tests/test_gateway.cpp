@@ -15,6 +15,8 @@
 
 #include "childrun.h"
 #include "fakefaxserver.h"
+#include "hangup_server.h"
+#include "pipechild.h"
 #include "gatewayhost.h"
 #include "ulvhlps/scrambler.h"
 #include "wire_capture.h"
@@ -294,11 +296,29 @@ TEST_F(WsApiGateway, AnswersThatAreNotASuccess) {
         {"another element", envelope(soap11, "<ns2:SendSMSResponse/>"), 200, CGW_E_WSCONNECT},
         {"unknown result name", envelope(soap11, "<ns2:bxformResponse><ns2:bxformResult>success</ns2:bxformResult>"
                                                  "</ns2:bxformResponse>"), 200, CGW_E_WSCONNECT},
+        // A job id without its id names no job.
+        {"only an empty job id",
+         envelope(soap11, "<ns2:bxformResponse><ns2:bxformResult>Success</ns2:bxformResult><ns2:faxjobids>"
+                          "<ns2:FaxJobID><ns2:Recipient>0123</ns2:Recipient></ns2:FaxJobID></ns2:faxjobids>"
+                          "</ns2:bxformResponse>"), 200, CGW_E_WSREFUSED},
+        {"an empty job id beside a real one",
+         envelope(soap11, "<ns2:bxformResponse><ns2:bxformResult>Success</ns2:bxformResult><ns2:faxjobids>"
+                          "<ns2:FaxJobID/><ns2:FaxJobID><ns2:FaxUID>7</ns2:FaxUID></ns2:FaxJobID></ns2:faxjobids>"
+                          "</ns2:bxformResponse>"), 200, CGW_OK},
     };
     for (const Row& row : rows) {
         server->replyRaw(row.reply, row.status);
         EXPECT_EQ(send(), row.expected) << row.name;
     }
+    // The same for an SMS.
+    server->replyRaw(envelope(soap11, "<ns2:SendSMSResponse><ns2:SendSMSResult>Success</ns2:SendSMSResult><ns2:jobids>"
+                                      "<ns2:JobID><ns2:Recipient>0170</ns2:Recipient></ns2:JobID></ns2:jobids>"
+                                      "</ns2:SendSMSResponse>"));
+    Job sms;
+    sms.recipients = {recipient("0170")};
+    sms.rec.flags = CGW_F_SMS;
+    sms.body = u16(writeFile("sms.txt", "Hi"));
+    EXPECT_EQ(host().send(nullptr, sms.finish()), CGW_E_WSREFUSED);
 }
 
 TEST_F(WsApiGateway, JobsThatAreNotSent) {
@@ -548,4 +568,32 @@ TEST_F(WsApiGateway, AnswerOnAConnectionKeptOpenEndsTheExchange) {
             EXPECT_EQ(host().send(nullptr, fax.finish()), row.expected) << row.name << " " << framing;
             EXPECT_TRUE(server->loop().clientClosedFirst()) << row.name << " " << framing;
         }
+}
+
+// A server (or a proxy before it) that hangs up while the request goes out
+// fails the send and the connection test with their usual answers; the
+// process, which leaves SIGPIPE at its default as a host that does nothing
+// about it would, goes on. Run in a child so that a signal ends only it.
+TEST_F(WsApiGateway, ServerThatHangsUpFailsTheCallWithoutEndingTheHost) {
+    if (!loopback::inChild()) {
+        const auto child = loopback::rerunInChild("WsApiGateway.ServerThatHangsUpFailsTheCallWithoutEndingTheHost");
+        ASSERT_TRUE(child.exited) << "the child was ended by a signal (or ran over its time)";
+        EXPECT_EQ(child.code, 0);
+        return;
+    }
+    ulvtest::defaultPipeSignal();
+    const std::u16string fax = u16(writeFile("job/fax.pdf", std::string(4u << 20, 'F')));
+    for (loopback::HangUp when :
+         {loopback::HangUp::AfterHandshake, loopback::HangUp::AfterHeaders, loopback::HangUp::RefuseUpload}) {
+        SCOPED_TRACE(loopback::hangUpName(when));
+        loopback::HangUpServer hangUp(host().pki.serverPem, when);
+        setServerUrl(hangUp.url());
+        Job job = oneFax();
+        job.paths = {fax};
+        EXPECT_EQ(host().send(nullptr, job.finish()), CGW_E_WSCONNECT);
+        std::int32_t accepted = 1;
+        EXPECT_EQ(host().testEx(hangUp.url().c_str(), &accepted), 0);
+        EXPECT_EQ(accepted, 0);
+        EXPECT_GE(hangUp.handshakes(), 2);
+    }
 }

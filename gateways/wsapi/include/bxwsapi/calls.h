@@ -35,7 +35,9 @@ int SendSMS(struct soap* soap, const char* endpoint, _ns2__SendSMS* request, _ns
 const struct Namespace* namespaces();
 
 // Makes a context ready for these calls: the namespace table above, narrow
-// text as UTF-8, no SIGPIPE. The calls do this themselves.
+// text as UTF-8, the runtime's own sends flagged MSG_NOSIGNAL. The calls do
+// this themselves. TLS writes are not covered by the flag: the gateway's
+// entry points make every call under a w32::PipeSignalHold.
 void useConventions(struct soap* soap);
 
 }  // namespace BxWs

@@ -17,7 +17,9 @@ struct soap* context();
 
 // Prepares the context for one HTTPS request (creating it first when the
 // plug-in's load did not): re-initialised with HTTP keep-alive and narrow
-// text as UTF-8, no SIGPIPE on a closed peer, the bounds of every exchange
+// text as UTF-8, MSG_NOSIGNAL on the runtime's own sends (TLS writes are
+// not covered: the plug-ins' entry points, which make every exchange, hold
+// SIGPIPE with a w32::PipeSignalHold), the bounds of every exchange
 // (ulvsoap/limits.h: answers up to 16 MB, connect 30 s, the request sent
 // within 600 s, the whole answer within 60 s), and TLS that requires the server's
 // certificate to chain to an authority in `caFile` and to match the host

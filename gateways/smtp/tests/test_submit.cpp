@@ -1,0 +1,195 @@
+// The submission against a scripted SMTP server on loopback that goes
+// silent or hangs up at a chosen point: every wait ends within the stall
+// time, and a server that closes fails the send without ending the process.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "pipechild.h"
+#include "sandbox.h"
+#include "smtpsubmit.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// What the server does once the client has sent DATA.
+enum class AfterData {
+    SilentAfterDot,     // takes the mail, then never answers again (QUIT neither)
+    SilentAfterAccept,  // answers the final dot with 250, then never again
+    CloseAtOnce,     // answers 354, then resets the connection mid-upload
+};
+
+// One connection, served on a thread of its own; every wait of the thread
+// is bounded and it ends with the object.
+class ScriptedSmtp {
+public:
+    explicit ScriptedSmtp(AfterData mode) : mode_(mode) {
+        listener_ = ulvtest::listenOnLoopback(port_, 4);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~ScriptedSmtp() {
+        stop_ = true;
+        thread_.join();
+        ::close(listener_);
+    }
+    int port() const { return port_; }
+    bool sawFinalDot() const { return sawDot_; }
+
+private:
+    // Waits (100 ms at a time, so the stop flag is seen) for fd to be readable.
+    bool readable(int fd) {
+        while (!stop_) {
+            pollfd p{fd, POLLIN, 0};
+            const int n = ::poll(&p, 1, 100);
+            if (n > 0) return true;
+            if (n < 0 && errno != EINTR) return false;
+        }
+        return false;
+    }
+    bool say(int fd, const std::string& line) {
+        return ::send(fd, line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size());
+    }
+    // The next command line, empty when the client went away.
+    std::string command(int fd, std::string& pending) {
+        for (;;) {
+            const auto end = pending.find("\r\n");
+            if (end != std::string::npos) {
+                std::string line = pending.substr(0, end);
+                pending.erase(0, end + 2);
+                return line;
+            }
+            char buffer[4096];
+            if (!readable(fd)) return {};
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) return {};
+            pending.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    void serve() {
+        // The server's own writes to a client that left must not end the
+        // test: held for this thread only, the client's thread keeps the
+        // default.
+        ulvtest::holdPipeSignalOnThisThread();
+        if (!readable(listener_)) return;
+        const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) return;
+        std::string pending;
+        say(fd, "220 scripted ESMTP\r\n");
+        for (std::string line = command(fd, pending); !line.empty(); line = command(fd, pending)) {
+            if (line.rfind("EHLO", 0) == 0) {
+                say(fd, "250-scripted\r\n250 8BITMIME\r\n");
+            } else if (line.rfind("DATA", 0) == 0) {
+                say(fd, "354 go ahead\r\n");
+                if (mode_ == AfterData::CloseAtOnce) {
+                    const linger reset{1, 0};
+                    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+                    break;
+                }
+                // The mail up to its final dot, then silence: whatever comes
+                // is read and never answered.
+                while (pending.find("\r\n.\r\n") == std::string::npos) {
+                    char buffer[65536];
+                    if (!readable(fd)) break;
+                    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+                    if (n <= 0) break;
+                    pending.append(buffer, static_cast<std::size_t>(n));
+                    if (pending.size() > 8) pending.erase(0, pending.size() - 8);
+                }
+                sawDot_ = pending.find("\r\n.\r\n") != std::string::npos;
+                if (sawDot_ && mode_ == AfterData::SilentAfterAccept) say(fd, "250 stored\r\n");
+                char buffer[4096];
+                while (readable(fd) && ::recv(fd, buffer, sizeof buffer, 0) > 0) {
+                }
+                break;
+            } else {
+                say(fd, "250 ok\r\n");
+            }
+        }
+        ::close(fd);
+    }
+
+    AfterData mode_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> sawDot_{false};
+    std::thread thread_;
+};
+
+// A mail of `size` bytes in an anonymous file, read from its start.
+int mailOf(std::size_t size) {
+    const int fd = ::memfd_create("mail", MFD_CLOEXEC);
+    std::string head = "Subject: test\r\n\r\n";
+    std::string text = head + std::string(size > head.size() ? size - head.size() : 0, 'x') + "\r\n";
+    for (std::size_t i = 78; i < text.size(); i += 80) text.replace(i, 2, "\r\n");
+    if (fd < 0 || ::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
+        ::lseek(fd, 0, SEEK_SET) != 0)
+        throw std::runtime_error("no mail");
+    return fd;
+}
+
+bxsmtpgw::SmtpServer serverAt(int port, long stallSeconds) {
+    bxsmtpgw::SmtpServer s;
+    s.host = "127.0.0.1";
+    s.port = port;
+    s.connectTimeoutSeconds = 5;
+    s.stallTimeoutSeconds = stallSeconds;
+    return s;
+}
+
+}  // namespace
+
+// A server that takes the mail and then says nothing more, not even to
+// QUIT, holds the send no longer than about the stall time (it used to take
+// the stall, libcurl's speed meter and two minutes in the handle's clean-up).
+// A mail the server accepted before it went silent counts as sent.
+TEST(SmtpSubmit, ServerSilentAfterTheMailEndsWithinTheStallTime) {
+    ulvtest::Sandbox box;
+    constexpr long kStall = 3;
+    const struct {
+        const char* name;
+        AfterData mode;
+        bool sent;
+    } cases[] = {
+        {"no reply to the final dot", AfterData::SilentAfterDot, false},
+        {"no reply to QUIT", AfterData::SilentAfterAccept, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedSmtp server(c.mode);
+        const int mail = mailOf(4096);
+        const auto start = Clock::now();
+        const bxsmtpgw::SubmitResult r =
+            bxsmtpgw::submitMail(serverAt(server.port(), kStall), "ann@office.example", {"fax@fax.example"}, mail);
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+        ::close(mail);
+        EXPECT_EQ(r.ok, c.sent) << "curl code " << r.curlCode << ": " << r.error;
+        EXPECT_TRUE(server.sawFinalDot());
+        EXPECT_LT(took.count(), 3 * kStall * 1000);
+    }
+}
+
+// A server that hangs up while a large mail goes out fails the send; the
+// process, which leaves SIGPIPE at its default, goes on. Run in a child so
+// that a signal ends only it.
+TEST(SmtpSubmit, ServerThatHangsUpMidMailFailsTheSendWithoutEndingTheProcess) {
+    ulvtest::Sandbox box;
+    const ulvtest::PipeChildEnd end = ulvtest::runWithDefaultPipeSignal([] {
+        ScriptedSmtp server(AfterData::CloseAtOnce);
+        const int mail = mailOf(8u << 20);
+        const bxsmtpgw::SubmitResult r =
+            bxsmtpgw::submitMail(serverAt(server.port(), 10), "ann@office.example", {"fax@fax.example"}, mail);
+        return r.ok ? 1 : 0;
+    });
+    ASSERT_TRUE(end.exited) << end.how;
+    EXPECT_EQ(end.code, 0) << "the send counted as done";
+}
