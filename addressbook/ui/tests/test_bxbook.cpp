@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -16,6 +17,7 @@
 #include <QHeaderView>
 
 #include <chrono>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -300,3 +302,35 @@ TEST_F(BxbookTest, DialogWidgets) {
     EXPECT_TRUE(later);
     ulvhlps::res::freemodule(module);
 }
+
+// The page's menu as the user drops it: each item's mnemonic letter leads
+// to that item alone.
+TEST_F(BxbookTest, EveryMenuItemHasItsOwnMnemonic) {
+    w32::HMODULE module = ulvhlps::res::loadmodule(ULV_PROGRAM_DIR "/bxbookres.res");
+    bxbookui::CMenuButton button;
+    button.SetResourceModule(module);
+    button.SetMenu(bxbook::ids::kPageMenu, 0);
+    std::map<QChar, QStringList> byLetter;
+    int items = 0;
+    QTimer::singleShot(50, [&] {
+        QMenu* menu = button.lastMenu();
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator()) continue;
+            ++items;
+            const QString text = action->text().section(u'\t', 0, 0);
+            const qsizetype at = text.indexOf(QRegularExpression(QStringLiteral("&[^&]")));
+            if (at >= 0) byLetter[text[at + 1].toLower()] << text;
+        }
+        menu->close();
+    });
+    EXPECT_EQ(button.ShowMenu(QPoint(0, 0)), 1);
+    EXPECT_EQ(items, 11);
+    int marked = 0;
+    for (const auto& [letter, texts] : byLetter) {
+        marked += int(texts.size());
+        EXPECT_EQ(texts.size(), 1) << QString(letter).toStdString() << ": " << texts.join(u", ").toStdString();
+    }
+    EXPECT_EQ(marked, items);
+    ulvhlps::res::freemodule(module);
+}
+
