@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "fixtures.h"
@@ -285,6 +286,37 @@ TEST_F(VCardFolder, ReadsTheVobjectFixturesAndLogsTheMalformedCard) {
     EXPECT_TRUE(log.has("Skipping a malformed vCard at line 1 of " + dir +
                         "/broken.vcf: line without a property name and value (line 4)"));
     for (const auto& line : log.lines()) EXPECT_EQ(line.find("Not a card file"), std::string::npos);
+}
+
+// A folder of hundreds of files (read by several threads at once): the cards
+// come in the files' name order and the problems are logged in that order,
+// each once.
+TEST_F(VCardFolder, AFolderOfManyFilesKeepsTheNameOrder) {
+    const std::string dir = sandbox.path("many");
+    auto name = [](int i) {
+        char n[16];
+        std::snprintf(n, sizeof n, "c%03d", i);
+        return std::string(n);
+    };
+    for (int i = 0; i < 300; ++i) {
+        const std::string card = i == 150 ? "BEGIN:VCARD\r\nVERSION:3.0\r\nFN broken\r\nEND:VCARD\r\n"
+                                          : "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + name(i) + "\r\nEND:VCARD\r\n";
+        ASSERT_TRUE(ulvtest::writeFile(dir + "/" + name(i) + ".vcf", card));
+    }
+    ASSERT_EQ(::mkdir((dir + "/c200x.vcf").c_str(), 0700), 0);
+    mbtest::LogCapture log;
+    mapibook::ContactBook book;
+    std::string error;
+    ASSERT_TRUE(mapibook::VCardSource(dir).read("", book, error)) << error;
+    ASSERT_EQ(book.size(), 299u);
+    for (std::size_t k = 0, i = 0; k < book.size(); ++k, ++i) {
+        if (i == 150) ++i;
+        ASSERT_EQ(book.at(k).displayName, name(int(i)));
+    }
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{
+                               "Skipping a malformed vCard at line 1 of " + dir +
+                                   "/c150.vcf: line without a property name and value (line 3)",
+                               "Skipping the vCard file " + dir + "/c200x.vcf: not a regular file"}));
 }
 
 TEST_F(VCardFolder, ReadabilityOfFilesAndFolders) {
