@@ -1,9 +1,9 @@
 // bxbook's phone book page at the window (offscreen Qt, shown, every event
 // handled) over a book of 100 and of 10,000 contacts: opening the page,
 // adding one contact, deleting one, importing a contact list of 100 lines,
-// taking 100 contacts from the gateway's address book, and the contact
-// source's picker opening a folder of 100 and of 10,000 vCard files (read,
-// model and dialog shown). Beside each, the store's own work for the same
+// taking as many contacts as the book holds from the gateway's address
+// book, and the contact source's picker opening a folder of 100 and of
+// 10,000 vCard files (read, model and dialog shown). Beside each, the store's own work for the same
 // action (list the book, add one contact), so the window's share shows.
 //   build/benchmarks/bench_bxbook_window
 #include <benchmark/benchmark.h>
@@ -68,15 +68,16 @@ bxbook::PhoneBookEntry contact(int i, const char* prefix = "First") {
     return e;
 }
 
-// The sandbox of the run, with the gateway's folder.
+// The sandbox of the run, with the gateway's folder; removed at the exit.
 ulvtest::Sandbox& sandbox() {
-    static ulvtest::Sandbox* box = [] {
-        auto* b = new ulvtest::Sandbox;
-        ulvtest::writeFile(b->path("testgw/config"), "");
-        b->setEnv("ULV_TESTGW_DIR", b->path("testgw"));
-        return b;
+    static ulvtest::Sandbox box;
+    static const bool ready = [] {
+        ulvtest::writeFile(box.path("testgw/config"), "");
+        box.setEnv("ULV_TESTGW_DIR", box.path("testgw"));
+        return true;
     }();
-    return *box;
+    (void)ready;
+    return box;
 }
 
 // A personal folder holding one book of n contacts, a contact list of 100
@@ -288,10 +289,12 @@ void BM_WindowImport(benchmark::State& state) {
     window.reset(w);
 }
 
-void BM_WindowGatewayTake100(benchmark::State& state) {
+// As many contacts as the book holds taken from the gateway's address book
+// (as the contact source's picker hands them over when all are chosen).
+void BM_WindowGatewayTakeAll(benchmark::State& state) {
     NEEDS_WORLD(w);
     std::string config = "caps=5\n";
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < w.size(); ++i)
         config += "contact=Gate" + std::to_string(i) + "|Way|Acme|Ops|+1 555 " + std::to_string(i) + "||\n";
     ulvtest::writeFile(sandbox().path("testgw/config"), config);
     GatewayBinder binder;
@@ -343,7 +346,7 @@ AT_BOTH_SIZES(BM_StoreAdd);
 AT_BOTH_SIZES(BM_WindowAdd)->Iterations(50);
 AT_BOTH_SIZES(BM_WindowDelete)->Iterations(50);
 AT_BOTH_SIZES(BM_WindowImport)->Iterations(10);
-AT_BOTH_SIZES(BM_WindowGatewayTake100)->Iterations(10);
+AT_BOTH_SIZES(BM_WindowGatewayTakeAll)->Iterations(3);
 AT_BOTH_SIZES(BM_PickerOpen)->Iterations(5);
 
 }  // namespace
