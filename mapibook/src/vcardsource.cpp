@@ -11,7 +11,6 @@
 #include <climits>
 #include <cstring>
 #include <exception>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -203,8 +202,8 @@ bool VCardSource::read(const std::string&, ContactBook& book, std::string& error
     std::vector<std::thread> helpers;
     try {
         for (unsigned k = extraReaders(names.size()); k > 0; --k) helpers.emplace_back(reader);
-    } catch (const std::system_error&) {
-        // Fewer threads: the caller reads what they leave.
+    } catch (const std::exception&) {
+        // Fewer threads (none could be made): the caller reads what they leave.
     }
     reader();
     for (std::thread& t : helpers) t.join();
