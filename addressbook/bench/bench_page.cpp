@@ -12,7 +12,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <filesystem>
 #include <string>
@@ -170,7 +170,7 @@ void BM_ViewSearchKeystroke(benchmark::State& state) {
         v.page.searchEdit()->setText(n++ % 2 ? QStringLiteral("jon") : QStringLiteral("smi"));
         QApplication::processEvents();
     }
-    state.counters["rows"] = v.page.list()->topLevelItemCount();
+    state.counters["rows"] = v.page.list()->model()->rowCount();
     state.counters["selected"] = v.page.model().selectedCount();
 }
 BENCHMARK(BM_ViewSearchKeystroke)->Unit(benchmark::kMillisecond);
@@ -202,7 +202,7 @@ void BM_ViewSortByColumn(benchmark::State& state) {
         emit v.page.list()->header()->sectionClicked(column++ % 4);
         QApplication::processEvents();
     }
-    state.counters["rows"] = v.page.list()->topLevelItemCount();
+    state.counters["rows"] = v.page.list()->model()->rowCount();
 }
 BENCHMARK(BM_ViewSortByColumn)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,8 @@
 #include "bxbook/phonebookpage.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "bxbook/bookids.h"
 #include "bxbook/contactlist.h"
@@ -24,6 +26,23 @@ PhoneBookPage* g_page = nullptr;
 // listed or one is chosen: the file is there but not used (one that went
 // away is left out without a word).
 bool shownWhenListed(w32::DWORD error) { return error == kUnsafeBookError || error == kDamagedBookError; }
+
+// A text field as it is held, up to its terminator.
+template <std::size_t N>
+std::u16string_view fieldView(const char16_t (&field)[N]) {
+    std::size_t n = 0;
+    while (n < N && field[n]) ++n;
+    return {field, n};
+}
+
+// The slots a book's file can hold, as room to make before listing it (a
+// hint only: 0 when the size is not known, and never more than a big book).
+std::size_t slotsHint(const std::u16string& path) {
+    std::error_code ec;
+    const std::uintmax_t bytes = std::filesystem::file_size(w32::text::utf16ToUtf8(path), ec);
+    if (ec || bytes <= kHeaderSize) return 0;
+    return static_cast<std::size_t>(std::min<std::uintmax_t>((bytes - kHeaderSize) / kSlotSize + 1, 65536));
+}
 
 }  // namespace
 
@@ -166,18 +185,25 @@ bool PhoneBookPage::LoadPhoneBook(const std::u16string* group) {
         if (listed && shownWhenListed(store_.lastError())) reportStore(ids::kErrorOpenBook, books_[currentBook_].path);
         return false;
     }
-    std::vector<std::pair<std::uint32_t, PhoneBookEntry>> all;
-    if (!store_.List([&](std::uint32_t i, const PhoneBookEntry& e) { all.emplace_back(i, e); })) {
+    // The contacts go straight into the rows, in room made for them at once:
+    // a big book is copied once, not again at every growth of the list.
+    std::vector<ContactRow> rows;
+    rows.reserve(std::max(rows_.size(), slotsHint(books_[currentBook_].path)));
+    if (!store_.List([&](std::uint32_t i, const PhoneBookEntry& e) {
+            ContactRow& r = rows.emplace_back();
+            r.index = i;
+            r.entry = e;
+        })) {
         reportStore(ids::kErrorOpenBook, books_[currentBook_].path);
         return false;
     }
     groups_.assign(1, text(ids::kAllContacts));
-    for (const auto& [i, e] : all) {
-        std::u16string g = fieldText(e.group);
+    for (const ContactRow& r : rows) {
+        const std::u16string_view g = fieldView(r.entry.group);
         if (g.empty()) continue;
         bool known = false;
         for (std::size_t k = 1; k < groups_.size() && !known; ++k) known = equalNoCase(groups_[k], g);
-        if (!known) groups_.push_back(g);
+        if (!known) groups_.emplace_back(g);
     }
     currentGroup_ = 0;
     std::u16string filter;
@@ -189,15 +215,9 @@ bool PhoneBookPage::LoadPhoneBook(const std::u16string* group) {
                 break;
             }
     }
-    rows_.clear();
-    rows_.reserve(all.size());
-    for (const auto& [i, e] : all) {
-        if (currentGroup_ > 0 && !equalNoCase(fieldText(e.group), filter)) continue;
-        ContactRow r;
-        r.index = i;
-        r.entry = e;
-        rows_.push_back(std::move(r));
-    }
+    if (currentGroup_ > 0)
+        std::erase_if(rows, [&](const ContactRow& r) { return !equalNoCase(fieldView(r.entry.group), filter); });
+    rows_ = std::move(rows);
     sortRows();
     notify();
     return true;
@@ -206,17 +226,47 @@ bool PhoneBookPage::LoadPhoneBook(const std::u16string* group) {
 void PhoneBookPage::sortRows() {
     const int column = sortColumn_;
     const bool ascending = sortAscending_;
-    std::vector<std::pair<std::u16string, std::size_t>> keys;
-    keys.reserve(rows_.size());
-    for (std::size_t i = 0; i < rows_.size(); ++i) keys.emplace_back(rows_[i].cell(column), i);
-    std::stable_sort(keys.begin(), keys.end(), [ascending](const auto& a, const auto& b) {
-        int c = compareNoCase(a.first, b.first);
+    const std::size_t count = rows_.size();
+    // The texts compared: views into the rows; the fax numbers, 8-bit in
+    // the book, widened once.
+    std::vector<std::u16string> widened;
+    std::vector<std::u16string_view> keys(count);
+    if (column == 3) {
+        widened.reserve(count);
+        for (const ContactRow& r : rows_) widened.push_back(r.cell(3));
+        for (std::size_t i = 0; i < count; ++i) keys[i] = widened[i];
+    } else if (column >= 0 && column <= 2) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const PhoneBookEntry& e = rows_[i].entry;
+            keys[i] = column == 0 ? fieldView(e.firstName) : column == 1 ? fieldView(e.lastName) : fieldView(e.company);
+        }
+    }
+    std::vector<std::size_t> order(count);
+    for (std::size_t i = 0; i < count; ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const int c = compareNoCase(keys[a], keys[b]);
         return ascending ? c < 0 : c > 0;
     });
-    std::vector<ContactRow> sorted;
-    sorted.reserve(rows_.size());
-    for (const auto& k : keys) sorted.push_back(std::move(rows_[k.second]));
-    rows_ = std::move(sorted);
+    // Each row is put at its place along the cycles of the new order: every
+    // row moves once, and no second copy of the list is made.
+    std::vector<char> placed(count, 0);
+    for (std::size_t start = 0; start < count; ++start) {
+        if (placed[start]) continue;
+        placed[start] = 1;
+        if (order[start] == start) continue;
+        ContactRow held = std::move(rows_[start]);
+        std::size_t at = start;
+        for (;;) {
+            const std::size_t from = order[at];
+            placed[at] = 1;
+            if (from == start) {
+                rows_[at] = std::move(held);
+                break;
+            }
+            rows_[at] = std::move(rows_[from]);
+            at = from;
+        }
+    }
 }
 
 void PhoneBookPage::OnGroupChanged(int group) {

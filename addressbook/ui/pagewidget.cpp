@@ -14,7 +14,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QTreeWidget>
+#include <QAbstractTableModel>
+#include <QTreeView>
 
 #include <algorithm>
 #include <unordered_map>
@@ -115,6 +116,122 @@ struct CPagePhoneBook::ForwardUi : bxbook::IPageUi {
     void showError(const std::u16string& t) override { target->showError(t); }
 };
 
+// The page's rows as the list's model, one model row per row of the page
+// in its order. The texts are made when the view asks for them, so only the
+// rows on screen cost anything; sync() tells the view what changed since
+// the last time (rows added at the end, rows removed, a new order, new
+// texts), so that a change of one contact does not make the view lay out
+// the whole list again.
+class CPagePhoneBook::RowsModel : public QAbstractTableModel {
+public:
+    RowsModel(const bxbook::PhoneBookPage& page, QStringList titles, QIcon contact, QObject* parent)
+        : QAbstractTableModel(parent), page_(page), titles_(std::move(titles)), contact_(std::move(contact)) {}
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(slots_.size()); }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 4; }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto& rows = page_.rows();
+        const std::size_t r = std::size_t(index.row());
+        // Between a change of the page and its sync the two may differ
+        // (a message box shown meanwhile paints): such a row shows nothing.
+        if (!index.isValid() || r >= slots_.size() || r >= rows.size() || rows[r].index != slots_[r]) return {};
+        switch (role) {
+            case Qt::DisplayRole: return q(rows[r].cell(index.column()));
+            case Qt::DecorationRole: return index.column() == 0 ? QVariant(contact_) : QVariant();
+            case Qt::UserRole: return QVariant(rows[r].index);
+            default: return {};
+        }
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= titles_.size())
+            return {};
+        return titles_[section];
+    }
+
+    void sync() {
+        const auto& rows = page_.rows();
+        const std::size_t count = rows.size(), old = slots_.size();
+        std::vector<std::uint32_t> now(count);
+        for (std::size_t i = 0; i < count; ++i) now[i] = rows[i].index;
+        const int lastColumn = columnCount() - 1;
+        if (now == slots_) {
+            // The same contacts in the same order: their texts may be new.
+            if (count) emit dataChanged(index(0, 0), index(int(count) - 1, lastColumn));
+            return;
+        }
+        if (count > old && std::equal(slots_.begin(), slots_.end(), now.begin())) {
+            beginInsertRows({}, int(old), int(count) - 1);
+            slots_ = std::move(now);
+            endInsertRows();
+            return;
+        }
+        if (count < old && removeLeftOut(now)) return;
+        if (count == old && reorder(now)) return;
+        beginResetModel();
+        slots_ = std::move(now);
+        endResetModel();
+    }
+
+private:
+    // The rows that are no longer listed removed, when the others are the
+    // new rows in their order; false otherwise. Scattered rows past a few
+    // dozen runs are cheaper for the view as one reset.
+    bool removeLeftOut(const std::vector<std::uint32_t>& now) {
+        std::vector<char> kept(slots_.size(), 0);
+        std::size_t j = 0;
+        for (std::size_t i = 0; i < slots_.size() && j < now.size(); ++i)
+            if (slots_[i] == now[j]) {
+                kept[i] = 1;
+                ++j;
+            }
+        if (j != now.size()) return false;
+        std::size_t runs = 0;
+        for (std::size_t i = 0; i < kept.size(); ++i) runs += !kept[i] && (i == 0 || kept[i - 1]);
+        if (runs > 64) return false;
+        for (std::size_t end = kept.size(); end > 0;) {
+            if (kept[end - 1]) {
+                --end;
+                continue;
+            }
+            std::size_t first = end - 1;
+            while (first > 0 && !kept[first - 1]) --first;
+            beginRemoveRows({}, int(first), int(end) - 1);
+            slots_.erase(slots_.begin() + std::ptrdiff_t(first), slots_.begin() + std::ptrdiff_t(end));
+            endRemoveRows();
+            end = first;
+        }
+        return true;
+    }
+
+    // The same rows in a new order (a sort): the view and its selection
+    // follow them; false when the rows are not the same.
+    bool reorder(const std::vector<std::uint32_t>& now) {
+        std::unordered_map<std::uint32_t, int> rowOf;
+        rowOf.reserve(now.size());
+        for (std::size_t i = 0; i < now.size(); ++i) rowOf.emplace(now[i], int(i));
+        if (rowOf.size() != now.size()) return false;
+        for (std::uint32_t slot : slots_)
+            if (!rowOf.count(slot)) return false;
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        const QModelIndexList before = persistentIndexList();
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (const QModelIndex& i : before)
+            after << index(rowOf.at(slots_[std::size_t(i.row())]), i.column());
+        changePersistentIndexList(before, after);
+        slots_ = now;
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+        return true;
+    }
+
+    const bxbook::PhoneBookPage& page_;
+    QStringList titles_;
+    QIcon contact_;
+    std::vector<std::uint32_t> slots_;  // the slot of each row the view knows
+};
+
 CPagePhoneBook::CPagePhoneBook(w32::HMODULE module, GatewayBinder* gateway, bool hasParent, QWidget* parent)
     : QWidget(parent), module_(module), qtUi_(module, this), forward_(std::make_unique<ForwardUi>()) {
     using namespace bxbook;
@@ -146,16 +263,20 @@ CPagePhoneBook::CPagePhoneBook(w32::HMODULE module, GatewayBinder* gateway, bool
     grid->addWidget(new QLabel(labelBefore(module, dlg, ctl::kSearchText), this), 2, 0);
     grid->addWidget(search_, 2, 1);
     grid->addWidget(searchColumn_, 2, 2);
-    list_ = new QTreeWidget(this);
-    list_->setObjectName(QStringLiteral("c1052"));
-    list_->setRootIsDecorated(false);
-    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    list_->setAllColumnsShowFocus(true);
-    list_->setUniformRowHeights(true);
     QStringList titles;
     for (w32::UINT id : {ids::kColumnFirstName, ids::kColumnLastName, ids::kColumnCompany, ids::kColumnFax})
         titles << resourceString(module, id);
-    list_->setHeaderLabels(titles);
+    rows_ = new RowsModel(*model_, titles, resourceIcon(module, ids::kContactIcon), this);
+    list_ = new QTreeView(this);
+    list_->setObjectName(QStringLiteral("c1052"));
+    list_->setRootIsDecorated(false);
+    list_->setItemsExpandable(false);
+    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setAllColumnsShowFocus(true);
+    list_->setUniformRowHeights(true);
+    list_->setModel(rows_);
     searchColumn_->addItems(titles);
     const int widths[] = {100, 100, 120, 100};
     for (int i = 0; i < 4; ++i) list_->setColumnWidth(i, widths[i]);
@@ -201,7 +322,7 @@ CPagePhoneBook::CPagePhoneBook(w32::HMODULE module, GatewayBinder* gateway, bool
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& t) {
         if (refreshing_) return;
         int first = model_->OnSearchChanged(t.toStdU16String(), searchColumn_->currentIndex());
-        if (first >= 0) list_->scrollToItem(list_->topLevelItem(first));
+        if (first >= 0) list_->scrollTo(rows_->index(first, 0));
     });
     connect(searchColumn_, qOverload<int>(&QComboBox::activated), this, [this](int c) {
         if (!refreshing_) model_->OnSearchChanged(search_->text().toStdU16String(), c);
@@ -209,10 +330,10 @@ CPagePhoneBook::CPagePhoneBook(w32::HMODULE module, GatewayBinder* gateway, bool
     connect(list_->header(), &QHeaderView::sectionClicked, this, [this](int c) { model_->OnColumnClick(c); });
     connect(list_->header(), &QHeaderView::sectionResized, this,
             [this](int c, int, int width) { model_->setColumnWidth(c, width); });
-    connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] {
+    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (!refreshing_) syncSelectionToModel();
     });
-    connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { command(cmd::kEditContact); });
+    connect(list_, &QTreeView::doubleClicked, this, [this] { command(cmd::kEditContact); });
     model_->changed = [this] { refresh(); };
     model_->OnInitDialog();
     refresh();
@@ -239,10 +360,10 @@ void CPagePhoneBook::OnMenuButton(std::optional<QPoint> at) { menu_->ShowMenu(at
 void CPagePhoneBook::contextMenuEvent(QContextMenuEvent* event) {
     QPoint at = event->globalPos();
     if (event->reason() == QContextMenuEvent::Keyboard) {
-        QTreeWidgetItem* focused = list_->currentItem();
-        if (focused) {
-            list_->scrollToItem(focused);
-            QRect r = list_->visualItemRect(focused);
+        const QModelIndex focused = list_->currentIndex();
+        if (focused.isValid()) {
+            list_->scrollTo(focused);
+            QRect r = list_->visualRect(focused);
             at = list_->viewport()->mapToGlobal(QPoint(r.left() + 16, r.top() + r.height() / 2));
         } else {
             at = mapToGlobal(QPoint(0, 0));
@@ -303,7 +424,7 @@ QItemSelection rowRanges(const QAbstractItemModel* model, const std::vector<char
 }  // namespace
 
 void CPagePhoneBook::syncSelectionToModel() {
-    const std::vector<char> selected = selectedRows(list_->selectionModel()->selection(), list_->topLevelItemCount());
+    const std::vector<char> selected = selectedRows(list_->selectionModel()->selection(), rows_->rowCount());
     for (std::size_t i = 0; i < selected.size(); ++i) model_->setSelected(int(i), selected[i] != 0);
     const bool ro = model_->readOnly();
     delete_->setEnabled(!ro && model_->deleteButtonEnabled());
@@ -331,84 +452,11 @@ void CPagePhoneBook::refreshCombos() {
     searchColumn_->setCurrentIndex(m.searchColumn());
 }
 
-namespace {
-
-// A digest of the four texts a row shows (FNV-1a over the fields' bytes).
-std::uint64_t cellsKey(const bxbook::PhoneBookEntry& e) {
-    std::uint64_t h = 14695981039346656037ull;
-    auto mix = [&h](const void* data, std::size_t size) {
-        const auto* p = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 1099511628211ull;
-        h = (h ^ 0xFF) * 1099511628211ull;  // a field's end
-    };
-    auto wide = [&](const std::u16string_view t) { mix(t.data(), t.size() * sizeof(char16_t)); };
-    wide(bxbook::fieldText(e.firstName));
-    wide(bxbook::fieldText(e.lastName));
-    wide(bxbook::fieldText(e.company));
-    const std::string fax = bxbook::fieldText(e.faxNumber);
-    mix(fax.data(), fax.size());
-    return h;
-}
-
-}  // namespace
-
-// The rows as the model lists them. Items are kept, by slot, while their
-// slot is still listed: a search or a selection leaves the list's items as
-// they are, a sort only puts them in the new order, and a cell is rewritten
-// only when its text changed.
+// The rows as the page lists them; the view is told only what changed.
 void CPagePhoneBook::refreshRows() {
-    const auto& rows = model_->rows();
-    const int count = int(rows.size());
-    if (shownRevision_ == model_->rowsRevision() && list_->topLevelItemCount() == count) return;
+    if (shownRevision_ == model_->rowsRevision() && rows_->rowCount() == int(model_->rows().size())) return;
     shownRevision_ = model_->rowsRevision();
-    bool sameOrder = list_->topLevelItemCount() == count;
-    for (int i = 0; sameOrder && i < count; ++i)
-        sameOrder = list_->topLevelItem(i)->data(0, Qt::UserRole).toUInt() == rows[std::size_t(i)].index;
-    // A cell is rewritten only when the texts it shows changed.
-    auto setCells = [&](QTreeWidgetItem* item, const bxbook::ContactRow& r) {
-        const std::uint64_t key = cellsKey(r.entry);
-        auto [it, fresh] = shownCells_.try_emplace(r.index, key);
-        if (!fresh && it->second == key) return;
-        it->second = key;
-        for (int c = 0; c < 4; ++c) {
-            QString text = q(r.cell(c));
-            if (item->text(c) != text) item->setText(c, text);
-        }
-    };
-    if (sameOrder) {
-        for (int i = 0; i < count; ++i) setCells(list_->topLevelItem(i), rows[std::size_t(i)]);
-        return;
-    }
-    QList<QTreeWidgetItem*> old = list_->invisibleRootItem()->takeChildren();
-    std::unordered_map<std::uint32_t, QTreeWidgetItem*> bySlot;
-    bySlot.reserve(std::size_t(old.size()));
-    for (QTreeWidgetItem* item : old) {
-        auto [it, fresh] = bySlot.emplace(item->data(0, Qt::UserRole).toUInt(), item);
-        if (!fresh) delete item;
-    }
-    if (old.isEmpty()) shownCells_.clear();
-    const QIcon contact = resourceIcon(module_, bxbook::ids::kContactIcon);
-    QList<QTreeWidgetItem*> items;
-    items.reserve(count);
-    for (const auto& r : rows) {
-        QTreeWidgetItem* item = nullptr;
-        if (auto it = bySlot.find(r.index); it != bySlot.end()) {
-            item = it->second;
-            bySlot.erase(it);
-            setCells(item, r);
-        } else {
-            item = new QTreeWidgetItem({q(r.cell(0)), q(r.cell(1)), q(r.cell(2)), q(r.cell(3))});
-            item->setIcon(0, contact);
-            item->setData(0, Qt::UserRole, r.index);
-            shownCells_[r.index] = cellsKey(r.entry);
-        }
-        items << item;
-    }
-    for (auto& [slot, item] : bySlot) {
-        shownCells_.erase(slot);
-        delete item;
-    }
-    list_->addTopLevelItems(items);
+    rows_->sync();
 }
 
 // The model's selection as one QItemSelection of row ranges, applied at
@@ -426,8 +474,8 @@ void CPagePhoneBook::refreshSelection() {
     std::vector<char> after(rows.size(), 0);
     for (std::size_t i = 0; i < rows.size(); ++i) after[i] = rows[i].selected ? 1 : 0;
     if (after == before) return;
-    const QAbstractItemModel* model = list_->model();
-    const int lastColumn = list_->columnCount() - 1;
+    const QAbstractItemModel* model = rows_;
+    const int lastColumn = rows_->columnCount() - 1;
     const QItemSelection selection = rowRanges(model, after, nullptr, lastColumn);
     const QItemSelection added = rowRanges(model, after, &before, lastColumn);
     const QItemSelection removed = rowRanges(model, before, &after, lastColumn);

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -18,7 +17,7 @@
 class QComboBox;
 class QLineEdit;
 class QPushButton;
-class QTreeWidget;
+class QTreeView;
 
 namespace bxbookui {
 
@@ -46,7 +45,8 @@ public:
     ~CPagePhoneBook() override;
 
     bxbook::PhoneBookPage& model() { return *model_; }
-    QTreeWidget* list() const { return list_; }
+    // The contact list: a view over the page's rows (one model row each).
+    QTreeView* list() const { return list_; }
     QComboBox* bookBox() const { return books_; }
     QComboBox* groupBox() const { return groups_; }
     QLineEdit* searchEdit() const { return search_; }
@@ -80,7 +80,9 @@ private:
     QComboBox* groups_;
     QLineEdit* search_;
     QComboBox* searchColumn_;
-    QTreeWidget* list_;
+    class RowsModel;
+    RowsModel* rows_;
+    QTreeView* list_;
     CMenuButton* menu_;
     QPushButton* newBook_;
     QPushButton* newContact_;
@@ -90,7 +92,6 @@ private:
     std::vector<std::pair<std::u16string, bool>> shownBooks_;  // name, personal
     std::vector<std::u16string> shownGroups_;
     std::uint64_t shownRevision_ = ~std::uint64_t(0);
-    std::unordered_map<std::uint32_t, std::uint64_t> shownCells_;  // slot: digest of the texts shown
 };
 
 }  // namespace bxbookui

@@ -22,9 +22,7 @@ PickerModel::PickerModel(QObject* parent) : QAbstractTableModel(parent) {}
 void PickerModel::setBook(ContactBook book) {
     beginResetModel();
     book_ = std::move(book);
-    haystacks_.clear();
-    haystacks_.reserve(book_.size());
-    for (const Contact& c : book_.contacts()) haystacks_.push_back(haystackOf(c));
+    haystacks_.clear();  // made at the first search: opening shows every row
     rebuild();
     endResetModel();
 }
@@ -32,6 +30,12 @@ void PickerModel::setBook(ContactBook book) {
 void PickerModel::rebuild() {
     rows_.clear();
     QString needle = filter_.trimmed().toCaseFolded();
+    if (!needle.isEmpty() && haystacks_.size() != book_.size()) {
+        haystacks_.clear();
+        haystacks_.reserve(book_.size());
+        for (const Contact& c : book_.contacts()) haystacks_.push_back(haystackOf(c));
+    }
+    rows_.reserve(book_.size());
     for (std::size_t i = 0; i < book_.size(); ++i)
         if (needle.isEmpty() || haystacks_[i].contains(needle)) rows_.push_back(i);
 }

@@ -119,8 +119,9 @@ struct CardBuilder {
     // Checks the card once it has ended; an empty answer means it is kept.
     std::string finish() {
         if (!fault.empty()) return fault;
-        if (version.empty()) return "card without VERSION";
-        if (version != "2.1" && version != "3.0" && version != "4.0") return "unsupported version " + version.substr(0, 16);
+        // A card without VERSION is read as the versions read it alike.
+        if (!version.empty() && version != "2.1" && version != "3.0" && version != "4.0")
+            return "unsupported version " + version.substr(0, 16);
         // Most preferred first; the order of the card among equals.
         std::stable_sort(contact.phones.begin(), contact.phones.end(),
                          [](const Phone& a, const Phone& b) { return a.pref < b.pref; });
@@ -154,6 +155,8 @@ bool is(const Property& p, const char* name, const char* value) {
 
 VCardResult parseVCards(std::string_view text, const std::string& origin, const VCardLimits& limits) {
     VCardResult result;
+    // Windows programs often begin a UTF-8 file with a byte order mark.
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     std::vector<vcard::Logical> lines = vcard::readLogicalLines(text, limits.maxLineBytes);
     bool inCard = false;
     int nested = 0;           // cards embedded in the current one (2.1 AGENT)

@@ -168,6 +168,14 @@ std::string leadingName(std::string_view line) {
     return name;
 }
 
+// Whether a line ends with a backslash that escapes nothing before it (an
+// odd run of them).
+bool endsWithLoneBackslash(std::string_view line) {
+    std::size_t run = 0;
+    while (run < line.size() && line[line.size() - 1 - run] == '\\') ++run;
+    return run % 2 == 1;
+}
+
 }  // namespace
 
 std::vector<Logical> readLogicalLines(std::string_view text, std::size_t maxLineBytes) {
@@ -223,6 +231,13 @@ std::vector<Logical> readLogicalLines(std::string_view text, std::size_t maxLine
             append(physical);
         } else if (have && !physical.empty() && (physical[0] == ' ' || physical[0] == '\t')) {
             append(physical.substr(1));
+        } else if (have && !tooLong && endsWithLoneBackslash(current) &&
+                   physical.find(':') == std::string_view::npos) {
+            // Android writes a line break inside a 2.1 value (a street of
+            // two lines) as a backslash at the end of the line; the next
+            // line, which cannot begin a property, is the value's rest.
+            append("\n");
+            append(physical);
         } else {
             flush();
             if (physical.empty()) continue;
@@ -285,8 +300,16 @@ std::string unescapeText(const std::string& value) {
     out.reserve(value.size());
     for (std::size_t i = 0; i < value.size(); ++i) {
         if (value[i] == '\\' && i + 1 < value.size()) {
-            char n = value[++i];
-            out += (n == 'n' || n == 'N') ? '\n' : n;
+            const char n = value[i + 1];
+            if (n == 'n' || n == 'N' || n == '\n') {
+                out += '\n';
+                ++i;
+            } else if (n == '\\' || n == ',' || n == ';') {
+                out += n;
+                ++i;
+            } else {
+                out += '\\';  // escapes nothing (2.1 text, "C:\Users"): kept as written
+            }
         } else out += value[i];
     }
     return out;

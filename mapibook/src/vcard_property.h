@@ -48,7 +48,8 @@ std::vector<Logical> readLogicalLines(std::string_view text, std::size_t maxLine
 std::string decodedValue(const Property& property);
 
 // Splits a structured value at unescaped separators and removes the escapes
-// of each part (\\ \, \; \n \N).
+// of each part (\\ \, \; \n \N); a backslash before any other character
+// is kept.
 std::vector<std::string> splitStructured(const std::string& value, char separator);
 std::string unescapeText(const std::string& value);
 

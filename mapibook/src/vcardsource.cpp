@@ -6,9 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <exception>
+#include <thread>
+#include <vector>
 
 #include "ascii.h"
 #include "mapibook/log.h"
@@ -106,10 +110,10 @@ bool VCardSource::readable() const {
     return S_ISREG(st.st_mode) && ::access(path_.c_str(), R_OK) == 0;
 }
 
-bool VCardSource::readFile(int fd, const std::string& file, ContactBook& book, std::string& error) const {
-    std::string text;
-    if (!slurp(fd, text, error)) return false;
-    VCardResult result = parseVCards(text, file);
+namespace {
+
+// The cards of one file into the book, its problems logged.
+void takeCards(VCardResult& result, const std::string& file, ContactBook& book) {
     for (const VCardProblem& p : result.problems)
         if (p.cardKept)
             logText("Keeping the vCard at line %u of %s without a property: %s", static_cast<unsigned>(p.line),
@@ -118,6 +122,31 @@ bool VCardSource::readFile(int fd, const std::string& file, ContactBook& book, s
             logText("Skipping a malformed vCard at line %u of %s: %s", static_cast<unsigned>(p.line), file.c_str(),
                     p.message.c_str());
     for (Contact& c : result.contacts) book.add(std::move(c));
+}
+
+// One file of a folder, opened and parsed by any of the readers.
+struct FileOutcome {
+    bool read = false;
+    std::string why;  // when not read
+    VCardResult result;
+};
+
+// How many threads read a folder's files besides the caller's: a folder of
+// thousands of small cards is mostly opens and reads, which a few threads
+// overlap; a small folder is read by the caller alone.
+unsigned extraReaders(std::size_t files) {
+    if (files < 256) return 0;
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores > 1 ? std::min(cores - 1, 3u) : 0;
+}
+
+}  // namespace
+
+bool VCardSource::readFile(int fd, const std::string& file, ContactBook& book, std::string& error) const {
+    std::string text;
+    if (!slurp(fd, text, error)) return false;
+    VCardResult result = parseVCards(text, file);
+    takeCards(result, file, book);
     return true;
 }
 
@@ -151,13 +180,40 @@ bool VCardSource::read(const std::string&, ContactBook& book, std::string& error
     std::sort(names.begin(), names.end());
     struct stat folder {};
     if (::fstat(::dirfd(dir), &folder) != 0) folder = st;
-    for (const std::string& n : names) {
-        std::string file = path_ + "/" + n;
-        std::string why;
-        if (!readFile(openCard(::dirfd(dir), folder, n, why), file, book, why))
-            logText("Skipping the vCard file %s: %s", file.c_str(), why.c_str());
+    // The files are opened and parsed by a few threads at once; their cards
+    // are then taken, and their problems logged, in name order.
+    std::vector<FileOutcome> outcomes(names.size());
+    const int dirFd = ::dirfd(dir);
+    std::atomic<std::size_t> next{0};
+    auto reader = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < names.size();) {
+            FileOutcome& o = outcomes[i];
+            try {
+                std::string text;
+                if (!slurp(openCard(dirFd, folder, names[i], o.why), text, o.why)) continue;
+                o.result = parseVCards(text, path_ + "/" + names[i]);
+                o.read = true;
+            } catch (const std::exception& e) {
+                o.result = {};
+                o.why = e.what();
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (unsigned k = extraReaders(names.size()); k > 0; --k) helpers.emplace_back(reader);
+    } catch (const std::exception&) {
+        // Fewer threads (none could be made): the caller reads what they leave.
     }
+    reader();
+    for (std::thread& t : helpers) t.join();
     ::closedir(dir);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string file = path_ + "/" + names[i];
+        if (outcomes[i].read) takeCards(outcomes[i].result, file, book);
+        else logText("Skipping the vCard file %s: %s", file.c_str(), outcomes[i].why.c_str());
+        outcomes[i] = {};
+    }
     return true;
 }
 

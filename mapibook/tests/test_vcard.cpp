@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "fixtures.h"
@@ -108,7 +109,6 @@ struct BadCase {
 void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 
 const BadCase kBad[] = {
-    {"no_version", "BEGIN:VCARD\r\nFN:X\r\nEND:VCARD\r\n", "without VERSION"},
     {"unknown_version", "BEGIN:VCARD\r\nVERSION:5.0\r\nFN:X\r\nEND:VCARD\r\n", "unsupported version"},
     {"line_without_colon", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN X\r\nEND:VCARD\r\n", "without a property"},
     {"too_many_members",
@@ -226,6 +226,44 @@ TEST(VCardLineEnds, CrCrLfIsOneLineEnd) {
     EXPECT_EQ(got.problems[0].line, 15u);
 }
 
+// A file as Windows programs and phones save them: a UTF-8 byte order mark,
+// a 2.1 backslash that escapes nothing, a card without VERSION and Android's
+// street of two lines continued after a backslash. Every card reads as
+// python3-vobject reads the text Python decodes from the file (utf-8-sig,
+// unreadable lines passed over).
+TEST(VCardPeers, ReadsTheCardsVobjectReads) {
+    ulvtest::Sandbox sandbox;
+    const std::string text =
+        "\xEF\xBB\xBF"
+        "BEGIN:VCARD\r\nVERSION:2.1\r\nN:A;B\\C\r\nFN:B\\C A\r\nTEL;WORK;FAX:+1 2\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nN:Lee;Ann;;;\r\nFN:Ann Lee\r\nTEL;TYPE=fax:+1 3\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Doe;John;;;\r\nFN:John Doe\r\n"
+        "ADR;HOME:;;Main Street 1\\\r\nSecond floor;Town;;12345;\r\nTEL;CELL:+1 4\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Roe\\, Jr;Rita\\;Mae;;;\r\nFN:Rita Roe\r\nTEL:+1 5\r\nEND:VCARD\r\n";
+    const std::string file = sandbox.path("windows.vcf"), said = sandbox.path("vobject.txt");
+    ASSERT_TRUE(ulvtest::writeFile(file, text));
+    const char* script =
+        "import sys, vobject\n"
+        "with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:\n"
+        "    for c in vobject.readComponents(f.read(), ignoreUnreadable=True):\n"
+        "        print('|'.join([c.fn.value, c.n.value.family, c.n.value.given, c.tel.value]))\n";
+    ASSERT_EQ(std::system(("/usr/bin/python3 -c \"" + std::string(script) + "\" '" + file + "' > '" + said +
+                           "' 2>/dev/null").c_str()),
+              0);
+
+    const auto result = parseVCards(text, "windows.vcf");
+    EXPECT_TRUE(result.problems.empty()) << result.problems.front().message;
+    std::string ours;
+    for (const Contact& c : result.contacts)
+        ours += c.displayName + "|" + c.surname + "|" + c.givenName + "|" + c.phones.at(0).number + "\n";
+    EXPECT_EQ(ours, ulvtest::readFile(said));
+    EXPECT_EQ(ours,
+              "B\\C A|A|B\\C|+1 2\n"
+              "Ann Lee|Lee|Ann|+1 3\n"
+              "John Doe|Doe|John|+1 4\n"
+              "Rita Roe|Roe, Jr|Rita;Mae|+1 5\n");
+}
+
 class VCardFolder : public testing::Test {
 protected:
     ulvtest::Sandbox sandbox;
@@ -248,6 +286,37 @@ TEST_F(VCardFolder, ReadsTheVobjectFixturesAndLogsTheMalformedCard) {
     EXPECT_TRUE(log.has("Skipping a malformed vCard at line 1 of " + dir +
                         "/broken.vcf: line without a property name and value (line 4)"));
     for (const auto& line : log.lines()) EXPECT_EQ(line.find("Not a card file"), std::string::npos);
+}
+
+// A folder of hundreds of files (read by several threads at once): the cards
+// come in the files' name order and the problems are logged in that order,
+// each once.
+TEST_F(VCardFolder, AFolderOfManyFilesKeepsTheNameOrder) {
+    const std::string dir = sandbox.path("many");
+    auto name = [](int i) {
+        char n[16];
+        std::snprintf(n, sizeof n, "c%03d", i);
+        return std::string(n);
+    };
+    for (int i = 0; i < 300; ++i) {
+        const std::string card = i == 150 ? "BEGIN:VCARD\r\nVERSION:3.0\r\nFN broken\r\nEND:VCARD\r\n"
+                                          : "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + name(i) + "\r\nEND:VCARD\r\n";
+        ASSERT_TRUE(ulvtest::writeFile(dir + "/" + name(i) + ".vcf", card));
+    }
+    ASSERT_EQ(::mkdir((dir + "/c200x.vcf").c_str(), 0700), 0);
+    mbtest::LogCapture log;
+    mapibook::ContactBook book;
+    std::string error;
+    ASSERT_TRUE(mapibook::VCardSource(dir).read("", book, error)) << error;
+    ASSERT_EQ(book.size(), 299u);
+    for (std::size_t k = 0, i = 0; k < book.size(); ++k, ++i) {
+        if (i == 150) ++i;
+        ASSERT_EQ(book.at(k).displayName, name(int(i)));
+    }
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{
+                               "Skipping a malformed vCard at line 1 of " + dir +
+                                   "/c150.vcf: line without a property name and value (line 3)",
+                               "Skipping the vCard file " + dir + "/c200x.vcf: not a regular file"}));
 }
 
 TEST_F(VCardFolder, ReadabilityOfFilesAndFolders) {

@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,11 +34,12 @@ void writeState(const QString& name, const QByteArray& bytes) {
     }
 }
 
-QByteArray rows(QTreeWidget* list) {
+QByteArray rows(QAbstractItemView* list) {
+    const QAbstractItemModel* model = list->model();
     QByteArray out;
-    for (int r = 0; r < list->topLevelItemCount(); ++r) {
+    for (int r = 0; r < model->rowCount(); ++r) {
         QStringList cells;
-        for (int c = 0; c < list->columnCount(); ++c) cells << list->topLevelItem(r)->text(c);
+        for (int c = 0; c < model->columnCount(); ++c) cells << model->index(r, c).data().toString();
         out += cells.join(u'|').toUtf8() + '\n';
     }
     return out;
@@ -74,10 +75,13 @@ void drive() {
             (*sheet)->cancelButton()->click();
             return;
         }
-        QTreeWidget* list = (*sheet)->page()->list();
+        QAbstractItemView* list = (*sheet)->page()->list();
+        const QAbstractItemModel* model = list->model();
         list->clearSelection();
-        for (int r = 0; r < list->topLevelItemCount(); ++r)
-            if (chosen.contains(list->topLevelItem(r)->text(0))) list->topLevelItem(r)->setSelected(true);
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (chosen.contains(model->index(r, 0).data().toString()))
+                list->selectionModel()->select(model->index(r, 0),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
         (*sheet)->okButton()->click();
     });
     timer->start();

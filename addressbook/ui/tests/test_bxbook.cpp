@@ -7,15 +7,18 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QPersistentModelIndex>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QHeaderView>
 
 #include <chrono>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -80,10 +83,14 @@ protected:
         return program.InitInstance(commandLine, bxtest::u16(ULV_PROGRAM_DIR "/bxbook"));
     }
 
-    static void select(bxbookui::CSendSheet& sheet, std::initializer_list<int> rows) {
-        QTreeWidget* list = sheet.page()->list();
+    static void select(bxbookui::CSendSheet& sheet, std::initializer_list<int> rows) { pick(sheet.page()->list(), rows); }
+
+    // Selects whole rows as the user's clicks do.
+    static void pick(QAbstractItemView* list, std::initializer_list<int> rows) {
         list->clearSelection();
-        for (int r : rows) list->topLevelItem(r)->setSelected(true);
+        for (int r : rows)
+            list->selectionModel()->select(list->model()->index(r, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 
     ulvtest::Sandbox box;
@@ -162,8 +169,9 @@ TEST_F(BxbookTest, StartUpChecksOfTheProgram) {
 }
 
 // The list follows the model in place: a search, select all or a sort keeps
-// the items, and each gives the view one selection change.
-TEST_F(BxbookTest, SearchSelectAndSortKeepTheItems) {
+// the rows the view has (a sort moves them, and what points at a row keeps
+// pointing at its contact), and each gives the view one selection change.
+TEST_F(BxbookTest, SearchSelectAndSortKeepTheRows) {
     {
         bxbook::PhoneBookFile book;
         ASSERT_EQ(book.Open(bxtest::u16(folder + "/Default.fpb")), 1);
@@ -173,26 +181,30 @@ TEST_F(BxbookTest, SearchSelectAndSortKeepTheItems) {
     w32::HMODULE module = ulvhlps::res::loadmodule(ULV_PROGRAM_DIR "/bxbookres.res");
     bxbookui::CPagePhoneBook page(module, nullptr, false);
     page.show();
-    QTreeWidget* list = page.list();
-    ASSERT_EQ(list->topLevelItemCount(), 11);
-    auto items = [&] {
-        std::vector<QTreeWidgetItem*> out;
-        for (int i = 0; i < list->topLevelItemCount(); ++i) out.push_back(list->topLevelItem(i));
+    QAbstractItemView* list = page.list();
+    QAbstractItemModel* rows = list->model();
+    ASSERT_EQ(rows->rowCount(), 11);
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (int r = 0; r < rows->rowCount(); ++r) out.push_back(rows->index(r, 0).data().toString().toStdString());
         return out;
     };
     auto selectedNames = [&] {
         std::vector<std::string> out;
-        for (QTreeWidgetItem* item : items())
-            if (item->isSelected()) out.push_back(item->text(0).toStdString());
+        for (int r = 0; r < rows->rowCount(); ++r)
+            if (list->selectionModel()->isRowSelected(r, {})) out.push_back(rows->index(r, 0).data().toString().toStdString());
         return out;
     };
-    const auto before = items();
+    QSignalSpy resets(rows, &QAbstractItemModel::modelReset);
+    QSignalSpy removed(rows, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(rows, &QAbstractItemModel::rowsInserted);
     QSignalSpy changes(list->selectionModel(), &QItemSelectionModel::selectionChanged);
 
     // Sorted by first name: Al Ann Bert Bo Cleo Cy Dora Sam Sid Stan Sue.
+    EXPECT_EQ(names(), (std::vector<std::string>{"Al", "Ann", "Bert", "Bo", "Cleo", "Cy", "Dora", "Sam", "Sid", "Stan",
+                                                 "Sue"}));
     QTest::keyClick(page.searchEdit(), Qt::Key_S);
     EXPECT_EQ(changes.count(), 1);
-    EXPECT_EQ(items(), before);
     EXPECT_EQ(selectedNames(), (std::vector<std::string>{"Sam", "Sid", "Stan", "Sue"}));
     QTest::keyClick(page.searchEdit(), Qt::Key_I);
     EXPECT_EQ(changes.count(), 2);
@@ -207,18 +219,17 @@ TEST_F(BxbookTest, SearchSelectAndSortKeepTheItems) {
     EXPECT_EQ(changes.count(), 5);
     EXPECT_EQ(selectedNames().size(), 11u);
     EXPECT_EQ(page.model().selectedCount(), 11);
-    EXPECT_EQ(items(), before);
 
-    // A sort puts the same items in the new order.
-    list->header()->sectionClicked(0);
-    auto after = items();
-    EXPECT_EQ(std::set<QTreeWidgetItem*>(after.begin(), after.end()),
-              std::set<QTreeWidgetItem*>(before.begin(), before.end()));
-    EXPECT_EQ(after.front()->text(0), QStringLiteral("Sue"));
-    EXPECT_EQ(after.front(), before.back());
+    // A sort puts the same rows in the new order.
+    const QPersistentModelIndex al(rows->index(0, 0));
+    page.list()->header()->sectionClicked(0);
+    EXPECT_EQ(names().front(), "Sue");
+    EXPECT_EQ(al.row(), 10);
+    EXPECT_EQ(al.data().toString(), QStringLiteral("Al"));
     EXPECT_EQ(selectedNames().size(), 11u);
+    EXPECT_EQ(resets.count() + removed.count() + inserted.count(), 0);
 
-    // A contact another program changed: read again, its item shows the new text.
+    // A contact another program changed: read again, its row shows the new text.
     {
         bxbook::PhoneBookFile book;
         ASSERT_EQ(book.Open(bxtest::u16(folder + "/Default.fpb")), 1);
@@ -228,14 +239,92 @@ TEST_F(BxbookTest, SearchSelectAndSortKeepTheItems) {
         ASSERT_EQ(book.Update(changed, row.index), 1);
     }
     page.model().LoadPhoneBook();
-    EXPECT_EQ(list->topLevelItem(0), after.front());
-    EXPECT_EQ(list->topLevelItem(0)->text(2), QStringLiteral("Renamed"));
+    EXPECT_EQ(rows->index(0, 2).data().toString(), QStringLiteral("Renamed"));
+    EXPECT_EQ(resets.count() + removed.count() + inserted.count(), 0);
 
     // A row the user picks reaches the model.
-    list->clearSelection();
-    list->topLevelItem(2)->setSelected(true);
+    pick(list, {2});
     EXPECT_EQ(page.model().selectedCount(), 1);
     EXPECT_TRUE(page.model().rows()[2].selected);
+    ulvhlps::res::freemodule(module);
+}
+
+namespace {
+
+// The page's dialogs answered by the test.
+struct ScriptUi : bxbook::IPageUi {
+    std::u16string newFirstName, importFile;
+    bool editContact(bxbook::EditContactForm& form) override {
+        if (form.firstName.empty()) form.firstName = newFirstName;
+        form.company = u"Edited";
+        return true;
+    }
+    bool chooseGroup(const bxbook::GroupChooser&, std::u16string&) override { return false; }
+    bool newPhoneBook(bxbook::NewPhoneBookForm&, bxbook::PhoneBookFile&) override { return false; }
+    bool askYesNo(w32::UINT) override { return true; }
+    std::optional<std::u16string> exportFileName() override { return std::nullopt; }
+    std::optional<std::u16string> importFileName() override { return importFile; }
+    void showError(const std::u16string& text) override { errors.push_back(text); }
+    std::vector<std::u16string> errors;
+};
+
+}  // namespace
+
+// An add, an import, an edit and a delete reach the view as that change
+// alone: the rows it had stay where they were (what points at them still
+// does), none is laid out again. A big book is not listed again at the
+// window for one contact.
+TEST_F(BxbookTest, ChangesReachTheListAsChangesOfTheirRows) {
+    w32::HMODULE module = ulvhlps::res::loadmodule(ULV_PROGRAM_DIR "/bxbookres.res");
+    bxbookui::CPagePhoneBook page(module, nullptr, false);
+    ScriptUi ui;
+    page.setUi(&ui);
+    page.show();
+    QAbstractItemView* list = page.list();
+    QAbstractItemModel* rows = list->model();
+    ASSERT_EQ(rows->rowCount(), 4);  // Ann Bert Cleo Dora
+    QSignalSpy resets(rows, &QAbstractItemModel::modelReset);
+    QSignalSpy removed(rows, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(rows, &QAbstractItemModel::rowsInserted);
+    QSignalSpy layouts(rows, &QAbstractItemModel::layoutChanged);
+    const QPersistentModelIndex bert(rows->index(1, 0));
+    auto button = [&](int id) { page.findChild<QPushButton*>(QStringLiteral("c%1").arg(id))->click(); };
+    auto span = [](const QSignalSpy& spy, int i) {
+        return std::make_pair(spy.at(i).at(1).toInt(), spy.at(i).at(2).toInt());
+    };
+
+    ui.newFirstName = u"Eve";
+    button(bxbook::cmd::kNewContactButton);
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(span(inserted, 0), std::make_pair(4, 4));
+    EXPECT_EQ(rows->index(4, 0).data().toString(), QStringLiteral("Eve"));
+
+    const std::string listFile = box.path("three.txt");
+    ASSERT_TRUE(ulvtest::writeFile(listFile, "Fay,Fox\r\nGus,Gray\r\nHal,Hill\r\n"));
+    ui.importFile = bxtest::u16(listFile);
+    page.model().OnCommand(bxbook::cmd::kImport);
+    ASSERT_EQ(inserted.count(), 2);
+    EXPECT_EQ(span(inserted, 1), std::make_pair(5, 7));
+    EXPECT_EQ(rows->index(7, 0).data().toString(), QStringLiteral("Hal"));
+
+    pick(list, {2});
+    button(bxbook::cmd::kEditButton);
+    EXPECT_EQ(rows->index(2, 2).data().toString(), QStringLiteral("Edited"));
+
+    // Ann and Cleo, around Bert.
+    pick(list, {0, 2});
+    button(bxbook::cmd::kDeleteButton);
+    EXPECT_EQ(removed.count(), 2);
+    EXPECT_EQ(rows->rowCount(), 6);
+    EXPECT_EQ(bert.row(), 0);
+    EXPECT_EQ(bert.data().toString(), QStringLiteral("Bert"));
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(layouts.count(), 0);
+    EXPECT_TRUE(ui.errors.empty());
+    std::vector<std::string> shown, listed;
+    for (int r = 0; r < rows->rowCount(); ++r) shown.push_back(rows->index(r, 0).data().toString().toStdString());
+    for (const auto& r : page.model().rows()) listed.push_back(QString::fromStdU16String(r.cell(0)).toStdString());
+    EXPECT_EQ(shown, listed);
     ulvhlps::res::freemodule(module);
 }
 
@@ -300,3 +389,35 @@ TEST_F(BxbookTest, DialogWidgets) {
     EXPECT_TRUE(later);
     ulvhlps::res::freemodule(module);
 }
+
+// The page's menu as the user drops it: each item's mnemonic letter leads
+// to that item alone.
+TEST_F(BxbookTest, EveryMenuItemHasItsOwnMnemonic) {
+    w32::HMODULE module = ulvhlps::res::loadmodule(ULV_PROGRAM_DIR "/bxbookres.res");
+    bxbookui::CMenuButton button;
+    button.SetResourceModule(module);
+    button.SetMenu(bxbook::ids::kPageMenu, 0);
+    std::map<QChar, QStringList> byLetter;
+    int items = 0;
+    QTimer::singleShot(50, [&] {
+        QMenu* menu = button.lastMenu();
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator()) continue;
+            ++items;
+            const QString text = action->text().section(u'\t', 0, 0);
+            const qsizetype at = text.indexOf(QRegularExpression(QStringLiteral("&[^&]")));
+            if (at >= 0) byLetter[text[at + 1].toLower()] << text;
+        }
+        menu->close();
+    });
+    EXPECT_EQ(button.ShowMenu(QPoint(0, 0)), 1);
+    EXPECT_EQ(items, 11);
+    int marked = 0;
+    for (const auto& [letter, texts] : byLetter) {
+        marked += int(texts.size());
+        EXPECT_EQ(texts.size(), 1) << QString(letter).toStdString() << ": " << texts.join(u", ").toStdString();
+    }
+    EXPECT_EQ(marked, items);
+    ulvhlps::res::freemodule(module);
+}
+

@@ -45,7 +45,7 @@ public:
 private:
     void rebuild();
     ContactBook book_;
-    std::vector<QString> haystacks_;  // case-folded search text per contact
+    std::vector<QString> haystacks_;  // case-folded search text per contact, from the first search on
     std::vector<std::size_t> rows_;
     QString filter_;
     Requery requery_;

@@ -39,6 +39,9 @@ PickerDialog::PickerDialog(const QString& caption, PickerModel* model, QWidget* 
     view_->verticalHeader()->hide();
     view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 8);
     view_->horizontalHeader()->setStretchLastSection(true);
+    // Columns sized to the first rows' texts, not to every row's (the
+    // measure of 10,000 rows held up the opening).
+    view_->horizontalHeader()->setResizeContentsPrecision(100);
     view_->setWordWrap(false);
     layout->addWidget(view_, 1);
 

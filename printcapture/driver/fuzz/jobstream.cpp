@@ -1,6 +1,7 @@
 // Fuzz target of the backend's stream check: any bytes, in pieces of any
 // size, are either refused or passed on as a stream that the check accepts
-// again unchanged (one header, one end).
+// again unchanged (one header, one end). The end is counted by the checker
+// itself: a line's bytes may hold "<ef>" as well.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -9,7 +10,7 @@
 
 namespace {
 
-bool check(const std::string& in, std::size_t piece, std::string& out) {
+bool check(const std::string& in, std::size_t piece, std::string& out, int* documents = nullptr) {
     out.clear();
     bxprint::StreamJoiner j([&](const void* d, std::size_t n) {
         out.append(static_cast<const char*>(d), n);
@@ -17,7 +18,9 @@ bool check(const std::string& in, std::size_t piece, std::string& out) {
     });
     for (std::size_t i = 0; i < in.size(); i += piece)
         if (!j.feed(in.data() + i, std::min(piece, in.size() - i))) return false;
-    return j.finish();
+    const bool ok = j.finish();
+    if (documents) *documents = j.documents();
+    return ok;
 }
 
 }  // namespace
@@ -31,8 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (check(in, in.size() + 1, whole) != ok) std::abort();  // the split does not matter
     if (ok) {
         if (whole != out) std::abort();
-        if (!check(out, 4096, again) || again != out) std::abort();
-        if (out.find("<ef>") != out.size() - 4) std::abort();
+        int documents = 0;
+        if (!check(out, 4096, again, &documents) || again != out) std::abort();
+        if (documents != 1 || !out.ends_with("<ef>")) std::abort();
     }
     return 0;
 }
