@@ -581,6 +581,49 @@ TEST_F(OutsideFiles, AStripWithoutEolsAByteLongKeepsEveryLine) {
     }
 }
 
+// Unstripify joins the strips of a page with EOLs (T4Options 0: no fill
+// bits) only when libtiff reads them joined as it reads them apart: a strip
+// a byte short ends within a line, and joined that line's codes would run
+// into the next strip's EOL and lose the line after it. The page is then
+// left as it was; a page as written, or with a strip a byte long, is joined.
+TEST_F(OutsideFiles, UnstripifyJoinsStripsOnlyWhenTheyReadAlikeJoined) {
+    const std::vector<Line>& lines = textpage();
+    ASSERT_GT(lines.size(), 2000u);
+    struct Case {
+        const char* name;
+        int strip, delta;
+        bool joins;
+    } cases[] = {
+        {"as written", 0, 0, true},          {"strip 10 a byte long", 10, 1, true},
+        {"strip 3 a byte short", 3, -1, false}, {"strip 33 a byte short", 33, -1, false},
+        {"strip 40 a byte short", 40, -1, false},
+    };
+    const std::string in = path("in.tif");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FaxSpec s;
+        s.t4options = 0;
+        s.rowsperstrip = 0;
+        ASSERT_TRUE(writefax(in, lines, s));
+        const std::string bytes = faxtest::withstripbytes(faxtest::readfile(in), c.strip, c.delta);
+        ASSERT_TRUE(faxtest::writefile(in, bytes));
+        const std::vector<Line> before = linesof(in);
+        ASSERT_EQ(before.size(), lines.size());
+        const int joined = tiffUnstripify(in.c_str());
+        if (c.joins) {
+            EXPECT_EQ(joined, 1);
+        }
+        if (joined == 1) {
+            EXPECT_EQ(faxtest::rawstrips(in, 0).size(), 1u);
+            EXPECT_TRUE(linesof(in) == before);
+        } else {
+            EXPECT_TRUE(faxtest::readfile(in) == bytes);
+        }
+        EXPECT_EQ(files(), std::vector<std::string>{"in.tif"});
+        std::filesystem::remove(in);
+    }
+}
+
 // A page of one strip whose StripByteCounts is 0: libtiff warns and reads
 // the strip up to the next structure of the file, and so does every road;
 // unstripify writes it whole. With its strip beyond the end of the file
