@@ -505,19 +505,25 @@ TEST_F(OutsideFiles, ADamagedStripWithoutEolsLosesOnlyItsOwnLines) {
 
 // Pages without EOLs of other layouts. Rows each from a byte boundary
 // (libtiff's FAXMODE_BYTEALIGN; libtiff reads them so as Compression 2), in
-// one strip and in 37-line strips with and without an RTC: every road reads
-// every line. A page whose ImageLength is below its coded lines, in one
-// strip or in strips: every road refuses it, none reads noise from it.
+// one strip and in 37-line strips with and without an RTC, and a strip whose
+// byte count is a byte long (holding the next strip's first byte, or what
+// follows the last): every road reads every line, and none counts as
+// refused. A page whose ImageLength is below its coded lines, in one strip
+// or in strips: every road refuses it, none reads noise from it.
 TEST_F(OutsideFiles, PagesWithoutEolsOfOtherLayoutsReadWholeOrNotAtAll) {
     const std::vector<Line>& lines = textpage();
     ASSERT_GT(lines.size(), 2000u);
     struct Case {
         const char* name;
         int faxmode, rowsperstrip;
+        int longstrip;  // the strip a byte long, or none
     } cases[] = {
-        {"byte-aligned rows in one strip", FAXMODE_NOEOL | FAXMODE_BYTEALIGN, -1},
-        {"byte-aligned rows in 37-line strips", FAXMODE_NOEOL | FAXMODE_BYTEALIGN, 0},
-        {"byte-aligned rows in 37-line strips without an RTC", FAXMODE_NOEOL | FAXMODE_BYTEALIGN | FAXMODE_NORTC, 0},
+        {"byte-aligned rows in one strip", FAXMODE_NOEOL | FAXMODE_BYTEALIGN, -1, -2},
+        {"byte-aligned rows in 37-line strips", FAXMODE_NOEOL | FAXMODE_BYTEALIGN, 0, -2},
+        {"byte-aligned rows in 37-line strips without an RTC", FAXMODE_NOEOL | FAXMODE_BYTEALIGN | FAXMODE_NORTC, 0,
+         -2},
+        {"a strip in the middle a byte long", FAXMODE_NOEOL, 0, 10},
+        {"the last strip a byte long, without an RTC", FAXMODE_NOEOL | FAXMODE_NORTC, 0, -1},
     };
     const std::string made = path("made.tif");
     for (const Case& c : cases) {
@@ -527,14 +533,17 @@ TEST_F(OutsideFiles, PagesWithoutEolsOfOtherLayoutsReadWholeOrNotAtAll) {
         s.t4options = 0;
         s.rowsperstrip = c.rowsperstrip;
         ASSERT_TRUE(writefax(made, lines, s));
-        const std::string bytes = faxtest::readfile(made);
-        // The same data as Compression 2, which libtiff reads as such rows.
-        std::string rle = bytes;
-        const std::size_t compression = rle.find(std::string("\x03\x01\x03\x00\x01\x00\x00\x00\x03\x00", 10));
-        ASSERT_NE(compression, std::string::npos);
-        rle[compression + 8] = 2;
-        ASSERT_TRUE(faxtest::writefile(made, rle));
-        ASSERT_TRUE(linesof(made) == lines);
+        std::string bytes = faxtest::readfile(made);
+        if (c.longstrip != -2) bytes = faxtest::withstripbytes(bytes, c.longstrip, 1);
+        if (c.faxmode & FAXMODE_BYTEALIGN) {
+            // The same data as Compression 2, which libtiff reads as such rows.
+            std::string rle = bytes;
+            const std::size_t compression = rle.find(std::string("\x03\x01\x03\x00\x01\x00\x00\x00\x03\x00", 10));
+            ASSERT_NE(compression, std::string::npos);
+            rle[compression + 8] = 2;
+            ASSERT_TRUE(faxtest::writefile(made, rle));
+            ASSERT_TRUE(linesof(made) == lines);
+        }
         std::filesystem::remove(made);
         everyroadkeeps(bytes, lines);
     }
@@ -551,33 +560,6 @@ TEST_F(OutsideFiles, PagesWithoutEolsOfOtherLayoutsReadWholeOrNotAtAll) {
         const std::string bytes = faxtest::readfile(made);
         std::filesystem::remove(made);
         everyroadrefuses(bytes, "not a fax page");
-    }
-}
-
-// A strip of a page without EOLs whose byte count is a byte long (holding
-// the next strip's first byte, or what follows the last): every line is
-// read, and no line counts as refused.
-TEST_F(OutsideFiles, AStripWithoutEolsAByteLongKeepsEveryLine) {
-    const std::vector<Line>& lines = textpage();
-    ASSERT_GT(lines.size(), 2000u);
-    struct Case {
-        const char* name;
-        int faxmode, strip;
-    } cases[] = {
-        {"a strip in the middle", FAXMODE_NOEOL, 10},
-        {"the last strip, without an RTC", FAXMODE_NOEOL | FAXMODE_NORTC, -1},
-    };
-    const std::string made = path("made.tif");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        FaxSpec s;
-        s.faxmode = c.faxmode;
-        s.t4options = 0;
-        s.rowsperstrip = 0;
-        ASSERT_TRUE(writefax(made, lines, s));
-        const std::string bytes = faxtest::withstripbytes(faxtest::readfile(made), c.strip, 1);
-        std::filesystem::remove(made);
-        everyroadkeeps(bytes, lines);
     }
 }
 
