@@ -69,7 +69,7 @@ codecpage_c::~codecpage_c() {
     if (tif_) TIFFClose(tif_);
 }
 
-bool codecpage_c::open(tifffile_s& f) {
+bool codecpage_c::open(tifffile_s& f, bool joined) {
     if (!codecdecodable(f.compression) || f.width != kFaxPixels || f.length == 0 || f.strips.empty()) return false;
     const std::int64_t size = f.size >= 0 ? f.size : filesize(f.file);
     if (size < 0) return false;
@@ -80,9 +80,9 @@ bool codecpage_c::open(tifffile_s& f) {
         std::uint16_t tag, type;
         std::uint32_t count, value;
     };
-    const auto strips = static_cast<std::uint32_t>(f.strips.size());
+    const auto strips = joined ? 1u : static_cast<std::uint32_t>(f.strips.size());
     const std::uint16_t fillorder = f.fillorder == 2 ? 2 : 1;  // no tag: most significant bit first
-    const std::uint32_t rowsperstrip = f.rowsperstrip ? f.rowsperstrip : 0xFFFFFFFFu;
+    const std::uint32_t rowsperstrip = f.rowsperstrip && !joined ? f.rowsperstrip : 0xFFFFFFFFu;
     std::vector<entry> entries = {{256, 4, 1, f.width},     {257, 4, 1, f.length},  {258, 3, 1, 1},
                                   {259, 3, 1, f.compression}, {262, 3, 1, 0},     {266, 3, 1, fillorder},
                                   {273, 4, strips, 0},      {277, 3, 1, 1},         {278, 4, 1, rowsperstrip},
@@ -90,11 +90,16 @@ bool codecpage_c::open(tifffile_s& f) {
     if (f.compression == 3) entries.push_back({292, 4, 1, f.t4options});
     const std::size_t dir = 8, tables = dir + 2 + entries.size() * 12 + 4;
     const std::size_t data = tables + (strips > 1 ? std::size_t(strips) * 8 : 0);
-    std::vector<std::vector<std::uint8_t>> chunks(strips);
+    std::vector<std::vector<std::uint8_t>> chunks(f.strips.size());
     std::uint64_t total = 0;
-    for (std::uint32_t i = 0; i < strips; ++i) {
+    for (std::size_t i = 0; i < f.strips.size(); ++i) {
         if (!readstrip(f, i, static_cast<std::uint64_t>(size), chunks[i])) return false;
         total += chunks[i].size();
+        if (total > 0x7FFFFFFF) return false;
+        if (joined && i > 0) {
+            chunks[0].insert(chunks[0].end(), chunks[i].begin(), chunks[i].end());
+            chunks[i].clear();
+        }
     }
     if (data + total > 0x7FFFFFFF) return false;
     bytes_.assign(data + static_cast<std::size_t>(total), 0);

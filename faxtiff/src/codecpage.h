@@ -32,8 +32,9 @@ public:
     codecpage_c& operator=(const codecpage_c&) = delete;
 
     // Takes the current page of a handle: false when it is not a bilevel
-    // fax page of 1728 pixels that libtiff can open.
-    bool open(tifffile_s& f);
+    // fax page of 1728 pixels that libtiff can open. joined: its strips
+    // joined into one, as tiffUnstripify writes them.
+    bool open(tifffile_s& f, bool joined = false);
     // The next row into out (216 bytes, most significant bit first, set bit
     // white): 1, 0 after the last row, -1 when libtiff refused it.
     int readrow(std::uint8_t* out);

@@ -22,6 +22,7 @@ void tiffpagereader_c::reset() {
     invert_ = false;
     noeol_ = false;
     stripwise_ = false;
+    aligned_ = false;
     emptyeols_ = 0;
     stripdecoded_ = 0;
     ended_ = false;
@@ -130,15 +131,22 @@ int tiffpagereader_c::codedline(std::uint8_t* out, int size) {
     if (needsync_) {
         // A page whose data does not begin with an EOL may be coded without
         // them (or put them after its lines): its first line then starts at
-        // once, and each line ends with its 1728th pixel.
+        // once, and each line ends with its 1728th pixel. Such a page that
+        // holds more lines than its ImageLength says cannot be read
+        // faithfully (which of its lines would be the page's?).
         needsync_ = 0;
-        noeol_ = !bits_.startswitheol() && noeolpage();
+        const noeolfit fit = bits_.startswitheol() ? noeolfit::no : fitnoeol();
+        if (fit == noeolfit::toolong) {
+            failed_ = true;
+            return 0;
+        }
+        noeol_ = fit == noeolfit::whole;
         stripwise_ = noeol_;
         if (!noeol_ && !bits_.skiptoeol(11)) return 0;
     }
     for (;;) {
         int pixels = 0;
-        switch (bits_.decodeline(out, pixels, noeol_)) {
+        switch (bits_.decodeline(out, pixels, noeol_, aligned_)) {
         case t4step::eol:
             if (pixels == 0) {
                 // An EOL with no coded bits since the one before ends no
@@ -169,12 +177,13 @@ int tiffpagereader_c::codedline(std::uint8_t* out, int size) {
                 return kFaxLineBytes;
             }
             // Lines without EOLs go on in the next strip; one broken off
-            // at a strip's end is refused.
-            if (stripwise_ && pixels > 0) ++errorlines_;
+            // at a strip's end is refused, unless the strip already gave
+            // all its lines (the bits after them are no line).
+            if (stripwise_ && pixels > 0 && stripdecoded_ < striplines()) ++errorlines_;
             if (stripwise_ && nextstrip()) break;
             return 0;
         case t4step::invalid:
-            ++errorlines_;
+            if (!stripwise_ || stripdecoded_ < striplines()) ++errorlines_;
             // Lines without EOLs have none to find again: the damaged
             // strip's remaining lines are lost, the next strip's are read.
             if (stripwise_) {
@@ -197,42 +206,61 @@ bool tiffpagereader_c::nextstrip() {
     return true;
 }
 
-bool tiffpagereader_c::noeolpage() {
+tiffpagereader_c::noeolfit tiffpagereader_c::noeolpage() {
     // Without EOLs the lines follow each other exactly, each strip's from
     // its first byte: a whole strip decodes every code, breaks off no line
-    // and ends with its data (EOLs, fill, the end of its bytes), and no more
-    // lines than the page has come before the end of its strips. One strip
-    // damaged among whole ones (bytes lost or changed) does not make the
-    // page one with EOLs: it has none to read from, and the other strips'
-    // lines would be lost. Anything else (bits before a first EOL, a page
-    // read in the other bit order, whose noise decodes as runs but breaks
-    // in most strips) is read as before, from the first EOL.
+    // and ends with its data (EOLs, fill, the end of its bytes) or after
+    // the lines it holds, and no more lines than the page has come before
+    // the end of its strips. One strip damaged among whole ones (bytes lost
+    // or changed) does not make the page one with EOLs: it has none to read
+    // from, and the other strips' lines would be lost. Strips that read so
+    // but hold more lines than the page has are a page too long. Anything
+    // else (bits before a first EOL, a page read in the other bit order,
+    // whose noise decodes as runs but breaks in most strips) is read as
+    // before, from the first EOL.
     const int most = mostlines(), rows = striprows();
+    const bool onestrip = file_->strips.size() <= 1;
     std::uint8_t scratch[kFaxLineBytes];
-    int lines = 0, whole = 0, broken = 0;
+    int lines = 0, whole = 0, broken = 0, over = 0;
     stripwise_ = true;
     for (;;) {
+        const int holds = striplines();
         int inthisstrip = 0;
         bool ended = false;
         for (;;) {
             int pixels = 0;
-            const t4step r = bits_.decodeline(scratch, pixels, true);
+            const t4step r = bits_.decodeline(scratch, pixels, true, aligned_);
             if (r == t4step::eol || (r == t4step::endofdata && pixels == kFaxPixels)) {
-                if (++inthisstrip > rows) break;
+                ++inthisstrip;
                 continue;  // an end of data comes back at the next call
             }
-            ended = r == t4step::endofdata && pixels == 0;
+            ended = (r == t4step::endofdata && pixels == 0) || inthisstrip == holds;
             break;
         }
         // A strip that ends before any line (one that begins with an EOL,
         // an RTC of its own) counts neither way.
-        if (!ended || inthisstrip > rows) ++broken;
+        if (!ended || (inthisstrip > rows && !onestrip)) ++broken;
+        else if (inthisstrip > rows) ++over;
         else if (inthisstrip > 0) ++whole;
-        lines += ended && inthisstrip <= rows ? inthisstrip : 0;
-        if (lines > most || !nextstrip()) break;
+        if (ended && (inthisstrip <= rows || onestrip)) lines += inthisstrip;
+        if (!nextstrip()) break;
     }
     stripwise_ = false;
-    return rewind() && lines > 0 && lines <= most && whole > broken;
+    if (!rewind() || lines == 0) return noeolfit::no;
+    if (lines <= most) return whole > broken ? noeolfit::whole : noeolfit::no;
+    return whole + over > broken ? noeolfit::toolong : noeolfit::no;
+}
+
+tiffpagereader_c::noeolfit tiffpagereader_c::fitnoeol() {
+    aligned_ = false;
+    noeolfit fit = noeolpage();
+    if (fit != noeolfit::no) return fit;
+    // Writers may start every line on a byte boundary (libtiff's
+    // FAXMODE_BYTEALIGN, as Compression 2 does).
+    aligned_ = true;
+    fit = noeolpage();
+    if (fit == noeolfit::no) aligned_ = false;
+    return fit;
 }
 
 int tiffpagereader_c::mostlines() const {
@@ -248,6 +276,14 @@ int tiffpagereader_c::striprows() const {
                : most;
 }
 
+int tiffpagereader_c::striplines() const {
+    const int rows = striprows();
+    if (file_->strips.size() <= 1 || file_->length == 0) return rows;
+    const long before = static_cast<long>(file_->stripindex) * rows;
+    return before < static_cast<long>(file_->length) ? static_cast<int>(std::min<long>(rows, file_->length - before))
+                                                     : rows;
+}
+
 bool tiffpagereader_c::rewind() {
     bits_.reset();
     file_->stripindex = file_->stripconsumed = 0;
@@ -257,7 +293,8 @@ bool tiffpagereader_c::rewind() {
 
 bool tiffpagereader_c::withouteols() {
     if (!file_ || failed_ || codecstate_ || !needsync_) return false;
-    const bool without = !bits_.startswitheol() && noeolpage();
+    const bool without = !bits_.startswitheol() && fitnoeol() != noeolfit::no;
+    aligned_ = false;
     rewind();
     return without;
 }

@@ -74,18 +74,25 @@ private:
     // readline's line as the page codes it, white runs as set bits.
     int codedline(std::uint8_t* out, int size);
     int codecline(std::uint8_t* out);
-    // True when the bound page's data reads whole as lines without EOLs,
-    // strip by strip; starts the page's data again either way.
-    bool noeolpage();
+    // How the bound page's data reads as lines without EOLs, strip by strip
+    // (aligned_: each line from a byte boundary); starts the page's data
+    // again either way.
+    enum class noeolfit { no, whole, toolong };
+    noeolfit noeolpage();
+    // noeolpage for lines one after the other, then for byte-aligned lines;
+    // aligned_ says which was taken.
+    noeolfit fitnoeol();
     // Lines without EOLs: the next strip's data from its first byte (the
     // bits left of the strip before, its padding, are dropped). False
     // after the last strip.
     bool nextstrip();
     // Back to the page's first byte.
     bool rewind();
-    // The most lines the page may hold, and a strip of it.
+    // The most lines the page may hold, and a strip of it; the lines the
+    // current strip holds when the page is whole.
     int mostlines() const;
     int striprows() const;
+    int striplines() const;
 
     tifffile_s* file_ = nullptr;
     int handle_ = -1;
@@ -94,6 +101,7 @@ private:
     bool invert_ = false;    // the page's zero bits are black
     bool noeol_ = false;     // the page's lines carry no EOL
     bool stripwise_ = false; // the data ends at each strip's end (lines without EOLs)
+    bool aligned_ = false;   // lines without EOLs, each from a byte boundary
     int emptyeols_ = 0;      // EOLs in a row with no coded bits before them
     int stripdecoded_ = 0;   // lines read from the current strip (lines without EOLs)
     bool ended_ = false;     // the page's RTC was read

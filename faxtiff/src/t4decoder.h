@@ -92,10 +92,14 @@ public:
     // are held and the line has room for their pixels; everything else (long
     // codes, EOL, errors, the end of the data, the end of the line) goes one
     // code at a time through the exact path. An EOL before 1728 pixels
-    // whitens the rest of the line.
-    t4step decodeline(std::uint8_t* out, int& pixels, bool noeol = false) {
+    // whitens the rest of the line. aligned (lines without EOLs only): each
+    // line begins on a byte boundary, the bits after the one before are
+    // padding.
+    t4step decodeline(std::uint8_t* out, int& pixels, bool noeol = false, bool aligned = false) {
         reservoir_s b = held_;
-        const t4step r = noeol ? decode<true>(b, out, pixels) : decode<false>(b, out, pixels);
+        const t4step r = !noeol   ? decode<false, false>(b, out, pixels)
+                         : aligned ? decode<true, true>(b, out, pixels)
+                                   : decode<true, false>(b, out, pixels);
         held_ = b;
         return r;
     }
@@ -148,8 +152,9 @@ private:
 #define BXPAGES_INLINE inline __attribute__((always_inline))
     // kNoEol: the line also ends after the terminating code that brings it
     // to 1728 pixels or more (the fast patterns then stay below 1728, so
-    // that none runs on into the next line's first code).
-    template <bool kNoEol>
+    // that none runs on into the next line's first code). kAligned: the
+    // padding up to the next byte boundary follows it.
+    template <bool kNoEol, bool kAligned>
     BXPAGES_INLINE t4step decode(reservoir_s& b, std::uint8_t* out, int& pixels) {
         const t4fast_s* const fast = fast_;
         int black = 0;
@@ -157,8 +162,9 @@ private:
         int count = 0;
         bool ended = false;  // kNoEol: the last code was terminating
         if (b.n < 32) refill(b);
-        // The commonest line, all white (make-up 1728, white 0, EOL), at once.
-        if ((b.acc & kWhiteLineMask) == whiteline_ && (b.acc >> kWhiteLineBits & 0xFF) == 0 &&
+        // The commonest line, all white (make-up 1728, white 0, EOL), at once
+        // (with aligned lines the zeros after it may be padding).
+        if (!kAligned && (b.acc & kWhiteLineMask) == whiteline_ && (b.acc >> kWhiteLineBits & 0xFF) == 0 &&
             (b.acc >> kWhiteLineBits) != 0) {
             const int zeros = __builtin_ctzll(b.acc >> kWhiteLineBits);
             consume(b, kWhiteLineBits + zeros + 1);
@@ -168,7 +174,7 @@ private:
         }
         for (;;) {
             if constexpr (kNoEol) {
-                if (ended && count >= kFaxPixels) return endwithoutEol(b, count, pixels);
+                if (ended && count >= kFaxPixels) return endwithoutEol<kAligned>(b, count, pixels);
             }
             if (b.n < 32) refill(b);
             if (b.n >= kFastBits) [[likely]] {
@@ -231,9 +237,13 @@ private:
     }
 
     // A line of a page without EOLs is complete; an EOL (eight or more 0
-    // bits, which begin no code, and a 1) right after it is its own.
+    // bits, which begin no code, and a 1) right after it, or after its
+    // padding, is its own. The data comes in whole bytes from the start of
+    // its strip, so the bits held beyond a byte boundary are the padding.
+    template <bool kAligned>
     BXPAGES_INLINE t4step endwithoutEol(reservoir_s& b, int count, int& pixels) {
         pixels = count;
+        if constexpr (kAligned) consume(b, b.n & 7);
         if (b.n < 57) refill(b);
         if (b.n >= 8 && (b.acc & 0xFF) == 0) zerorun(b);
         return t4step::eol;

@@ -3,8 +3,10 @@
 // page was copied (a link's file written and the link kept, a file with
 // other names written into).
 #include <algorithm>
+#include <cstring>
 #include <string>
 
+#include "codecpage.h"
 #include "faxtiff/repair.h"
 #include "handles.h"
 #include "outputpath.h"
@@ -18,6 +20,21 @@ namespace bxpages {
 
 namespace {
 
+// Whether libtiff reads the page's strips joined into one as it reads them
+// apart. A strip that ends within a line (its last bytes lost) is read up
+// to its end and the next strip from its EOL; joined, that line's codes run
+// on into the next strip's EOL and libtiff loses the line after it. Rows
+// libtiff cannot read apart are not compared.
+bool joinsalike(tifffile_s& f) {
+    codecpage_c apart, joined;
+    if (!apart.open(f) || !joined.open(f, true)) return false;
+    std::uint8_t a[kFaxLineBytes], b[kFaxLineBytes];
+    for (;;) {
+        if (apart.readrow(a) != 1) return true;
+        if (joined.readrow(b) != 1 || std::memcmp(a, b, sizeof a) != 0) return false;
+    }
+}
+
 bool copypage(int in, int out, tiffpageinfo_s d) {
     if (!bilevelpage(d)) return false;
     // Without a FillOrder tag the data is most significant bit first; the
@@ -30,12 +47,12 @@ bool copypage(int in, int out, tiffpageinfo_s d) {
     // joined as they are, the strips after the first would be lost. Strips
     // of lines without EOLs each begin on a byte boundary: joined, their
     // padding bits would sit inside the lines. Only modified Huffman strips
-    // with EOLs join.
+    // with EOLs join, and only when joined they read as they do apart.
     if (fi->strips.size() > 1) {
         if (referencecoded(d)) return false;
         tiffpagereader_c reader;
         reader.bind(in, fi);
-        if (reader.withouteols()) return false;
+        if (reader.withouteols() || !joinsalike(*fi)) return false;
     }
     const std::uint32_t total = fi->databytes;  // the strips' total, bounded by the file's size
     if (total == 0) return false;  // a page without data is no page

@@ -125,6 +125,59 @@ bool writewithlibtiff(const std::string& path, const std::vector<Page>& pages, i
     return ok;
 }
 
+bool writefax(const std::string& path, const std::vector<Line>& lines, const FaxSpec& s) {
+    TIFF* t = TIFFOpen(path.c_str(), s.bigendian ? "wb" : "wl");
+    if (!t) return false;
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(s.width));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(lines.size()));
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, s.compression);
+    if (s.compression == COMPRESSION_CCITTFAX3)
+        TIFFSetField(t, TIFFTAG_GROUP3OPTIONS, static_cast<std::uint32_t>(s.t4options));
+    TIFFSetField(t, TIFFTAG_FAXMODE, s.faxmode);
+    TIFFSetField(t, TIFFTAG_FILLORDER, s.fillorder);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(t, TIFFTAG_XRESOLUTION, 204.0f);
+    TIFFSetField(t, TIFFTAG_YRESOLUTION, 196.0f);
+    TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP,
+                 s.rowsperstrip == 0  ? TIFFDefaultStripSize(t, 0)
+                 : s.rowsperstrip > 0 ? static_cast<std::uint32_t>(s.rowsperstrip)
+                                      : static_cast<std::uint32_t>(lines.size()));
+    bool ok = true;
+    std::uint32_t y = 0;
+    for (const auto& l : lines) {
+        Line row(l.begin(), l.begin() + (s.width + 7) / 8);
+        for (auto& b : row) b = static_cast<std::uint8_t>(~b);
+        ok = TIFFWriteScanline(t, row.data(), y++, 0) >= 0 && ok;
+    }
+    // The directory is written at the close, with the length given.
+    if (s.length >= 0) TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(s.length));
+    TIFFClose(t);
+    return ok;
+}
+
+std::string withstripbytes(std::string bytes, int strip, int delta) {
+    auto get = [&](std::size_t at, int n) {
+        std::uint32_t v = 0;
+        for (int i = n - 1; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes.at(at + static_cast<std::size_t>(i)));
+        return v;
+    };
+    const std::uint32_t ifd = get(4, 4), n = get(ifd, 2);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const std::size_t e = ifd + 2 + std::size_t(i) * 12;
+        if (get(e, 2) != 279) continue;
+        const int size = get(e + 2, 2) == 3 ? 2 : 4;
+        const std::uint32_t count = get(e + 4, 4);
+        const std::uint32_t k = strip < 0 ? count - 1 : static_cast<std::uint32_t>(strip);
+        const std::size_t at = (count * size <= 4 ? e + 8 : get(e + 8, 4)) + std::size_t(k) * size;
+        const std::uint32_t v = get(at, size) + static_cast<std::uint32_t>(delta);
+        for (int b = 0; b < size; ++b) bytes.at(at + static_cast<std::size_t>(b)) = static_cast<char>(v >> (8 * b));
+    }
+    return bytes;
+}
+
 std::vector<Line> textpage(const std::string& folder) {
     static const char* const kPage = R"(%!PS
 /Courier findfont 10 scalefont setfont

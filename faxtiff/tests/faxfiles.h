@@ -30,6 +30,23 @@ std::vector<std::string> rawstrips(const std::string& path, int page);
 // Writes pages with libtiff: compression 3 (1-D) with EOL alignment, fill
 // order 2, photometric 0, one strip per page unless rowsperstrip > 0.
 bool writewithlibtiff(const std::string& path, const std::vector<Page>& pages, int rowsperstrip = 0);
+// How writefax codes a page (libtiff's names).
+struct FaxSpec {
+    int width = 1728;
+    int compression = 3;  // COMPRESSION_CCITTFAX3
+    int faxmode = 1;      // FAXMODE_CLASSF; FAXMODE_NOEOL writes no EOLs, without NORTC an RTC ends the page
+    int t4options = 4;    // GROUP3OPT_FILLBITS
+    int fillorder = 2;    // FILLORDER_LSB2MSB
+    bool bigendian = false;
+    int rowsperstrip = -1;  // -1 one strip, 0 libtiff's default strip size (37 rows of 1728 pixels)
+    int length = -1;        // ImageLength when not the lines' number
+};
+// One fine page of the given lines (the first `width` pixels of each),
+// written by libtiff's coder.
+bool writefax(const std::string& path, const std::vector<Line>& lines, const FaxSpec& s);
+// A little-endian file's first page with the byte count of its strip
+// `strip` (from 0, -1 the last) changed by delta.
+std::string withstripbytes(std::string bytes, int strip, int delta);
 // A dense page of text (A4, fine) rendered by ghostscript's tiffg3 device
 // in the given folder, as libtiff reads it; empty when it cannot be made.
 std::vector<Line> textpage(const std::string& folder);

@@ -28,48 +28,8 @@ namespace {
 
 void quiet(const char*, const char*, va_list) {}
 
-struct FaxSpec {
-    int width = 1728;
-    int compression = COMPRESSION_CCITTFAX3;
-    int faxmode = FAXMODE_CLASSF;  // libtiff's: FAXMODE_NOEOL writes no EOLs, without NORTC an RTC ends the page
-    int t4options = GROUP3OPT_FILLBITS;
-    int fillorder = FILLORDER_LSB2MSB;
-    bool bigendian = false;
-    int rowsperstrip = -1;  // -1 one strip, 0 libtiff's default strip size (37 rows of 1728 pixels)
-};
-
-// One fine page of the given lines (the first `width` pixels of each),
-// written by libtiff.
-bool writefax(const std::string& path, const std::vector<Line>& lines, const FaxSpec& s) {
-    TIFF* t = TIFFOpen(path.c_str(), s.bigendian ? "wb" : "wl");
-    if (!t) return false;
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(s.width));
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(lines.size()));
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(t, TIFFTAG_COMPRESSION, s.compression);
-    if (s.compression == COMPRESSION_CCITTFAX3)
-        TIFFSetField(t, TIFFTAG_GROUP3OPTIONS, static_cast<std::uint32_t>(s.t4options));
-    TIFFSetField(t, TIFFTAG_FAXMODE, s.faxmode);
-    TIFFSetField(t, TIFFTAG_FILLORDER, s.fillorder);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(t, TIFFTAG_XRESOLUTION, 204.0f);
-    TIFFSetField(t, TIFFTAG_YRESOLUTION, 196.0f);
-    TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP,
-                 s.rowsperstrip == 0  ? TIFFDefaultStripSize(t, 0)
-                 : s.rowsperstrip > 0 ? static_cast<std::uint32_t>(s.rowsperstrip)
-                                      : static_cast<std::uint32_t>(lines.size()));
-    bool ok = true;
-    std::uint32_t y = 0;
-    for (const auto& l : lines) {
-        Line row(l.begin(), l.begin() + (s.width + 7) / 8);
-        for (auto& b : row) b = static_cast<std::uint8_t>(~b);
-        ok = TIFFWriteScanline(t, row.data(), y++, 0) >= 0 && ok;
-    }
-    TIFFClose(t);
-    return ok;
-}
+using faxtest::FaxSpec;
+using faxtest::writefax;
 
 // The lines of every page by libtiff, and each page's width.
 std::vector<Line> linesof(const std::string& path, std::vector<int>* widths = nullptr) {
@@ -666,6 +626,109 @@ TEST_F(OutsideFiles, ADamagedStripWithoutEolsLosesOnlyItsOwnLines) {
         std::filesystem::remove(made);
     }
     everyroadrefuses(bytes, "no line decodes");
+}
+
+// Pages without EOLs of other layouts. Rows each from a byte boundary
+// (libtiff's FAXMODE_BYTEALIGN; libtiff reads them so as Compression 2), in
+// one strip and in 37-line strips with and without an RTC, and a strip whose
+// byte count is a byte long (holding the next strip's first byte, or what
+// follows the last): every road reads every line, and none counts as
+// refused. A page whose ImageLength is below its coded lines, in one strip
+// or in strips: every road refuses it, none reads noise from it.
+TEST_F(OutsideFiles, PagesWithoutEolsOfOtherLayoutsReadWholeOrNotAtAll) {
+    const std::vector<Line>& lines = textpage();
+    ASSERT_GT(lines.size(), 2000u);
+    struct Case {
+        const char* name;
+        int faxmode, rowsperstrip;
+        int longstrip;  // the strip a byte long, or none
+    } cases[] = {
+        {"byte-aligned rows in one strip", FAXMODE_NOEOL | FAXMODE_BYTEALIGN, -1, -2},
+        {"byte-aligned rows in 37-line strips", FAXMODE_NOEOL | FAXMODE_BYTEALIGN, 0, -2},
+        {"byte-aligned rows in 37-line strips without an RTC", FAXMODE_NOEOL | FAXMODE_BYTEALIGN | FAXMODE_NORTC, 0,
+         -2},
+        {"a strip in the middle a byte long", FAXMODE_NOEOL, 0, 10},
+        {"the last strip a byte long, without an RTC", FAXMODE_NOEOL | FAXMODE_NORTC, 0, -1},
+    };
+    const std::string made = path("made.tif");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FaxSpec s;
+        s.faxmode = c.faxmode;
+        s.t4options = 0;
+        s.rowsperstrip = c.rowsperstrip;
+        ASSERT_TRUE(writefax(made, lines, s));
+        std::string bytes = faxtest::readfile(made);
+        if (c.longstrip != -2) bytes = faxtest::withstripbytes(bytes, c.longstrip, 1);
+        if (c.faxmode & FAXMODE_BYTEALIGN) {
+            // The same data as Compression 2, which libtiff reads as such rows.
+            std::string rle = bytes;
+            const std::size_t compression = rle.find(std::string("\x03\x01\x03\x00\x01\x00\x00\x00\x03\x00", 10));
+            ASSERT_NE(compression, std::string::npos);
+            rle[compression + 8] = 2;
+            ASSERT_TRUE(faxtest::writefile(made, rle));
+            ASSERT_TRUE(linesof(made) == lines);
+        }
+        std::filesystem::remove(made);
+        everyroadkeeps(bytes, lines);
+    }
+
+    const std::vector<Line> page = faxtest::randompage(300, 21);
+    for (const int rowsperstrip : {-1, 0}) {
+        SCOPED_TRACE(rowsperstrip);
+        FaxSpec s;
+        s.faxmode = FAXMODE_NOEOL;
+        s.t4options = 0;
+        s.rowsperstrip = rowsperstrip;
+        s.length = 250;
+        ASSERT_TRUE(writefax(made, page, s));
+        const std::string bytes = faxtest::readfile(made);
+        std::filesystem::remove(made);
+        everyroadrefuses(bytes, "not a fax page");
+    }
+}
+
+// Unstripify joins the strips of a page with EOLs (T4Options 0: no fill
+// bits) only when libtiff reads them joined as it reads them apart: a strip
+// a byte short ends within a line, and joined that line's codes would run
+// into the next strip's EOL and lose the line after it. The page is then
+// left as it was; a page as written, or with a strip a byte long, is joined.
+TEST_F(OutsideFiles, UnstripifyJoinsStripsOnlyWhenTheyReadAlikeJoined) {
+    const std::vector<Line>& lines = textpage();
+    ASSERT_GT(lines.size(), 2000u);
+    struct Case {
+        const char* name;
+        int strip, delta;
+        bool joins;
+    } cases[] = {
+        {"as written", 0, 0, true},          {"strip 10 a byte long", 10, 1, true},
+        {"strip 3 a byte short", 3, -1, false}, {"strip 33 a byte short", 33, -1, false},
+        {"strip 40 a byte short", 40, -1, false},
+    };
+    const std::string in = path("in.tif");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FaxSpec s;
+        s.t4options = 0;
+        s.rowsperstrip = 0;
+        ASSERT_TRUE(writefax(in, lines, s));
+        const std::string bytes = faxtest::withstripbytes(faxtest::readfile(in), c.strip, c.delta);
+        ASSERT_TRUE(faxtest::writefile(in, bytes));
+        const std::vector<Line> before = linesof(in);
+        ASSERT_EQ(before.size(), lines.size());
+        const int joined = tiffUnstripify(in.c_str());
+        if (c.joins) {
+            EXPECT_EQ(joined, 1);
+        }
+        if (joined == 1) {
+            EXPECT_EQ(faxtest::rawstrips(in, 0).size(), 1u);
+            EXPECT_TRUE(linesof(in) == before);
+        } else {
+            EXPECT_TRUE(faxtest::readfile(in) == bytes);
+        }
+        EXPECT_EQ(files(), std::vector<std::string>{"in.tif"});
+        std::filesystem::remove(in);
+    }
 }
 
 // A page of one strip whose StripByteCounts is 0: libtiff warns and reads

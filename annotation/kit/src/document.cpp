@@ -461,7 +461,9 @@ private:
     // class, which gives them at fine spacing. It reads the file by its name:
     // only while the name still leads to the file these directories are of
     // (a file replaced or rewritten since is read through libtiff, from the
-    // file as it was opened).
+    // file as it was opened). A page that gives fewer lines than it says
+    // (lines of a damaged strip lost) shows them, white below, as a damaged
+    // fax read through libtiff does.
     bool decodefax(int page, raster_s& out) {
         struct stat st {};
         if (::stat(path_.c_str(), &st) != 0 || !(identityof(st) == id_)) return false;
@@ -470,14 +472,14 @@ private:
         const auto* fb = static_cast<const faxbitmap_s*>(tp.getdata(2));
         const tiffpage_s& p = layout_->pages[page];
         const int want = p.doubled ? p.height * 2 : p.height;
-        const bool fits = fb && fb->width == 1728 && fb->height == want;
+        const bool fits = fb && fb->width == 1728 && fb->height > 0 && fb->height <= want;
         if (fits) {
             out.width = fb->width;
-            out.height = fb->height;
+            out.height = want;
             out.bilevel = true;
             out.stride = (fb->width + 7) / 8;
-            out.bits.resize(static_cast<std::size_t>(out.stride) * out.height);
-            for (int y = 0; y < out.height; ++y)
+            out.bits.assign(static_cast<std::size_t>(out.stride) * out.height, 0xFF);
+            for (int y = 0; y < fb->height; ++y)
                 std::memcpy(out.bits.data() + static_cast<std::size_t>(y) * out.stride,
                             fb->bits + static_cast<std::size_t>(y) * fb->stride, out.stride);
             out.colour = QImage();

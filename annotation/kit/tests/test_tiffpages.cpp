@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "faxfiles.h"
+#include "faxtiff/bxpagecut.h"
 #include "pillowimage.h"
 #include "sandbox.h"
 #include "ulvimaging/handles.h"
@@ -345,6 +346,38 @@ TEST_F(TiffPages, TiledPageWithoutReadableTilesFailsWithoutWriting) {
     EXPECT_EQ(faxtest::run(bxannotate() + " render '" + file + "' -o '" + png + "' 2>/dev/null"), 1);
     EXPECT_EQ(faxtest::readfile(png), "keep");
     EXPECT_EQ(names(), before);
+}
+
+// A fax page without EOLs in 37-line strips, one strip a byte short: the
+// fax library's roads lose that strip's last line, and the kit shows the
+// lines they read (as tiffTruncate writes them), white below.
+TEST_F(TiffPages, AFaxPageWithAStripAByteShortShowsWhatTheFaxRoadsRead) {
+    const std::vector<faxtest::Line> lines = faxtest::randompage(300, 21);
+    faxtest::FaxSpec s;
+    s.faxmode = FAXMODE_NOEOL;
+    s.t4options = 0;
+    s.rowsperstrip = 37;
+    const std::string file = box.path("short.tif"), read = box.path("read.tif");
+    ASSERT_TRUE(faxtest::writefax(file, lines, s));
+    ASSERT_TRUE(faxtest::writefile(file, faxtest::withstripbytes(faxtest::readfile(file), 3, -1)));
+    ASSERT_EQ(tiffTruncate(file.c_str(), read.c_str(), 1, 1, nullptr), 1);
+    const std::vector<faxtest::Page> roads = faxtest::readwithlibtiff(read);
+    ASSERT_EQ(roads.size(), 1u);
+    ASSERT_EQ(roads[0].lines.size(), lines.size() - 1);
+
+    const std::int16_t h = qq_OpenFile(file.c_str());
+    ASSERT_GE(h, 0) << qq_GetLastError();
+    const QImage shown = kitbitmap(h);
+    qq_CloseFile(h);
+    ASSERT_EQ(shown.size(), QSize(1728, static_cast<int>(lines.size()))) << qq_GetLastError();
+    int unlike = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < 1728; ++x) {
+            const bool white = y >= static_cast<int>(roads[0].lines.size()) ||
+                               ((roads[0].lines[static_cast<std::size_t>(y)][static_cast<std::size_t>(x >> 3)] >> (7 - (x & 7))) & 1);
+            unlike += (shown.pixel(x, y) == kWhite) != white;
+        }
+    EXPECT_EQ(unlike, 0);
 }
 
 }  // namespace
