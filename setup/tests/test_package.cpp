@@ -104,6 +104,19 @@ protected:
         return spool + "/tmp";
     }
 
+    // Runs the purge with ct as TempDir in a fresh scratch folder into r; it
+    // ended 0 and said so. Skips the test where no private mount namespace
+    // can be made (callers return when IsSkipped()).
+    void purge(const std::string& ct, setuptest::run_result& r, const std::string& before = "",
+               const std::vector<std::string>& check = {}) {
+        const std::string scratch = box_.path("scratch" + std::to_string(++purges_));
+        ASSERT_EQ(mkdir(scratch.c_str(), 0700), 0);
+        r = purgeInNamespace(scratch, ct, before, check);
+        if (r.code == 99) GTEST_SKIP() << "SKIPPED: no private mount namespace here: " << r.out << r.err;
+        ASSERT_EQ(r.code, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find("postrm exit 0"), std::string::npos) << r.out;
+    }
+
     void expectVictimWhole() {
         EXPECT_EQ(ulvtest::readFile(victim_ + "/.local/share/ulv/phonebook.pb"), "data");
         EXPECT_EQ(ulvtest::readFile(victim_ + "/.cache/ulv/cache.bin"), "data");
@@ -127,6 +140,7 @@ protected:
     std::string victim_;
     uid_t lpUid_ = 0;
     gid_t lpGid_ = 0;
+    int purges_ = 0;
 };
 
 // Links lp put at .local and .cache, or one folder further down, lead the
@@ -146,12 +160,9 @@ TEST_F(Purge, LinksOfLpInCupsTemporaryFolderAreNotFollowed) {
         const std::string ct = cupsTemp("spool" + std::to_string(++n));
         (this->*c.plant)(ct);
         if (HasFatalFailure()) return;
-        const std::string scratch = box_.path("scratch" + std::to_string(n));
-        ASSERT_EQ(mkdir(scratch.c_str(), 0700), 0);
-        const auto r = purgeInNamespace(scratch, ct, "", {});
-        if (r.code == 99) GTEST_SKIP() << "SKIPPED: no private mount namespace here: " << r.out << r.err;
-        ASSERT_EQ(r.code, 0) << r.out << r.err;
-        EXPECT_NE(r.out.find("postrm exit 0"), std::string::npos) << r.out;
+        setuptest::run_result r;
+        purge(ct, r);
+        if (IsSkipped() || HasFatalFailure()) return;
         expectVictimWhole();
     }
 }
@@ -185,18 +196,14 @@ TEST_F(Purge, RemovesWhatTheFilterMade) {
     const std::string others = ct + "/ulv-" + std::to_string(v);
     makeDir(others, v, g, 0700);
     makeFile(others + "/mine", v, g);
-    const std::string scratch = box_.path("scratch");
-    ASSERT_EQ(mkdir(scratch.c_str(), 0700), 0);
     // The logs the set-up helpers and the backend write as root go too.
-    const auto r = purgeInNamespace(scratch, ct,
-                                    "mkdir -p /var/log /var/lib/ulvfax\n"
-                                    ": > /var/log/ulvfax-bxsetuphlp.ulv_log.txt\n"
-                                    ": > /var/log/ulvfax-bxp_drv.txt\n",
-                                    {"/var/log/ulvfax-bxsetuphlp.ulv_log.txt", "/var/log/ulvfax-bxp_drv.txt",
-                                     "/var/lib/ulvfax"});
-    if (r.code == 99) GTEST_SKIP() << "SKIPPED: no private mount namespace here: " << r.out << r.err;
-    ASSERT_EQ(r.code, 0) << r.out << r.err;
-    EXPECT_NE(r.out.find("postrm exit 0"), std::string::npos) << r.out;
+    setuptest::run_result r;
+    purge(ct, r,
+          "mkdir -p /var/log /var/lib/ulvfax\n"
+          ": > /var/log/ulvfax-bxsetuphlp.ulv_log.txt\n"
+          ": > /var/log/ulvfax-bxp_drv.txt\n",
+          {"/var/log/ulvfax-bxsetuphlp.ulv_log.txt", "/var/log/ulvfax-bxp_drv.txt", "/var/lib/ulvfax"});
+    if (IsSkipped() || HasFatalFailure()) return;
     EXPECT_EQ(r.out.find("left "), std::string::npos) << r.out;
     EXPECT_FALSE(exists(ct + "/.local"));
     EXPECT_FALSE(exists(ct + "/.cache"));
@@ -210,10 +217,8 @@ TEST_F(Purge, RemovesWhatTheFilterMade) {
     makeDir(ct + "/.local/share", 0, 0, 0700);
     makeDir(ct + "/.local/share/ulv", 0, 0, 0700);
     makeFile(ct + "/.local/share/ulv/bxp_drv.txt", 0, 0);
-    const std::string again = box_.path("scratch2");
-    ASSERT_EQ(mkdir(again.c_str(), 0700), 0);
-    const auto r2 = purgeInNamespace(again, ct, "", {});
-    ASSERT_EQ(r2.code, 0) << r2.out << r2.err;
+    purge(ct, r);
+    if (HasFatalFailure()) return;
     EXPECT_FALSE(exists(ct + "/.local"));
 }
 
@@ -263,12 +268,9 @@ TEST_F(Purge, ATemporaryFolderAnotherUserCanLeadElsewhereIsLeftAlone) {
         if (HasFatalFailure()) return;
         char real[PATH_MAX];
         ASSERT_NE(realpath(ct.c_str(), real), nullptr);
-        const std::string scratch = box_.path("scratch" + std::to_string(n));
-        ASSERT_EQ(mkdir(scratch.c_str(), 0700), 0);
-        const auto r = purgeInNamespace(scratch, ct, "", {});
-        if (r.code == 99) GTEST_SKIP() << "SKIPPED: no private mount namespace here: " << r.out << r.err;
-        ASSERT_EQ(r.code, 0) << r.out << r.err;
-        EXPECT_NE(r.out.find("postrm exit 0"), std::string::npos) << r.out;
+        setuptest::run_result r;
+        purge(ct, r);
+        if (IsSkipped() || HasFatalFailure()) return;
         EXPECT_EQ(exists(std::string(real) + "/.local/share/ulv/phonebook.pb"), !c.removed) << r.out;
         EXPECT_EQ(exists(std::string(real) + "/.cache/ulv/cache.bin"), !c.removed) << r.out;
         EXPECT_EQ(r.out.find("is reached through another user's link or folder") != std::string::npos, !c.removed)
@@ -302,12 +304,9 @@ TEST_F(Purge, WhatCouldNotBeRemovedIsNamed) {
             makeDir(ct + "/.cache/ulv/run-host/theirs", v, v, 0755);
             makeFile(ct + "/.cache/ulv/run-host/theirs/kept", v, v);
         }
-        const std::string scratch = box_.path("scratch" + std::to_string(n));
-        ASSERT_EQ(mkdir(scratch.c_str(), 0700), 0);
-        const auto r = purgeInNamespace(scratch, ct, c.before, {});
-        if (r.code == 99) GTEST_SKIP() << "SKIPPED: no private mount namespace here: " << r.out << r.err;
-        ASSERT_EQ(r.code, 0) << r.out << r.err;
-        EXPECT_NE(r.out.find("postrm exit 0"), std::string::npos) << r.out;
+        setuptest::run_result r;
+        purge(ct, r, c.before);
+        if (IsSkipped() || HasFatalFailure()) return;
         EXPECT_NE(r.out.find("ulvfax: left, could not be removed as their owner: " + ct + "/.cache/ulv"),
                   std::string::npos)
             << r.out;
