@@ -28,10 +28,8 @@ public:
         if (!tifin_) SetError(std::string("Bitmap_1bpp::CreateBitmapFromTiff():  Can't open ") + path + " for reading");
         return tifin_ != nullptr;
     }
-    // The next directory; false at the end of the chain or when it cannot
-    // be read (ended() tells which).
-    bool next() { return TIFFReadDirectory(tifin_) > 0; }
-    bool ended() const { return TIFFLastDirectory(tifin_) != 0; }
+    // The next directory after page number `pages` (see nextdirectory).
+    int next(enginecursor& engine, int pages) { return nextdirectory(tifin_, engine, pages); }
 
     // Page `index` of the input, libtiff's current directory.
     bool read(enginecursor& engine, int index) {
@@ -88,7 +86,7 @@ int group4road(const char* input, const std::u16string& temp, const tiffop_s* op
     enginecursor engine;
     engine.open(input);
     const std::string out = w32::text::utf16ToUtf8(temp);
-    int index = 0;
+    int index = 0, next = 0;
     do {
         // A page that cannot be read is a fax lost: the run fails.
         if (!page.read(engine, index)) {
@@ -103,11 +101,11 @@ int group4road(const char* input, const std::u16string& temp, const tiffop_s* op
             return 0;
         }
         ++index;
-    } while (page.next());
+    } while ((next = page.next(engine, index)) > 0);
     // Every page of the input, or the run fails (a directory that could not
     // be read ends the walk early). The page object closes the output when
     // it goes, before the rename.
-    return page.ended() ? 1 : 0;
+    return next == 0 ? 1 : 0;
 }
 
 }  // namespace bxpages

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "handles.h"
+#include "pagecheck.h"
 #include "processroads.h"
 #include "t4encoder.h"
 #include "tiffread.h"
@@ -153,6 +154,21 @@ bool enginecursor::seek(int index) {
     return true;
 }
 
+bool enginecursor::endsafter(int pages) {
+    if (pages <= 0 || !seek(pages - 1)) return false;
+    if (tiffFindNextPage(handle, &info) == 0) {
+        ++page;
+        return false;
+    }
+    return !pagesleft(handle) || loopsback(handle);
+}
+
+int nextdirectory(TIFF* in, enginecursor& engine, int pages) {
+    if (TIFFLastDirectory(in)) return 0;
+    if (TIFFReadDirectory(in) > 0) return 1;
+    return engine.endsafter(pages) ? 0 : -1;
+}
+
 bool enginepage(TIFF* in, enginecursor& engine, int index) {
     std::uint16_t compression = 0, bits = 1;
     std::uint32_t width = 0;
@@ -178,7 +194,7 @@ int mixedroad(processrun_s& run, const std::u16string& temp) {
         const std::uint64_t filesize = std::filesystem::file_size(w32::text::ansiToUtf8(run.inputs[i]), ec);
         enginecursor engine;
         engine.open(run.inputs[i]);
-        int index = 0;
+        int index = 0, next = 0;
         do {
             run.progress("loading page...");
             ++run.pageno;
@@ -205,9 +221,9 @@ int mixedroad(processrun_s& run, const std::u16string& temp) {
             ++run.written;
             run.progress("ready...");
             ++index;
-        } while (TIFFReadDirectory(in) > 0);
+        } while ((next = nextdirectory(in, engine, index)) > 0);
         // A directory libtiff could not read: its page would be missing.
-        if (!failed && !TIFFLastDirectory(in)) failed = true;
+        if (next < 0) failed = true;
         TIFFClose(in);
     }
     TIFFClose(out);

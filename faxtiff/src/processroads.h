@@ -48,7 +48,17 @@ struct enginecursor {
     enginecursor& operator=(const enginecursor&) = delete;
     bool open(const char* path);
     bool seek(int index);
+    // True when the engine's chain ends after page number `pages` (from 1)
+    // or comes back there to a directory already read.
+    bool endsafter(int pages);
 };
+
+// Moves libtiff's `in` past its page number `pages` (from 1): 1 when the
+// next directory is read, 0 when the chain ends there (or comes back to a
+// directory already read, as `engine`, a cursor of the same file, reads
+// it), -1 when a directory that follows cannot be read: its page would be
+// missing. libtiff's last-directory flag tells this only before the read.
+int nextdirectory(TIFF* in, enginecursor& engine, int pages);
 
 // True when libtiff's current directory of `in`, page `index` of the
 // input, is a fax page of 1728 pixels (Group 3 or Group 4) that the page

@@ -125,9 +125,10 @@ bool writewithlibtiff(const std::string& path, const std::vector<Page>& pages, i
     return ok;
 }
 
-bool writefax(const std::string& path, const std::vector<Line>& lines, const FaxSpec& s) {
-    TIFF* t = TIFFOpen(path.c_str(), s.bigendian ? "wb" : "wl");
-    if (!t) return false;
+namespace {
+
+// The page's directory is written after, with the length given.
+bool writefaxpage(TIFF* t, const std::vector<Line>& lines, const FaxSpec& s) {
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(s.width));
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(lines.size()));
     TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
@@ -137,7 +138,7 @@ bool writefax(const std::string& path, const std::vector<Line>& lines, const Fax
         TIFFSetField(t, TIFFTAG_GROUP3OPTIONS, static_cast<std::uint32_t>(s.t4options));
     TIFFSetField(t, TIFFTAG_FAXMODE, s.faxmode);
     TIFFSetField(t, TIFFTAG_FILLORDER, s.fillorder);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, s.photometric);
     TIFFSetField(t, TIFFTAG_XRESOLUTION, 204.0f);
     TIFFSetField(t, TIFFTAG_YRESOLUTION, 196.0f);
     TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
@@ -149,11 +150,29 @@ bool writefax(const std::string& path, const std::vector<Line>& lines, const Fax
     std::uint32_t y = 0;
     for (const auto& l : lines) {
         Line row(l.begin(), l.begin() + (s.width + 7) / 8);
-        for (auto& b : row) b = static_cast<std::uint8_t>(~b);
+        if (s.photometric == PHOTOMETRIC_MINISWHITE)
+            for (auto& b : row) b = static_cast<std::uint8_t>(~b);
         ok = TIFFWriteScanline(t, row.data(), y++, 0) >= 0 && ok;
     }
-    // The directory is written at the close, with the length given.
     if (s.length >= 0) TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(s.length));
+    return ok;
+}
+
+}  // namespace
+
+bool writefax(const std::string& path, const std::vector<Line>& lines, const FaxSpec& s) {
+    TIFF* t = TIFFOpen(path.c_str(), s.bigendian ? "wb" : "wl");
+    if (!t) return false;
+    const bool ok = writefaxpage(t, lines, s);
+    TIFFClose(t);
+    return ok;
+}
+
+bool writefaxpages(const std::string& path, const std::vector<std::pair<std::vector<Line>, FaxSpec>>& pages) {
+    TIFF* t = TIFFOpen(path.c_str(), "wl");
+    if (!t) return false;
+    bool ok = true;
+    for (const auto& [lines, spec] : pages) ok = writefaxpage(t, lines, spec) && TIFFWriteDirectory(t) == 1 && ok;
     TIFFClose(t);
     return ok;
 }

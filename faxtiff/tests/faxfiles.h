@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace faxtest {
@@ -40,10 +41,13 @@ struct FaxSpec {
     bool bigendian = false;
     int rowsperstrip = -1;  // -1 one strip, 0 libtiff's default strip size (37 rows of 1728 pixels)
     int length = -1;        // ImageLength when not the lines' number
+    int photometric = 0;    // PHOTOMETRIC_MINISWHITE; 1 codes the lines' set bits as ones
 };
 // One fine page of the given lines (the first `width` pixels of each),
 // written by libtiff's coder.
 bool writefax(const std::string& path, const std::vector<Line>& lines, const FaxSpec& s);
+// A little-endian file of such pages, one after another.
+bool writefaxpages(const std::string& path, const std::vector<std::pair<std::vector<Line>, FaxSpec>>& pages);
 // A little-endian file's first page with the byte count of its strip
 // `strip` (from 0, -1 the last) changed by delta.
 std::string withstripbytes(std::string bytes, int strip, int delta);

@@ -30,6 +30,7 @@ void quiet(const char*, const char*, va_list) {}
 
 using faxtest::FaxSpec;
 using faxtest::writefax;
+using faxtest::writefaxpages;
 
 // The lines of every page by libtiff, and each page's width.
 std::vector<Line> linesof(const std::string& path, std::vector<int>* widths = nullptr) {
@@ -125,7 +126,8 @@ protected:
 
     // Every road keeps every line of the page (the recovery roads, which
     // take modified Huffman pages only, left out on request).
-    void everyroadkeeps(const std::string& bytes, const std::vector<Line>& lines, bool recovery = true) {
+    void everyroadkeeps(const std::string& bytes, const std::vector<Line>& lines, bool recovery = true,
+                        std::size_t pages = 1) {
         const std::string in = path("in.tif"), out = path("out.tif");
         for (const auto& r : roads()) {
             if (!recovery && std::string(r.name).rfind("tiffRecover", 0) == 0) continue;
@@ -134,7 +136,7 @@ protected:
             ASSERT_TRUE(r.run(in, out));
             std::vector<int> widths;
             EXPECT_TRUE(linesof(r.inplace ? in : out, &widths) == lines);
-            EXPECT_EQ(widths, std::vector<int>{1728});
+            EXPECT_EQ(widths, std::vector<int>(pages, 1728));
             std::filesystem::remove(out);
         }
         ASSERT_TRUE(faxtest::writefile(in, bytes));
@@ -382,6 +384,153 @@ TEST_F(OutsideFiles, Group4ProcessingReadsEveryPageOrFails) {
     std::vector<Line> both = first;
     both.insert(both.end(), second.begin(), second.end());
     EXPECT_TRUE(linesof(out) == both);
+}
+
+// Pages whose zero bits are black as libtiff writes them, of every coding
+// and in either bit order, alone and in files that mix them with pages
+// whose zero bits are white: every export, unstripify and the merge of
+// several files keep every line as libtiff shows it.
+TEST_F(OutsideFiles, MinIsBlackPagesOfEveryCodingAndMixedWithOthers) {
+    FaxSpec mh, black, msb, twod, g4, white;
+    for (FaxSpec* s : {&mh, &black, &msb, &twod, &g4}) s->photometric = PHOTOMETRIC_MINISBLACK;
+    mh.rowsperstrip = 0;
+    msb.fillorder = FILLORDER_MSB2LSB;
+    twod.t4options = GROUP3OPT_2DENCODING | GROUP3OPT_FILLBITS;
+    g4.compression = COMPRESSION_CCITTFAX4;
+    const std::vector<Line> a = faxtest::randompage(90, 41), b = faxtest::randompage(70, 42),
+                            c = faxtest::randompage(60, 43);
+    auto joined = [](std::initializer_list<const std::vector<Line>*> parts) {
+        std::vector<Line> all;
+        for (const auto* p : parts) all.insert(all.end(), p->begin(), p->end());
+        return all;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::vector<Line>, FaxSpec>> pages;
+        bool recovery;  // modified Huffman pages only
+    };
+    const Case cases[] = {
+        {"modified Huffman, LSB, strips of 37", {{a, mh}}, true},
+        {"modified Huffman, MSB", {{a, msb}}, true},
+        {"two-dimensional", {{a, twod}}, false},
+        {"Group 4", {{a, g4}}, false},
+        // Recovery reads a whole file in one bit order.
+        {"black, white, black", {{a, mh}, {b, white}, {c, black}}, true},
+        {"Group 4 first, then white and two-dimensional", {{a, g4}, {b, white}, {c, twod}}, false},
+        {"white first, then Group 4", {{b, white}, {a, g4}}, false},
+    };
+    const std::string made = path("made.tif"), in = path("in.tif");
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::vector<Line> lines;
+        for (const auto& page : k.pages) lines.insert(lines.end(), page.first.begin(), page.first.end());
+        ASSERT_TRUE(writefaxpages(made, k.pages));
+        ASSERT_TRUE(linesof(made) == lines);
+        const std::string bytes = faxtest::readfile(made);
+        std::filesystem::remove(made);
+        everyroadkeeps(bytes, lines, k.recovery, k.pages.size());
+
+        ASSERT_TRUE(faxtest::writefile(in, bytes));
+        EXPECT_EQ(tiffCountPages(in.c_str()), static_cast<int>(k.pages.size()));
+        EXPECT_EQ(tiffUnstripify(in.c_str()), 1);
+        EXPECT_TRUE(linesof(in) == lines);
+        std::filesystem::remove(in);
+    }
+
+    // Merged with a page whose zero bits are white, in either order.
+    const std::string blackfile = path("black.tif"), other = path("white.tif"), out = path("out.tif");
+    const tiffop_s ops[] = {{TIFFOP_END, 0}};
+    for (const FaxSpec& s : {mh, g4}) {
+        SCOPED_TRACE(s.compression);
+        ASSERT_TRUE(writefax(blackfile, a, s));
+        ASSERT_TRUE(writefax(other, b, white));
+        const char* inputs[] = {blackfile.c_str(), other.c_str(), blackfile.c_str(), nullptr};
+        ASSERT_EQ(tiffProcessEx(inputs, out.c_str(), ops, 1, nullptr), 1);
+        EXPECT_TRUE(linesof(out) == joined({&a, &b, &a}));
+        std::filesystem::remove(out);
+    }
+}
+
+// Group 4 processing and the merge of files of several pages: a page of
+// another width keeps its width and lines; a damaged last or middle page,
+// or a directory after the first that cannot be read, fails the run and
+// writes nothing; a chain that comes back to its first directory ends
+// there, as the other roads read it.
+TEST_F(OutsideFiles, ProcessingFilesOfSeveralPages) {
+    const tiffop_s ops[] = {{TIFFOP_END, 0}};
+    const std::string in = path("in.tif"), out = path("out.tif"), made = path("made.tif");
+    FaxSpec g4, narrow, mh;
+    g4.compression = narrow.compression = COMPRESSION_CCITTFAX4;
+    g4.rowsperstrip = narrow.rowsperstrip = 30;
+    narrow.width = 1000;
+    const std::vector<Line> a = faxtest::randompage(90, 61), b = faxtest::randompage(90, 62);
+    ASSERT_TRUE(writefaxpages(made, {{a, g4}, {b, narrow}, {a, mh}}));
+    ASSERT_TRUE(faxtest::writefile(in, faxtest::readfile(made)));
+    ASSERT_EQ(tiffProcess(in.c_str(), out.c_str(), ops, 1, nullptr), 1);
+    auto got = faxtest::readwithlibtiff(out);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_TRUE(got[0].lines == a);
+    EXPECT_EQ(got[1].width, 1000);
+    EXPECT_TRUE(got[1].lines == narrowed(b, 1000));
+    EXPECT_TRUE(got[2].lines == a);
+    std::filesystem::remove(out);
+
+    ASSERT_TRUE(writefaxpages(made, {{a, g4}, {b, g4}, {a, g4}}));
+    const std::string good = faxtest::readfile(made);
+    std::filesystem::remove(made);
+    // Each directory's offset, and where its page's last strip lies.
+    std::vector<std::uint64_t> directories;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> laststrip;
+    ASSERT_TRUE(faxtest::writefile(in, good));
+    TIFF* t = TIFFOpen(in.c_str(), "r");
+    ASSERT_NE(t, nullptr);
+    do {
+        directories.push_back(TIFFCurrentDirOffset(t));
+        const tstrip_t n = TIFFNumberOfStrips(t);
+        laststrip.push_back({TIFFGetStrileOffset(t, n - 1), TIFFGetStrileByteCount(t, n - 1)});
+    } while (TIFFReadDirectory(t));
+    TIFFClose(t);
+    ASSERT_EQ(directories.size(), 3u);
+    auto zeroed = [&](std::size_t page) {
+        std::string bytes = good;
+        bytes.replace(laststrip[page].first, laststrip[page].second, laststrip[page].second, '\0');
+        return bytes;
+    };
+    // The file with directory `from` linked to offset `to`.
+    auto relinked = [&](std::size_t from, std::uint64_t to) {
+        std::string bytes = good;
+        const std::size_t at = directories[from];
+        const std::size_t entries = static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
+        for (std::size_t i = 0; i < 4; ++i) bytes[at + 2 + entries * 12 + i] = static_cast<char>(to >> (8 * i));
+        return bytes;
+    };
+    const std::pair<const char*, std::string> broken[] = {
+        {"middle page damaged", zeroed(1)},
+        {"last page damaged", zeroed(2)},
+        {"second directory past the end", relinked(0, good.size() + 64)},
+        {"second directory in strip data", relinked(0, laststrip[0].first + 1)},
+    };
+    for (const auto& [what, bytes] : broken) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(faxtest::writefile(in, bytes));
+        EXPECT_EQ(tiffProcess(in.c_str(), out.c_str(), ops, 1, nullptr), 0);
+        const char* inputs[] = {in.c_str(), nullptr};
+        EXPECT_EQ(tiffProcessEx(inputs, out.c_str(), ops, 1, nullptr), 0);
+        EXPECT_EQ(faxtest::readfile(in), bytes);
+        EXPECT_EQ(files(), std::vector<std::string>{"in.tif"});
+    }
+
+    std::vector<Line> all = a;
+    all.insert(all.end(), b.begin(), b.end());
+    all.insert(all.end(), a.begin(), a.end());
+    ASSERT_TRUE(faxtest::writefile(in, relinked(2, directories[0])));
+    ASSERT_EQ(tiffCountPages(in.c_str()), 3);
+    ASSERT_EQ(tiffProcess(in.c_str(), out.c_str(), ops, 1, nullptr), 1);
+    EXPECT_TRUE(linesof(out) == all);
+    std::filesystem::remove(out);
+    const char* inputs[] = {in.c_str(), nullptr};
+    ASSERT_EQ(tiffProcessEx(inputs, out.c_str(), ops, 1, nullptr), 1);
+    EXPECT_TRUE(linesof(out) == all);
 }
 
 // A tag given twice counts as its first entry says, as libtiff reads it:

@@ -4,10 +4,15 @@
 // temporary folder in the test's sandbox as cupsd makes it (root:lp 1770).
 #include <gtest/gtest.h>
 
+#include <limits.h>
 #include <pwd.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -99,6 +104,19 @@ protected:
         return spool + "/tmp";
     }
 
+    // Runs the purge with ct as TempDir in a fresh scratch folder into r; it
+    // ended 0 and said so. Skips the test where no private mount namespace
+    // can be made (callers return when IsSkipped()).
+    void purge(const std::string& ct, setuptest::run_result& r, const std::string& before = "",
+               const std::vector<std::string>& check = {}) {
+        const std::string scratch = box_.path("scratch" + std::to_string(++purges_));
+        ASSERT_EQ(mkdir(scratch.c_str(), 0700), 0);
+        r = purgeInNamespace(scratch, ct, before, check);
+        if (r.code == 99) GTEST_SKIP() << "SKIPPED: no private mount namespace here: " << r.out << r.err;
+        ASSERT_EQ(r.code, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find("postrm exit 0"), std::string::npos) << r.out;
+    }
+
     void expectVictimWhole() {
         EXPECT_EQ(ulvtest::readFile(victim_ + "/.local/share/ulv/phonebook.pb"), "data");
         EXPECT_EQ(ulvtest::readFile(victim_ + "/.cache/ulv/cache.bin"), "data");
@@ -122,6 +140,7 @@ protected:
     std::string victim_;
     uid_t lpUid_ = 0;
     gid_t lpGid_ = 0;
+    int purges_ = 0;
 };
 
 // Links lp put at .local and .cache, or one folder further down, lead the
@@ -141,12 +160,9 @@ TEST_F(Purge, LinksOfLpInCupsTemporaryFolderAreNotFollowed) {
         const std::string ct = cupsTemp("spool" + std::to_string(++n));
         (this->*c.plant)(ct);
         if (HasFatalFailure()) return;
-        const std::string scratch = box_.path("scratch" + std::to_string(n));
-        ASSERT_EQ(mkdir(scratch.c_str(), 0700), 0);
-        const auto r = purgeInNamespace(scratch, ct, "", {});
-        if (r.code == 99) GTEST_SKIP() << "SKIPPED: no private mount namespace here: " << r.out << r.err;
-        ASSERT_EQ(r.code, 0) << r.out << r.err;
-        EXPECT_NE(r.out.find("postrm exit 0"), std::string::npos) << r.out;
+        setuptest::run_result r;
+        purge(ct, r);
+        if (IsSkipped() || HasFatalFailure()) return;
         expectVictimWhole();
     }
 }
@@ -166,6 +182,11 @@ TEST_F(Purge, RemovesWhatTheFilterMade) {
     makeDir(ct + "/.cache/ulv", u, g, 0700);
     makeDir(ct + "/.cache/ulv/run-host", u, g, 0700);
     makeFile(ct + "/.cache/ulv/run-host/lock", u, g);
+    // Objects of every kind go without being opened; a hard link to another
+    // user's file goes as a name, the file stays.
+    ASSERT_EQ(mkfifo((ct + "/.cache/ulv/run-host/fifo").c_str(), 0600), 0);
+    ASSERT_EQ(mknod((ct + "/.cache/ulv/run-host/null").c_str(), S_IFCHR | 0600, makedev(1, 3)), 0);
+    ASSERT_EQ(link((victim_ + "/.cache/ulv/cache.bin").c_str(), (ct + "/.cache/ulv/run-host/hard").c_str()), 0);
     const std::string old = ct + "/ulv-" + std::to_string(u);
     makeDir(old, u, g, 0700);
     makeFile(old + "/x", u, g);
@@ -175,35 +196,124 @@ TEST_F(Purge, RemovesWhatTheFilterMade) {
     const std::string others = ct + "/ulv-" + std::to_string(v);
     makeDir(others, v, g, 0700);
     makeFile(others + "/mine", v, g);
-    const std::string scratch = box_.path("scratch");
-    ASSERT_EQ(mkdir(scratch.c_str(), 0700), 0);
     // The logs the set-up helpers and the backend write as root go too.
-    const auto r = purgeInNamespace(scratch, ct,
-                                    "mkdir -p /var/log /var/lib/ulvfax\n"
-                                    ": > /var/log/ulvfax-bxsetuphlp.ulv_log.txt\n"
-                                    ": > /var/log/ulvfax-bxp_drv.txt\n",
-                                    {"/var/log/ulvfax-bxsetuphlp.ulv_log.txt", "/var/log/ulvfax-bxp_drv.txt",
-                                     "/var/lib/ulvfax"});
-    if (r.code == 99) GTEST_SKIP() << "SKIPPED: no private mount namespace here: " << r.out << r.err;
-    ASSERT_EQ(r.code, 0) << r.out << r.err;
-    EXPECT_NE(r.out.find("postrm exit 0"), std::string::npos) << r.out;
+    setuptest::run_result r;
+    purge(ct, r,
+          "mkdir -p /var/log /var/lib/ulvfax\n"
+          ": > /var/log/ulvfax-bxsetuphlp.ulv_log.txt\n"
+          ": > /var/log/ulvfax-bxp_drv.txt\n",
+          {"/var/log/ulvfax-bxsetuphlp.ulv_log.txt", "/var/log/ulvfax-bxp_drv.txt", "/var/lib/ulvfax"});
+    if (IsSkipped() || HasFatalFailure()) return;
     EXPECT_EQ(r.out.find("left "), std::string::npos) << r.out;
     EXPECT_FALSE(exists(ct + "/.local"));
     EXPECT_FALSE(exists(ct + "/.cache"));
     EXPECT_FALSE(exists(old));
     EXPECT_EQ(ulvtest::readFile(ct + "/d00012-001"), "data");
     EXPECT_EQ(ulvtest::readFile(others + "/mine"), "data");
+    expectVictimWhole();
 
     // An older backend's log folder, root's alone, goes as well.
     makeDir(ct + "/.local", 0, 0, 0700);
     makeDir(ct + "/.local/share", 0, 0, 0700);
     makeDir(ct + "/.local/share/ulv", 0, 0, 0700);
     makeFile(ct + "/.local/share/ulv/bxp_drv.txt", 0, 0);
-    const std::string again = box_.path("scratch2");
-    ASSERT_EQ(mkdir(again.c_str(), 0700), 0);
-    const auto r2 = purgeInNamespace(again, ct, "", {});
-    ASSERT_EQ(r2.code, 0) << r2.out << r2.err;
+    purge(ct, r);
+    if (HasFatalFailure()) return;
     EXPECT_FALSE(exists(ct + "/.local"));
+}
+
+// A temporary folder that another user could lead elsewhere (their link at
+// its name, or their folder, in which they may swap names) is left alone,
+// and the purge says so: through it root would remove what lies wherever it
+// points. Root's own link is followed.
+TEST_F(Purge, ATemporaryFolderAnotherUserCanLeadElsewhereIsLeftAlone) {
+    const uid_t v = ulvtest::kOtherUid;
+    const std::string shared = box_.path("shared");
+    makeDir(shared, 0, 0, 01777);
+    // Root's data that the folder may lead to, laid out as the filter's.
+    auto rootdata = [&](const std::string& at) {
+        for (const char* d : {"", "/.local", "/.local/share", "/.local/share/ulv", "/.cache", "/.cache/ulv"})
+            makeDir(at + d, 0, 0, 0700);
+        makeFile(at + "/.local/share/ulv/phonebook.pb", 0, 0);
+        makeFile(at + "/.cache/ulv/cache.bin", 0, 0);
+    };
+    struct Case {
+        const char* what;
+        std::function<std::string(const std::string& base)> make;  // the TempDir
+        bool removed;
+    };
+    const Case cases[] = {
+        {"another user's link", [&](const std::string& base) {
+             rootdata(base);
+             makeLink(base, shared + "/theirs", v, v);
+             return shared + "/theirs";
+         }, false},
+        {"another user's folder", [&](const std::string& base) {
+             makeDir(shared + "/theirs", v, v, 01770);
+             rootdata(shared + "/theirs/tmp");
+             (void)base;
+             return shared + "/theirs/tmp";
+         }, false},
+        {"root's link", [&](const std::string& base) {
+             rootdata(base);
+             makeLink(base, shared + "/roots", 0, 0);
+             return shared + "/roots";
+         }, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string base = box_.path("data" + std::to_string(++n));
+        const std::string ct = c.make(base);
+        if (HasFatalFailure()) return;
+        char real[PATH_MAX];
+        ASSERT_NE(realpath(ct.c_str(), real), nullptr);
+        setuptest::run_result r;
+        purge(ct, r);
+        if (IsSkipped() || HasFatalFailure()) return;
+        EXPECT_EQ(exists(std::string(real) + "/.local/share/ulv/phonebook.pb"), !c.removed) << r.out;
+        EXPECT_EQ(exists(std::string(real) + "/.cache/ulv/cache.bin"), !c.removed) << r.out;
+        EXPECT_EQ(r.out.find("is reached through another user's link or folder") != std::string::npos, !c.removed)
+            << r.out;
+        std::filesystem::remove_all(shared + "/theirs");
+    }
+}
+
+// What the purge could not remove as its owner is named, not passed over
+// as done: another user's folder inside the filter's, or no setpriv.
+TEST_F(Purge, WhatCouldNotBeRemovedIsNamed) {
+    const uid_t v = ulvtest::kOtherUid;
+    struct Case {
+        const char* what;
+        bool theirs;
+        std::string before;
+    };
+    // A command folder with what the purge runs, but setpriv.
+    const std::string nosetpriv =
+        "mkdir /run/bin\n"
+        "for c in sh find readlink stat id sed tail rm rmdir grep; do ln -s \"$(command -v $c)\" /run/bin/$c; done\n"
+        "PATH=/run/bin; export PATH\n";
+    const Case cases[] = {{"another user's folder inside", true, ""}, {"no setpriv", false, nosetpriv}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string ct = cupsTemp("spool" + std::to_string(++n));
+        for (const char* d : {"/.cache", "/.cache/ulv", "/.cache/ulv/run-host"}) makeDir(ct + d, lpUid_, lpGid_, 0777);
+        makeFile(ct + "/.cache/ulv/run-host/lock", lpUid_, lpGid_);
+        if (c.theirs) {
+            makeDir(ct + "/.cache/ulv/run-host/theirs", v, v, 0755);
+            makeFile(ct + "/.cache/ulv/run-host/theirs/kept", v, v);
+        }
+        setuptest::run_result r;
+        purge(ct, r, c.before);
+        if (IsSkipped() || HasFatalFailure()) return;
+        EXPECT_NE(r.out.find("ulvfax: left, could not be removed as their owner: " + ct + "/.cache/ulv"),
+                  std::string::npos)
+            << r.out;
+        if (c.theirs) {
+            EXPECT_EQ(ulvtest::readFile(ct + "/.cache/ulv/run-host/theirs/kept"), "data");
+        }
+    }
 }
 
 // The helpers the maintainer scripts run as root log beside the package's
