@@ -627,6 +627,11 @@ TEST_F(FileTest, ARefusedAddOnAFullDiskLeavesTheBookAsItWas) {
                                      << after.size() << " after";
     }
     ASSERT_EQ(refused, 2) << "the disk never filled";
+    // A new book on the full disk is refused and leaves no file.
+    PhoneBookFile created;
+    EXPECT_EQ(created.Create(u16(path("small/New.fpb")), u"New"), 0);
+    EXPECT_EQ(created.lastError(), w32::ERROR_DISK_FULL);
+    EXPECT_EQ(::access(path("small/New.fpb").c_str(), F_OK), -1);
     ASSERT_EQ(::unlink(filler.c_str()), 0);
     PhoneBookFile again;
     ASSERT_EQ(again.Open(u16(file)), 1);
