@@ -554,7 +554,10 @@ std::int32_t PhoneBookPage::GatewayRecipientCallback(const RecipientRecord* reco
     std::uint32_t index = 0;
     if (page->reopenCurrent()) index = page->store_.Add(e);
     if (!index) {
-        page->gatewayRefused_ = page->store_.lastError();
+        // No book listed: nothing was tried, and the store's last error is an older one.
+        const bool listed = page->currentBook_ >= 0 && page->currentBook_ < static_cast<int>(page->books_.size());
+        const w32::DWORD error = listed ? page->store_.lastError() : w32::ERROR_FILE_NOT_FOUND;
+        page->gatewayRefused_ = error ? error : w32::ERROR_GEN_FAILURE;
         page->gatewayRefusedWho_ = trimmedText(fieldText(e.firstName) + u" " + fieldText(e.lastName));
         return 0;
     }
