@@ -237,13 +237,18 @@ bool othersMayReplaceAbove(int dir, const struct stat& folder) {
     return replaceable;
 }
 
-// Whether a folder on the way the folder's name is written (links followed
-// as the name is resolved) lets others replace what follows it there.
-bool othersMayReplaceOnTheWay(const std::string& folder) {
+// How the way a folder's name is written lies (links followed as the name
+// is resolved): the user's alone, with a folder that lets others replace
+// what follows it, or through a link another user made in such a folder,
+// which is never followed.
+enum class Way { own, othersMayReplace, othersLink };
+
+Way judgeWay(const std::string& folder) {
     std::string at = folder.front() == '/' ? "/" : ".";
     std::size_t pos = 0;
+    bool replaceable = false;
     for (int depth = 0; pos < folder.size(); ++depth) {
-        if (depth == kMaxFolderDepth) return true;
+        if (depth == kMaxFolderDepth) return Way::othersMayReplace;
         std::size_t end = folder.find('/', pos);
         if (end == std::string::npos) end = folder.size();
         const std::string part = folder.substr(pos, end - pos);
@@ -251,11 +256,20 @@ bool othersMayReplaceOnTheWay(const std::string& folder) {
         if (part.empty() || part == ".") continue;
         const std::string next = (at == "/" ? "/" : at + "/") + part;
         struct stat fs {}, es {};
-        if (::stat(at.c_str(), &fs) != 0 || ::lstat(next.c_str(), &es) != 0) return true;
-        if (othersMayReplace(fs, es)) return true;
+        if (::stat(at.c_str(), &fs) != 0 || ::lstat(next.c_str(), &es) != 0) return Way::othersMayReplace;
+        if (othersMayReplace(fs, es)) {
+            if (S_ISLNK(es.st_mode) && !usersOrRoots(es)) return Way::othersLink;
+            replaceable = true;
+        }
         at = next;
     }
-    return false;
+    return replaceable ? Way::othersMayReplace : Way::own;
+}
+
+// The folder part of a book's path ("." for a bare name, "/" for the root).
+std::string folderOf(const std::string& path) {
+    const std::size_t cut = path.rfind('/');
+    return cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
 }
 
 // The book a path names, as a descriptor without data access (O_PATH), or -1
@@ -268,7 +282,7 @@ bool othersMayReplaceOnTheWay(const std::string& folder) {
 // and shared receives it.
 int findBook(const std::string& path, const BookIdentity* listed, bool judged, bool& shared, w32::DWORD& error) {
     const std::size_t cut = path.rfind('/');
-    const std::string folder = cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
+    const std::string folder = folderOf(path);
     const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
     if (name.empty() || name == "." || name == "..") {
         error = w32::ERROR_ACCESS_DENIED;  // a folder
@@ -285,10 +299,17 @@ int findBook(const std::string& path, const BookIdentity* listed, bool judged, b
         ::close(dir);
         return -1;
     }
-    if (judged)
+    if (judged) {
         shared = shared || othersMayWrite(ds);
-    else
-        shared = othersMayWrite(ds) || othersMayReplaceAbove(dir, ds) || othersMayReplaceOnTheWay(folder);
+    } else {
+        const Way way = judgeWay(folder);
+        if (way == Way::othersLink) {
+            error = kUnsafeBookError;
+            ::close(dir);
+            return -1;
+        }
+        shared = othersMayWrite(ds) || othersMayReplaceAbove(dir, ds) || way == Way::othersMayReplace;
+    }
     const int fd = ::openat(dir, name.c_str(), O_PATH | O_CLOEXEC | (shared ? O_NOFOLLOW : 0));
     const int err = errno;
     ::close(dir);
@@ -443,7 +464,7 @@ constexpr int kNoUnnamedFile = -2;
 
 int PhoneBookFile::createWhole(const std::string& path, const PhoneBookHeader& header) {
     const std::size_t cut = path.rfind('/');
-    const std::string folder = cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
+    const std::string folder = folderOf(path);
     const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
     if (name.empty() || name == "." || name == "..") return kNoUnnamedFile;
     const int dir = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -480,6 +501,8 @@ int PhoneBookFile::createWhole(const std::string& path, const PhoneBookHeader& h
 int PhoneBookFile::Create(const std::u16string& path, std::u16string_view displayName) {
     if (path.empty()) return fail(w32::ERROR_INVALID_NAME);
     if (path.size() > kMaxPathChars) return fail(w32::ERROR_FILENAME_EXCED_RANGE);
+    // Never through a link another user made where others may change the way.
+    if (judgeWay(folderOf(w32::text::utf16ToUtf8(path))) == Way::othersLink) return fail(kUnsafeBookError);
     PhoneBookHeader header;
     encodeHeader(displayName, header.bytes);
     int book = createWhole(w32::text::utf16ToUtf8(path), header);

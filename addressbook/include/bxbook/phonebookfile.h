@@ -33,8 +33,9 @@
 // owns, or one below a folder that others may change (one another user
 // owns, or one others may write without the sticky bit, or with it when the
 // entry below is another user's), on the way its name is written and on the
-// way it really lies. In the user's own folders a link is followed as
-// before.
+// way it really lies. A link another user made on the way, in a folder that
+// lets others replace it, is never followed: the book is refused, and Create
+// makes none there. In the user's own folders a link is followed as before.
 //
 // Reading operations share the file with other readers; writing ones refuse
 // every other open and are refused while any other handle is open, also in
