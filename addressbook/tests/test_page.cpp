@@ -118,6 +118,17 @@ protected:
         ASSERT_EQ(f.Create(u16(folder + "/" + file), name), 1);
         for (const auto& e : entries) ASSERT_NE(f.Add(e), 0u);
     }
+    // A personal folder of its own holding an empty Default book and the
+    // Team book of Ann and Bob, Team remembered as the book chosen last.
+    void teamFolder(const std::string& name, std::string& team) {
+        folder = box.path(name);
+        w32::folders::makeDirs(folder);
+        bxtest::setString(w32::HKEY_CURRENT_USER, kPhoneBookKey, u"Personal", u16(folder));
+        book("Default.fpb", u"Default", {});
+        book("Team.fpb", u"Team", {entry("Ann", "Lee", "1"), entry("Bob", "Ng", "2")});
+        team = folder + "/Team.fpb";
+        w32::WritePrivateProfileStringW(u"Options", u"DefaultPhonebook", u"Team", u"bxclient.ini");
+    }
     static std::vector<std::string> column(const PhoneBookPage& p, int c, bool selectedOnly = false) {
         std::vector<std::string> out;
         for (const auto& r : p.rows())
@@ -623,13 +634,8 @@ TEST_F(PageTest, ABookEmptiedOrCutInsideAContactIsRefusedAndSaysSo) {
     int n = 0;
     for (std::uint64_t length : {std::uint64_t(0), bxbook::slotOffset(2) + 300}) {
         SCOPED_TRACE(length);
-        folder = box.path("books" + std::to_string(++n));
-        w32::folders::makeDirs(folder);
-        bxtest::setString(w32::HKEY_CURRENT_USER, kPhoneBookKey, u"Personal", u16(folder));
-        book("Default.fpb", u"Default", {});
-        book("Team.fpb", u"Team", {entry("Ann", "Lee", "1"), entry("Bob", "Ng", "2")});
-        const std::string team = folder + "/Team.fpb";
-        w32::WritePrivateProfileStringW(u"Options", u"DefaultPhonebook", u"Team", u"bxclient.ini");
+        std::string team;
+        teamFolder("books" + std::to_string(++n), team);
         ui.errors.clear();
         auto p = page();
         ASSERT_EQ(p->books()[p->currentBook()].name, u"Team");
@@ -715,14 +721,9 @@ TEST_F(PageTest, EveryCommandOnABookEmptiedOrCutSaysWhy) {
     };
     int n = 0;
     for (std::uint64_t length : {std::uint64_t(0), std::uint64_t(100), bxbook::slotOffset(2) + 300}) {
-        folder = box.path("cut" + std::to_string(++n));
-        w32::folders::makeDirs(folder);
-        bxtest::setString(w32::HKEY_CURRENT_USER, kPhoneBookKey, u"Personal", u16(folder));
-        book("Default.fpb", u"Default", {});
-        book("Team.fpb", u"Team", {entry("Ann", "Lee", "1"), entry("Bob", "Ng", "2")});
-        const std::string team = folder + "/Team.fpb";
-        w32::WritePrivateProfileStringW(u"Options", u"DefaultPhonebook", u"Team", u"bxclient.ini");
+        std::string team;
         for (const Road& road : roads) {
+            teamFolder("cut" + std::to_string(++n), team);
             SCOPED_TRACE(std::to_string(length) + " bytes, " + road.name);
             ui.errors.clear();
             auto p = page(true, &binder);
@@ -737,12 +738,6 @@ TEST_F(PageTest, EveryCommandOnABookEmptiedOrCutSaysWhy) {
             EXPECT_EQ(utf8(ui.errors[0].c_str()), said + reason);
             EXPECT_TRUE(ulvtest::readFile(team) == before) << "the refused book was changed";
             EXPECT_EQ(::access(exported.c_str(), F_OK), -1) << "an export of the refused book was written";
-            // The book as it stood, for the next road.
-            PhoneBookFile f;
-            ASSERT_EQ(::unlink(team.c_str()), 0);
-            ASSERT_EQ(f.Create(u16(team), u"Team"), 1);
-            ASSERT_EQ(f.Add(entry("Ann", "Lee", "1")), 1u);
-            ASSERT_EQ(f.Add(entry("Bob", "Ng", "2")), 2u);
         }
     }
     EXPECT_EQ(control.calls("cgwAddressBook").size(), 3u);
