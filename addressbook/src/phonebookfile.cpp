@@ -237,13 +237,18 @@ bool othersMayReplaceAbove(int dir, const struct stat& folder) {
     return replaceable;
 }
 
-// Whether a folder on the way the folder's name is written (links followed
-// as the name is resolved) lets others replace what follows it there.
-bool othersMayReplaceOnTheWay(const std::string& folder) {
+// How the way a folder's name is written lies (links followed as the name
+// is resolved): the user's alone, with a folder that lets others replace
+// what follows it, or through a link another user made in such a folder,
+// which is never followed.
+enum class Way { own, othersMayReplace, othersLink };
+
+Way judgeWay(const std::string& folder) {
     std::string at = folder.front() == '/' ? "/" : ".";
     std::size_t pos = 0;
+    bool replaceable = false;
     for (int depth = 0; pos < folder.size(); ++depth) {
-        if (depth == kMaxFolderDepth) return true;
+        if (depth == kMaxFolderDepth) return Way::othersMayReplace;
         std::size_t end = folder.find('/', pos);
         if (end == std::string::npos) end = folder.size();
         const std::string part = folder.substr(pos, end - pos);
@@ -251,11 +256,20 @@ bool othersMayReplaceOnTheWay(const std::string& folder) {
         if (part.empty() || part == ".") continue;
         const std::string next = (at == "/" ? "/" : at + "/") + part;
         struct stat fs {}, es {};
-        if (::stat(at.c_str(), &fs) != 0 || ::lstat(next.c_str(), &es) != 0) return true;
-        if (othersMayReplace(fs, es)) return true;
+        if (::stat(at.c_str(), &fs) != 0 || ::lstat(next.c_str(), &es) != 0) return Way::othersMayReplace;
+        if (othersMayReplace(fs, es)) {
+            if (S_ISLNK(es.st_mode) && !usersOrRoots(es)) return Way::othersLink;
+            replaceable = true;
+        }
         at = next;
     }
-    return false;
+    return replaceable ? Way::othersMayReplace : Way::own;
+}
+
+// The folder part of a book's path ("." for a bare name, "/" for the root).
+std::string folderOf(const std::string& path) {
+    const std::size_t cut = path.rfind('/');
+    return cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
 }
 
 // The book a path names, as a descriptor without data access (O_PATH), or -1
@@ -268,7 +282,7 @@ bool othersMayReplaceOnTheWay(const std::string& folder) {
 // and shared receives it.
 int findBook(const std::string& path, const BookIdentity* listed, bool judged, bool& shared, w32::DWORD& error) {
     const std::size_t cut = path.rfind('/');
-    const std::string folder = cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
+    const std::string folder = folderOf(path);
     const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
     if (name.empty() || name == "." || name == "..") {
         error = w32::ERROR_ACCESS_DENIED;  // a folder
@@ -285,10 +299,17 @@ int findBook(const std::string& path, const BookIdentity* listed, bool judged, b
         ::close(dir);
         return -1;
     }
-    if (judged)
+    if (judged) {
         shared = shared || othersMayWrite(ds);
-    else
-        shared = othersMayWrite(ds) || othersMayReplaceAbove(dir, ds) || othersMayReplaceOnTheWay(folder);
+    } else {
+        const Way way = judgeWay(folder);
+        if (way == Way::othersLink) {
+            error = kUnsafeBookError;
+            ::close(dir);
+            return -1;
+        }
+        shared = othersMayWrite(ds) || othersMayReplaceAbove(dir, ds) || way == Way::othersMayReplace;
+    }
     const int fd = ::openat(dir, name.c_str(), O_PATH | O_CLOEXEC | (shared ? O_NOFOLLOW : 0));
     const int err = errno;
     ::close(dir);
@@ -431,22 +452,75 @@ int PhoneBookFile::Open(const std::u16string& path, const BookIdentity* listed) 
     return 1;
 }
 
+// The new book at path with its header, given its name only once it is
+// whole: the header is written into an unnamed file of the folder, which is
+// then linked in under the name, never over a name that exists. A program
+// killed on the way leaves no book without a header, and no one opens the
+// book before it has one. The new book (O_PATH), or -1 with error set, or
+// kNoUnnamedFile when the folder makes no unnamed file (error then unset).
+namespace {
+constexpr int kNoUnnamedFile = -2;
+}
+
+int PhoneBookFile::createWhole(const std::string& path, const PhoneBookHeader& header) {
+    const std::size_t cut = path.rfind('/');
+    const std::string folder = folderOf(path);
+    const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+    if (name.empty() || name == "." || name == "..") return kNoUnnamedFile;
+    const int dir = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return kNoUnnamedFile;  // the named road tells why
+    const int fd = ::openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        ::close(dir);
+        return kNoUnnamedFile;
+    }
+    std::size_t done = 0;
+    int err = 0;
+    while (done < kHeaderSize) {
+        const ssize_t n = ::pwrite(fd, header.bytes + done, kHeaderSize - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            err = n < 0 ? errno : 0;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+        bytesWritten_ += static_cast<std::uint64_t>(n);
+    }
+    int book = -1;
+    if (done != kHeaderSize)
+        fail(err ? w32::ErrorFromErrno(err) : w32::ERROR_HANDLE_DISK_FULL);
+    else if (::linkat(AT_FDCWD, descriptorPath(fd).c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) != 0)
+        fail(errno == EEXIST ? w32::ERROR_FILE_EXISTS : bookPathError(errno, w32::ERROR_PATH_NOT_FOUND));
+    else if ((book = ::open(descriptorPath(fd).c_str(), O_PATH | O_CLOEXEC)) < 0)
+        fail(w32::ErrorFromErrno(errno));
+    ::close(fd);
+    ::close(dir);
+    return book;
+}
+
 int PhoneBookFile::Create(const std::u16string& path, std::u16string_view displayName) {
     if (path.empty()) return fail(w32::ERROR_INVALID_NAME);
     if (path.size() > kMaxPathChars) return fail(w32::ERROR_FILENAME_EXCED_RANGE);
-    w32::HANDLE h = openBook(path, true, w32::CREATE_NEW, 0);
-    if (h == w32::INVALID_HANDLE_VALUE) return fail(w32::GetLastError());
+    // Never through a link another user made where others may change the way.
+    if (judgeWay(folderOf(w32::text::utf16ToUtf8(path))) == Way::othersLink) return fail(kUnsafeBookError);
     PhoneBookHeader header;
     encodeHeader(displayName, header.bytes);
-    bool ok = writeAt(h, 0, header.bytes, kHeaderSize);
-    // The new file itself, not whatever may take its name later.
-    const int book = ok ? ::open(descriptorPath(w32::files::object(h)->fd()).c_str(), O_PATH | O_CLOEXEC) : -1;
-    if (ok && book < 0) ok = fail(w32::ErrorFromErrno(errno));
-    w32::CloseHandle(h);
-    if (!ok) {
-        w32::DWORD error = lastError_;
-        w32::DeleteFileW(path.c_str());
-        return fail(error);
+    int book = createWhole(w32::text::utf16ToUtf8(path), header);
+    if (book == -1) return 0;
+    if (book == kNoUnnamedFile) {
+        // Created under its name, then written; a failed write removes it.
+        w32::HANDLE h = openBook(path, true, w32::CREATE_NEW, 0);
+        if (h == w32::INVALID_HANDLE_VALUE) return fail(w32::GetLastError());
+        bool ok = writeAt(h, 0, header.bytes, kHeaderSize);
+        // The new file itself, not whatever may take its name later.
+        book = ok ? ::open(descriptorPath(w32::files::object(h)->fd()).c_str(), O_PATH | O_CLOEXEC) : -1;
+        if (ok && book < 0) ok = fail(w32::ErrorFromErrno(errno));
+        w32::CloseHandle(h);
+        if (!ok) {
+            w32::DWORD error = lastError_;
+            w32::DeleteFileW(path.c_str());
+            return fail(error);
+        }
     }
     // How its folder is judged, as an Open would.
     bool shared = false;

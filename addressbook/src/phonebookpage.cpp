@@ -439,7 +439,7 @@ void PhoneBookPage::OnDeleteEntries() {
 
 void PhoneBookPage::OnSetGroup() {
     if (selectedCount() == 0) return;
-    if (!reopenCurrent()) return;
+    if (!reopenCurrent()) return reportStore(ids::kErrorOpenBook, books_.empty() ? u"" : books_[currentBook_].path);
     GroupChooser chooser;
     if (!chooser.build(store_, text(ids::kAllContacts))) return reportStore(ids::kErrorOpenBook, books_[currentBook_].path);
     std::u16string group;
@@ -511,7 +511,7 @@ void PhoneBookPage::OnImport() {
 }
 
 void PhoneBookPage::OnExport() {
-    if (!reopenCurrent()) return;
+    if (!reopenCurrent()) return reportStore(ids::kErrorOpenBook, books_.empty() ? u"" : books_[currentBook_].path);
     auto file = ui_.exportFileName();
     if (!file) return;
     ContactListResult result;
@@ -523,10 +523,17 @@ void PhoneBookPage::OnExport() {
 
 void PhoneBookPage::OnGatewayAddressBook(w32::HWND sheet) {
     if (readOnly_ || !gatewayBook_ || !gatewayBook_->loaded()) return;
+    gatewayRefused_ = 0;
+    gatewayRefusedWho_.clear();
     const std::optional<std::int32_t> result = gatewayBook_->show(sheet, this, &PhoneBookPage::GatewayRecipientCallback);
     notify();
-    // A failed address book must not look like one where nothing was chosen.
-    if (result && *result != CGW_OK && *result != CGW_E_ABORTED) {
+    if (gatewayRefused_) {
+        // The book refused a contact, and the rest were not asked for.
+        std::u16string pattern = text(ids::kErrorAddContact);
+        ui_.showError(
+            w32::fmt::format(pattern.c_str(), gatewayRefusedWho_.c_str(), systemMessage(gatewayRefused_).c_str()));
+    } else if (result && *result != CGW_OK && *result != CGW_E_ABORTED) {
+        // A failed address book must not look like one where nothing was chosen.
         std::u16string pattern = text(ids::kErrorGatewayBook);
         ui_.showError(w32::fmt::format(pattern.c_str(), static_cast<int>(*result)));
     }
@@ -544,9 +551,17 @@ std::int32_t PhoneBookPage::GatewayRecipientCallback(const RecipientRecord* reco
     setAnsi(e.email, cgw::fieldText(record->email), 63);
     setAnsi(e.faxNumber, cgw::fieldText(record->faxNumber), 63);
     setAnsi(e.voiceNumber, cgw::fieldText(record->voiceNumber), 63);
-    if (page->reopenCurrent()) {
-        if (std::uint32_t index = page->store_.Add(e)) page->appendRow(index, e);
+    std::uint32_t index = 0;
+    if (page->reopenCurrent()) index = page->store_.Add(e);
+    if (!index) {
+        // No book listed: nothing was tried, and the store's last error is an older one.
+        const bool listed = page->currentBook_ >= 0 && page->currentBook_ < static_cast<int>(page->books_.size());
+        const w32::DWORD error = listed ? page->store_.lastError() : w32::ERROR_FILE_NOT_FOUND;
+        page->gatewayRefused_ = error ? error : w32::ERROR_GEN_FAILURE;
+        page->gatewayRefusedWho_ = trimmedText(fieldText(e.firstName) + u" " + fieldText(e.lastName));
+        return 0;
     }
+    page->appendRow(index, e);
     return 1;
 }
 

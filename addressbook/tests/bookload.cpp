@@ -3,9 +3,14 @@
 //   bxbook_bookload read <book> <n>    lists the book until it holds n updated
 //                                      contacts (at most 60 s)
 //   bxbook_bookload import <book> <list>  imports the contact list file
+//   bxbook_bookload create <book> <bytes>  creates the book with files limited
+//                                          to that size (beyond it the
+//                                          program is killed, SIGXFSZ)
 // Every listed contact must be whole (first, last, fax and company agree);
 // the exit code is 0, 1 for a torn or wrong contact, 2 for a refused
 // operation, 3 for running out of time.
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +30,13 @@ int main(int argc, char** argv) {
     const std::u16string path = w32::text::utf8ToUtf16(argv[2]);
     const int n = std::atoi(argv[3]);
     bxbook::PhoneBookFile book;
+    if (mode == "create") {
+        struct rlimit limit {};
+        if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+        limit.rlim_cur = static_cast<rlim_t>(n);
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+        return book.Create(path, u"Created") ? 0 : 2;
+    }
     if (!book.Open(path)) return 2;
     if (mode == "import") {
         bxbook::ContactListResult result;

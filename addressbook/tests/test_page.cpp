@@ -118,6 +118,17 @@ protected:
         ASSERT_EQ(f.Create(u16(folder + "/" + file), name), 1);
         for (const auto& e : entries) ASSERT_NE(f.Add(e), 0u);
     }
+    // A personal folder of its own holding an empty Default book and the
+    // Team book of Ann and Bob, Team remembered as the book chosen last.
+    void teamFolder(const std::string& name, std::string& team) {
+        folder = box.path(name);
+        w32::folders::makeDirs(folder);
+        bxtest::setString(w32::HKEY_CURRENT_USER, kPhoneBookKey, u"Personal", u16(folder));
+        book("Default.fpb", u"Default", {});
+        book("Team.fpb", u"Team", {entry("Ann", "Lee", "1"), entry("Bob", "Ng", "2")});
+        team = folder + "/Team.fpb";
+        w32::WritePrivateProfileStringW(u"Options", u"DefaultPhonebook", u"Team", u"bxclient.ini");
+    }
     static std::vector<std::string> column(const PhoneBookPage& p, int c, bool selectedOnly = false) {
         std::vector<std::string> out;
         for (const auto& r : p.rows())
@@ -431,15 +442,18 @@ TEST_F(PageTest, StaleEditAndDeleteAreRefusedAndReported) {
 }
 
 // The team's folder shared with another user (uid 65534): sticky and open to
-// all, that user's own (0755), or the user's (0755) in a folder all may
-// write, which that user can put another folder in the place of.
-enum class TeamFolder { sticky, othersOwn, inOpenFolder };
+// all, that user's own (0755), that one reached through a link of the
+// user's, or the user's (0755) in a folder all may write, or its group (one
+// the user is not in), which that user can put another folder in the place
+// of.
+enum class TeamFolder { sticky, othersOwn, othersThroughOwnLink, inOpenFolder, inGroupsFolder };
 class SharedBookPageTest : public PageTest, public ::testing::WithParamInterface<TeamFolder> {};
 
 // The page lists the team's book in a folder shared with another user, who
 // then puts a link to the user's private book under its name: the add, the
-// import and the delete meant for the team are refused and shown, the
-// private book is never touched, the team's list never shows the private
+// import, the delete and the contacts of the gateway's address book meant
+// for the team are refused and shown, OK hands nothing over, the private
+// book is never touched, the team's list never shows the private
 // contacts, and the name is refused when the books are listed anew.
 TEST_P(SharedBookPageTest, ALinkPlantedOverASharedBookLeadsNothingIntoThePrivateBook) {
     if (ulvtest::asOtherUser([] { return 0; }) != 0) GTEST_SKIP() << "needs root to act as another user";
@@ -453,9 +467,19 @@ TEST_P(SharedBookPageTest, ALinkPlantedOverASharedBookLeadsNothingIntoThePrivate
     ASSERT_EQ(::mkdir(shared.c_str(), 0755), 0);
     switch (GetParam()) {
         case TeamFolder::sticky: ASSERT_EQ(::chmod(shared.c_str(), 01777), 0); break;
-        case TeamFolder::othersOwn: ASSERT_EQ(::chown(shared.c_str(), ulvtest::kOtherUid, ulvtest::kOtherUid), 0); break;
+        case TeamFolder::othersOwn:
+        case TeamFolder::othersThroughOwnLink:
+            ASSERT_EQ(::chown(shared.c_str(), ulvtest::kOtherUid, ulvtest::kOtherUid), 0);
+            break;
         case TeamFolder::inOpenFolder: ASSERT_EQ(::chmod(above.c_str(), 0777), 0); break;
+        case TeamFolder::inGroupsFolder:
+            ASSERT_EQ(::chown(above.c_str(), 0, ulvtest::kOtherUid), 0);
+            ASSERT_EQ(::chmod(above.c_str(), 0775), 0);
+            break;
     }
+    const bool throughLink = GetParam() == TeamFolder::othersThroughOwnLink;
+    const std::string global = throughLink ? box.path("teamlink") : shared, listedTeam = global + "/Team.fpb";
+    if (throughLink) ASSERT_EQ(::symlink(shared.c_str(), global.c_str()), 0);
     {
         PhoneBookFile f;
         ASSERT_EQ(f.Create(u16(team), u"Team"), 1);
@@ -463,16 +487,20 @@ TEST_P(SharedBookPageTest, ALinkPlantedOverASharedBookLeadsNothingIntoThePrivate
         ASSERT_EQ(f.Add(entry("Tom", "Team", "2")), 2u);
     }
     ASSERT_EQ(::chown(team.c_str(), ulvtest::kOtherUid, ulvtest::kOtherUid), 0);
-    bxtest::setString(w32::HKEY_CURRENT_USER, kPhoneBookKey, u"Global", u16(shared));
+    bxtest::setString(w32::HKEY_CURRENT_USER, kPhoneBookKey, u"Global", u16(global));
     w32::WritePrivateProfileStringW(u"Options", u"DefaultPhonebook", u"Team", u"bxclient.ini");
-    auto p = page();
+    testgw::Control control(box);
+    control.configure({"caps=5", "contact=Gil|Gray|Acme|Ops|0123|g@x.org|555"});
+    GatewayBinder binder;
+    ASSERT_EQ(binder.Load(u16(testgw::path()).c_str()), 1);
+    auto p = page(true, &binder);
     ASSERT_EQ(p->books().size(), 2u);
     ASSERT_EQ(p->books()[p->currentBook()].name, u"Team");
     EXPECT_EQ(column(*p, 1), (std::vector<std::string>{"Lee", "Team"}));
     ASSERT_TRUE(ui.errors.empty());
     const std::string privateBytes = ulvtest::readFile(personal);
     ASSERT_EQ(ulvtest::asOtherUser([&] {
-        if (GetParam() == TeamFolder::inOpenFolder) {
+        if (GetParam() == TeamFolder::inOpenFolder || GetParam() == TeamFolder::inGroupsFolder) {
             if (::rename(shared.c_str(), (above + "/shared.old").c_str()) != 0 || ::mkdir(shared.c_str(), 0755) != 0)
                 return 1;
         } else if (::rename(team.c_str(), (shared + "/Team.old").c_str()) != 0) {
@@ -494,15 +522,20 @@ TEST_P(SharedBookPageTest, ALinkPlantedOverASharedBookLeadsNothingIntoThePrivate
     p->setSelected(0, true);  // Ann
     ui.answers = {true};
     p->OnDeleteEntries();
+    p->OnGatewayAddressBook();
+    p->setSelected(0, true);  // handed over on OK: nothing of the private book
+    p->OnOK();
+    EXPECT_TRUE(p->recipients().empty());
     p->OnPhoneBookChanged(p->currentBook());
     const std::string refused = "in a folder other users may write, it is a link, not a plain file, or not the book "
                                 "that was listed, so it is not used.";
     EXPECT_TRUE(ulvtest::readFile(personal) == privateBytes) << "the private book was changed";
-    ASSERT_EQ(ui.errors.size(), 4u);
+    ASSERT_EQ(ui.errors.size(), 5u);
     EXPECT_EQ(utf8(ui.errors[0].c_str()), "The contact Nat could not be added to the phone book: " + refused);
-    EXPECT_EQ(utf8(ui.errors[1].c_str()), "The phone book " + team + " could not be read: " + refused);
+    EXPECT_EQ(utf8(ui.errors[1].c_str()), "The phone book " + listedTeam + " could not be read: " + refused);
     EXPECT_EQ(utf8(ui.errors[2].c_str()), "The contact Team could not be changed: " + refused);
-    EXPECT_EQ(utf8(ui.errors[3].c_str()), "The phone book " + team + " could not be read: " + refused);
+    EXPECT_EQ(utf8(ui.errors[3].c_str()), "The contact Gil Gray could not be added to the phone book: " + refused);
+    EXPECT_EQ(utf8(ui.errors[4].c_str()), "The phone book " + listedTeam + " could not be read: " + refused);
     EXPECT_EQ(column(*p, 1), (std::vector<std::string>{"Lee", "Team"}));
 
     ui.errors.clear();
@@ -510,15 +543,19 @@ TEST_P(SharedBookPageTest, ALinkPlantedOverASharedBookLeadsNothingIntoThePrivate
     ASSERT_EQ(q->books().size(), 1u);
     EXPECT_EQ(q->books()[0].name, u"Personal");
     ASSERT_EQ(ui.errors.size(), 1u);
-    EXPECT_EQ(utf8(ui.errors[0].c_str()), "The phone book " + team + " could not be read: " + refused);
+    EXPECT_EQ(utf8(ui.errors[0].c_str()), "The phone book " + listedTeam + " could not be read: " + refused);
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, SharedBookPageTest,
-                         ::testing::Values(TeamFolder::sticky, TeamFolder::othersOwn, TeamFolder::inOpenFolder),
+                         ::testing::Values(TeamFolder::sticky, TeamFolder::othersOwn,
+                                           TeamFolder::othersThroughOwnLink, TeamFolder::inOpenFolder,
+                                           TeamFolder::inGroupsFolder),
                          [](const ::testing::TestParamInfo<TeamFolder>& info) {
                              switch (info.param) {
                                  case TeamFolder::sticky: return "Sticky";
                                  case TeamFolder::othersOwn: return "AnotherUsers";
+                                 case TeamFolder::othersThroughOwnLink: return "AnotherUsersThroughOwnLink";
+                                 case TeamFolder::inGroupsFolder: return "InAFolderAGroupMayWrite";
                                  default: return "InAFolderAllMayWrite";
                              }
                          });
@@ -597,13 +634,8 @@ TEST_F(PageTest, ABookEmptiedOrCutInsideAContactIsRefusedAndSaysSo) {
     int n = 0;
     for (std::uint64_t length : {std::uint64_t(0), bxbook::slotOffset(2) + 300}) {
         SCOPED_TRACE(length);
-        folder = box.path("books" + std::to_string(++n));
-        w32::folders::makeDirs(folder);
-        bxtest::setString(w32::HKEY_CURRENT_USER, kPhoneBookKey, u"Personal", u16(folder));
-        book("Default.fpb", u"Default", {});
-        book("Team.fpb", u"Team", {entry("Ann", "Lee", "1"), entry("Bob", "Ng", "2")});
-        const std::string team = folder + "/Team.fpb";
-        w32::WritePrivateProfileStringW(u"Options", u"DefaultPhonebook", u"Team", u"bxclient.ini");
+        std::string team;
+        teamFolder("books" + std::to_string(++n), team);
         ui.errors.clear();
         auto p = page();
         ASSERT_EQ(p->books()[p->currentBook()].name, u"Team");
@@ -625,6 +657,127 @@ TEST_F(PageTest, ABookEmptiedOrCutInsideAContactIsRefusedAndSaysSo) {
         ASSERT_EQ(ui.errors.size(), 1u);
         EXPECT_EQ(utf8(ui.errors[0].c_str()), "The phone book " + team + " could not be read: " + reason);
     }
+}
+
+// The same book met by every other command of the page after the listing:
+// each is refused with the page's reason, once, and leaves the book's bytes
+// (the gateway's address book is not asked for more contacts once the book
+// refused one).
+TEST_F(PageTest, EveryCommandOnABookEmptiedOrCutSaysWhy) {
+    const std::string reason =
+        "the file is not a whole phone book (its header is missing or damaged, or it ends inside a contact).";
+    testgw::Control control(box);
+    control.configure({"caps=5", "contact=Gil|Gray|Acme|Ops|0123|g@x.org|555", "contact=Hal|Hill||||77|"});
+    GatewayBinder binder;
+    ASSERT_EQ(binder.Load(u16(testgw::path()).c_str()), 1);
+    const std::string exported = box.path("out.txt");
+    ASSERT_TRUE(ulvtest::writeFile(box.path("in.txt"), "Cy,Oh,,,,3,\r\n"));
+    struct Road {
+        const char* name;
+        std::function<void(PhoneBookPage&)> run;
+        std::string said;  // the message before the reason; %s the book's path
+    };
+    const std::vector<Road> roads = {
+        {"add",
+         [&](PhoneBookPage& p) {
+             ui.edits = {[](bxbook::EditContactForm& f) {
+                 f.firstName = u"Nat";
+                 f.faxNumber = u"5";
+                 return true;
+             }};
+             p.OnNewContact();
+         },
+         "The contact Nat could not be added to the phone book: "},
+        {"import",
+         [&](PhoneBookPage& p) {
+             ui.importName = u16(box.path("in.txt"));
+             p.OnImport();
+         },
+         "The phone book %s could not be read: "},
+        {"delete",
+         [&](PhoneBookPage& p) {
+             p.setSelected(0, true);
+             ui.answers = {true};
+             p.OnDeleteEntries();
+         },
+         "The contact Team could not be changed: "},
+        {"set group",
+         [&](PhoneBookPage& p) {
+             p.setSelected(0, true);
+             ui.groups = {{true, u"Sales"}};
+             p.OnSetGroup();
+         },
+         "The phone book %s could not be read: "},
+        {"export",
+         [&](PhoneBookPage& p) {
+             ui.exportName = u16(exported);
+             p.OnExport();
+         },
+         "The phone book %s could not be read: "},
+        {"gateway's address book", [&](PhoneBookPage& p) { p.OnGatewayAddressBook(); },
+         "The contact Gil Gray could not be added to the phone book: "},
+        {"open", [&](PhoneBookPage& p) { p.OnPhoneBookChanged(p.currentBook()); },
+         "The phone book %s could not be read: "},
+    };
+    int n = 0;
+    for (std::uint64_t length : {std::uint64_t(0), std::uint64_t(100), bxbook::slotOffset(2) + 300}) {
+        std::string team;
+        for (const Road& road : roads) {
+            teamFolder("cut" + std::to_string(++n), team);
+            SCOPED_TRACE(std::to_string(length) + " bytes, " + road.name);
+            ui.errors.clear();
+            auto p = page(true, &binder);
+            ASSERT_EQ(p->books()[p->currentBook()].name, u"Team");
+            ASSERT_EQ(p->rows().size(), 2u);
+            ASSERT_EQ(::truncate(team.c_str(), static_cast<off_t>(length)), 0);
+            const std::string before = ulvtest::readFile(team);
+            road.run(*p);
+            std::string said = road.said;
+            if (const auto at = said.find("%s"); at != std::string::npos) said.replace(at, 2, team);
+            ASSERT_EQ(ui.errors.size(), 1u);
+            EXPECT_EQ(utf8(ui.errors[0].c_str()), said + reason);
+            EXPECT_TRUE(ulvtest::readFile(team) == before) << "the refused book was changed";
+            EXPECT_EQ(::access(exported.c_str(), F_OK), -1) << "an export of the refused book was written";
+        }
+    }
+    EXPECT_EQ(control.calls("cgwAddressBook").size(), 3u);
+}
+
+// Listing a folder that holds, beside a book, names ending in .fpb that are
+// no book: a pipe (no writer will ever come), a folder, a link to a pipe, a
+// link that leads to itself, a file of noise, an empty file, and a large
+// sparse file with a book's header (a book). The listing ends, shows the book, and
+// tells the files that are not whole books with the page's reason.
+TEST_F(PageTest, ListingAFolderOfJunkNamedLikeBooksEndsAndShowsTheBook) {
+    book("Good.fpb", u"Good", {entry("Ann", "Lee", "1")});
+    ASSERT_EQ(::mkfifo((folder + "/pipe.fpb").c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir((folder + "/folder.fpb").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink((folder + "/pipe.fpb").c_str(), (folder + "/topipe.fpb").c_str()), 0);
+    ASSERT_EQ(::symlink((folder + "/loop.fpb").c_str(), (folder + "/loop.fpb").c_str()), 0);
+    ASSERT_TRUE(ulvtest::writeFile(folder + "/noise.fpb", std::string(5000, '\xa5')));
+    ASSERT_TRUE(ulvtest::writeFile(folder + "/empty.fpb", ""));
+    {
+        std::uint8_t header[bxbook::kHeaderSize];
+        bxbook::encodeHeader(u"Sparse", header);
+        ASSERT_TRUE(ulvtest::writeFile(folder + "/sparse.fpb", std::string(reinterpret_cast<char*>(header), sizeof header)));
+        // Six million slots, none of them stored.
+        ASSERT_EQ(::truncate((folder + "/sparse.fpb").c_str(), static_cast<off_t>(bxbook::slotOffset(6000001))), 0);
+    }
+    w32::WritePrivateProfileStringW(u"Options", u"DefaultPhonebook", u"Good", u"bxclient.ini");
+    auto p = page();
+    std::vector<std::string> names;
+    for (const auto& b : p->books()) names.push_back(utf8(b.name.c_str()));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Good", "Sparse"}));
+    EXPECT_EQ(column(*p, 0), (std::vector<std::string>{"Ann"}));
+    std::vector<std::string> errors;
+    for (const auto& e : ui.errors) errors.push_back(utf8(e.c_str()));
+    std::sort(errors.begin(), errors.end());
+    const std::string reason =
+        " could not be read: the file is not a whole phone book (its header is missing or damaged, or it ends "
+        "inside a contact).";
+    EXPECT_EQ(errors, (std::vector<std::string>{"The phone book " + folder + "/empty.fpb" + reason,
+                                                "The phone book " + folder + "/noise.fpb" + reason}));
 }
 
 TEST_F(PageTest, EditFormRules) {

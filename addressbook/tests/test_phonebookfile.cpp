@@ -516,12 +516,10 @@ TEST_F(FileTest, ABookInAFolderAnotherUserMayChangeButNotWriteIsRefusedOnceItsNa
         const char* what;
         bool othersOwn;  // else the user's folder 0755 in a folder all may write
         Swap swap;
-        bool refusedWhenNew;  // by a fresh open that has no listing to compare
     } cases[] = {
-        {"a folder another user owns, 0755: the book swapped for a link", true, Swap::bookForLink, true},
-        {"under a folder all may write: the folder swapped for one with a link", false, Swap::folderForOne, true},
-        {"under a folder all may write: the folder swapped for a link to the private one", false, Swap::folderForLink,
-         false},
+        {"a folder another user owns, 0755: the book swapped for a link", true, Swap::bookForLink},
+        {"under a folder all may write: the folder swapped for one with a link", false, Swap::folderForOne},
+        {"under a folder all may write: the folder swapped for a link to the private one", false, Swap::folderForLink},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -568,11 +566,16 @@ TEST_F(FileTest, ABookInAFolderAnotherUserMayChangeButNotWriteIsRefusedOnceItsNa
         EXPECT_EQ(book.Open(u16(team), &listed), 0);
         EXPECT_EQ(book.lastError(), bxbook::kUnsafeBookError);
         EXPECT_EQ(book.identity(), listed);
-        if (c.refusedWhenNew) {
-            PhoneBookFile fresh;
-            EXPECT_EQ(fresh.Open(u16(team)), 0);
+        // Nor by a fresh open that has no listing to compare (the other
+        // user's link is not followed), and no new book goes that way.
+        PhoneBookFile fresh;
+        EXPECT_EQ(fresh.Open(u16(team)), 0);
+        EXPECT_EQ(fresh.lastError(), bxbook::kUnsafeBookError);
+        if (c.swap == Swap::folderForLink) {
+            EXPECT_EQ(fresh.Create(u16(shared + "/New.fpb"), u"New"), 0);
             EXPECT_EQ(fresh.lastError(), bxbook::kUnsafeBookError);
         }
+        EXPECT_EQ(::access((mine + "/New.fpb").c_str(), F_OK), -1) << "a book was made in the private folder";
         EXPECT_TRUE(ulvtest::readFile(personal) == privateBytes) << "the private book was changed";
     }
     // The user's own folder below a sticky folder all may write (as /tmp) is
@@ -627,6 +630,11 @@ TEST_F(FileTest, ARefusedAddOnAFullDiskLeavesTheBookAsItWas) {
                                      << after.size() << " after";
     }
     ASSERT_EQ(refused, 2) << "the disk never filled";
+    // A new book on the full disk is refused and leaves no file.
+    PhoneBookFile created;
+    EXPECT_EQ(created.Create(u16(path("small/New.fpb")), u"New"), 0);
+    EXPECT_EQ(created.lastError(), w32::ERROR_DISK_FULL);
+    EXPECT_EQ(::access(path("small/New.fpb").c_str(), F_OK), -1);
     ASSERT_EQ(::unlink(filler.c_str()), 0);
     PhoneBookFile again;
     ASSERT_EQ(again.Open(u16(file)), 1);

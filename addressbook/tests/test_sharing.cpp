@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <set>
 
 #include "bxbook/phonebookfile.h"
 #include "bxbook/storedtext.h"
@@ -124,5 +125,82 @@ TEST(Sharing, AnImportKilledMidwayLeavesOnlyWholeContacts) {
         const std::uint32_t next = book.Add(bxtest::entry("Next", "One", "1"));
         EXPECT_EQ(next, contacts + 1);
         EXPECT_EQ(size(path), bxbook::slotOffset(next) + bxbook::kSlotSize);
+    }
+}
+
+// A book whose creation is killed at the write of its header (the creator's
+// files limited to 0 bytes): no file without a header is left under the
+// book's name to be refused at every listing and to keep a new book from
+// being made there.
+TEST(Sharing, ABookCreationKilledAtItsHeaderLeavesNoBook) {
+    ulvtest::Sandbox box;
+    const std::string path = box.path("Default.fpb");
+    const pid_t creator = bxtest::spawn({ulvtest::helperProgram("bxbook_bookload"), "create", path, "0"});
+    ASSERT_GT(creator, 0);
+    EXPECT_EQ(bxtest::waitFor(creator, ulvtest::kStartWaitMs), -1) << "the creator was not stopped by its limit";
+    struct stat st {};
+    EXPECT_NE(::lstat(path.c_str(), &st), 0) << "a file of " << st.st_size << " bytes was left";
+    bxbook::PhoneBookFile book;
+    ASSERT_EQ(book.Create(bxtest::u16(path), u"Default"), 1) << book.lastError();
+    EXPECT_EQ(ulvtest::readFile(path).size(), bxbook::kHeaderSize);
+}
+
+// Two imports into one book at once, one of them killed (SIGKILL) while
+// both add: the other one's contacts are all there, every contact is whole
+// and listed once, and the book takes a further add at its end.
+TEST(Sharing, TwoImportsAtOnceOneKilled) {
+    ulvtest::Sandbox box;
+    auto listOf = [&](const std::string& name, int from, int count) {
+        std::string text;
+        for (int k = from; k < from + count; ++k) {
+            const std::string n = std::to_string(k);
+            text += "N" + n + ",L" + n + ",C" + n + ",,," + n + ",\r\n";
+        }
+        EXPECT_TRUE(ulvtest::writeFile(box.path(name), text));
+        return box.path(name);
+    };
+    const std::string killedList = listOf("killed.txt", 1, 20000), keptList = listOf("kept.txt", 100000, 2000);
+    const std::string helper = ulvtest::helperProgram("bxbook_bookload");
+    for (std::uint32_t killAt : {40u, 400u}) {
+        SCOPED_TRACE(killAt);
+        const std::string path = box.path("book" + std::to_string(killAt) + ".fpb");
+        {
+            bxbook::PhoneBookFile book;
+            ASSERT_EQ(book.Create(bxtest::u16(path), u"Import"), 1);
+        }
+        const pid_t killed = bxtest::spawn({helper, "import", path, killedList});
+        const pid_t kept = bxtest::spawn({helper, "import", path, keptList});
+        ASSERT_GT(killed, 0);
+        ASSERT_GT(kept, 0);
+        struct stat st {};
+        const auto until = std::chrono::steady_clock::now() + ulvtest::kStartWait;
+        while ((::stat(path.c_str(), &st) != 0 || static_cast<std::uint64_t>(st.st_size) < bxbook::slotOffset(killAt)) &&
+               ulvtest::running(killed) && std::chrono::steady_clock::now() < until)
+            sched_yield();
+        EXPECT_TRUE(ulvtest::running(killed)) << "the import ended before it was killed";
+        ::kill(killed, SIGKILL);
+        EXPECT_EQ(bxtest::waitFor(killed, ulvtest::kStartWaitMs), -1);
+        ASSERT_EQ(bxtest::waitFor(kept, 90000), 0) << "the other import was refused";
+
+        bxbook::PhoneBookFile book;
+        ASSERT_EQ(book.Open(bxtest::u16(path)), 1);
+        std::set<int> seen;
+        std::string wrong;
+        std::uint32_t last = 0;
+        ASSERT_TRUE(book.List([&](std::uint32_t index, const bxbook::PhoneBookEntry& e) {
+            const std::string n = e.faxNumber;
+            const std::string got = bxtest::utf8(e.firstName) + "," + bxtest::utf8(e.lastName) + "," +
+                                    bxtest::utf8(e.company);
+            if (n.empty() || got != "N" + n + ",L" + n + ",C" + n || !seen.insert(std::stoi(n)).second)
+                wrong += " slot " + std::to_string(index) + ": '" + got + "," + n + "'";
+            last = index;
+        }));
+        EXPECT_EQ(wrong, "");
+        int keptFound = 0;
+        for (int k : seen) keptFound += k >= 100000;
+        EXPECT_EQ(keptFound, 2000);
+        const std::uint32_t next = book.Add(bxtest::entry("Next", "One", "1"));
+        EXPECT_EQ(next, last + 1);
+        EXPECT_EQ(ulvtest::readFile(path).size(), bxbook::slotOffset(next) + bxbook::kSlotSize);
     }
 }

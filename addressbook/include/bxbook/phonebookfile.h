@@ -33,8 +33,9 @@
 // owns, or one below a folder that others may change (one another user
 // owns, or one others may write without the sticky bit, or with it when the
 // entry below is another user's), on the way its name is written and on the
-// way it really lies. In the user's own folders a link is followed as
-// before.
+// way it really lies. A link another user made on the way, in a folder that
+// lets others replace it, is never followed: the book is refused, and Create
+// makes none there. In the user's own folders a link is followed as before.
 //
 // Reading operations share the file with other readers; writing ones refuse
 // every other open and are refused while any other handle is open, also in
@@ -147,7 +148,9 @@ public:
     int Open(const std::u16string& path, const BookIdentity* listed = nullptr);
     // Creates a new book at path, exclusively: an existing file is never
     // replaced (ERROR_FILE_EXISTS). Writes the header (name as stored text,
-    // hint 1) and makes it current. A failed write removes the file again.
+    // hint 1) and makes it current. The book takes its name with its header
+    // written (where the file system makes unnamed files; elsewhere a failed
+    // write removes the file again).
     int Create(const std::u16string& path, std::u16string_view displayName);
     std::u16string DisplayName() const;
     const std::u16string& path() const { return path_; }
@@ -200,6 +203,7 @@ private:
     int readSlot(w32::HANDLE h, std::uint32_t index, std::uint8_t (&slot)[kSlotSize]);
     std::uint32_t FindFreeSlot(w32::HANDLE h, std::uint64_t size);
     bool reserve(w32::HANDLE h, std::uint64_t from, std::uint64_t to);
+    int createWhole(const std::string& path, const PhoneBookHeader& header);
     void makeCurrent(int book, bool shared, const std::u16string& path, const PhoneBookHeader& header);
     std::uint32_t scan(std::uint32_t from, PhoneBookEntry& entry, const char16_t* group);
     bool guard(w32::HANDLE h, std::uint32_t index, const PhoneBookEntry* expected, std::uint8_t (&slot)[kSlotSize]);

@@ -197,6 +197,10 @@ private:
     std::vector<RecipientRecord> recipients_;
     bool ready_ = false;
     std::uint64_t rowsRevision_ = 0;
+    // The store's refusal of a contact from the gateway's address book (0:
+    // none) and whose it was.
+    w32::DWORD gatewayRefused_ = 0;
+    std::u16string gatewayRefusedWho_;
 };
 
 // The entry as it reads back after being stored (texts cut as the file
