@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -19,6 +20,7 @@
 
 #include "childprogram.h"
 #include "foreignlock.h"
+#include "otheruser.h"
 #include "sandbox.h"
 #include "smalldisk.h"
 #include "targetrig.h"
@@ -649,6 +651,64 @@ TEST_F(Tool, AChangeTheCopyCouldNotTakeReachesOtherUsersOnceThereIsRoom) {
     EXPECT_EQ(RegFlushKey(key), 0);
     EXPECT_TRUE(othersSee("c"));
     RegCloseKey(key);
+}
+
+// The machine hive where another user may swap a folder or a link on the
+// way to it is refused, and nothing is made or replaced where that user's
+// names lead; a sticky folder open to all (as /tmp) above root's own is no
+// such place.
+TEST_F(Tool, TheMachineHiveIsRefusedWhereAnotherUserMaySwapItsFolders) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    const std::string before = std::getenv("ULV_ROOT") ? std::getenv("ULV_ROOT") : "";
+    const std::string elsewhere = sandbox.path("elsewhere");
+    ASSERT_EQ(mkdir(elsewhere.c_str(), 0755), 0);
+    ASSERT_TRUE(ulvtest::writeFile(elsewhere + "/machine.db", "someone's"));
+    const uid_t other = ulvtest::kOtherUid;
+    struct Place {
+        const char* what;
+        mode_t mode;  // of the folder that holds the machine's root
+        bool othersRoot;
+        bool othersLink;  // etc/ulv/registry is the other user's link to `elsewhere`
+        bool refused;
+    };
+    const Place places[] = {
+        {"a folder all may write", 0777, false, false, true},
+        {"a group's folder", 0775, false, false, true},
+        {"the other user's root", 0755, true, false, true},
+        {"the other user's link", 01777, true, true, true},
+        {"a sticky folder all may write", 01777, false, false, false},
+    };
+    int n = 0;
+    for (const Place& p : places) {
+        const std::string holder = sandbox.path("holder" + std::to_string(n++));
+        const std::string root = holder + "/root";
+        ASSERT_EQ(mkdir(holder.c_str(), 0700), 0);
+        ASSERT_EQ(chmod(holder.c_str(), p.mode), 0);
+        ASSERT_EQ(mkdir(root.c_str(), 0755), 0);
+        if (p.othersLink) {
+            ASSERT_EQ(mkdir((root + "/etc").c_str(), 0755), 0);
+            ASSERT_EQ(mkdir((root + "/etc/ulv").c_str(), 0755), 0);
+            ASSERT_EQ(symlink(elsewhere.c_str(), (root + "/etc/ulv/registry").c_str()), 0);
+            ASSERT_EQ(lchown((root + "/etc/ulv/registry").c_str(), other, other), 0);
+            for (const char* f : {"/etc/ulv", "/etc", ""}) ASSERT_EQ(chown((root + f).c_str(), other, other), 0);
+        } else if (p.othersRoot) {
+            ASSERT_EQ(chown(root.c_str(), other, other), 0);
+        }
+        sandbox.setEnv("ULV_ROOT", root);
+        Outcome r = ulvreg({"add", "HKLM\\Software\\Swapped", "/v", "v", "/d", "1", "/f"});
+        sandbox.setEnv("ULV_ROOT", before);
+        if (p.refused) {
+            EXPECT_EQ(r.code, 1) << p.what << ": " << r.err;
+            EXPECT_NE(r.err.find("Access is denied."), std::string::npos) << p.what << ": " << r.err;
+            struct stat st {};
+            EXPECT_NE(lstat((root + "/etc/ulv/registry/private").c_str(), &st), 0) << p.what;
+        } else {
+            EXPECT_EQ(r.code, 0) << p.what << ": " << r.err;
+        }
+    }
+    EXPECT_EQ(ulvtest::readFile(elsewhere + "/machine.db"), "someone's");
+    struct stat st {};
+    EXPECT_NE(lstat((elsewhere + "/private").c_str(), &st), 0);
 }
 
 // The copy for other users, cut short, overwritten or lost (a crash before
