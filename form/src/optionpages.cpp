@@ -15,7 +15,7 @@ namespace {
 
 using ulvhlps::registry_c;
 constexpr int kHistoryEntries = kCoverHistoryEntries;
-constexpr std::size_t kCoverNameChars = 260;
+constexpr std::size_t kCoverNameChars = kCoverEntryChars;
 constexpr std::size_t kLastSelChars = 254;
 constexpr std::size_t kSplitCapacity = 512;
 

@@ -68,11 +68,46 @@ std::string userData() {
 
 namespace {
 
-// Whether no other user can change what lies under dir: the folder and every
-// folder above it (links resolved) belong to root or the effective user, and
-// any of them that others may write to is sticky (as /tmp is), so that
-// nobody else can rename or replace what the user makes there.
+bool ours(uid_t uid) { return uid == 0 || uid == geteuid(); }
+
+// Whether only the user or root may replace an entry (its lstat) of a
+// folder (its stat): the folder is theirs, and open to others only when
+// sticky and the entry is theirs as well.
+bool keptIn(const struct stat& folder, const struct stat& entry) {
+    if (!ours(folder.st_uid)) return false;
+    if (!(folder.st_mode & 022)) return true;
+    return (folder.st_mode & S_ISVTX) && ours(entry.st_uid);
+}
+
+// Whether each name on the way to dir, as it is written (a link included,
+// before it is followed), lies in a folder where only the user or root may
+// replace it.
+bool wayKept(const std::string& dir) {
+    std::string at = dir.front() == '/' ? "/" : ".";
+    std::size_t pos = 0;
+    for (int names = 0; pos < dir.size(); ++names) {
+        if (names == 256) return false;
+        std::size_t end = dir.find('/', pos);
+        if (end == std::string::npos) end = dir.size();
+        const std::string name = dir.substr(pos, end - pos);
+        pos = end + 1;
+        if (name.empty() || name == ".") continue;
+        const std::string next = at == "/" ? "/" + name : at + "/" + name;
+        struct stat folder {}, entry {};
+        if (stat(at.c_str(), &folder) != 0 || lstat(next.c_str(), &entry) != 0 || !keptIn(folder, entry))
+            return false;
+        at = next;
+    }
+    return true;
+}
+
+// Whether no other user can change what lies under dir: no other user's
+// name leads to it (see wayKept), and the folder and every folder above it
+// (links resolved) belong to root or the effective user, any of them that
+// others may write to being sticky (as /tmp is), so that nobody else can
+// rename or replace what the user makes there.
 bool othersCannotSwap(const std::string& dir) {
+    if (dir.empty() || !wayKept(dir)) return false;
     char* resolved = realpath(dir.c_str(), nullptr);
     if (!resolved) return false;
     std::string p = resolved;
@@ -80,7 +115,7 @@ bool othersCannotSwap(const std::string& dir) {
     for (;;) {
         struct stat st;
         if (lstat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-        if (st.st_uid != 0 && st.st_uid != geteuid()) return false;
+        if (!ours(st.st_uid)) return false;
         if ((st.st_mode & 022) && !(st.st_mode & S_ISVTX)) return false;
         if (p == "/") return true;
         auto slash = p.rfind('/');
@@ -118,6 +153,16 @@ std::string homeRuntime() {
 
 }  // namespace
 
+bool othersCannotChange(const std::string& path) {
+    std::string existing = path;
+    struct stat st;
+    while (existing.size() > 1 && stat(existing.c_str(), &st) != 0) {
+        const auto slash = existing.rfind('/');
+        existing = slash == 0 || slash == std::string::npos ? "/" : existing.substr(0, slash);
+    }
+    return othersCannotSwap(existing);
+}
+
 std::string userRuntimePath() {
     std::string base = env("XDG_RUNTIME_DIR");
     if (!base.empty() && base.front() == '/') return stripSlash(base) + "/ulv";
@@ -136,13 +181,7 @@ std::string userRuntime() {
         // that are there already are checked before any is made, so that
         // nothing is made inside another user's folder.
         const std::string parent = dir.substr(0, dir.rfind('/'));
-        std::string existing = parent;
-        struct stat st;
-        while (existing.size() > 1 && stat(existing.c_str(), &st) != 0) {
-            const auto slash = existing.rfind('/');
-            existing = slash == 0 || slash == std::string::npos ? "/" : existing.substr(0, slash);
-        }
-        if (!othersCannotSwap(existing)) {
+        if (!othersCannotChange(parent)) {
             SetLastError(ERROR_ACCESS_DENIED);
             return {};
         }

@@ -212,6 +212,14 @@ std::shared_ptr<Hive> Hive::open(Kind kind, const std::string& path) {
         if (folders::makePrivateDir(dir)) h->openFile(0600);
         return h;
     }
+    // In a place where another user may swap a folder or a link on the way
+    // the hive is refused: its writer would make, replace and remove files
+    // wherever that user's names lead, and its readers read what that user
+    // put there.
+    if (!folders::othersCannotChange(dir)) {
+        h->error_ = static_cast<LONG>(ERROR_ACCESS_DENIED);
+        return h;
+    }
     // Other users pass these folders to read the copy: 0755 whatever the
     // umask. May fail for a user: then only reading is possible.
     folders::makeOpenDirs(dir);

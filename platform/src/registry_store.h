@@ -81,7 +81,8 @@ public:
     bool writable() const { return db_ != nullptr && writable_; }
     // Why the hive cannot be used at all: ERROR_REGISTRY_CORRUPT for a file
     // that is not a hive, ERROR_BUSY for a new hive that another process
-    // kept locked while it was being laid out; 0 otherwise. Every
+    // kept locked while it was being laid out, ERROR_ACCESS_DENIED for a
+    // machine hive in a folder another user may change; 0 otherwise. Every
     // transaction answers it.
     LONG failure() const { return error_; }
 

@@ -12,13 +12,16 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "childprogram.h"
 #include "foreignlock.h"
+#include "otheruser.h"
 #include "sandbox.h"
 #include "smalldisk.h"
 #include "targetrig.h"
@@ -651,6 +654,132 @@ TEST_F(Tool, AChangeTheCopyCouldNotTakeReachesOtherUsersOnceThereIsRoom) {
     RegCloseKey(key);
 }
 
+// Listing a key's values index after index while another process (here
+// ulvreg) changes them in between: each next index is counted in the key as
+// it is then, also after a rename, a name that differs only in case, the
+// listing's own deletions (as the cover list's clean-up does), another key
+// listed in between and the key closed and opened again.
+TEST_F(Tool, ListingValuesByIndexFollowsAnotherProcesssChanges) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 20; ++i) names.push_back("v" + std::string(i < 10 ? "0" : "") + std::to_string(i));
+    std::string both = "REGEDIT4\r\n";
+    for (const char* key : {"List", "Other"}) {
+        both += std::string("\r\n[HKEY_CURRENT_USER\\Software\\") + key + "]\r\n";
+        for (const auto& n : names) both += "\"" + n + "\"=\"" + n + "\"\r\n";
+    }
+    ASSERT_TRUE(ulvtest::writeFile(sandbox.path("both.reg"), both));
+    ASSERT_EQ(ulvreg({"import", sandbox.path("both.reg")}).code, 0);
+    HKEY h = nullptr, other = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\List", 0, KEY_ALL_ACCESS, &h), 0);
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Other", 0, KEY_READ, &other), 0);
+    auto at = [](HKEY key, DWORD index) {
+        char buf[32];
+        DWORD cch = sizeof buf;
+        const LONG r = RegEnumValueA(key, index, buf, &cch, nullptr, nullptr, nullptr, nullptr);
+        return r == 0 ? std::string(buf, cch) : "<" + std::to_string(r) + ">";
+    };
+    const std::string file = sandbox.path("rename.reg");
+    ASSERT_TRUE(ulvtest::writeFile(file, "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\List]\r\n\"v03\"=-\r\n"
+                                         "\"w03\"=\"renamed\"\r\n"));
+    struct Step {
+        const char* what;
+        std::function<void()> change;  // between index-1 and index
+        DWORD index;
+        const char* expected;
+    };
+    const Step steps[] = {
+        {"another process deletes one before", [&] { ulvreg({"delete", "HKCU\\Software\\List", "/v", "v01", "/f"}); },
+         5, "v06"},
+        {"another process renames one before to after",
+         [&] { ulvreg({"import", file}); }, 6, "v08"},
+        {"another process adds one differing only in case",
+         [&] { ulvreg({"add", "HKCU\\Software\\List", "/v", "V02", "/d", "x", "/f"}); }, 7, "v09"},
+        {"another key listed in between", [&] { EXPECT_EQ(at(other, 3), "v03"); }, 8, "v10"},
+        {"the key closed and opened again",
+         [&] {
+             RegCloseKey(h);
+             ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\List", 0, KEY_ALL_ACCESS, &h), 0);
+         },
+         9, "v11"},
+        {"this process deletes the one given last", [&] { ASSERT_EQ(RegDeleteValueA(h, "v11"), 0); }, 9, "v12"},
+        {"another process deletes the one that would come next",
+         [&] { ulvreg({"delete", "HKCU\\Software\\List", "/v", "v13", "/f"}); }, 10, "v14"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_NE(at(h, step.index - 1).front(), '<');
+        step.change();
+        EXPECT_EQ(at(h, step.index), step.expected);
+    }
+    // Deleting each value as it is listed, index 0 every time, empties the key.
+    for (int i = 0; i < 30; ++i) {
+        const std::string name = at(h, 0);
+        if (name.front() == '<') break;
+        ASSERT_EQ(RegDeleteValueA(h, name.c_str()), 0) << name;
+    }
+    EXPECT_EQ(at(h, 0), "<" + std::to_string(ERROR_NO_MORE_ITEMS) + ">");
+    RegCloseKey(h);
+    RegCloseKey(other);
+}
+
+// The machine hive where another user may swap a folder or a link on the
+// way to it is refused, and nothing is made or replaced where that user's
+// names lead; a sticky folder open to all (as /tmp) above root's own is no
+// such place.
+TEST_F(Tool, TheMachineHiveIsRefusedWhereAnotherUserMaySwapItsFolders) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    const std::string before = std::getenv("ULV_ROOT") ? std::getenv("ULV_ROOT") : "";
+    const std::string elsewhere = sandbox.path("elsewhere");
+    ASSERT_EQ(mkdir(elsewhere.c_str(), 0755), 0);
+    ASSERT_TRUE(ulvtest::writeFile(elsewhere + "/machine.db", "someone's"));
+    const uid_t other = ulvtest::kOtherUid;
+    struct Place {
+        const char* what;
+        mode_t mode;  // of the folder that holds the machine's root
+        bool othersRoot;
+        bool othersLink;  // etc/ulv/registry is the other user's link to `elsewhere`
+        bool refused;
+    };
+    const Place places[] = {
+        {"a folder all may write", 0777, false, false, true},
+        {"a group's folder", 0775, false, false, true},
+        {"the other user's root", 0755, true, false, true},
+        {"the other user's link", 01777, true, true, true},
+        {"a sticky folder all may write", 01777, false, false, false},
+    };
+    int n = 0;
+    for (const Place& p : places) {
+        const std::string holder = sandbox.path("holder" + std::to_string(n++));
+        const std::string root = holder + "/root";
+        ASSERT_EQ(mkdir(holder.c_str(), 0700), 0);
+        ASSERT_EQ(chmod(holder.c_str(), p.mode), 0);
+        ASSERT_EQ(mkdir(root.c_str(), 0755), 0);
+        if (p.othersLink) {
+            ASSERT_EQ(mkdir((root + "/etc").c_str(), 0755), 0);
+            ASSERT_EQ(mkdir((root + "/etc/ulv").c_str(), 0755), 0);
+            ASSERT_EQ(symlink(elsewhere.c_str(), (root + "/etc/ulv/registry").c_str()), 0);
+            ASSERT_EQ(lchown((root + "/etc/ulv/registry").c_str(), other, other), 0);
+            for (const char* f : {"/etc/ulv", "/etc", ""}) ASSERT_EQ(chown((root + f).c_str(), other, other), 0);
+        } else if (p.othersRoot) {
+            ASSERT_EQ(chown(root.c_str(), other, other), 0);
+        }
+        sandbox.setEnv("ULV_ROOT", root);
+        Outcome r = ulvreg({"add", "HKLM\\Software\\Swapped", "/v", "v", "/d", "1", "/f"});
+        sandbox.setEnv("ULV_ROOT", before);
+        if (p.refused) {
+            EXPECT_EQ(r.code, 1) << p.what << ": " << r.err;
+            EXPECT_NE(r.err.find("Access is denied."), std::string::npos) << p.what << ": " << r.err;
+            struct stat st {};
+            EXPECT_NE(lstat((root + "/etc/ulv/registry/private").c_str(), &st), 0) << p.what;
+        } else {
+            EXPECT_EQ(r.code, 0) << p.what << ": " << r.err;
+        }
+    }
+    EXPECT_EQ(ulvtest::readFile(elsewhere + "/machine.db"), "someone's");
+    struct stat st {};
+    EXPECT_NE(lstat((elsewhere + "/private").c_str(), &st), 0);
+}
+
 // The copy for other users, cut short, overwritten or lost (a crash before
 // it reached the disk), is made again by the next writer that opens the
 // hive, even one that changes nothing.
@@ -674,6 +803,36 @@ TEST_F(Tool, ADamagedCopyIsMadeAgainByTheNextWriter) {
         EXPECT_EQ(q.code, 0) << what << ": " << q.err;
         EXPECT_NE(q.out.find("    a    REG_SZ    a\n"), std::string::npos) << what;
     }
+}
+
+// A writer killed after it made the new copy in its private folder and
+// before the rename leaves that file and the older copy in place: the next
+// writer makes the copy again over the stale file.
+TEST_F(Tool, AWriterKilledBeforeItsCopyWasInPlaceIsMendedByTheNext) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    ASSERT_EQ(chmod(sandbox.dir().c_str(), 0755), 0);
+    const std::string copy = sandbox.path("root/etc/ulv/registry/machine.db");
+    const std::string stale = sandbox.path("root/etc/ulv/registry/private/copy.db.new");
+    ASSERT_EQ(ulvreg({"add", "HKLM\\Software\\Killed", "/v", "a", "/d", "a", "/f"}).code, 0);
+    const std::string older = ulvtest::readFile(copy);
+    ASSERT_EQ(ulvreg({"add", "HKLM\\Software\\Killed", "/v", "b", "/d", "b", "/f"}).code, 0);
+    ASSERT_TRUE(ulvtest::writeFile(copy, older));
+    const struct timespec past[2] = {{1, 0}, {1, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, copy.c_str(), past, 0), 0);
+    ASSERT_TRUE(ulvtest::writeFile(stale, ulvtest::readFile(copy).substr(0, 1000)));
+    auto othersSee = [&](const char* v) {
+        Outcome q = ulvreg({"query", "HKLM\\Software\\Killed", "/v", v}, "", ulvtest::kOtherUid);
+        return q.code == 0;
+    };
+    ASSERT_FALSE(othersSee("b"));
+    ASSERT_EQ(ulvreg({"query", "HKLM\\Software\\Killed"}).code, 0);  // the next writer opens the hive
+    EXPECT_TRUE(othersSee("b"));
+    struct stat st {};
+    EXPECT_NE(lstat(stale.c_str(), &st), 0);
+    ASSERT_TRUE(ulvtest::writeFile(stale, "left by a killed writer"));
+    EXPECT_EQ(ulvreg({"add", "HKLM\\Software\\Killed", "/v", "c", "/d", "c", "/f"}).code, 0);
+    EXPECT_TRUE(othersSee("c"));
+    EXPECT_NE(lstat(stale.c_str(), &st), 0);
 }
 
 TEST_F(Tool, ADamagedHiveIsReportedAsCorrupt) {

@@ -5,9 +5,11 @@
 // page fills its list. A client lives for one refresh.
 //
 // An online cover-page entry is a name, a dot and the service's number
-// ("Standard.12"); only names with a dot are stored.
+// ("Standard.12"); only names with a dot that the history can read back
+// are stored.
 #pragma once
 
+#include <cstddef>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -21,6 +23,8 @@ namespace bxform {
 
 // The entries the cover-page history shows and keeps: CP0 to CP9.
 inline constexpr int kCoverHistoryEntries = 10;
+// The longest entry the history reads, in UTF-16 units.
+inline constexpr std::size_t kCoverEntryChars = 260;
 
 class CCoverListClient {
 public:
@@ -46,9 +50,10 @@ public:
     // released before it returns.
     std::optional<std::vector<std::string>> RequestCoverList(const std::u16string& userId,
                                                             const std::u16string& password);
-    // Writes the first names with a dot, as many as the history shows, as
-    // CP0, CP1, ... and deletes the older values after them up to the first
-    // gap, however many an earlier list left; nothing once Abort was called.
+    // Writes the first names with a dot that fit an entry, as many as the
+    // history shows, as CP0, CP1, ... and deletes the older values after
+    // them up to the first gap, however many an earlier list left; nothing
+    // once Abort was called.
     void StoreCoverList(const std::vector<std::string>& names);
     // Ends a RequestCoverList running on another thread: its connection is
     // shut down and it gives nothing. Any thread; also before the call.

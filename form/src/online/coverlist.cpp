@@ -138,6 +138,9 @@ void CCoverListClient::StoreCoverList(const std::vector<std::string>& names) {
     for (const std::string& name : names) {
         if (i == kCoverHistoryEntries) break;
         if (!HasDot(name.c_str())) continue;
+        // A longer entry would not read back, and the history ends at the
+        // first entry it cannot read: it would hide the names after it.
+        if (w32::text::toWide(name.c_str()).size() > kCoverEntryChars) continue;
         char value[16];
         std::snprintf(value, sizeof value, "CP%d", i);
         if (!key.setstring(value, name.c_str(), 0)) {

@@ -10,6 +10,7 @@
 
 #include "bxform/coverlist.h"
 #include "bxform/httpsca.h"
+#include "bxform/optionpages.h"
 #include "bxform/passwordreset.h"
 #include "bxform/settings.h"
 #include "childrun.h"
@@ -133,6 +134,36 @@ TEST_F(CoverListTest, AHugeAnswerKeepsWhatTheHistoryShows) {
               0);
     w32::RegCloseKey(key);
     EXPECT_EQ(values, static_cast<w32::DWORD>(kCoverHistoryEntries));
+}
+
+// Names the history could not read back (longer than an entry it reads)
+// are passed over like names without a dot: one of them at CP0 hid the
+// whole list. Other odd names are kept as sent.
+TEST_F(CoverListTest, NamesTheHistoryCannotShowArePassedOver) {
+    for (int i = 0; i < 12; ++i) setCp(i, u"Old.1");
+    const std::string longName = std::string(300, 'L') + ".2";
+    const std::vector<std::string> odd = {"Tab\tand \\ slash.4", "\xc3\xa9t\xc3\xa9 \xe6\x97\xa5.5", ".6", "a.b.7"};
+    std::vector<std::string> names = {"Standard.1", longName};
+    names.insert(names.end(), odd.begin(), odd.end());
+    serveCovers(seen, names);
+    fetch();
+    const CoverList list = readCoverList(false, true);
+    ASSERT_EQ(list.items.size(), 1 + odd.size());
+    EXPECT_EQ(list.items[0].text, u"Standard");
+    EXPECT_EQ(list.items[0].number, 1);
+    for (std::size_t i = 0; i < odd.size(); ++i) EXPECT_EQ(cp(static_cast<int>(i) + 1), w(odd[i])) << i;
+    EXPECT_EQ(list.items[4].text, u"a.b");
+    EXPECT_EQ(list.items[4].number, 7);
+    bool found = true;
+    cp(static_cast<int>(odd.size()) + 1, &found);
+    EXPECT_FALSE(found);  // what the earlier list left after them is gone
+
+    // A shorter answer after a longer one: only its entries remain.
+    serveCovers(seen, {"Memo.9", longName});
+    fetch();
+    EXPECT_EQ(cp(0), u"Memo.9");
+    cp(1, &found);
+    EXPECT_FALSE(found);
 }
 
 TEST_F(CoverListTest, FailuresLeaveTheStoredList) {

@@ -70,7 +70,9 @@ std::u16string ulv_log_config_c::defaultlogfolder() {
 
 std::string ulv_log_config_c::machinelogfolder() {
     std::string folder = w32::folders::machinePath("var/log");
-    w32::folders::makeDirs(folder, 0755);
+    // 0755 whatever the umask, with its missing parents: every user passes
+    // the machine's var folder to reach the spool.
+    w32::folders::makeOpenDirs(folder);
     return folder;
 }
 

@@ -75,6 +75,12 @@ ULV_API bool makeDirs(const std::string& path, unsigned mode = 0755);
 // The same for folders other users must pass (the machine's): each folder
 // made is exactly 0755, whatever the umask.
 ULV_API bool makeOpenDirs(const std::string& path);
+// Whether no other user can change what lies at path, or at the nearest
+// folder above it that exists (where the missing ones would be made): no
+// name on the way to it is one that anyone but the effective user and root
+// may replace, also before a link on the way is followed, and every folder
+// it really lies in is theirs, open to others only when sticky.
+ULV_API bool othersCannotChange(const std::string& path);
 // Creates or checks a private folder: a real directory (not a link) owned by
 // the effective user, whose mode is forced to 0700.
 ULV_API bool makePrivateDir(const std::string& path);

@@ -54,11 +54,14 @@ std::string location() {
 }
 
 // The spool folder of the backend: the configured one, or the default
-// (written and created, root's, 0755) when none is configured.
+// (written and created, root's, 0755 with the folders above it) when none is
+// configured.
 bool ensureSpoolFolder() {
     if (!bxprint::readSpoolRoot().empty()) return true;
     const std::string folder = w32::folders::machinePath("var/spool/ulv/print");
-    if (!w32::folders::makeDirs(folder.substr(0, folder.rfind('/')), 0755) || !w32::folders::makeMachineFolder(folder)) {
+    // The users' programs pass the folders above it to reach their jobs:
+    // 0755 whatever the umask.
+    if (!w32::folders::makeOpenDirs(folder.substr(0, folder.rfind('/'))) || !w32::folders::makeMachineFolder(folder)) {
         logError("bxprnsetupInstall _ cannot create the spool folder '%s'", folder.c_str());
         return false;
     }

@@ -260,6 +260,33 @@ TEST_F(SetupWithCups, MissingComponentsLeaveTheInstalledPrinterAlone) {
 // A removal while the scheduler is down fails and logs why into the
 // machine's log folder, never into the program folder (which belongs to the
 // package and goes with it).
+// Root's install under a hardened umask: every folder it makes on the way
+// to the spool folder, the machine settings and its log is 0755 exactly, so
+// that the users' programs reach their jobs and the settings.
+TEST_F(SetupWithCups, TheFoldersItMakesAreOpenWhateverTheUmask) {
+    const std::string root = box_.path("root");
+    const char* folders[] = {"var", "var/spool", "var/spool/ulv", "var/spool/ulv/print", "var/log",
+                             "etc", "etc/ulv", "etc/ulv/registry"};
+    for (mode_t mask : {mode_t(077), mode_t(027)}) {
+        std::error_code ec;
+        for (const char* top : {"var/spool", "var/log", "etc/ulv"}) std::filesystem::remove_all(root + "/" + top, ec);
+        std::vector<std::string> made;
+        for (const char* f : folders)
+            if (modeOf(root + "/" + f) == 0) made.push_back(f);
+        std::string out;
+        const mode_t before = umask(mask);
+        const int rc = setup("-w2k -nostdmsg", &out);
+        umask(before);
+        ASSERT_EQ(rc, 0) << std::oct << mask << ": " << out;
+        EXPECT_GE(made.size(), 6u);
+        for (const std::string& f : made) {
+            const mode_t mode = modeOf(root + "/" + f);
+            EXPECT_TRUE(S_ISDIR(mode)) << f;
+            EXPECT_EQ(mode & 07777, 0755u) << std::oct << mask << ": " << f;
+        }
+    }
+}
+
 TEST_F(SetupWithCups, TheLogGoesToTheMachineLogFolder) {
     const std::string pkg =
         programFolder("pkg", {"bxprnsetup", "libbxprnsetup.so", "rastertobxk", "bxfax", "brevonix.ppd"});

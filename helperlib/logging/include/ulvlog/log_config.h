@@ -63,8 +63,9 @@ public:
     // (userData()/log, created private on demand).
     static std::u16string defaultlogfolder();
     // The machine's log folder (/var/log, $ULV_ROOT/var/log in a sandbox),
-    // made 0755 when missing: the machine owner's programs log there, never
-    // under a home that someone else (cupsd, sudo) chose for them.
+    // made 0755 whatever the umask when missing: the machine owner's
+    // programs log there, never under a home that someone else (cupsd,
+    // sudo) chose for them.
     static std::string machinelogfolder();
 
 private:
