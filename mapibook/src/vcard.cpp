@@ -6,6 +6,7 @@
 
 #include "ascii.h"
 #include "vcard_property.h"
+#include "w32/text.h"
 
 namespace mapibook {
 namespace {
@@ -155,8 +156,22 @@ bool is(const Property& p, const char* name, const char* value) {
 
 VCardResult parseVCards(std::string_view text, const std::string& origin, const VCardLimits& limits) {
     VCardResult result;
-    // Windows programs often begin a UTF-8 file with a byte order mark.
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    // Windows programs save "Unicode" text as UTF-16 after its byte order
+    // mark; it is read as the same text in UTF-8. (A UTF-8 mark is passed
+    // over with the lines: files joined into one keep one before each.)
+    std::string decoded;
+    if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
+        const bool little = text[0] == '\xFF';
+        std::u16string wide;
+        wide.reserve(text.size() / 2);
+        for (std::size_t i = 2; i + 1 < text.size(); i += 2) {
+            const auto lo = static_cast<unsigned char>(text[little ? i : i + 1]);
+            const auto hi = static_cast<unsigned char>(text[little ? i + 1 : i]);
+            wide.push_back(static_cast<char16_t>(hi << 8 | lo));
+        }
+        decoded = w32::text::utf16ToUtf8(wide);
+        text = decoded;
+    }
     std::vector<vcard::Logical> lines = vcard::readLogicalLines(text, limits.maxLineBytes);
     bool inCard = false;
     int nested = 0;           // cards embedded in the current one (2.1 AGENT)

@@ -222,6 +222,9 @@ std::vector<Logical> readLogicalLines(std::string_view text, std::size_t maxLine
         std::size_t end = text.find_first_of("\r\n", pos);
         std::string_view physical = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
         ++number;
+        // A byte order mark begins a UTF-8 file that Windows programs save,
+        // and each part of files joined into one; it is no part of a line.
+        if (physical.starts_with("\xEF\xBB\xBF")) physical.remove_prefix(3);
         // A line ends with CR LF, LF, CR, or CR CR LF (as some phones export).
         if (end == std::string_view::npos) pos = text.size();
         else if (text.substr(end, 3) == "\r\r\n") pos = end + 3;

@@ -12,6 +12,7 @@
 #include "otheruser.h"
 #include "mapibook/vcard.h"
 #include "mapibook/vcardsource.h"
+#include "w32/text.h"
 
 namespace {
 
@@ -262,6 +263,40 @@ TEST(VCardPeers, ReadsTheCardsVobjectReads) {
               "Ann Lee|Lee|Ann|+1 3\n"
               "John Doe|Doe|John|+1 4\n"
               "Rita Roe|Roe, Jr|Rita;Mae|+1 5\n");
+}
+
+// Byte order marks as Windows programs write them: before a folded first
+// line, before each of several files joined into one, and before UTF-16 text
+// of either byte order. Every card is read, none is lost in silence.
+TEST(VCardPeers, ByteOrderMarksAndUtf16) {
+    const std::string ann = "BEGIN:VC\r\n ARD\r\nVERSION:3.0\r\nFN:J\u00fcrgen\r\n A\r\nTEL:+1 2\r\nEND:VCARD\r\n";
+    const std::string bob = "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Bob\r\nTEL:+1 3\r\nEND:VCARD\r\n";
+    const std::string bom = "\xEF\xBB\xBF";
+    auto utf16 = [](const std::string& utf8, bool little) {
+        std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
+        for (char16_t c : w32::text::utf8ToUtf16(utf8)) {
+            const char lo = static_cast<char>(c & 0xFF), hi = static_cast<char>(c >> 8);
+            out += little ? std::string{lo, hi} : std::string{hi, lo};
+        }
+        return out;
+    };
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"a mark before a folded first line", bom + ann + bob},
+        {"files joined, each with its mark", bom + ann + bom + bob},
+        {"UTF-16, little end first", utf16(ann + bob, true)},
+        {"UTF-16, big end first", utf16(ann + bob, false)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = parseVCards(c.text, "windows.vcf");
+        EXPECT_TRUE(result.problems.empty()) << result.problems.front().message;
+        std::string names;
+        for (const Contact& contact : result.contacts) names += contact.displayName + "|" + phones(contact) + "\n";
+        EXPECT_EQ(names, "J\u00fcrgenA|voice//101=+1 2 \nBob|voice//101=+1 3 \n");
+    }
 }
 
 class VCardFolder : public testing::Test {

@@ -179,11 +179,17 @@ std::int32_t judgeAnswer(const FaxWS::_ns1__FaxSendExResponse& answer, std::vect
         logError("bxform did not succeed");
         return CGW_E_ONLINEFAILED;
     }
-    // An empty id names no job: it is neither counted nor recorded.
+    // The ids pair with the recipients by position. An empty or blank id
+    // names no job: it keeps its place but is neither counted nor recorded.
+    bool named = false;
     if (answer.FaxJobIds)
-        for (const FaxWS::ns1__FaxJobId* id : answer.FaxJobIds->item)
-            if (id && !id->JobId.empty()) jobIds.push_back(id->JobId);
-    if (jobIds.empty()) {
+        for (const FaxWS::ns1__FaxJobId* id : answer.FaxJobIds->item) {
+            const bool blank = !id || id->JobId.find_first_not_of(" \t\r\n") == std::string::npos;
+            jobIds.push_back(blank ? std::string() : id->JobId);
+            named = named || !blank;
+        }
+    if (!named) {
+        jobIds.clear();
         logError("Error in bxform, no jobid returned");
         return CGW_E_ONLINEFAILED;
     }

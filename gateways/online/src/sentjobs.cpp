@@ -42,6 +42,7 @@ void recordSentJobs(const std::string& databasePath, const std::vector<std::stri
     const std::size_t paired = std::min(jobIds.size(), recipients.size());
     for (std::size_t n = 0; n < paired; ++n) {
         const std::string& id = jobIds[n];
+        if (id.empty()) continue;  // the service named no job for this recipient
         const std::string name = w32::text::utf16ToUtf8(recipients[n].name);
         const std::string& number = recipients[n].faxNumber;
         sqlite3_bind_text(insert, 1, id.data(), static_cast<int>(id.size()), SQLITE_STATIC);
@@ -55,7 +56,7 @@ void recordSentJobs(const std::string& databasePath, const std::vector<std::stri
         sqlite3_clear_bindings(insert);
     }
     for (std::size_t n = paired; n < jobIds.size(); ++n)
-        cgw::logError("Job id '%s' has no recipient in the request: not recorded", jobIds[n].c_str());
+        if (!jobIds[n].empty()) cgw::logError("Job id '%s' has no recipient in the request: not recorded", jobIds[n].c_str());
     sqlite3_finalize(insert);
     sqlite3_close(db);
 }

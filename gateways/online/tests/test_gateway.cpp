@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <regex>
@@ -225,7 +226,7 @@ TEST_F(OnxGateway, ResultCodesOfTheServicesAnswers) {
         {"refused with ids", false, true, -4502, {"J-1"}, CGW_E_ONLINEREJECTED, 0},
         {"accepted without ids", true, false, 0, {}, CGW_E_ONLINEFAILED, 0},
         {"accepted with only an empty id", true, false, 0, {""}, CGW_E_ONLINEFAILED, 0},
-        {"an empty id beside a real one", true, false, 0, {"", "J-2"}, CGW_OK, 1},
+        {"an empty id beside a real one", true, false, 0, {"J-1", ""}, CGW_OK, 1},
     };
     for (const AnswerCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -253,6 +254,52 @@ TEST_F(OnxGateway, ResultCodesOfTheServicesAnswers) {
         EXPECT_EQ(g.send(nullptr, job.finish()), c.result);
         EXPECT_EQ(settled(*client.server, 1).size(), 1u);
         EXPECT_EQ(rows(client.database).size(), c.rows);
+    }
+}
+
+// Ids pair with the recipients by position: an empty or blank id among good
+// ones records nothing for its recipient and moves no other id to it; only
+// blank ids are no job id at all.
+TEST_F(OnxGateway, EmptyAndBlankIdsKeepThePairing) {
+    const struct {
+        const char* name;
+        std::vector<std::string> ids;
+        std::int32_t result;
+        std::vector<std::string> recorded;  // id|number|name
+    } cases[] = {
+        {"an empty id before a good one", {"", "J-2"}, CGW_OK, {"J-2|666|Bob"}},
+        {"a blank id after a good one", {"J-1", " \t"}, CGW_OK, {"J-1|555|Ann"}},
+        {"blank ids only", {" ", "\t"}, CGW_E_ONLINEFAILED, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OnlineClient client;
+        loopback::on<FaxWSLoop::_ns1__SendFaxEx, FaxWSLoop::_ns1__FaxSendExResponse>(
+            "SendFaxEx", [&c](struct soap* s, auto&, auto& response) {
+                response.return_ = true;
+                response.FaxJobIds = FaxWSLoop::soap_new_ns1__FaxJobIds(s);
+                for (const std::string& id : c.ids) {
+                    auto* jobId = FaxWSLoop::soap_new_ns1__FaxJobId(s);
+                    jobId->JobId = id;
+                    response.FaxJobIds->item.push_back(jobId);
+                }
+                return SOAP_OK;
+            });
+        Job job;
+        job.addRecipient("555", u"Ann");
+        job.addRecipient("666", u"Bob");
+        EXPECT_EQ(g.send(nullptr, job.finish()), c.result);
+        std::vector<std::string> recorded;
+        for (const std::string& row : rows(client.database)) {
+            // id|status|time|number|name|...
+            std::vector<std::string> f;
+            for (std::size_t b = 0, e; b <= row.size(); b = e + 1) {
+                e = std::min(row.find('|', b), row.size());
+                f.push_back(row.substr(b, e - b));
+            }
+            recorded.push_back(f.at(0) + "|" + f.at(3) + "|" + f.at(4));
+        }
+        EXPECT_EQ(recorded, c.recorded);
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -23,7 +25,24 @@ struct Transfer {
     // The whole mail has been handed to libcurl (its final dot follows).
     std::optional<std::chrono::steady_clock::time_point> mailEnd;
     std::chrono::seconds stall{60};
+    CURL* curl = nullptr;
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    // The mail going out: libcurl has `sent` of its bytes, `queued` of
+    // which had not yet left the machine, when either last changed
+    // (`moved`). Its end waits until those have left (`draining`).
+    bool uploading = false;
+    bool draining = false;
+    curl_off_t sent = -1;
+    int queued = -1;
+    std::chrono::steady_clock::time_point moved;
 };
+
+// The bytes written to the socket that the server has not yet taken; -1
+// when unknown.
+int unsentBytes(curl_socket_t s) {
+    int n = 0;
+    return s != CURL_SOCKET_BAD && ::ioctl(s, SIOCOUTQ, &n) == 0 ? n : -1;
+}
 
 size_t readMail(char* buffer, size_t size, size_t items, void* user) {
     auto* t = static_cast<Transfer*>(user);
@@ -33,21 +52,57 @@ size_t readMail(char* buffer, size_t size, size_t items, void* user) {
         t->refusedUnauthenticated = true;
         return CURL_READFUNC_ABORT;
     }
+    if (!t->uploading) {
+        t->uploading = true;
+        t->moved = std::chrono::steady_clock::now();
+    }
     ssize_t n;
     do {
         n = ::read(t->fd, buffer, size * items);
     } while (n < 0 && errno == EINTR);
     if (n < 0) return CURL_READFUNC_ABORT;
-    if (n == 0 && !t->mailEnd) t->mailEnd = std::chrono::steady_clock::now();
+    if (n == 0 && !t->mailEnd) {
+        // The buffers between a slow link and the server can hold much more
+        // than the stall time's worth of mail: the final dot, whose reply
+        // the server owes within the stall time, goes once they are empty.
+        if (unsentBytes(t->socket) > 0) {
+            t->draining = true;
+            return CURL_READFUNC_PAUSE;
+        }
+        t->draining = false;
+        t->mailEnd = std::chrono::steady_clock::now();
+    }
     return static_cast<size_t>(n);
+}
+
+int recordSocket(void* user, curl_socket_t s, curlsocktype) {
+    static_cast<Transfer*>(user)->socket = s;
+    return CURL_SOCKOPT_OK;
 }
 
 // Once the mail is out, the server's last replies (to the final dot and to
 // QUIT) get the stall time between them: libcurl would give each its own
 // response time-out. Called at least once a second while libcurl waits.
-int afterMail(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    const auto* t = static_cast<const Transfer*>(user);
-    return t->mailEnd && std::chrono::steady_clock::now() - *t->mailEnd > t->stall ? 1 : 0;
+// While the mail goes out, a link that takes none of it for the stall time
+// ends the send (libcurl's speed meter would also count the wait for the
+// last bytes to leave as a stall); its end waits until they have left.
+int afterMail(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow) {
+    auto* t = static_cast<Transfer*>(user);
+    const auto now = std::chrono::steady_clock::now();
+    if (t->uploading && !t->mailEnd) {
+        const int unsent = unsentBytes(t->socket);
+        if (ulnow != t->sent || unsent != t->queued) {
+            t->sent = ulnow;
+            t->queued = unsent;
+            t->moved = now;
+        }
+        if (t->draining && unsent <= 0) {
+            t->draining = false;
+            curl_easy_pause(t->curl, CURLPAUSE_CONT);  // the next read ends the mail
+        }
+        return now - t->moved > t->stall ? 1 : 0;
+    }
+    return t->mailEnd && now - *t->mailEnd > t->stall ? 1 : 0;
 }
 
 // Only watches which commands went out; nothing is logged from here.
@@ -104,16 +159,19 @@ SubmitResult submitMail(const SmtpServer& server, const std::string& from, const
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, server.connectTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, server.stallTimeoutSeconds);
-    // Every wait for a reply ends after the stall time too (libcurl's own is
-    // 120 s, and its speed meter lags some seconds behind a silence); after
-    // the mail the replies to the final dot and to QUIT share one stall time.
+    // Every wait for a reply ends after the stall time (libcurl's own is
+    // 120 s); the mail ends the send when none of it leaves for the stall
+    // time (afterMail, which also waits for its last bytes to leave before
+    // the final dot), and the replies to that dot and to QUIT share one
+    // stall time.
     // The handle is used once: the connection is closed, QUIT included,
     // within the transfer instead of in curl_easy_cleanup.
     curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, server.stallTimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
     t.stall = std::chrono::seconds(server.stallTimeoutSeconds);
+    t.curl = curl;
+    curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, &recordSocket);
+    curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, &t);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &afterMail);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);

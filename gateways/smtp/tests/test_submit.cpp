@@ -26,6 +26,8 @@ enum class AfterData {
     SilentAfterDot,     // takes the mail, then never answers again (QUIT neither)
     SilentAfterAccept,  // answers the final dot with 250, then never again
     CloseAtOnce,     // answers 354, then resets the connection mid-upload
+    SlowReader,      // reads the mail at a slow but steady pace, then accepts it
+    StopsReading,    // reads the start of the mail, then nothing more
 };
 
 // One connection, served on a thread of its own; every wait of the thread
@@ -89,6 +91,12 @@ private:
                 say(fd, "250-scripted\r\n250 8BITMIME\r\n");
             } else if (line.rfind("DATA", 0) == 0) {
                 say(fd, "354 go ahead\r\n");
+                if (mode_ == AfterData::StopsReading) {
+                    char buffer[65536];
+                    if (readable(fd)) (void)::recv(fd, buffer, sizeof buffer, 0);
+                    while (!stop_) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    break;
+                }
                 if (mode_ == AfterData::CloseAtOnce) {
                     const linger reset{1, 0};
                     ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
@@ -99,12 +107,18 @@ private:
                 while (pending.find("\r\n.\r\n") == std::string::npos) {
                     char buffer[65536];
                     if (!readable(fd)) break;
-                    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+                    if (mode_ == AfterData::SlowReader) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    const ssize_t n = ::recv(fd, buffer, mode_ == AfterData::SlowReader ? 16384 : sizeof buffer, 0);
                     if (n <= 0) break;
                     pending.append(buffer, static_cast<std::size_t>(n));
                     if (pending.size() > 8) pending.erase(0, pending.size() - 8);
                 }
                 sawDot_ = pending.find("\r\n.\r\n") != std::string::npos;
+                if (sawDot_ && mode_ == AfterData::SlowReader) {
+                    say(fd, "250 stored\r\n");
+                    if (command(fd, pending).rfind("QUIT", 0) == 0) say(fd, "221 bye\r\n");
+                    break;
+                }
                 if (sawDot_ && mode_ == AfterData::SilentAfterAccept) say(fd, "250 stored\r\n");
                 char buffer[4096];
                 while (readable(fd) && ::recv(fd, buffer, sizeof buffer, 0) > 0) {
@@ -176,6 +190,35 @@ TEST(SmtpSubmit, ServerSilentAfterTheMailEndsWithinTheStallTime) {
         EXPECT_TRUE(server.sawFinalDot());
         EXPECT_LT(took.count(), 3 * kStall * 1000);
     }
+}
+
+// A large mail over a link that is slow but never stalls is sent whole: the
+// wait for the reply to its final dot begins when the server could have
+// read that dot, not when the last of the mail was handed to the library
+// (the buffers between hold many seconds of such a link).
+TEST(SmtpSubmit, LargeMailOverASlowButSteadyLinkIsNotCut) {
+    ulvtest::Sandbox box;
+    constexpr long kStall = 2;
+    {
+        ScriptedSmtp server(AfterData::SlowReader);
+        const int mail = mailOf(1536u << 10);
+        const bxsmtpgw::SubmitResult r =
+            bxsmtpgw::submitMail(serverAt(server.port(), kStall), "ann@office.example", {"fax@fax.example"}, mail);
+        ::close(mail);
+        EXPECT_TRUE(server.sawFinalDot());
+        EXPECT_TRUE(r.ok) << "curl code " << r.curlCode << ": " << r.error;
+    }
+    // A link that stops taking the mail still ends the send about the stall
+    // time after it stopped.
+    ScriptedSmtp server(AfterData::StopsReading);
+    const int mail = mailOf(16u << 20);
+    const auto start = Clock::now();
+    const bxsmtpgw::SubmitResult r =
+        bxsmtpgw::submitMail(serverAt(server.port(), kStall), "ann@office.example", {"fax@fax.example"}, mail);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    ::close(mail);
+    EXPECT_FALSE(r.ok);
+    EXPECT_LT(took.count(), 4 * kStall * 1000);
 }
 
 // A server that hangs up while a large mail goes out fails the send; the
