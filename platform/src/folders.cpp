@@ -174,7 +174,17 @@ std::string userRuntimePath() {
 std::string userRuntime() {
     const std::string dir = userRuntimePath();
     std::string base = env("XDG_RUNTIME_DIR");
-    if (base.empty() || base.front() != '/') {
+    if (!base.empty() && base.front() == '/') {
+        // The session's runtime folder must be there and the user's own:
+        // nothing is made in another user's (an environment kept across su
+        // gives root the user's) nor in place of one that is gone, where it
+        // would later refuse that user's own programs.
+        struct stat st;
+        if (stat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return {};
+        }
+    } else {
         // A fallback that no other user can make first: under the session
         // folder or the user's home, each folder above it out of others'
         // reach (a cache folder in a shared place is refused). The folders

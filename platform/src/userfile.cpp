@@ -115,10 +115,18 @@ std::vector<std::string> namesIn(int dirFd) {
     return names;
 }
 
+// Whether the open folder fd is where something is mounted: a bind mount of
+// a folder of the same file system too, which the device does not tell.
+bool mountPoint(int fd) {
+    struct statx sx {};
+    return ::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, 0, &sx) == 0 &&
+           (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+}
+
 // Empties the open folder dirFd, walking by descriptors: a link is removed,
 // never followed, and a folder inside is emptied and removed only when it is
-// the writer's own on the same file system (what is not stays, and so does
-// the folder holding it).
+// the writer's own on the same file system and no mount point (what is not
+// stays, and so does the folder holding it).
 void emptyFolder(int dirFd, int depth) {
     struct stat top {};
     if (::fstat(dirFd, &top) != 0) return;
@@ -127,7 +135,8 @@ void emptyFolder(int dirFd, int depth) {
         if (depth >= kWorkDepth) continue;
         Fd inner(::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         struct stat st {};
-        if (inner.fd < 0 || ::fstat(inner.fd, &st) != 0 || st.st_uid != ::geteuid() || st.st_dev != top.st_dev)
+        if (inner.fd < 0 || ::fstat(inner.fd, &st) != 0 || st.st_uid != ::geteuid() || st.st_dev != top.st_dev ||
+            mountPoint(inner.fd))
             continue;
         emptyFolder(inner.fd, depth + 1);
         ::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR);
@@ -166,7 +175,8 @@ std::string workPrefix(const std::string& base) { return "." + base.substr(0, 32
 // Removes the work folders named prefix + pid + ".XXXXXX" in the folder
 // folderFd whose writer is gone: folders of the writer's own user whose
 // process is not there and that no process holds locked (a live writer
-// keeps its work folder locked, which no other user can, for it is 0700).
+// keeps its work folder locked, which no other user can, for it is 0700);
+// one where something is mounted is left whole.
 void removeDeadWorkWith(int folderFd, const std::string& prefix) {
     for (const std::string& name : namesIn(folderFd)) {
         if (!writerGone(workWriter(name, prefix))) continue;
@@ -175,7 +185,8 @@ void removeDeadWorkWith(int folderFd, const std::string& prefix) {
         struct stat st {};
         // Emptied through the folder that was looked at and locked, so that
         // what took its name meanwhile is not.
-        if (::fstat(held, &st) == 0 && st.st_uid == ::geteuid() && ::flock(held, LOCK_EX | LOCK_NB) == 0) {
+        if (::fstat(held, &st) == 0 && st.st_uid == ::geteuid() && !mountPoint(held) &&
+            ::flock(held, LOCK_EX | LOCK_NB) == 0) {
             emptyFolder(held, 0);
             ::unlinkat(folderFd, name.c_str(), AT_REMOVEDIR);
         }

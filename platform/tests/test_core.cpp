@@ -275,6 +275,51 @@ TEST(Folders, RuntimeWithoutXdgIsOneNoOtherUserCanTakeFirst) {
     }
 }
 
+// XDG_RUNTIME_DIR naming a folder that is not the user's own (another
+// user's, kept across su; one that is gone; a file) is refused, and nothing
+// is made there: root's runtime folder made in a user's session folder would
+// refuse that user's own programs theirs.
+TEST(Folders, RuntimeInAFolderNotTheUsersOwnIsRefusedAndNothingIsMade) {
+    const auto other = ulvtest::otherUser();
+    struct Case {
+        const char* what;
+        const char* folder;  // below the sandbox
+        bool theirs, file;
+    } cases[] = {
+        {"another user's runtime folder", "theirs", true, false},
+        {"a runtime folder that is gone", "gone/run", false, false},
+        {"a file", "file", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.theirs && !other) continue;
+        ulvtest::Sandbox box;
+        const std::string run = box.path(c.folder);
+        if (c.file) ASSERT_TRUE(ulvtest::writeFile(run, ""));
+        if (c.theirs) {
+            ASSERT_EQ(chmod(box.dir().c_str(), 0755), 0);
+            ASSERT_EQ(mkdir(run.c_str(), 0700), 0);
+            ASSERT_EQ(chown(run.c_str(), other->uid, other->gid), 0);
+        }
+        box.setEnv("XDG_RUNTIME_DIR", run);
+        SetLastError(0);
+        EXPECT_EQ(folders::userRuntime(), "");
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+        EXPECT_EQ(folders::userTemp(), "");
+        EXPECT_EQ(folders::userRuntimePath(), run + "/ulv");  // the name an error gives
+        if (c.file) continue;
+        std::error_code ec;
+        if (!c.theirs) {
+            EXPECT_FALSE(std::filesystem::exists(box.path("gone"), ec));
+            continue;
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(run, ec));
+        // Its user's own programs still have it.
+        ulvtest::Child own({"/bin/sh", "-c", "mkdir \"$0/ulv\" && echo made", run}, {}, ulvtest::become, &*other);
+        EXPECT_EQ(own.readLine(), "made");
+    }
+}
+
 TEST(Folders, PrivateDirRefusesALink) {
     ulvtest::Sandbox box;
     ASSERT_EQ(mkdir(box.path("real").c_str(), 0755), 0);

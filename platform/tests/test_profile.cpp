@@ -816,3 +816,26 @@ TEST_F(Profile, AnotherUsersLockStallsNoWrite) {
     EXPECT_EQ(st.st_uid, other->uid);
     EXPECT_EQ(st.st_size, 0);
 }
+
+// Root's write with another user's XDG_RUNTIME_DIR (kept across su), or with
+// one that is gone, takes its turn without that folder: it is done, and
+// nothing of root's is made there.
+TEST_F(Profile, RootsWriteMakesNothingInARuntimeFolderNotItsOwn) {
+    auto other = ulvtest::otherUser();
+    if (!other) GTEST_SKIP() << "needs root and the user nobody";
+    ASSERT_EQ(chmod(box.dir().c_str(), 0755), 0);
+    const std::string theirs = box.path("theirs"), gone = box.path("gone/run");
+    ASSERT_EQ(mkdir(theirs.c_str(), 0700), 0);
+    ASSERT_EQ(chown(theirs.c_str(), other->uid, other->gid), 0);
+    int i = 0;
+    for (const std::string& run : {theirs, gone}) {
+        SCOPED_TRACE(run);
+        box.setEnv("XDG_RUNTIME_DIR", run);
+        const std::string v = std::to_string(i++);
+        EXPECT_TRUE(WritePrivateProfileStringA("s", "k", v.c_str(), "test.ini")) << GetLastError();
+        EXPECT_EQ(content(), "[s]\r\nk=" + v + "\r\n");
+    }
+    std::error_code ec;
+    EXPECT_TRUE(std::filesystem::is_empty(theirs, ec));
+    EXPECT_FALSE(std::filesystem::exists(box.path("gone"), ec));
+}

@@ -973,3 +973,59 @@ TEST(UserFile, TwoWritersIntoAFileWithOtherNamesTakeTurns) {
     for (const auto& e : fs::directory_iterator(folders::userTemp(), ec))
         if (e.path().filename().string().starts_with("into.")) ADD_FAILURE() << "lock file left: " << e.path();
 }
+
+// What is mounted in a killed writer's work folder, or on it, is not the
+// writer's work: its next writer leaves it whole, a bind mount of a folder
+// of the same file system as much as another file system.
+TEST(UserFile, MountsInAndOnKilledWritersWorkFoldersAreLeftWhole) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root for mounts of its own";
+    ulvtest::Sandbox box;
+    const std::string temp = folders::userTemp();
+    ASSERT_FALSE(temp.empty());
+    const pid_t gone = [] {
+        const pid_t pid = ::fork();
+        if (pid == 0) ::_exit(0);
+        ::waitpid(pid, nullptr, 0);
+        return pid;
+    }();
+    const std::string dead = temp + "/write." + std::to_string(gone) + ".Kil9ed";
+    const std::string mounted = temp + "/write." + std::to_string(gone) + ".Mount1";
+    for (const std::string& d : {dead, dead + "/bound", dead + "/tmpfs", mounted}) ASSERT_EQ(::mkdir(d.c_str(), 0700), 0);
+    struct Case {
+        const char* what;
+        std::string file;
+    } cases[] = {
+        {"a folder bound inside", box.path("inside/file")},
+        {"a folder bound on the work folder", box.path("on/file")},
+        {"a tmpfs inside", dead + "/tmpfs/file"},
+    };
+    ASSERT_TRUE(ulvtest::writeFile(cases[0].file, "kept"));
+    ASSERT_TRUE(ulvtest::writeFile(cases[1].file, "kept"));
+    const std::string fifo = box.path("out.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int status = inChild([&] {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 77;
+        if (::mount(box.path("inside").c_str(), (dead + "/bound").c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            ::mount(box.path("on").c_str(), mounted.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            ::mount("tmpfs", (dead + "/tmpfs").c_str(), "tmpfs", 0, "size=64k") != 0)
+            return 77;
+        if (!ulvtest::writeFile(dead + "/tmpfs/file", "kept")) return 3;
+        const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        std::string error;
+        const bool written = userfile::writeFile(fifo, "page", {}, &error);
+        ::close(reader);
+        if (!written) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+        int lost = 0;
+        for (const auto& c : cases)
+            if (ulvtest::readFile(c.file) != "kept") {
+                std::fprintf(stderr, "emptied: %s\n", c.what);
+                ++lost;
+            }
+        return lost ? 2 : 0;
+    });
+    if (status == 77) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(status, 0);
+}
