@@ -523,7 +523,10 @@ void PhoneBookPage::OnExport() {
 
 void PhoneBookPage::OnGatewayAddressBook(w32::HWND sheet) {
     if (readOnly_ || !gatewayBook_ || !gatewayBook_->loaded()) return;
+    gatewayTaken_.clear();
+    gatewayFailure_ = false;
     const std::optional<std::int32_t> result = gatewayBook_->show(sheet, this, &PhoneBookPage::GatewayRecipientCallback);
+    storeGatewayTaken();
     notify();
     // A failed address book must not look like one where nothing was chosen.
     if (result && *result != CGW_OK && *result != CGW_E_ABORTED) {
@@ -544,10 +547,25 @@ std::int32_t PhoneBookPage::GatewayRecipientCallback(const RecipientRecord* reco
     setAnsi(e.email, cgw::fieldText(record->email), 63);
     setAnsi(e.faxNumber, cgw::fieldText(record->faxNumber), 63);
     setAnsi(e.voiceNumber, cgw::fieldText(record->voiceNumber), 63);
-    if (page->reopenCurrent()) {
-        if (std::uint32_t index = page->store_.Add(e)) page->appendRow(index, e);
-    }
+    page->gatewayTaken_.push_back(e);
+    if (page->gatewayTaken_.size() == kContactBatch) page->storeGatewayTaken();
     return 1;
+}
+
+// The contacts taken from the gateway's address book so far go into the
+// book in one batch; the first failure of a take is shown.
+void PhoneBookPage::storeGatewayTaken() {
+    if (gatewayTaken_.empty()) return;
+    std::vector<std::uint32_t> indices;
+    const std::size_t taken = reopenCurrent() ? store_.AddBatch(gatewayTaken_, indices) : 0;
+    for (std::size_t i = 0; i < taken; ++i) appendRow(indices[i], gatewayTaken_[i]);
+    if (taken < gatewayTaken_.size() && !gatewayFailure_) {
+        gatewayFailure_ = true;
+        const PhoneBookEntry& first = gatewayTaken_[taken];
+        reportStore(ids::kErrorAddContact,
+                    trimmedText(std::u16string(fieldText(first.firstName)) + u" " + std::u16string(fieldText(first.lastName))));
+    }
+    gatewayTaken_.clear();
 }
 
 void PhoneBookPage::OnOK() {

@@ -171,6 +171,7 @@ private:
     void readFolders();
     bool reopenCurrent();
     void appendRow(std::uint32_t index, const PhoneBookEntry& entry);
+    void storeGatewayTaken();
     void sortRows();
     void notify();
     void notifySelection();
@@ -197,6 +198,9 @@ private:
     std::vector<RecipientRecord> recipients_;
     bool ready_ = false;
     std::uint64_t rowsRevision_ = 0;
+    // Contacts the gateway's address book handed over, not yet in the book.
+    std::vector<PhoneBookEntry> gatewayTaken_;
+    bool gatewayFailure_ = false;
 };
 
 // The entry as it reads back after being stored (texts cut as the file
