@@ -217,6 +217,7 @@ bool ImportContactList(PhoneBookFile& book, const std::u16string& path,
     // The contacts go to the book in batches: one writing open for many
     // lines, and no more of a long list held at once than a batch.
     std::vector<PhoneBookEntry> batch;
+    batch.reserve(kContactBatch);
     std::vector<std::uint32_t> indices;
     auto store = [&] {
         if (batch.empty()) return;

@@ -600,16 +600,22 @@ std::size_t PhoneBookFile::AddBatch(const std::vector<PhoneBookEntry>& entries, 
         encodeSlot(entries[reused + i], slotIn(run, i));
         run[i * kSlotSize] = kSlotFree;
     }
+    // (Written at their offsets straight to the file: one call per slot.)
+    const int fd = w32::files::object(h)->fd();
     for (std::size_t i = 0; i <= appended && appended; ++i) {
-        bool ok;
-        if (i == 0) {
-            ok = writeAt(h, base, run.data(), kSlotSize);
-        } else {
-            std::uint8_t* before = run.data() + (i - 1) * kSlotSize;
-            before[0] = kSlotInUse;
-            ok = writeAt(h, base + (i - 1) * kSlotSize, before, i < appended ? 2 * kSlotSize : 1);
+        const std::size_t from = i == 0 ? 0 : (i - 1) * kSlotSize;
+        const std::size_t size = i == 0 ? kSlotSize : i < appended ? 2 * kSlotSize : 1;
+        if (i > 0) run[from] = kSlotInUse;
+        for (std::size_t done = 0; done < size;) {
+            const ssize_t n = ::pwrite(fd, run.data() + from + done, size - done, static_cast<off_t>(base + from + done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                fail(n < 0 ? w32::ErrorFromErrno(errno) : w32::ERROR_HANDLE_DISK_FULL);
+                return undo();
+            }
+            done += static_cast<std::size_t>(n);
+            bytesWritten_ += static_cast<std::uint64_t>(n);
         }
-        if (!ok) return undo();
     }
     header_.setFreeSlotHint(slots.back());
     if (!writeHeader(h)) return undo();

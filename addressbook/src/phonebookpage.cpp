@@ -547,6 +547,7 @@ std::int32_t PhoneBookPage::GatewayRecipientCallback(const RecipientRecord* reco
     setAnsi(e.email, cgw::fieldText(record->email), 63);
     setAnsi(e.faxNumber, cgw::fieldText(record->faxNumber), 63);
     setAnsi(e.voiceNumber, cgw::fieldText(record->voiceNumber), 63);
+    if (page->gatewayTaken_.empty()) page->gatewayTaken_.reserve(kContactBatch);
     page->gatewayTaken_.push_back(e);
     if (page->gatewayTaken_.size() == kContactBatch) page->storeGatewayTaken();
     return 1;
@@ -558,6 +559,7 @@ void PhoneBookPage::storeGatewayTaken() {
     if (gatewayTaken_.empty()) return;
     std::vector<std::uint32_t> indices;
     const std::size_t taken = reopenCurrent() ? store_.AddBatch(gatewayTaken_, indices) : 0;
+    rows_.reserve(rows_.size() + taken);
     for (std::size_t i = 0; i < taken; ++i) appendRow(indices[i], gatewayTaken_[i]);
     if (taken < gatewayTaken_.size() && !gatewayFailure_) {
         gatewayFailure_ = true;
