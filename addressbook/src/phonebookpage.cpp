@@ -361,10 +361,13 @@ void PhoneBookPage::OnCommand(int command) {
 std::u16string PhoneBookPage::groupFilter() const { return currentGroup_ > 0 ? groups_[currentGroup_] : u""; }
 
 void PhoneBookPage::appendRow(std::uint32_t index, const PhoneBookEntry& entry) {
-    ContactRow r;
+    // The stored form made in the row itself: a row is large, and a batch
+    // of thousands is not copied twice more on the way.
+    ContactRow& r = rows_.emplace_back();
     r.index = index;
-    r.entry = storedForm(entry);
-    rows_.push_back(std::move(r));
+    std::uint8_t slot[kSlotSize];
+    encodeSlot(entry, slot);
+    decodeSlot(slot, r.entry);
 }
 
 void PhoneBookPage::OnNewContact() {
@@ -559,7 +562,6 @@ void PhoneBookPage::storeGatewayTaken() {
     if (gatewayTaken_.empty()) return;
     std::vector<std::uint32_t> indices;
     const std::size_t taken = reopenCurrent() ? store_.AddBatch(gatewayTaken_, indices) : 0;
-    rows_.reserve(rows_.size() + taken);
     for (std::size_t i = 0; i < taken; ++i) appendRow(indices[i], gatewayTaken_[i]);
     if (taken < gatewayTaken_.size() && !gatewayFailure_) {
         gatewayFailure_ = true;
