@@ -285,9 +285,10 @@ void BM_WindowDelete(benchmark::State& state) {
     window.reset(w);
 }
 
-void BM_WindowImport(benchmark::State& state) {
-    NEEDS_WORLD(w);
+// The contact list at list imported into the world's book.
+void importList(benchmark::State& state, World& w, const std::string& list) {
     Window window(w);
+    window.ui.importFile = u16(list);
     for (auto _ : state) {
         state.PauseTiming();
         if (!window.reset(w)) return state.SkipWithError("the book could not be reset");
@@ -299,20 +300,15 @@ void BM_WindowImport(benchmark::State& state) {
     window.reset(w);
 }
 
+void BM_WindowImport(benchmark::State& state) {
+    NEEDS_WORLD(w);
+    importList(state, w, w.listPath());
+}
+
 // A contact list of as many lines as the book holds contacts.
 void BM_WindowImportAll(benchmark::State& state) {
     NEEDS_WORLD(w);
-    Window window(w);
-    window.ui.importFile = u16(w.fullListPath());
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (!window.reset(w)) return state.SkipWithError("the book could not be reset");
-        state.ResumeTiming();
-        window.page->model().OnImport();
-        QApplication::processEvents();
-    }
-    state.counters["rows"] = double(window.page->model().rows().size());
-    window.reset(w);
+    importList(state, w, w.fullListPath());
 }
 
 // As many contacts as the book holds taken from the gateway's address book
