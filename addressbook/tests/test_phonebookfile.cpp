@@ -49,6 +49,16 @@ struct CodePage {
     ~CodePage() { w32::text::detail::setAnsiCodePage(0); }
 };
 
+// Writes the file until its disk is full.
+bool fillDisk(const std::string& filler) {
+    const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const std::string block(4096, 'f');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    return ::close(fd) == 0;
+}
+
 class FileTest : public ::testing::Test {
 protected:
     ulvtest::Sandbox box;
@@ -603,14 +613,7 @@ TEST_F(FileTest, ARefusedAddOnAFullDiskLeavesTheBookAsItWas) {
     ASSERT_EQ(added.size(), 2u);
     ASSERT_EQ(book.Delete(1), 1);  // a free slot to reuse first
     added.erase(1);
-    {
-        const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        ASSERT_GE(fd, 0);
-        const std::string block(4096, 'f');
-        while (::write(fd, block.data(), block.size()) > 0) {
-        }
-        ::close(fd);
-    }
+    ASSERT_TRUE(fillDisk(filler));
     int refused = 0;
     for (int i = 0; i < 12 && refused < 2; ++i) {
         const PhoneBookEntry e = entry("Cy" + std::to_string(i), "Oh", "3" + std::to_string(i), "", "Oh Ltd",
@@ -781,14 +784,7 @@ TEST_F(FileTest, ABatchAddOnAFullDiskLeavesTheBookAsItWas) {
     ASSERT_EQ(book.Add(entry("Ann", "Lee", "1")), 1u);
     ASSERT_EQ(book.Add(entry("Bob", "Ng", "2")), 2u);
     ASSERT_EQ(book.Delete(1), 1);
-    {
-        const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        ASSERT_GE(fd, 0);
-        const std::string block(4096, 'f');
-        while (::write(fd, block.data(), block.size()) > 0) {
-        }
-        ::close(fd);
-    }
+    ASSERT_TRUE(fillDisk(filler));
     std::vector<PhoneBookEntry> entries;
     for (int i = 0; i < 40; ++i) entries.push_back(entry("Cy" + std::to_string(i), "Oh", std::to_string(i)));
     const std::string before = ulvtest::readFile(file);
