@@ -528,7 +528,9 @@ void PhoneBookPage::OnGatewayAddressBook(w32::HWND sheet) {
     if (readOnly_ || !gatewayBook_ || !gatewayBook_->loaded()) return;
     gatewayTaken_.clear();
     gatewayFailure_ = false;
+    inGatewayBook_ = true;
     const std::optional<std::int32_t> result = gatewayBook_->show(sheet, this, &PhoneBookPage::GatewayRecipientCallback);
+    inGatewayBook_ = false;
     storeGatewayTaken();
     notify();
     // A failed address book must not look like one where nothing was chosen.
@@ -552,7 +554,8 @@ std::int32_t PhoneBookPage::GatewayRecipientCallback(const RecipientRecord* reco
     setAnsi(e.voiceNumber, cgw::fieldText(record->voiceNumber), 63);
     if (page->gatewayTaken_.empty()) page->gatewayTaken_.reserve(kContactBatch);
     page->gatewayTaken_.push_back(e);
-    if (page->gatewayTaken_.size() == kContactBatch) page->storeGatewayTaken();
+    // A contact handed over after the address book closed is stored at once.
+    if (page->gatewayTaken_.size() == kContactBatch || !page->inGatewayBook_) page->storeGatewayTaken();
     return 1;
 }
 

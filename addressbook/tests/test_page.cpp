@@ -764,4 +764,12 @@ TEST_F(PageTest, ContactsTakenFromTheGatewayOrImportedGoIntoTheBookInBatches) {
     ASSERT_EQ(p->rows().size(), 2 + taken + 500);
     EXPECT_EQ(p->rows().back().index, slotOf(taken - 1) + 500);
     EXPECT_EQ(utf8(p->rows().back().entry.firstName), "Imp500");
+
+    // A book that cannot take them: told once for the whole take, no row made.
+    const std::size_t shown = p->rows().size();
+    ASSERT_EQ(::truncate(file.c_str(), 10), 0);
+    p->OnGatewayAddressBook();
+    ASSERT_EQ(ui.errors.size(), 1u);
+    EXPECT_NE(utf8(ui.errors[0].c_str()).find("Gate0"), std::string::npos) << utf8(ui.errors[0].c_str());
+    EXPECT_EQ(p->rows().size(), shown);
 }

@@ -201,6 +201,7 @@ private:
     // Contacts the gateway's address book handed over, not yet in the book.
     std::vector<PhoneBookEntry> gatewayTaken_;
     bool gatewayFailure_ = false;
+    bool inGatewayBook_ = false;
 };
 
 // The entry as it reads back after being stored (texts cut as the file
