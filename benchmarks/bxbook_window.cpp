@@ -1,6 +1,7 @@
 // bxbook's phone book page at the window (offscreen Qt, shown, every event
 // handled) over a book of 100 and of 10,000 contacts: opening the page,
-// adding one contact, deleting one, importing a contact list of 100 lines,
+// adding one contact, deleting one, importing a contact list of 100 lines
+// and one of as many lines as the book holds,
 // taking as many contacts as the book holds from the gateway's address
 // book, and the contact source's picker opening a folder of 100 and of
 // 10,000 vCard files (read, model and dialog shown). Beside each, the store's own work for the same
@@ -22,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bxbook/bookids.h"
 #include "bxbook/contactlist.h"
@@ -80,8 +82,8 @@ ulvtest::Sandbox& sandbox() {
     return box;
 }
 
-// A personal folder holding one book of n contacts, a contact list of 100
-// other contacts, and a folder of n vCard files (made when first asked).
+// A personal folder holding one book of n contacts, contact lists of 100
+// and of n other contacts, and a folder of n vCard files (made when first asked).
 class World {
 public:
     explicit World(int n) : n_(n) {
@@ -103,11 +105,19 @@ public:
         listPath_ = box.path("import" + std::to_string(n) + ".txt");
         bxbook::ContactListResult result;
         if (!bxbook::ExportContactList(list, u16(listPath_), result)) return;
+        // And one as long as the book.
+        std::vector<bxbook::PhoneBookEntry> more;
+        for (int i = 100; i < n; ++i) more.push_back(contact(i, "Imported"));
+        std::vector<std::uint32_t> indices;
+        if (!more.empty() && list.AddBatch(more, indices) != more.size()) return;
+        fullListPath_ = box.path("importall" + std::to_string(n) + ".txt");
+        if (!bxbook::ExportContactList(list, u16(fullListPath_), result)) return;
         ok_ = true;
     }
     bool ok() const { return ok_; }
     int size() const { return n_; }
     const std::string& listPath() const { return listPath_; }
+    const std::string& fullListPath() const { return fullListPath_; }
     // Points the personal folder at this world's.
     void choose() const {
         bxtest::setString(w32::HKEY_CURRENT_USER, u"Software\\Ulv Fax & Voice\\Brevonix Client\\Phone Book",
@@ -132,7 +142,7 @@ public:
 
 private:
     int n_;
-    std::string folder_, bookPath_, pristine_, listPath_, cards_;
+    std::string folder_, bookPath_, pristine_, listPath_, fullListPath_, cards_;
     bool ok_ = false;
 };
 
@@ -275,9 +285,10 @@ void BM_WindowDelete(benchmark::State& state) {
     window.reset(w);
 }
 
-void BM_WindowImport(benchmark::State& state) {
-    NEEDS_WORLD(w);
+// The contact list at list imported into the world's book.
+void importList(benchmark::State& state, World& w, const std::string& list) {
     Window window(w);
+    window.ui.importFile = u16(list);
     for (auto _ : state) {
         state.PauseTiming();
         if (!window.reset(w)) return state.SkipWithError("the book could not be reset");
@@ -287,6 +298,17 @@ void BM_WindowImport(benchmark::State& state) {
     }
     state.counters["rows"] = double(window.page->model().rows().size());
     window.reset(w);
+}
+
+void BM_WindowImport(benchmark::State& state) {
+    NEEDS_WORLD(w);
+    importList(state, w, w.listPath());
+}
+
+// A contact list of as many lines as the book holds contacts.
+void BM_WindowImportAll(benchmark::State& state) {
+    NEEDS_WORLD(w);
+    importList(state, w, w.fullListPath());
 }
 
 // As many contacts as the book holds taken from the gateway's address book
@@ -346,6 +368,7 @@ AT_BOTH_SIZES(BM_StoreAdd);
 AT_BOTH_SIZES(BM_WindowAdd)->Iterations(50);
 AT_BOTH_SIZES(BM_WindowDelete)->Iterations(50);
 AT_BOTH_SIZES(BM_WindowImport)->Iterations(10);
+AT_BOTH_SIZES(BM_WindowImportAll)->Iterations(5);
 AT_BOTH_SIZES(BM_WindowGatewayTakeAll)->Iterations(3);
 AT_BOTH_SIZES(BM_PickerOpen)->Iterations(5);
 

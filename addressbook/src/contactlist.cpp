@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <vector>
 
 #include "bxbook/storedtext.h"
 #include "textio/textreaderfactory.h"
@@ -213,6 +214,23 @@ bool ImportContactList(PhoneBookFile& book, const std::u16string& path,
         return false;
     }
     bool readError = false;
+    // The contacts go to the book in batches: one writing open for many
+    // lines, and no more of a long list held at once than a batch.
+    std::vector<PhoneBookEntry> batch;
+    batch.reserve(kContactBatch);
+    std::vector<std::uint32_t> indices;
+    auto store = [&] {
+        if (batch.empty()) return;
+        const std::size_t taken = book.AddBatch(batch, indices);
+        if (taken < batch.size()) {
+            result.skipped += batch.size() - taken;
+            if (!result.error) result.error = book.lastError();
+        }
+        result.contacts += taken;
+        if (added)
+            for (std::size_t i = 0; i < taken; ++i) added(indices[i], batch[i]);
+        batch.clear();
+    };
     while (!reader->IsEndOfFile()) {
         const w32::WCHAR* text = nullptr;
         int length = 0;
@@ -223,15 +241,10 @@ bool ImportContactList(PhoneBookFile& book, const std::u16string& path,
         }
         PhoneBookEntry e;
         if (!parseContactLine(std::u16string_view(text, static_cast<std::size_t>(length)), e)) continue;
-        std::uint32_t index = book.Add(e);
-        if (!index) {
-            ++result.skipped;
-            if (!result.error) result.error = book.lastError();
-            continue;
-        }
-        ++result.contacts;
-        if (added) added(index, e);
+        batch.push_back(e);
+        if (batch.size() == kContactBatch) store();
     }
+    store();
     reader->Release();
     if (readError && !result.error) result.error = w32::ERROR_READ_FAULT;
     return !readError;

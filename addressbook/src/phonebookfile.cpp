@@ -542,15 +542,22 @@ std::uint32_t PhoneBookFile::FindFreeSlot(w32::HANDLE h, std::uint64_t size) {
     // one must not send the scan, and the write after it, past the file's end.
     std::uint64_t slots = size > kHeaderSize ? (size - kHeaderSize) / kSlotSize : 0;
     if (index > slots + 1) index = static_cast<std::uint32_t>(slots + 1);
+    return nextFreeSlot(h, index, size);
+}
+
+// The first slot at or after index that is free or lies past the book's
+// whole slots (size); 0 when none is left that a slot index can address.
+std::uint32_t PhoneBookFile::nextFreeSlot(w32::HANDLE h, std::uint32_t index, std::uint64_t size) {
+    constexpr std::uint32_t kLastSlot = 0xFFFFFFFFu / kSlotSize;
     for (;; ++index) {
+        if (index > kLastSlot) return fail(w32::ERROR_HANDLE_DISK_FULL);
+        if (slotOffset(index) >= size) return index;
         if (!seek(h, slotOffset(index))) return fail(w32::GetLastError());
         std::uint8_t state = 0;
         long long got = readSome(h, &state, 1);
         if (got < 0) return fail(w32::GetLastError());
-        if (got == 0 || state == kSlotFree) break;
-        if (index == 0xFFFFFFFFu / kSlotSize) return fail(w32::ERROR_HANDLE_DISK_FULL);
+        if (got == 0 || state == kSlotFree) return index;
     }
-    return index;
 }
 
 // Reserves [from, to) past the end of the file, so that a full disk refuses
@@ -598,6 +605,97 @@ std::uint32_t PhoneBookFile::Add(const PhoneBookEntry& entry) {
     header_ = onDisk;
     writeHeader(h);
     return fail(error);
+}
+
+std::size_t PhoneBookFile::AddBatch(const std::vector<PhoneBookEntry>& entries, std::vector<std::uint32_t>& indices) {
+    indices.clear();
+    if (entries.empty()) return 0;
+    for (const PhoneBookEntry& e : entries)
+        if (e.flag != kSlotInUse) return fail(w32::ERROR_INVALID_PARAMETER);
+    PhoneBookHeader onDisk;
+    std::uint64_t oldSize = 0;
+    w32::HANDLE h = openCurrent(true, &onDisk, &oldSize);
+    if (h == w32::INVALID_HANDLE_VALUE) return 0;
+    Closer c{h};
+    header_ = onDisk;
+    // The slots the Adds would take in turn: each one's search starts at
+    // the slot the one before took (the hint it left), which is in use then.
+    std::vector<std::uint32_t> slots;
+    slots.reserve(entries.size());
+    for (std::uint32_t index = FindFreeSlot(h, oldSize); index; index = nextFreeSlot(h, index + 1, oldSize)) {
+        slots.push_back(index);
+        if (slots.size() == entries.size()) break;
+    }
+    if (slots.empty()) return 0;
+    const w32::DWORD refused = slots.size() < entries.size() ? lastError_ : 0;
+    // Free slots inside the book come first; the rest follow one another
+    // from its end.
+    std::size_t reused = 0;
+    while (reused < slots.size() && slotOffset(slots[reused]) < oldSize) ++reused;
+    const std::size_t appended = slots.size() - reused;
+    const std::uint64_t base = appended ? slotOffset(slots[reused]) : oldSize;
+    if (appended && !reserve(h, oldSize, base + appended * kSlotSize)) return 0;
+
+    // A failure puts back size, slots and hint, as a refused Add does.
+    std::vector<std::uint8_t> old(reused * kSlotSize);
+    auto slotIn = [](std::vector<std::uint8_t>& bytes, std::size_t i) -> std::uint8_t(&)[kSlotSize] {
+        return *reinterpret_cast<std::uint8_t(*)[kSlotSize]>(bytes.data() + i * kSlotSize);
+    };
+    std::size_t touched = 0;
+    auto undo = [&] {
+        const w32::DWORD error = lastError_;
+        if (appended) (void)::ftruncate(w32::files::object(h)->fd(), static_cast<off_t>(oldSize));
+        for (std::size_t i = 0; i < touched; ++i) writeAt(h, slotOffset(slots[i]), &slotIn(old, i), kSlotSize);
+        header_ = onDisk;
+        writeHeader(h);
+        indices.clear();
+        return static_cast<std::size_t>(fail(error));
+    };
+    for (std::size_t i = 0; i < reused; ++i)
+        if (!readSlot(h, slots[i], slotIn(old, i))) return undo();
+
+    // Each slot is written whole while it is still marked free, and marked
+    // in use after that, as Add does.
+    for (std::size_t i = 0; i < reused; ++i) {
+        std::uint8_t slot[kSlotSize];
+        encodeSlot(entries[i], slot);
+        const std::uint8_t state = slot[0];
+        slot[0] = kSlotFree;
+        touched = i + 1;
+        if (!writeAt(h, slotOffset(slots[i]), slot, kSlotSize) || !writeAt(h, slotOffset(slots[i]), &state, 1))
+            return undo();
+    }
+    // Past the end, one write per slot: the slot before, again as it was but
+    // with its in-use mark, then the new one whole and still free. Cut short
+    // anywhere, the book ends in whole contacts and at most one free slot,
+    // whole or not, just as after an Add cut short.
+    std::vector<std::uint8_t> run(appended * kSlotSize);
+    for (std::size_t i = 0; i < appended; ++i) {
+        encodeSlot(entries[reused + i], slotIn(run, i));
+        run[i * kSlotSize] = kSlotFree;
+    }
+    // (Written at their offsets straight to the file: one call per slot.)
+    const int fd = w32::files::object(h)->fd();
+    for (std::size_t i = 0; i <= appended && appended; ++i) {
+        const std::size_t from = i == 0 ? 0 : (i - 1) * kSlotSize;
+        const std::size_t size = i == 0 ? kSlotSize : i < appended ? 2 * kSlotSize : 1;
+        if (i > 0) run[from] = kSlotInUse;
+        for (std::size_t done = 0; done < size;) {
+            const ssize_t n = ::pwrite(fd, run.data() + from + done, size - done, static_cast<off_t>(base + from + done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                fail(n < 0 ? w32::ErrorFromErrno(errno) : w32::ERROR_HANDLE_DISK_FULL);
+                return undo();
+            }
+            done += static_cast<std::size_t>(n);
+            bytesWritten_ += static_cast<std::uint64_t>(n);
+        }
+    }
+    header_.setFreeSlotHint(slots.back());
+    if (!writeHeader(h)) return undo();
+    indices = std::move(slots);
+    if (refused) fail(refused);
+    return indices.size();
 }
 
 int PhoneBookFile::readSlot(w32::HANDLE h, std::uint32_t index, std::uint8_t (&slot)[kSlotSize]) {

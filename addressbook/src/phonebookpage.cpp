@@ -361,10 +361,13 @@ void PhoneBookPage::OnCommand(int command) {
 std::u16string PhoneBookPage::groupFilter() const { return currentGroup_ > 0 ? groups_[currentGroup_] : u""; }
 
 void PhoneBookPage::appendRow(std::uint32_t index, const PhoneBookEntry& entry) {
-    ContactRow r;
+    // The stored form made in the row itself: a row is large, and a batch
+    // of thousands is not copied twice more on the way.
+    ContactRow& r = rows_.emplace_back();
     r.index = index;
-    r.entry = storedForm(entry);
-    rows_.push_back(std::move(r));
+    std::uint8_t slot[kSlotSize];
+    encodeSlot(entry, slot);
+    decodeSlot(slot, r.entry);
 }
 
 void PhoneBookPage::OnNewContact() {
@@ -523,17 +526,15 @@ void PhoneBookPage::OnExport() {
 
 void PhoneBookPage::OnGatewayAddressBook(w32::HWND sheet) {
     if (readOnly_ || !gatewayBook_ || !gatewayBook_->loaded()) return;
-    gatewayRefused_ = 0;
-    gatewayRefusedWho_.clear();
+    gatewayTaken_.clear();
+    gatewayFailure_ = false;
+    inGatewayBook_ = true;
     const std::optional<std::int32_t> result = gatewayBook_->show(sheet, this, &PhoneBookPage::GatewayRecipientCallback);
+    inGatewayBook_ = false;
+    storeGatewayTaken();
     notify();
-    if (gatewayRefused_) {
-        // The book refused a contact, and the rest were not asked for.
-        std::u16string pattern = text(ids::kErrorAddContact);
-        ui_.showError(
-            w32::fmt::format(pattern.c_str(), gatewayRefusedWho_.c_str(), systemMessage(gatewayRefused_).c_str()));
-    } else if (result && *result != CGW_OK && *result != CGW_E_ABORTED) {
-        // A failed address book must not look like one where nothing was chosen.
+    // A failed address book must not look like one where nothing was chosen.
+    if (!gatewayFailure_ && result && *result != CGW_OK && *result != CGW_E_ABORTED) {
         std::u16string pattern = text(ids::kErrorGatewayBook);
         ui_.showError(w32::fmt::format(pattern.c_str(), static_cast<int>(*result)));
     }
@@ -551,18 +552,37 @@ std::int32_t PhoneBookPage::GatewayRecipientCallback(const RecipientRecord* reco
     setAnsi(e.email, cgw::fieldText(record->email), 63);
     setAnsi(e.faxNumber, cgw::fieldText(record->faxNumber), 63);
     setAnsi(e.voiceNumber, cgw::fieldText(record->voiceNumber), 63);
-    std::uint32_t index = 0;
-    if (page->reopenCurrent()) index = page->store_.Add(e);
-    if (!index) {
-        // No book listed: nothing was tried, and the store's last error is an older one.
-        const bool listed = page->currentBook_ >= 0 && page->currentBook_ < static_cast<int>(page->books_.size());
-        const w32::DWORD error = listed ? page->store_.lastError() : w32::ERROR_FILE_NOT_FOUND;
-        page->gatewayRefused_ = error ? error : w32::ERROR_GEN_FAILURE;
-        page->gatewayRefusedWho_ = trimmedText(fieldText(e.firstName) + u" " + fieldText(e.lastName));
-        return 0;
+    if (page->gatewayTaken_.empty()) page->gatewayTaken_.reserve(kContactBatch);
+    page->gatewayTaken_.push_back(e);
+    // A contact handed over after the address book closed is stored at once.
+    if (page->gatewayTaken_.size() == kContactBatch || !page->inGatewayBook_) page->storeGatewayTaken();
+    // Once the book refused contacts, the rest are not asked for.
+    return page->gatewayFailure_ ? 0 : 1;
+}
+
+// The contacts taken from the gateway's address book so far go into the
+// book in one batch; the first failure of a take is shown.
+void PhoneBookPage::storeGatewayTaken() {
+    if (gatewayTaken_.empty()) return;
+    std::vector<std::uint32_t> indices;
+    const bool open = reopenCurrent();
+    const std::size_t taken = open ? store_.AddBatch(gatewayTaken_, indices) : 0;
+    for (std::size_t i = 0; i < taken; ++i) appendRow(indices[i], gatewayTaken_[i]);
+    if (taken < gatewayTaken_.size() && !gatewayFailure_) {
+        gatewayFailure_ = true;
+        const PhoneBookEntry& first = gatewayTaken_[taken];
+        const std::u16string who =
+            trimmedText(std::u16string(fieldText(first.firstName)) + u" " + std::u16string(fieldText(first.lastName)));
+        const bool listed = currentBook_ >= 0 && currentBook_ < static_cast<int>(books_.size());
+        if (!open && !listed) {
+            // No book listed: nothing was tried, and the store's last error is an older one.
+            std::u16string pattern = text(ids::kErrorAddContact);
+            ui_.showError(w32::fmt::format(pattern.c_str(), who.c_str(), systemMessage(w32::ERROR_FILE_NOT_FOUND).c_str()));
+        } else {
+            reportStore(ids::kErrorAddContact, who);
+        }
     }
-    page->appendRow(index, e);
-    return 1;
+    gatewayTaken_.clear();
 }
 
 void PhoneBookPage::OnOK() {

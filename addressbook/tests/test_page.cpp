@@ -2,13 +2,16 @@
 // search, enabling and menu states, commands, read-only refusals and the
 // records handed over on OK.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <deque>
+#include <map>
 
 #include "bxbook/booktexts.h"
 #include "bxbook/bookids.h"
+#include "bxbook/contactlist.h"
 #include "bxbook/phonebookpage.h"
 #include "bxbook/settings.h"
 #include "bxbook/storedtext.h"
@@ -844,4 +847,82 @@ TEST_F(PageTest, GatewayContactsAreAddedToTheShownBook) {
     ASSERT_EQ(ui.errors.size(), 1u);
     EXPECT_EQ(utf8(ui.errors[0].c_str()), "The gateway's address book failed (code 5).");
     EXPECT_EQ(p->rows().size(), 6u);
+}
+
+// Contacts taken from the gateway's address book, or imported, go into the
+// book in batches: a few opens of the book for thousands of contacts (not
+// one or two for each), the free slot first, every contact in its slot and
+// on a row.
+TEST_F(PageTest, ContactsTakenFromTheGatewayOrImportedGoIntoTheBookInBatches) {
+    const std::string file = folder + "/a.fpb";
+    book("a.fpb", u"A", {entry("Ann", "Lee", "1"), entry("Bob", "Ng", "2"), entry("Cy", "Oh", "3")});
+    {
+        PhoneBookFile f;
+        ASSERT_EQ(f.Open(u16(file)), 1);
+        ASSERT_EQ(f.Delete(2), 1);
+    }
+    // Counts the opens of the book.
+    struct Opens {
+        int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ~Opens() { ::close(fd); }
+        int take() {
+            int n = 0;
+            alignas(inotify_event) char buffer[4096];
+            for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+                for (char* p = buffer; p < buffer + got; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
+                    n += (reinterpret_cast<inotify_event*>(p)->mask & (IN_OPEN | IN_Q_OVERFLOW)) ? 1 : 0;
+            return n;
+        }
+    } opens;
+    ASSERT_GE(opens.fd, 0);
+    // (Closes watched too: the queue merges an event into an equal one before it.)
+    ASSERT_GE(::inotify_add_watch(opens.fd, file.c_str(), IN_OPEN | IN_CLOSE), 0);
+
+    const std::size_t taken = bxbook::kContactBatch + 3;  // more than one batch
+    testgw::Control control(box);
+    std::vector<std::string> config{"caps=5"};
+    for (std::size_t k = 0; k < taken; ++k) config.push_back("contact=Gate" + std::to_string(k) + "|Way|||" + std::to_string(k) + "||");
+    control.configure(config);
+    GatewayBinder binder;
+    ASSERT_EQ(binder.Load(u16(testgw::path()).c_str()), 1);
+    auto p = page(true, &binder);
+    ASSERT_EQ(p->rows().size(), 2u);
+    opens.take();
+    p->OnGatewayAddressBook();
+    EXPECT_LE(opens.take(), 8);
+    EXPECT_TRUE(ui.errors.empty());
+    ASSERT_EQ(p->rows().size(), 2 + taken);
+    // Slot 2 was free; the rest follow slot 3.
+    auto slotOf = [](std::size_t k) { return k == 0 ? 2u : static_cast<std::uint32_t>(k + 3); };
+    PhoneBookFile f;
+    ASSERT_EQ(f.Open(u16(file)), 1);
+    std::map<std::uint32_t, std::string> listed;
+    ASSERT_TRUE(f.List([&](std::uint32_t i, const PhoneBookEntry& e) { listed[i] = utf8(e.firstName) + "," + e.faxNumber; }));
+    ASSERT_EQ(listed.size(), 2 + taken);
+    std::map<std::uint32_t, std::string> rows;
+    for (const auto& r : p->rows()) rows[r.index] = utf8(r.entry.firstName) + "," + r.entry.faxNumber;
+    EXPECT_TRUE(rows == listed);
+    for (std::size_t k : {std::size_t(0), std::size_t(1), taken - 1})
+        EXPECT_EQ(listed[slotOf(k)], "Gate" + std::to_string(k) + "," + std::to_string(k));
+
+    // An import of many lines: the same.
+    const std::string list = box.path("list.txt");
+    std::string text;
+    for (int k = 1; k <= 500; ++k) text += "Imp" + std::to_string(k) + ",Line,,,," + std::to_string(k) + ",\r\n";
+    ASSERT_TRUE(ulvtest::writeFile(list, text));
+    ui.importName = u16(list);
+    p->OnImport();
+    EXPECT_LE(opens.take(), 8);
+    EXPECT_TRUE(ui.errors.empty());
+    ASSERT_EQ(p->rows().size(), 2 + taken + 500);
+    EXPECT_EQ(p->rows().back().index, slotOf(taken - 1) + 500);
+    EXPECT_EQ(utf8(p->rows().back().entry.firstName), "Imp500");
+
+    // A book that cannot take them: told once for the whole take, no row made.
+    const std::size_t shown = p->rows().size();
+    ASSERT_EQ(::truncate(file.c_str(), 10), 0);
+    p->OnGatewayAddressBook();
+    ASSERT_EQ(ui.errors.size(), 1u);
+    EXPECT_NE(utf8(ui.errors[0].c_str()).find("Gate0"), std::string::npos) << utf8(ui.errors[0].c_str());
+    EXPECT_EQ(p->rows().size(), shown);
 }

@@ -49,6 +49,16 @@ struct CodePage {
     ~CodePage() { w32::text::detail::setAnsiCodePage(0); }
 };
 
+// Writes the file until its disk is full.
+bool fillDisk(const std::string& filler) {
+    const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const std::string block(4096, 'f');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    return ::close(fd) == 0;
+}
+
 class FileTest : public ::testing::Test {
 protected:
     ulvtest::Sandbox box;
@@ -606,14 +616,7 @@ TEST_F(FileTest, ARefusedAddOnAFullDiskLeavesTheBookAsItWas) {
     ASSERT_EQ(added.size(), 2u);
     ASSERT_EQ(book.Delete(1), 1);  // a free slot to reuse first
     added.erase(1);
-    {
-        const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        ASSERT_GE(fd, 0);
-        const std::string block(4096, 'f');
-        while (::write(fd, block.data(), block.size()) > 0) {
-        }
-        ::close(fd);
-    }
+    ASSERT_TRUE(fillDisk(filler));
     int refused = 0;
     for (int i = 0; i < 12 && refused < 2; ++i) {
         const PhoneBookEntry e = entry("Cy" + std::to_string(i), "Oh", "3" + std::to_string(i), "", "Oh Ltd",
@@ -650,4 +653,159 @@ TEST_F(FileTest, ARefusedAddOnAFullDiskLeavesTheBookAsItWas) {
     added[index] = fields(last);
     EXPECT_EQ(listed(), added);
     EXPECT_EQ(ulvtest::readFile(file).size(), bxbook::slotOffset(index) + bxbook::kSlotSize);
+}
+
+// A batch add leaves the book byte for byte as the same adds one by one do,
+// takes the same slots and stops where they stop. Each book is made twice
+// the same way: one gets the adds, the other the batch.
+TEST_F(FileTest, ABatchAddLeavesTheBytesOfTheSameAddsOneByOne) {
+    constexpr std::uint32_t kLastSlot = 0xFFFFFFFFu / bxbook::kSlotSize;
+    const std::vector<PhoneBookEntry> entries = {
+        entry("Ann", "Lee", "1", "Sales", "Acme", "ann@acme.example", "Ops", "11"),
+        entry("Bob", "Ng", "2"),
+        entry(std::string(80, 'F'), "Müller", "3", "", std::string(300, 'c')),
+        entry("", "", ""),
+        entry("Cy", "Oh", "+1 555 0100", "Board"),
+    };
+    const std::string sharedFolder = path("team");
+    ASSERT_EQ(::mkdir(sharedFolder.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(sharedFolder.c_str(), 01777), 0);
+    const std::string threeWithFree = R"({"name": "F", "hint": 1, "slots": [
+        {"first": "A", "fax": "1"}, {"state": 1, "first": "Gone", "fax": "2"}, {"first": "C", "fax": "3"},
+        {"state": 7, "first": "Odd"}, {"state": 1}, {"first": "E", "fax": "5"}]})";
+    const struct Case {
+        const char* what;
+        std::string json;       // the book, or empty for a new one
+        std::uint64_t growTo;   // its length made this (all zeros: contacts in use), or 0
+        std::string folder;     // where it lies
+        std::uint64_t compareFrom;  // the bytes compared: the header and those from here
+        std::vector<std::uint32_t> slots;
+    } cases[] = {
+        {"new book", "", 0, box.dir(), 0, {1, 2, 3, 4, 5}},
+        {"free slots reused first, a slot neither free nor in use passed over", threeWithFree, 0, box.dir(), 0,
+         {2, 5, 7, 8, 9}},
+        {"free slots before the hint left", R"({"name": "H", "hint": 3, "slots": [
+            {"state": 1}, {"first": "B"}, {"first": "C"}, {"state": 1}]})", 0, box.dir(), 0, {4, 5, 6, 7, 8}},
+        {"a book one slot short of its limit", R"({"name": "L", "hint": )" + std::to_string(kLastSlot - 1) + "}",
+         bxbook::slotOffset(kLastSlot), box.dir(), bxbook::slotOffset(kLastSlot - 1), {kLastSlot}},
+        {"a book in a folder others may write", threeWithFree, 0, sharedFolder, 0, {2, 5, 7, 8, 9}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string one = c.folder + "/one" + std::to_string(++n) + ".fpb";
+        const std::string batch = c.folder + "/batch" + std::to_string(n) + ".fpb";
+        PhoneBookFile byOne, byBatch;
+        for (const std::string& p : {one, batch}) {
+            if (c.json.empty()) {
+                PhoneBookFile made;
+                ASSERT_EQ(made.Create(u16(p), u"New"), 1);
+            } else {
+                ASSERT_TRUE(bxtest::makeBook(p, c.json));
+            }
+            if (c.growTo) ASSERT_EQ(::truncate(p.c_str(), static_cast<off_t>(c.growTo)), 0);
+        }
+        ASSERT_EQ(byOne.Open(u16(one)), 1);
+        ASSERT_EQ(byBatch.Open(u16(batch)), 1);
+        std::vector<std::uint32_t> added;
+        w32::DWORD refusal = 0;
+        for (const PhoneBookEntry& e : entries) {
+            if (const std::uint32_t index = byOne.Add(e)) {
+                added.push_back(index);
+            } else if (!refusal) {
+                refusal = byOne.lastError();
+            }
+        }
+        ASSERT_EQ(added, c.slots) << "the adds one by one";
+        std::vector<std::uint32_t> indices;
+        EXPECT_EQ(byBatch.AddBatch(entries, indices), c.slots.size());
+        EXPECT_EQ(indices, c.slots);
+        if (c.slots.size() < entries.size()) {
+            EXPECT_EQ(refusal, w32::ERROR_HANDLE_DISK_FULL);
+            EXPECT_EQ(byBatch.lastError(), refusal);
+        }
+        auto bytes = [&](const std::string& p) {
+            const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+            std::string head(bxbook::kHeaderSize, '\0'), tail;
+            EXPECT_EQ(::pread(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+            char buffer[65536];
+            for (off_t at = static_cast<off_t>(std::max<std::uint64_t>(c.compareFrom, bxbook::kHeaderSize));;) {
+                const ssize_t got = ::pread(fd, buffer, sizeof buffer, at);
+                if (got <= 0) break;
+                tail.append(buffer, static_cast<std::size_t>(got));
+                at += got;
+            }
+            ::close(fd);
+            return hex(head) + "|" + hex(tail);
+        };
+        EXPECT_EQ(bytes(batch), bytes(one));
+    }
+}
+
+// A batch add is refused whole, before anything is written, when its book's
+// name leads to another file than the one opened, or an entry is not one to
+// add (a flag other than in use).
+TEST_F(FileTest, ABatchAddIsRefusedWholeForAReplacedBookOrAnEntryNotInUse) {
+    if (ulvtest::asOtherUser([] { return 0; }) != 0) GTEST_SKIP() << "needs root to act as another user";
+    const std::string personal = privateBook("Personal.fpb");
+    const std::string privateBytes = ulvtest::readFile(personal);
+    const std::string shared = path("shared"), team = shared + "/Team.fpb";
+    ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    PhoneBookFile book;
+    book.setSharingWaitMs(0);
+    ASSERT_EQ(book.Create(u16(team), u"Team"), 1);
+    ASSERT_EQ(::chown(team.c_str(), ulvtest::kOtherUid, ulvtest::kOtherUid), 0);  // the team's book
+    ASSERT_EQ(book.Open(u16(team)), 1);
+    std::vector<std::uint32_t> indices{99};
+    PhoneBookEntry notInUse = entry("Free", "Slot", "1");
+    notInUse.flag = bxbook::kSlotFree;
+    EXPECT_EQ(book.AddBatch({entry("A", "B", "1"), notInUse}, indices), 0u);
+    EXPECT_EQ(book.lastError(), w32::ERROR_INVALID_PARAMETER);
+    EXPECT_TRUE(indices.empty());
+    EXPECT_EQ(ulvtest::readFile(team).size(), bxbook::kHeaderSize);
+    EXPECT_EQ(book.AddBatch({}, indices), 0u);
+    EXPECT_EQ(ulvtest::readFile(team).size(), bxbook::kHeaderSize);
+
+    // Another user swaps a link to the private book in under the name.
+    ASSERT_EQ(ulvtest::asOtherUser([&] {
+                  return ::rename(team.c_str(), (shared + "/Team.old").c_str()) == 0 &&
+                                 ::symlink(personal.c_str(), team.c_str()) == 0
+                             ? 0
+                             : 1;
+              }),
+              0);
+    EXPECT_EQ(book.AddBatch({entry("A", "B", "1"), entry("C", "D", "2")}, indices), 0u);
+    EXPECT_EQ(book.lastError(), bxbook::kUnsafeBookError);
+    EXPECT_TRUE(ulvtest::readFile(personal) == privateBytes);
+}
+
+// On a disk without room for the whole batch, the batch is refused and the
+// book stays as it was (a free slot to reuse included); with room again the
+// same batch goes in.
+TEST_F(FileTest, ABatchAddOnAFullDiskLeavesTheBookAsItWas) {
+    ulvtest::SmallDisk disk(path("small"), "64k");
+    if (!disk.mounted()) GTEST_SKIP() << "no tmpfs of its own here (needs root and a private mount namespace)";
+    const std::string file = path("small/Book.fpb"), filler = path("small/filler");
+    PhoneBookFile book;
+    ASSERT_EQ(book.Create(u16(file), u"Small"), 1);
+    ASSERT_EQ(book.Add(entry("Ann", "Lee", "1")), 1u);
+    ASSERT_EQ(book.Add(entry("Bob", "Ng", "2")), 2u);
+    ASSERT_EQ(book.Delete(1), 1);
+    ASSERT_TRUE(fillDisk(filler));
+    std::vector<PhoneBookEntry> entries;
+    for (int i = 0; i < 40; ++i) entries.push_back(entry("Cy" + std::to_string(i), "Oh", std::to_string(i)));
+    const std::string before = ulvtest::readFile(file);
+    std::vector<std::uint32_t> indices;
+    EXPECT_EQ(book.AddBatch(entries, indices), 0u);
+    EXPECT_EQ(book.lastError(), w32::ERROR_DISK_FULL);
+    EXPECT_TRUE(indices.empty());
+    EXPECT_TRUE(ulvtest::readFile(file) == before) << "a refused batch changed the book";
+    ASSERT_EQ(::unlink(filler.c_str()), 0);
+    ASSERT_EQ(book.AddBatch(entries, indices), entries.size());
+    EXPECT_EQ(indices.front(), 1u);
+    EXPECT_EQ(indices.back(), 41u);
+    std::uint32_t listed = 0;
+    ASSERT_TRUE(book.List([&](std::uint32_t, const PhoneBookEntry&) { ++listed; }));
+    EXPECT_EQ(listed, 41u);
 }

@@ -119,7 +119,9 @@ TEST(Sharing, AnImportKilledMidwayLeavesOnlyWholeContacts) {
 
         std::uint32_t contacts = 0;
         EXPECT_EQ(checkImported(path, contacts), "");
-        EXPECT_GE(contacts + 1, killAt);
+        // The book had grown to killAt - 1 whole slots; the last of them may
+        // have been stopped before its in-use mark.
+        EXPECT_GE(contacts + 2, killAt);
         bxbook::PhoneBookFile book;
         ASSERT_EQ(book.Open(bxtest::u16(path)), 1);
         const std::uint32_t next = book.Add(bxtest::entry("Next", "One", "1"));

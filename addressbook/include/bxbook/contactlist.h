@@ -58,9 +58,14 @@ struct ContactListResult {
 // Writes every contact of the book's current file (all groups, slot order).
 // False when the book cannot be read or the file cannot be written.
 bool ExportContactList(PhoneBookFile& book, const std::u16string& path, ContactListResult& result);
-// Adds every contact line of the file to the book's current file; added is
-// called for each contact the book took. False when the file cannot be
-// opened or read; contacts the book refuses are counted as skipped.
+// How many contacts an import or a take from the gateway's address book
+// hands the book in one batch (PhoneBookFile::AddBatch).
+inline constexpr std::size_t kContactBatch = 4096;
+
+// Adds every contact line of the file to the book's current file, in
+// batches; added is called for each contact the book took. False when the
+// file cannot be opened or read; contacts the book refuses are counted as
+// skipped.
 bool ImportContactList(PhoneBookFile& book, const std::u16string& path,
                        const std::function<void(std::uint32_t index, const PhoneBookEntry& entry)>& added,
                        ContactListResult& result);

@@ -74,6 +74,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "w32/types.h"
 
@@ -161,6 +162,16 @@ public:
     // Writes the entry into the first free slot at or after the hint (or
     // past the end) and returns its index.
     std::uint32_t Add(const PhoneBookEntry& entry);
+    // Adds the entries (each with flag 0) under one writing open, and leaves
+    // the book byte for byte as the same Adds one after another would: the
+    // same slots, free ones first, each written whole before it is marked in
+    // use, the header written once at the end. Room past the end is reserved
+    // for all of them at once: a disk that cannot hold them all refuses the
+    // batch and leaves the book as it was. Entries past the last slot a book
+    // can address are refused (ERROR_HANDLE_DISK_FULL) and those before them
+    // kept. indices gets the slot of every entry added, in order; returns how
+    // many were added (lastError tells why the rest were not).
+    std::size_t AddBatch(const std::vector<PhoneBookEntry>& entries, std::vector<std::uint32_t>& indices);
     // Rewrites every field of an existing slot from an entry whose flag is
     // 0, leaving the bytes after each text; with expected, only when the
     // slot still holds it.
@@ -202,6 +213,7 @@ private:
     bool writeAt(w32::HANDLE h, std::uint64_t offset, const void* data, std::size_t size);
     int readSlot(w32::HANDLE h, std::uint32_t index, std::uint8_t (&slot)[kSlotSize]);
     std::uint32_t FindFreeSlot(w32::HANDLE h, std::uint64_t size);
+    std::uint32_t nextFreeSlot(w32::HANDLE h, std::uint32_t index, std::uint64_t size);
     bool reserve(w32::HANDLE h, std::uint64_t from, std::uint64_t to);
     int createWhole(const std::string& path, const PhoneBookHeader& header);
     void makeCurrent(int book, bool shared, const std::u16string& path, const PhoneBookHeader& header);

@@ -171,6 +171,7 @@ private:
     void readFolders();
     bool reopenCurrent();
     void appendRow(std::uint32_t index, const PhoneBookEntry& entry);
+    void storeGatewayTaken();
     void sortRows();
     void notify();
     void notifySelection();
@@ -197,10 +198,10 @@ private:
     std::vector<RecipientRecord> recipients_;
     bool ready_ = false;
     std::uint64_t rowsRevision_ = 0;
-    // The store's refusal of a contact from the gateway's address book (0:
-    // none) and whose it was.
-    w32::DWORD gatewayRefused_ = 0;
-    std::u16string gatewayRefusedWho_;
+    // Contacts the gateway's address book handed over, not yet in the book.
+    std::vector<PhoneBookEntry> gatewayTaken_;
+    bool gatewayFailure_ = false;
+    bool inGatewayBook_ = false;
 };
 
 // The entry as it reads back after being stored (texts cut as the file
