@@ -76,7 +76,8 @@ private:
 
 // 0 when the page was counted, else the reason it cannot be: a page that
 // cannot be decoded faithfully (its width or coding; its lines would be
-// counted as what they are not), or one of which no line decodes.
+// counted as what they are not; lines without EOLs beyond its length), or
+// one of which no line decodes.
 w32::DWORD analysepage(int handle, report_c& report, counts_s& c) {
     tiffpagereader_c reader;
     reader.bind(handle, slot(handle));
@@ -93,7 +94,7 @@ w32::DWORD analysepage(int handle, report_c& report, counts_s& c) {
                     static_cast<unsigned>(n), 100 - n * 100 / kFaxLineBytes);
     }
     c.bad += static_cast<unsigned>(reader.errorlines());
-    if (reader.failed()) return w32::ERROR_NOT_SUPPORTED;
+    if (reader.failed()) return reader.toolong() ? w32::ERROR_MORE_DATA : w32::ERROR_NOT_SUPPORTED;
     return k == 0 ? w32::ERROR_INVALID_DATA : 0;
 }
 

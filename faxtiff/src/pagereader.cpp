@@ -31,7 +31,7 @@ void tiffpagereader_c::reset() {
     pagelines_ = 0;
     errorlines_ = 0;
     lastpixels_ = 0;
-    failed_ = false;
+    failed_ = toolong_ = false;
     codecstate_ = 0;
     codec_.reset();
     bits_.reset();
@@ -137,7 +137,7 @@ int tiffpagereader_c::codedline(std::uint8_t* out, int size) {
         needsync_ = 0;
         const noeolfit fit = bits_.startswitheol() ? noeolfit::no : fitnoeol();
         if (fit == noeolfit::toolong) {
-            failed_ = true;
+            failed_ = toolong_ = true;
             return 0;
         }
         noeol_ = fit == noeolfit::whole;

@@ -43,6 +43,9 @@ public:
     // than 1728, a coding that neither decoder takes, or one that libtiff's
     // codec refused. Its lines end early and decodepage fails.
     bool failed() const { return failed_; }
+    // True when it failed as a page without EOLs whose strips read whole but
+    // hold more lines than its ImageLength.
+    bool toolong() const { return toolong_; }
     // True when the bound modified Huffman page's lines carry no EOL (each
     // strip then begins on a byte boundary); the page is read from its
     // start afterwards.
@@ -114,6 +117,7 @@ private:
     int errorlines_ = 0;
     int lastpixels_ = 0;
     bool failed_ = false;
+    bool toolong_ = false;
     int codecstate_ = 0;  // 0 own decoder, 1 codec not yet opened, 2 open
     std::unique_ptr<codecpage_c> codec_;
     t4bits<tiffpagereader_c> bits_;

@@ -59,6 +59,7 @@ void tiffpage_c::deallocate() {
 }
 
 int tiffpage_c::load(const char* path, unsigned long page) {
+    unreadable_ = false;
     if (!path || !ulvhlps::hlp_c::doesfileexist(path)) return 0;
     if (!allocate()) return 0;
     // The file is held only while a page is read (nobody else may open it
@@ -98,6 +99,8 @@ int tiffpage_c::load(const char* path, unsigned long page) {
             pagebitmap_ = {kFaxPixels, page_->pagelines(), kFaxLineBytes, page_->page()};
             haspagebitmap_ = true;
             result = 1;
+        } else {
+            unreadable_ = page_->toolong();
         }
         break;
     }

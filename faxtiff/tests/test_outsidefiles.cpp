@@ -822,19 +822,31 @@ TEST_F(OutsideFiles, PagesWithoutEolsOfOtherLayoutsReadWholeOrNotAtAll) {
         everyroadkeeps(bytes, lines);
     }
 
+    // Too long a page, in rows one after the other or byte-aligned, in one
+    // strip or in strips, alone or after a page that reads: the analysis
+    // says what is wrong with it (its width and coding are a fax page's).
     const std::vector<Line> page = faxtest::randompage(300, 21);
-    for (const int rowsperstrip : {-1, 0}) {
-        SCOPED_TRACE(rowsperstrip);
-        FaxSpec s;
-        s.faxmode = FAXMODE_NOEOL;
-        s.t4options = 0;
-        s.rowsperstrip = rowsperstrip;
-        s.length = 250;
-        ASSERT_TRUE(writefax(made, page, s));
-        const std::string bytes = faxtest::readfile(made);
-        std::filesystem::remove(made);
-        everyroadrefuses(bytes, "not a fax page");
-    }
+    FaxSpec before;
+    before.compression = COMPRESSION_CCITTFAX4;
+    before.t4options = 0;
+    for (const int faxmode : {FAXMODE_NOEOL, FAXMODE_NOEOL | FAXMODE_BYTEALIGN})
+        for (const int rowsperstrip : {-1, 1, 7, 0, 128})
+            for (const bool second : {false, true}) {
+                SCOPED_TRACE(std::to_string(faxmode) + " " + std::to_string(rowsperstrip) + (second ? " second" : ""));
+                FaxSpec s;
+                s.faxmode = faxmode;
+                s.t4options = 0;
+                s.rowsperstrip = rowsperstrip;
+                s.length = 250;
+                if (second) {
+                    ASSERT_TRUE(faxtest::writefaxpages(made, {{faxtest::randompage(40, 3), before}, {page, s}}));
+                } else {
+                    ASSERT_TRUE(writefax(made, page, s));
+                }
+                const std::string bytes = faxtest::readfile(made);
+                std::filesystem::remove(made);
+                everyroadrefuses(bytes, "more lines than its ImageLength");
+            }
 }
 
 // Unstripify joins the strips of a page with EOLs (T4Options 0: no fill

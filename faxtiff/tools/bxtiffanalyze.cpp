@@ -27,6 +27,7 @@ const char* reason(w32::DWORD error) {
     case w32::ERROR_NOT_SUPPORTED:
         return "a page that is not a fax page of 1728 pixels in modified Huffman, two-dimensional or Group 4 coding";
     case w32::ERROR_INVALID_DATA: return "a page of which no line decodes";
+    case w32::ERROR_MORE_DATA: return "a page without EOLs that holds more lines than its ImageLength";
     default: return w32::ErrorText(error);
     }
 }

@@ -343,9 +343,11 @@ public:
             p.bilevel = bps == 1 && spp == 1;
             p.tiled = TIFFIsTiled(tif_) != 0;
             if (p.bilevel) bilevelcolours(photometric, p);
-            // The fax library's page class reads min-is-white pages only.
+            // The fax library's page class reads pages whose set bits are
+            // black, and min-is-black ones right side up.
             p.fax = p.bilevel && !p.tiled && whole_ && comp == COMPRESSION_CCITTFAX3 &&
-                    !(g3 & GROUP3OPT_2DENCODING) && w == 1728 && p.invert && p.dark == 0xFF000000u &&
+                    !(g3 & GROUP3OPT_2DENCODING) && w == 1728 &&
+                    (p.invert || photometric == PHOTOMETRIC_MINISBLACK) && p.dark == 0xFF000000u &&
                     p.light == 0xFFFFFFFFu;
             const int hd = dpi(xr, unit), vd = dpi(yr, unit);
             p.doubled = p.bilevel && vd <= 100 && (p.fax || (vd >= 1 && hd >= 150));
@@ -369,7 +371,11 @@ public:
     bool decode(int page, raster_s& out, pageinfo_s& info) override {
         if (!valid(page)) return false;
         const tiffpage_s& p = layout_->pages[page];
-        if (p.fax && decodefax(page, out)) return true;
+        if (p.fax) {
+            bool refused = false;
+            if (decodefax(page, out, refused)) return true;
+            if (refused) return false;
+        }
         if (!setdirectory(page)) return false;
         if (p.bilevel) return decodebilevel(p, out);
         return decodecolour(p, out);
@@ -463,12 +469,16 @@ private:
     // (a file replaced or rewritten since is read through libtiff, from the
     // file as it was opened). A page that gives fewer lines than it says
     // (lines of a damaged strip lost) shows them, white below, as a damaged
-    // fax read through libtiff does.
-    bool decodefax(int page, raster_s& out) {
+    // fax read through libtiff does. refused: the library knows the page
+    // cannot be read faithfully (libtiff would show noise from it).
+    bool decodefax(int page, raster_s& out, bool& refused) {
         struct stat st {};
         if (::stat(path_.c_str(), &st) != 0 || !(identityof(st) == id_)) return false;
         tiffpage_c& tp = faxreader(path_);
-        if (!tp.load(path_.c_str(), static_cast<unsigned long>(page + 1))) return false;
+        if (!tp.load(path_.c_str(), static_cast<unsigned long>(page + 1))) {
+            refused = tp.unreadable();
+            return false;
+        }
         const auto* fb = static_cast<const faxbitmap_s*>(tp.getdata(2));
         const tiffpage_s& p = layout_->pages[page];
         const int want = p.doubled ? p.height * 2 : p.height;

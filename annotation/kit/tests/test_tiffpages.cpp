@@ -380,7 +380,55 @@ TEST_F(TiffPages, AFaxPageWithAStripAByteShortShowsWhatTheFaxRoadsRead) {
     EXPECT_EQ(unlike, 0);
 }
 
+// Fax pages without EOLs as the fax library reads them: min-is-black ones
+// (shown right side up) and rows each from a byte boundary, in strips or in
+// one; libtiff reads none of them. A page whose coded lines outnumber its
+// ImageLength, which the fax library refuses, is refused too (libtiff would
+// show a few lines of noise, white below).
+TEST_F(TiffPages, FaxPagesWithoutEolsShowAsTheFaxLibraryReadsThemOrNotAtAll) {
+    const std::vector<faxtest::Line> lines = faxtest::randompage(300, 21);
+    struct Case {
+        const char* name;
+        int faxmode, rowsperstrip, photometric;
+    } cases[] = {
+        {"min-is-black in 37-line strips", FAXMODE_NOEOL, 37, 1},
+        {"min-is-black, byte-aligned rows in one strip", FAXMODE_NOEOL | FAXMODE_BYTEALIGN, -1, 1},
+        {"byte-aligned rows in 7-line strips", FAXMODE_NOEOL | FAXMODE_BYTEALIGN, 7, 0},
+    };
+    const std::string file = box.path("page.tif");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        faxtest::FaxSpec s;
+        s.faxmode = c.faxmode;
+        s.t4options = 0;
+        s.rowsperstrip = c.rowsperstrip;
+        s.photometric = c.photometric;
+        ASSERT_TRUE(faxtest::writefax(file, lines, s));
+        std::int16_t h = qq_OpenFile(file.c_str());
+        ASSERT_GE(h, 0) << qq_GetLastError();
+        const QImage shown = kitbitmap(h);
+        qq_CloseFile(h);
+        ASSERT_EQ(shown.size(), QSize(1728, static_cast<int>(lines.size()))) << qq_GetLastError();
+        int unlike = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < 1728; ++x) {
+                const bool white = (lines[static_cast<std::size_t>(y)][static_cast<std::size_t>(x >> 3)] >> (7 - (x & 7))) & 1;
+                unlike += (shown.pixel(x, y) == kWhite) != white;
+            }
+        EXPECT_EQ(unlike, 0);
+
+        s.length = 250;
+        ASSERT_TRUE(faxtest::writefax(file, lines, s));
+        h = qq_OpenFile(file.c_str());
+        ASSERT_GE(h, 0) << qq_GetLastError();
+        EXPECT_TRUE(kitbitmap(h).isNull());
+        EXPECT_EQ(qq_GetLastError(), -6);
+        qq_CloseFile(h);
+    }
+}
+
 }  // namespace
+
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

@@ -62,6 +62,10 @@ public:
     int display(faxbitmap_s* target, int x, int y, unsigned long flags) override;
     int display(faxbitmap_s* target, int x, int y) override;
     void* getdata(long what) override;
+    // After a load that failed: true when the page is one no reader can read
+    // faithfully (lines without EOLs that outnumber its ImageLength), which
+    // is to be refused rather than read another way.
+    bool unreadable() const { return unreadable_; }
 
 protected:
     bxpages::tiffpagereader_c* allocate();
@@ -74,6 +78,7 @@ private:
     std::vector<unsigned char> scaledbits_;
     faxbitmap_s scaled_{};
     bool hasscaled_ = false;
+    bool unreadable_ = false;
     // Where the page loaded last lies in its file, so that a later page of
     // the same, unchanged file is found from there instead of from the first
     // page: the file (name, device, inode, size, modification time), the
