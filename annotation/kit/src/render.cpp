@@ -270,10 +270,17 @@ void downscale(const raster_s& page, int tw, int th, int level, std::uint8_t* bi
 int bandcount() { return std::clamp(QThread::idealThreadCount(), 1, 4); }
 constexpr int kPartsPerThread = 4;
 
+// The threads a page drawn ahead for a thread that goes on meanwhile is
+// drawn on: one core fewer than the machine has, so that thread keeps a core
+// (on two cores the page is drawn on one pool thread beside it); the thread
+// joins in when it comes to the page.
+int aheadcount() { return std::clamp(QThread::idealThreadCount() - 1, 1, bandcount()); }
+
 // Draws rows [0, rows) by `draw(first, end)`: a large image in parts that
 // this thread and the threads of Qt's pool it can have at once take in
-// turn, as Qt's own image scaling uses the pool. False when a part could
-// not be drawn (no memory for its counts).
+// turn, as Qt's own image scaling uses the pool (a page drawn ahead, told
+// to `share`, on aheadcount() threads). False when a part could not be
+// drawn (no memory for its counts).
 bool inbands(int rows, std::int64_t pixels, std::function<void(int, int)> draw, const bandshare_f* share) {
     constexpr std::int64_t kBandPixels = 256 * 1024;
     if (pixels < kBandPixels) {
@@ -284,7 +291,7 @@ bool inbands(int rows, std::int64_t pixels, std::function<void(int, int)> draw, 
         }
         return true;
     }
-    const int threads = bandcount();
+    const int threads = share ? aheadcount() : bandcount();
     const auto work = std::make_shared<bandwork_c>(std::move(draw), rows, std::min(rows, threads * kPartsPerThread));
     if (share) (*share)(work);
     for (int i = 1; i < threads; ++i)
@@ -451,8 +458,8 @@ QImage renderpage(const raster_s& page, const renderoptions_s& o, QImage* reuse,
 }
 
 void readybands() {
-    // As many threads as a page drawn on the pool uses: its own and its
-    // bands'. Each task holds its thread a few milliseconds at most, until
+    // As many threads as a page drawn ahead on the pool uses: its own and
+    // its helpers'. Each task holds its thread a few milliseconds at most, until
     // the others have started, so that each starts a thread of its own; the
     // page is drawn long after, so none stands in the way of its bands.
     struct gate_s {
@@ -460,7 +467,7 @@ void readybands() {
     };
     const auto gate = std::make_shared<gate_s>();
     int started = 0;
-    for (int i = 0; i < bandcount(); ++i)
+    for (int i = 0; i < aheadcount(); ++i)
         if (QThreadPool::globalInstance()->tryStart([gate] {
                 gate->arrived.release();
                 gate->go.tryAcquire(1, 5);

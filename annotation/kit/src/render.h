@@ -59,7 +59,9 @@ using bandshare_f = std::function<void(std::shared_ptr<bandwork_c>)>;
 // A null image when the result would be too large. A bilevel page is shown
 // in its colours (raster_s::dark and light) and may be drawn into `reuse`
 // (taken) when it has the result's size and format and nothing else shares it.
-// `share`, when given, is told of the parts a page drawn in parts is drawn in.
+// `share`, when given, is told of the parts a page drawn in parts is drawn
+// in: the page is drawn ahead for a thread that goes on meanwhile and joins
+// in when it needs the page, so the page leaves it a core of the machine.
 QImage renderpage(const raster_s& page, const renderoptions_s& options, QImage* reuse = nullptr,
                   const bandshare_f* share = nullptr);
 
@@ -72,7 +74,7 @@ QImage renderpage(const raster_s& page, const renderoptions_s& options, QImage* 
 QImage rendertwocolours(const raster_s& page, const renderoptions_s& options, QRgb first, QRgb second,
                         bool& others);
 
-// Starts the threads of Qt's pool that a large page's bands are drawn on
+// Starts the threads of Qt's pool that a large page drawn ahead is drawn on
 // (they start when first needed otherwise, and the first page waits for
 // them); returns once they have started, or after 5 ms at most.
 void readybands();
