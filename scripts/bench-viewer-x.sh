@@ -6,13 +6,15 @@
 # server's own frame (MIT-SHM grabs of the root window every few ms; the
 # keys go in through XTEST), never from inside the program.
 #   scripts/bench-viewer-x.sh [<program folder>]   (default build/bin)
-# Side by side in each round (RUNS rounds, default 3): an empty Qt main
-# window over the screen (viewer_firstpaint --empty, the floor of any Qt
-# program) and the viewer with the fax and its page turns to page 30. A
-# start ends with the screen's last change before it stays still for 1.5 s,
-# a page turn with the last change before 0.5 s of stillness. Targets: the
-# viewer's first page within 1.5 x the empty window's, the median page turn
-# 25 ms or less (the p90 is shown beside it).
+# Side by side in each round (RUNS rounds, default 3), first on two cores
+# (the programs run under taskset -c 0,1: a small machine; the X server and
+# this watch are not held to them) and then on all: an empty Qt main window
+# over the screen (viewer_firstpaint --empty, the floor of any Qt program)
+# and the viewer with the fax and its page turns to page 30. A start ends
+# with the screen's last change before it stays still for 1.5 s, a page turn
+# with the last change before 0.5 s of stillness. Targets, on two cores and
+# on all: the viewer's first page within 1.5 x the empty window's, the
+# median page turn 25 ms or less (the p90 is shown beside it).
 set -eu
 if [ -z "${ULV_BENCH_X_INNER:-}" ]; then
   command -v xvfb-run >/dev/null || { echo "needs xvfb-run (xvfb)" >&2; exit 1; }
@@ -24,6 +26,8 @@ bench_setup viewer_firstpaint "build viewer_firstpaint first (-DULV_BUILD_BENCHM
 unset QT_QPA_PLATFORM ULV_VIEWER_PRINTER
 [ -x "$bin/viewer" ] && [ -x "$bin/ulvreg" ] || { echo "build the viewer and ulvreg first" >&2; exit 1; }
 command -v gs >/dev/null || { echo "needs ghostscript" >&2; exit 1; }
+command -v taskset >/dev/null || { echo "needs taskset (util-linux)" >&2; exit 1; }
+taskset -c 0,1 true 2>/dev/null || { echo "needs cores 0 and 1 (taskset -c 0,1)" >&2; exit 1; }
 reg() { "$bin/ulvreg" add "$@" /f >/dev/null; }
 reg 'HKLM\SOFTWARE\Ulv FAX & VOICE\Brevonix Client\Config' /v language /d english
 reg 'HKCU\Software\Ulv\Brevonix Viewer\Startup' /v "Scale Factor" /t REG_DWORD /d 4294967293  # the page fitted to the width (the default)
@@ -195,10 +199,13 @@ def run(label, argv, key=None, turns=0):
         time.sleep(0.3)
 
 
-cases = [
+# The cores each case runs on: two of them, and all the process may use.
+cores = [("two cores", ["taskset", "-c", "0,1"]), ("all %d cores" % len(os.sched_getaffinity(0)), [])]
+programs = [
     ("empty Qt window", [f"{bin}/viewer_firstpaint", "--empty"], None, 0),
     ("viewer, 30 pages", [f"{bin}/viewer", fax], "Next", 29),
 ]
+cases = [(f"{label} on {where}", pin + argv, key, n) for where, pin in cores for label, argv, key, n in programs]
 starts = {c[0]: [] for c in cases}
 turns = {c[0]: [] for c in cases}
 print("load average %.1f %.1f %.1f on %d cores" % (os.getloadavg() + (os.cpu_count(),)), flush=True)
@@ -210,6 +217,7 @@ for r in range(runs):
         turns[label] += times
         print(f"round {r + 1}: {label}: first page {shown:.0f} ms"
               + (f", median page turn {statistics.median(times):.0f} ms" if times else ""), flush=True)
+print("load average %.1f %.1f %.1f at the end" % os.getloadavg())
 print()
 fmt = lambda xs: ", ".join(f"{x:.0f}" for x in xs)
 p90 = lambda xs: sorted(xs)[min(len(xs) - 1, int(0.9 * len(xs)))]
@@ -219,8 +227,10 @@ for label, *_ in cases:
         t = turns[label]
         line += f"; page turns median {statistics.median(t):.0f} ms, p90 {p90(t):.0f} ms ({len(t)} turns)"
     print(line)
-viewer, empty = statistics.median(starts["viewer, 30 pages"]), statistics.median(starts["empty Qt window"])
-t = turns["viewer, 30 pages"]
-print(f"viewer's first page {viewer:.0f} ms: {viewer / empty:.2f} x the empty window's {empty:.0f} ms (target 1.5); "
-      f"page turn median {statistics.median(t):.0f} ms (target 25), p90 {p90(t):.0f} ms")
+for where, _ in cores:
+    viewer = statistics.median(starts[f"viewer, 30 pages on {where}"])
+    empty = statistics.median(starts[f"empty Qt window on {where}"])
+    t = turns[f"viewer, 30 pages on {where}"]
+    print(f"on {where}: viewer's first page {viewer:.0f} ms: {viewer / empty:.2f} x the empty window's {empty:.0f} ms "
+          f"(target 1.5); page turn median {statistics.median(t):.0f} ms (target 25), p90 {p90(t):.0f} ms")
 PY

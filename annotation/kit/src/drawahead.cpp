@@ -25,6 +25,7 @@ struct aheadpicture_s {
     std::mutex mutex;
     std::condition_variable changed;
     stage_e stage = stage_e::queued;
+    std::shared_ptr<bandwork_c> bands;  // the parts of its rows while they are drawn
     QImage image;
 };
 
@@ -69,13 +70,20 @@ bool drawahead(std::int16_t image) {
                 if (picture->stage != aheadpicture_s::stage_e::queued) return;
                 picture->stage = aheadpicture_s::stage_e::drawing;
             }
+            // A load waiting for the picture draws the parts no thread has taken.
+            const bandshare_f share = [&picture](std::shared_ptr<bandwork_c> work) {
+                std::lock_guard<std::mutex> lock(picture->mutex);
+                picture->bands = std::move(work);
+                picture->changed.notify_all();
+            };
             QImage drawn;
             try {
-                drawn = renderpage(*copy, picture->options, into->isNull() ? nullptr : into.get());
+                drawn = renderpage(*copy, picture->options, into->isNull() ? nullptr : into.get(), &share);
             } catch (const std::bad_alloc&) {
                 drawn = QImage();
             }
             std::lock_guard<std::mutex> lock(picture->mutex);
+            picture->bands.reset();
             picture->image = std::move(drawn);
             picture->stage = aheadpicture_s::stage_e::done;
             picture->changed.notify_all();
@@ -115,10 +123,22 @@ QImage takeahead(slot_s& slot, const renderoptions_s& options) {
         picture->stage = aheadpicture_s::stage_e::dropped;
         return QImage();
     }
-    // Its drawing is bounded by the page; the bound is for a stalled machine.
-    if (!picture->changed.wait_for(lock, std::chrono::seconds(30),
-                                   [&] { return picture->stage == aheadpicture_s::stage_e::done; }))
-        return QImage();
+    // Being drawn: this thread draws the parts of its rows no thread has
+    // taken yet, rather than wait for pool threads that may not have begun,
+    // and then waits for the parts under way. The drawing is bounded by the
+    // page; the bound is for a stalled machine.
+    std::shared_ptr<bandwork_c> helped;
+    for (;;) {
+        if (!picture->changed.wait_for(lock, std::chrono::seconds(30), [&] {
+                return picture->stage == aheadpicture_s::stage_e::done || (picture->bands && picture->bands != helped);
+            }))
+            return QImage();
+        if (picture->stage == aheadpicture_s::stage_e::done) break;
+        helped = picture->bands;
+        lock.unlock();
+        helped->help();
+        lock.lock();
+    }
     return std::move(picture->image);
 }
 

@@ -265,45 +265,45 @@ void downscale(const raster_s& page, int tw, int th, int level, std::uint8_t* bi
     }
 }
 
-// How many bands a large image is drawn in.
+// How many threads a large image is drawn on, and how many parts each of
+// them takes on average: a thread held up holds back one small part.
 int bandcount() { return std::clamp(QThread::idealThreadCount(), 1, 4); }
+constexpr int kPartsPerThread = 4;
 
-// Draws rows [0, rows) in bands, each by `draw(first, end)`: a large
-// image's bands go to Qt's thread pool as Qt's own image scaling does, a
-// band no thread of the pool is free for is drawn here. False when a band
-// could not be drawn (no memory for its counts).
-template <typename Draw>
-bool inbands(int rows, std::int64_t pixels, Draw draw) {
+// The threads a page drawn ahead for a thread that goes on meanwhile is
+// drawn on: one core fewer than the machine has, so that thread keeps a core
+// (on two cores the page is drawn on one pool thread beside it); the thread
+// joins in when it comes to the page.
+int aheadcount() { return std::clamp(QThread::idealThreadCount() - 1, 1, bandcount()); }
+
+// Draws rows [0, rows) by `draw(first, end)`: a large image in parts that
+// this thread and the threads of Qt's pool it can have at once take in
+// turn, as Qt's own image scaling uses the pool (a page drawn ahead, told
+// to `share`, on aheadcount() threads). False when a part could not be
+// drawn (no memory for its counts).
+bool inbands(int rows, std::int64_t pixels, std::function<void(int, int)> draw, const bandshare_f* share) {
     constexpr std::int64_t kBandPixels = 256 * 1024;
-    const int n = pixels < kBandPixels ? 1 : bandcount();
-    std::atomic<bool> failed{false};
-    auto band = [&](int i) {
+    if (pixels < kBandPixels) {
         try {
-            draw(rows * i / n, rows * (i + 1) / n);
+            draw(0, rows);
         } catch (const std::bad_alloc&) {
-            failed = true;
+            return false;
         }
-    };
-    QSemaphore done;
-    int started = 0;
-    for (int i = 1; i < n; ++i) {
-        if (QThreadPool::globalInstance()->tryStart([&band, &done, i] {
-                band(i);
-                done.release();
-            }))
-            ++started;
-        else
-            band(i);
+        return true;
     }
-    band(0);
-    done.acquire(started);
-    return !failed;
+    const int threads = share ? aheadcount() : bandcount();
+    const auto work = std::make_shared<bandwork_c>(std::move(draw), rows, std::min(rows, threads * kPartsPerThread));
+    if (share) (*share)(work);
+    for (int i = 1; i < threads; ++i)
+        if (!QThreadPool::globalInstance()->tryStart([work] { work->help(); })) break;
+    work->help();
+    return work->finish();
 }
 
 // A scaled bilevel page: at level 0 each target pixel is the top-left
 // pixel of its source block, at 1 white only when the whole block is,
 // above that a grey by its share of white.
-QImage renderbilevel(const raster_s& page, int tw, int th, int level, QImage* reuse) {
+QImage renderbilevel(const raster_s& page, int tw, int th, int level, QImage* reuse, const bandshare_f* share) {
     // Blocks up to 0xFFFF rows keep each column's count within its lane.
     const bool smaller = !(tw == page.width && th == page.height) && level > 0 && tw <= page.width &&
                          page.height / th < 0xFFFF;
@@ -319,7 +319,7 @@ QImage renderbilevel(const raster_s& page, int tw, int th, int level, QImage* re
         std::uint8_t* bits = out.bits();
         const qsizetype stride = out.bytesPerLine();
         if (!inbands(th, static_cast<std::int64_t>(tw) * th,
-                     [&](int first, int end) { downscale(page, tw, th, level, bits, stride, first, end); }))
+                     [&](int first, int end) { downscale(page, tw, th, level, bits, stride, first, end); }, share))
             return QImage();
     } else {
         anyscale(page, tw, th, level, out);
@@ -361,13 +361,14 @@ void incolours(QImage& img, QRgb dark, QRgb light) {
 }
 
 // The display pipeline; a bilevel page in black and white unless `owncolours`.
-QImage render(const raster_s& page, const renderoptions_s& o, QImage* reuse, bool owncolours) {
+QImage render(const raster_s& page, const renderoptions_s& o, QImage* reuse, bool owncolours,
+              const bandshare_f* share = nullptr) {
     const QSize size = rendersize(page, o);
     if (size.isEmpty()) return QImage();
     const int tw = size.width(), th = size.height();
     QImage out;
     if (page.bilevel) {
-        out = renderbilevel(page, tw, th, o.level, (o.rotation & 3) ? nullptr : reuse);
+        out = renderbilevel(page, tw, th, o.level, (o.rotation & 3) ? nullptr : reuse, share);
         if (!out.isNull() && owncolours && ((page.dark | 0xFF000000u) != kBlack || (page.light | 0xFF000000u) != kWhite))
             incolours(out, page.dark, page.light);
     } else if (tw == page.width && th == page.height) {
@@ -383,6 +384,34 @@ QImage render(const raster_s& page, const renderoptions_s& o, QImage* reuse, boo
 }
 
 }  // namespace
+
+bandwork_c::bandwork_c(std::function<void(int, int)> draw, int rows, int parts)
+    : draw_(std::move(draw)), rows_(rows), parts_(std::max(1, parts)) {}
+
+void bandwork_c::help() {
+    for (;;) {
+        const int i = next_.fetch_add(1);
+        if (i >= parts_) return;
+        bool drawn = true;
+        try {
+            draw_(static_cast<int>(static_cast<std::int64_t>(rows_) * i / parts_),
+                  static_cast<int>(static_cast<std::int64_t>(rows_) * (i + 1) / parts_));
+        } catch (const std::bad_alloc&) {
+            drawn = false;
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!drawn) failed_ = true;
+        if (++done_ == parts_) finished_.notify_all();
+    }
+}
+
+bool bandwork_c::finish() {
+    // Unbounded: every part not done is in the hands of a thread drawing it,
+    // and `draw` may not go before it is done.
+    std::unique_lock<std::mutex> lock(mutex_);
+    finished_.wait(lock, [this] { return done_ == parts_; });
+    return !failed_;
+}
 
 QImage rendertwocolours(const raster_s& page, const renderoptions_s& o, QRgb first, QRgb second, bool& others) {
     others = false;
@@ -424,13 +453,13 @@ QSize rendersize(const raster_s& page, const renderoptions_s& o) {
     return QSize(static_cast<int>(tw), static_cast<int>(th));
 }
 
-QImage renderpage(const raster_s& page, const renderoptions_s& o, QImage* reuse) {
-    return render(page, o, reuse, true);
+QImage renderpage(const raster_s& page, const renderoptions_s& o, QImage* reuse, const bandshare_f* share) {
+    return render(page, o, reuse, true, share);
 }
 
 void readybands() {
-    // As many threads as a page drawn on the pool uses: its own and its
-    // bands'. Each task holds its thread a few milliseconds at most, until
+    // As many threads as a page drawn ahead on the pool uses: its own and
+    // its helpers'. Each task holds its thread a few milliseconds at most, until
     // the others have started, so that each starts a thread of its own; the
     // page is drawn long after, so none stands in the way of its bands.
     struct gate_s {
@@ -438,7 +467,7 @@ void readybands() {
     };
     const auto gate = std::make_shared<gate_s>();
     int started = 0;
-    for (int i = 0; i < bandcount(); ++i)
+    for (int i = 0; i < aheadcount(); ++i)
         if (QThreadPool::globalInstance()->tryStart([gate] {
                 gate->arrived.release();
                 gate->go.tryAcquire(1, 5);
