@@ -2,6 +2,7 @@
 // search, enabling and menu states, commands, read-only refusals and the
 // records handed over on OK.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -924,5 +925,23 @@ TEST_F(PageTest, ContactsTakenFromTheGatewayOrImportedGoIntoTheBookInBatches) {
     p->OnGatewayAddressBook();
     ASSERT_EQ(ui.errors.size(), 1u);
     EXPECT_NE(utf8(ui.errors[0].c_str()).find("Gate0"), std::string::npos) << utf8(ui.errors[0].c_str());
+    EXPECT_EQ(p->rows().size(), shown);
+
+    // A contact the gateway hands over after that take stopped, with the
+    // book whole again, does not go in after the refused ones.
+    {
+        PhoneBookFile made;
+        ASSERT_EQ(made.Create(u16(box.path("whole.fpb")), u"A"), 1);
+        const std::string whole = ulvtest::readFile(box.path("whole.fpb"));
+        const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);  // the same file, whole again
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, whole.data(), whole.size()), static_cast<ssize_t>(whole.size()));
+        ::close(fd);
+    }
+    RecipientRecord late{};
+    cgw::setField(late.firstName, std::u16string(u"Late"));
+    EXPECT_EQ(PhoneBookPage::GatewayRecipientCallback(&late, p.get()), 0);
+    EXPECT_EQ(ulvtest::readFile(file).size(), bxbook::kHeaderSize);
+    EXPECT_EQ(ui.errors.size(), 1u);
     EXPECT_EQ(p->rows().size(), shown);
 }
