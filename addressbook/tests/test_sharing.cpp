@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <set>
+#include <vector>
 
 #include "bxbook/phonebookfile.h"
 #include "bxbook/storedtext.h"
@@ -124,9 +125,16 @@ TEST(Sharing, AnImportKilledMidwayLeavesOnlyWholeContacts) {
         EXPECT_GE(contacts + 2, killAt);
         bxbook::PhoneBookFile book;
         ASSERT_EQ(book.Open(bxtest::u16(path)), 1);
+        // The next batch, then the next add, follow on from the last contact.
+        std::vector<std::uint32_t> indices;
+        ASSERT_EQ(book.AddBatch({bxtest::entry("Batch", "One", "1"), bxtest::entry("Batch", "Two", "2")}, indices), 2u);
+        EXPECT_EQ(indices, (std::vector<std::uint32_t>{contacts + 1, contacts + 2}));
         const std::uint32_t next = book.Add(bxtest::entry("Next", "One", "1"));
-        EXPECT_EQ(next, contacts + 1);
+        EXPECT_EQ(next, contacts + 3);
         EXPECT_EQ(size(path), bxbook::slotOffset(next) + bxbook::kSlotSize);
+        std::uint32_t listed = 0;
+        ASSERT_TRUE(book.List([&](std::uint32_t, const bxbook::PhoneBookEntry&) { ++listed; }));
+        EXPECT_EQ(listed, contacts + 3);
     }
 }
 
