@@ -543,6 +543,9 @@ void PhoneBookPage::OnGatewayAddressBook(w32::HWND sheet) {
 std::int32_t PhoneBookPage::GatewayRecipientCallback(const RecipientRecord* record, void* context) {
     auto* page = static_cast<PhoneBookPage*>(context);
     if (!page || page != g_page || !record) return 0;
+    // Once the book refused contacts of this take, none after them goes in
+    // (a gateway may hand over more although told to stop).
+    if (page->gatewayFailure_) return 0;
     PhoneBookEntry e;
     if (page->currentGroup_ > 0) setWide(e.group, page->groups_[page->currentGroup_]);
     setWide(e.firstName, cgw::fieldText(record->firstName), 63);

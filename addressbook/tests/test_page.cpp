@@ -2,6 +2,7 @@
 // search, enabling and menu states, commands, read-only refusals and the
 // records handed over on OK.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -847,6 +848,24 @@ TEST_F(PageTest, GatewayContactsAreAddedToTheShownBook) {
     ASSERT_EQ(ui.errors.size(), 1u);
     EXPECT_EQ(utf8(ui.errors[0].c_str()), "The gateway's address book failed (code 5).");
     EXPECT_EQ(p->rows().size(), 6u);
+
+    // The same after 10,000 contacts (batches and the last part of one):
+    // every one stored and on its row, the failure told once.
+    std::vector<std::string> many{"caps=5", "addressbook=5"};
+    for (int k = 0; k < 10000; ++k) many.push_back("contact=M" + std::to_string(k) + "|Many|||" + std::to_string(k) + "||");
+    control.configure(many);
+    ui.errors.clear();
+    p->OnGatewayAddressBook();
+    ASSERT_EQ(ui.errors.size(), 1u);
+    EXPECT_EQ(utf8(ui.errors[0].c_str()), "The gateway's address book failed (code 5).");
+    ASSERT_EQ(p->rows().size(), 10006u);
+    PhoneBookFile again;
+    ASSERT_EQ(again.Open(p->books()[0].path), 1);
+    std::map<std::uint32_t, std::string> listed, rows;
+    ASSERT_TRUE(again.List([&](std::uint32_t i, const PhoneBookEntry& e) { listed[i] = utf8(e.firstName) + "," + e.faxNumber; }));
+    for (const auto& r : p->rows()) rows[r.index] = utf8(r.entry.firstName) + "," + r.entry.faxNumber;
+    EXPECT_TRUE(rows == listed);
+    EXPECT_EQ(listed[10006], "M9999,9999");
 }
 
 // Contacts taken from the gateway's address book, or imported, go into the
@@ -917,6 +936,14 @@ TEST_F(PageTest, ContactsTakenFromTheGatewayOrImportedGoIntoTheBookInBatches) {
     ASSERT_EQ(p->rows().size(), 2 + taken + 500);
     EXPECT_EQ(p->rows().back().index, slotOf(taken - 1) + 500);
     EXPECT_EQ(utf8(p->rows().back().entry.firstName), "Imp500");
+    {
+        PhoneBookFile again;
+        ASSERT_EQ(again.Open(u16(file)), 1);
+        std::map<std::uint32_t, std::string> now, shownRows;
+        ASSERT_TRUE(again.List([&](std::uint32_t i, const PhoneBookEntry& e) { now[i] = utf8(e.firstName) + "," + e.faxNumber; }));
+        for (const auto& r : p->rows()) shownRows[r.index] = utf8(r.entry.firstName) + "," + r.entry.faxNumber;
+        EXPECT_TRUE(shownRows == now) << "the rows after the import are not the book";
+    }
 
     // A book that cannot take them: told once for the whole take, no row made.
     const std::size_t shown = p->rows().size();
@@ -924,5 +951,23 @@ TEST_F(PageTest, ContactsTakenFromTheGatewayOrImportedGoIntoTheBookInBatches) {
     p->OnGatewayAddressBook();
     ASSERT_EQ(ui.errors.size(), 1u);
     EXPECT_NE(utf8(ui.errors[0].c_str()).find("Gate0"), std::string::npos) << utf8(ui.errors[0].c_str());
+    EXPECT_EQ(p->rows().size(), shown);
+
+    // A contact the gateway hands over after that take stopped, with the
+    // book whole again, does not go in after the refused ones.
+    {
+        PhoneBookFile made;
+        ASSERT_EQ(made.Create(u16(box.path("whole.fpb")), u"A"), 1);
+        const std::string whole = ulvtest::readFile(box.path("whole.fpb"));
+        const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);  // the same file, whole again
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, whole.data(), whole.size()), static_cast<ssize_t>(whole.size()));
+        ::close(fd);
+    }
+    RecipientRecord late{};
+    cgw::setField(late.firstName, std::u16string(u"Late"));
+    EXPECT_EQ(PhoneBookPage::GatewayRecipientCallback(&late, p.get()), 0);
+    EXPECT_EQ(ulvtest::readFile(file).size(), bxbook::kHeaderSize);
+    EXPECT_EQ(ui.errors.size(), 1u);
     EXPECT_EQ(p->rows().size(), shown);
 }

@@ -680,6 +680,7 @@ TEST_F(FileTest, ABatchAddLeavesTheBytesOfTheSameAddsOneByOne) {
         std::string folder;     // where it lies
         std::uint64_t compareFrom;  // the bytes compared: the header and those from here
         std::vector<std::uint32_t> slots;
+        std::size_t count = 5;  // how many of the entries the batch holds
     } cases[] = {
         {"new book", "", 0, box.dir(), 0, {1, 2, 3, 4, 5}},
         {"free slots reused first, a slot neither free nor in use passed over", threeWithFree, 0, box.dir(), 0,
@@ -689,6 +690,11 @@ TEST_F(FileTest, ABatchAddLeavesTheBytesOfTheSameAddsOneByOne) {
         {"a book one slot short of its limit", R"({"name": "L", "hint": )" + std::to_string(kLastSlot - 1) + "}",
          bxbook::slotOffset(kLastSlot), box.dir(), bxbook::slotOffset(kLastSlot - 1), {kLastSlot}},
         {"a book in a folder others may write", threeWithFree, 0, sharedFolder, 0, {2, 5, 7, 8, 9}},
+        {"a batch of one into a free slot", threeWithFree, 0, box.dir(), 0, {2}, 1},
+        {"a batch of one past the end", R"({"name": "E", "hint": 1, "slots": [{"first": "A"}]})", 0, box.dir(), 0,
+         {2}, 1},
+        {"a book at its last slot", R"({"name": "L", "hint": )" + std::to_string(kLastSlot) + "}",
+         bxbook::slotOffset(kLastSlot + 1), box.dir(), bxbook::slotOffset(kLastSlot), {}},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -709,7 +715,8 @@ TEST_F(FileTest, ABatchAddLeavesTheBytesOfTheSameAddsOneByOne) {
         ASSERT_EQ(byBatch.Open(u16(batch)), 1);
         std::vector<std::uint32_t> added;
         w32::DWORD refusal = 0;
-        for (const PhoneBookEntry& e : entries) {
+        const std::vector<PhoneBookEntry> some(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(c.count));
+        for (const PhoneBookEntry& e : some) {
             if (const std::uint32_t index = byOne.Add(e)) {
                 added.push_back(index);
             } else if (!refusal) {
@@ -718,9 +725,9 @@ TEST_F(FileTest, ABatchAddLeavesTheBytesOfTheSameAddsOneByOne) {
         }
         ASSERT_EQ(added, c.slots) << "the adds one by one";
         std::vector<std::uint32_t> indices;
-        EXPECT_EQ(byBatch.AddBatch(entries, indices), c.slots.size());
+        EXPECT_EQ(byBatch.AddBatch(some, indices), c.slots.size());
         EXPECT_EQ(indices, c.slots);
-        if (c.slots.size() < entries.size()) {
+        if (c.slots.size() < some.size()) {
             EXPECT_EQ(refusal, w32::ERROR_HANDLE_DISK_FULL);
             EXPECT_EQ(byBatch.lastError(), refusal);
         }

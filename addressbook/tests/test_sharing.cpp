@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <map>
 #include <set>
+#include <vector>
 
 #include "bxbook/phonebookfile.h"
 #include "bxbook/storedtext.h"
@@ -124,9 +126,16 @@ TEST(Sharing, AnImportKilledMidwayLeavesOnlyWholeContacts) {
         EXPECT_GE(contacts + 2, killAt);
         bxbook::PhoneBookFile book;
         ASSERT_EQ(book.Open(bxtest::u16(path)), 1);
+        // The next batch, then the next add, follow on from the last contact.
+        std::vector<std::uint32_t> indices;
+        ASSERT_EQ(book.AddBatch({bxtest::entry("Batch", "One", "1"), bxtest::entry("Batch", "Two", "2")}, indices), 2u);
+        EXPECT_EQ(indices, (std::vector<std::uint32_t>{contacts + 1, contacts + 2}));
         const std::uint32_t next = book.Add(bxtest::entry("Next", "One", "1"));
-        EXPECT_EQ(next, contacts + 1);
+        EXPECT_EQ(next, contacts + 3);
         EXPECT_EQ(size(path), bxbook::slotOffset(next) + bxbook::kSlotSize);
+        std::uint32_t listed = 0;
+        ASSERT_TRUE(book.List([&](std::uint32_t, const bxbook::PhoneBookEntry&) { ++listed; }));
+        EXPECT_EQ(listed, contacts + 3);
     }
 }
 
@@ -205,4 +214,64 @@ TEST(Sharing, TwoImportsAtOnceOneKilled) {
         EXPECT_EQ(next, last + 1);
         EXPECT_EQ(ulvtest::readFile(path).size(), bxbook::slotOffset(next) + bxbook::kSlotSize);
     }
+}
+
+// A program adding contacts one by one while another imports into the same
+// book in batches: every contact of both whole and listed once, each add in
+// the slot it was given, no slot taken twice and none left between them.
+TEST(Sharing, AddsWhileAnImportAddsBatches) {
+    ulvtest::Sandbox box;
+    constexpr int kLines = 20000;
+    const std::string list = box.path("list.txt"), path = box.path("book.fpb");
+    {
+        std::string text;
+        for (int k = 1; k <= kLines; ++k) {
+            const std::string n = std::to_string(k);
+            text += "N" + n + ",L" + n + ",C" + n + ",,," + n + ",\r\n";
+        }
+        ASSERT_TRUE(ulvtest::writeFile(list, text));
+        bxbook::PhoneBookFile book;
+        ASSERT_EQ(book.Create(bxtest::u16(path), u"Import"), 1);
+    }
+    const pid_t importer = bxtest::spawn({ulvtest::helperProgram("bxbook_bookload"), "import", path, list});
+    ASSERT_GT(importer, 0);
+    bxbook::PhoneBookFile book;
+    ASSERT_EQ(book.Open(bxtest::u16(path)), 1);
+    // The adds start once the import has begun to write.
+    {
+        struct stat st {};
+        const auto until = std::chrono::steady_clock::now() + ulvtest::kStartWait;
+        while (::stat(path.c_str(), &st) == 0 && st.st_size == static_cast<off_t>(bxbook::kHeaderSize) &&
+               ulvtest::running(importer) && std::chrono::steady_clock::now() < until)
+            sched_yield();
+    }
+    std::map<std::uint32_t, std::string> added;
+    for (int j = 1; j <= 5000 && (j <= 3 || ulvtest::running(importer)); ++j) {
+        const std::string x = "x" + std::to_string(j);
+        const std::uint32_t index = book.Add(bxtest::entry("X" + std::to_string(j), "Y", x));
+        ASSERT_NE(index, 0u) << book.lastError();
+        ASSERT_TRUE(added.emplace(index, x).second) << "slot " << index << " given twice";
+    }
+    ASSERT_EQ(bxtest::waitFor(importer, 90000), 0) << "the import was refused";
+
+    std::set<int> seen;
+    std::string wrong;
+    std::uint32_t count = 0, last = 0;
+    ASSERT_TRUE(book.List([&](std::uint32_t index, const bxbook::PhoneBookEntry& e) {
+        ++count;
+        last = index;
+        const std::string n = e.faxNumber;
+        if (const auto it = added.find(index); it != added.end()) {
+            if (n != it->second || bxtest::utf8(e.firstName) != "X" + n.substr(1)) wrong += " add at " + std::to_string(index);
+            return;
+        }
+        const std::string got = bxtest::utf8(e.firstName) + "," + bxtest::utf8(e.lastName) + "," + bxtest::utf8(e.company);
+        if (n.empty() || got != "N" + n + ",L" + n + ",C" + n || !seen.insert(std::stoi(n)).second)
+            wrong += " slot " + std::to_string(index) + ": '" + got + "," + n + "'";
+    }));
+    EXPECT_EQ(wrong, "");
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(kLines));
+    EXPECT_EQ(count, kLines + added.size());
+    EXPECT_EQ(last, count);
+    EXPECT_EQ(ulvtest::readFile(path).size(), bxbook::slotOffset(count + 1));
 }
