@@ -294,8 +294,13 @@ bool inbands(int rows, std::int64_t pixels, std::function<void(int, int)> draw, 
     const int threads = share ? aheadcount() : bandcount();
     const auto work = std::make_shared<bandwork_c>(std::move(draw), rows, std::min(rows, threads * kPartsPerThread));
     if (share) (*share)(work);
-    for (int i = 1; i < threads; ++i)
-        if (!QThreadPool::globalInstance()->tryStart([work] { work->help(); })) break;
+    // Once the parts are shared, this thread may not leave before finish():
+    // a helper the pool has no memory for is one thread fewer.
+    try {
+        for (int i = 1; i < threads; ++i)
+            if (!QThreadPool::globalInstance()->tryStart([work] { work->help(); })) break;
+    } catch (const std::bad_alloc&) {
+    }
     work->help();
     return work->finish();
 }
@@ -396,7 +401,9 @@ void bandwork_c::help() {
         try {
             draw_(static_cast<int>(static_cast<std::int64_t>(rows_) * i / parts_),
                   static_cast<int>(static_cast<std::int64_t>(rows_) * (i + 1) / parts_));
-        } catch (const std::bad_alloc&) {
+        } catch (...) {
+            // Whatever a part throws stays on its thread: the part is
+            // counted, failed, so that finish() ends.
             drawn = false;
         }
         std::lock_guard<std::mutex> lock(mutex_);

@@ -40,7 +40,8 @@ public:
     // Draws parts until none is left to take.
     void help();
     // Waits for the parts other threads took (each is being drawn); false
-    // when a part could not be drawn (no memory for its counts).
+    // when a part could not be drawn (no memory for its counts, or `draw`
+    // threw).
     bool finish();
 
 private:
