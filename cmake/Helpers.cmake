@@ -182,11 +182,13 @@ set(ULV_TEST_FLAGS "-O1;-g1" CACHE STRING "Compile flags of the test programs' o
 # wait long by design: ctest starts the costliest first, so that a long wait
 # runs beside the others instead of after them (a clean clone has no timings
 # of an earlier run to order by).
+# TIMEOUT, in seconds, replaces ctest's default bound of each of the
+# program's tests, for those whose work grows long on a loaded machine.
 function(ulv_add_test name)
   if(NOT ULV_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "COST" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(A "" "COST;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   _ulv_common(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ULV_TEST_DIR})
@@ -204,6 +206,9 @@ function(ulv_add_test name)
   endif()
   if(A_COST)
     list(APPEND props COST ${A_COST})
+  endif()
+  if(A_TIMEOUT)
+    list(APPEND props TIMEOUT ${A_TIMEOUT})
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()

@@ -103,7 +103,9 @@ public:
     QDBusPendingCall waitForPrint(const QString& path) {
         QDBusMessage m = QDBusMessage::createMethodCall(kName, path, kApp, QStringLiteral("addattachment"));
         m << QStringLiteral("wait.print.");
-        return conn->asyncCall(m, 130000);
+        // The service answers after its 120 s; the bound is for a service
+        // that never answers, with room for a loaded machine.
+        return conn->asyncCall(m, 240000);
     }
     // Lets replies in for a moment.
     static void spin(int ms) {

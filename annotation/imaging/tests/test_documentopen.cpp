@@ -88,8 +88,10 @@ std::string documentof(const std::string& ano, const std::vector<std::string>& f
 
 // A shell command, bounded in time (and in address space: `kilobytes`, 0 none);
 // its exit status, its output and standard error in *output.
+// The bound is for a program that hangs: a document of thousands of pages
+// takes a minute and more to save on a loaded machine.
 int run(const std::string& command, std::string* output = nullptr, unsigned long kilobytes = 0) {
-    const std::string cmd = (kilobytes ? ulvtest::addressLimitPrefix(kilobytes) : std::string()) + "timeout 120 " +
+    const std::string cmd = (kilobytes ? ulvtest::addressLimitPrefix(kilobytes) : std::string()) + "timeout 600 " +
                             command + " 2>&1";
     FILE* p = ::popen(cmd.c_str(), "r");
     if (!p) return -1;
