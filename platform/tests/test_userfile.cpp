@@ -53,6 +53,14 @@ int inChild(F body, uid_t uid = static_cast<uid_t>(-1)) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// The id of a process that has ended and been reaped.
+pid_t goneProcess() {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(0);
+    ::waitpid(pid, nullptr, 0);
+    return pid;
+}
+
 }  // namespace
 
 TEST(UserFile, EveryKindOfTargetIsWrittenAsItIsOrRefused) {
@@ -822,12 +830,7 @@ TEST(UserFile, KilledWritersWorkFoldersInThePrivateTemporaryFolderAreCleared) {
     ulvtest::Sandbox box;
     const std::string temp = folders::userTemp();
     ASSERT_FALSE(temp.empty());
-    const pid_t gone = [] {
-        const pid_t pid = ::fork();
-        if (pid == 0) ::_exit(0);
-        ::waitpid(pid, nullptr, 0);
-        return pid;
-    }();
+    const pid_t gone = goneProcess();
     const std::string dead = temp + "/write." + std::to_string(gone) + ".Kil9ed";
     const std::string live = temp + "/write." + std::to_string(::getppid()) + ".Alive1";
     for (const std::string& d : {dead, live}) {
@@ -982,12 +985,7 @@ TEST(UserFile, MountsInAndOnKilledWritersWorkFoldersAreLeftWhole) {
     ulvtest::Sandbox box;
     const std::string temp = folders::userTemp();
     ASSERT_FALSE(temp.empty());
-    const pid_t gone = [] {
-        const pid_t pid = ::fork();
-        if (pid == 0) ::_exit(0);
-        ::waitpid(pid, nullptr, 0);
-        return pid;
-    }();
+    const pid_t gone = goneProcess();
     const std::string dead = temp + "/write." + std::to_string(gone) + ".Kil9ed";
     const std::string mounted = temp + "/write." + std::to_string(gone) + ".Mount1";
     for (const std::string& d : {dead, dead + "/bound", dead + "/tmpfs", mounted}) ASSERT_EQ(::mkdir(d.c_str(), 0700), 0);
