@@ -72,6 +72,28 @@ std::string withoutbytecount(std::string bytes, std::uint32_t offset = 0) {
     return bytes;
 }
 
+// Each strip's place in a file libtiff reads (none when it cannot).
+struct Strip {
+    std::uint64_t offset, count;
+};
+std::vector<Strip> stripsof(const std::string& path) {
+    std::vector<Strip> strips;
+    TIFF* t = TIFFOpen(path.c_str(), "r");
+    if (!t) return strips;
+    uint64_t* offsets = nullptr;
+    uint64_t* counts = nullptr;
+    if (TIFFGetField(t, TIFFTAG_STRIPOFFSETS, &offsets) && TIFFGetField(t, TIFFTAG_STRIPBYTECOUNTS, &counts))
+        for (std::uint32_t k = 0; k < TIFFNumberOfStrips(t); ++k) strips.push_back({offsets[k], counts[k]});
+    TIFFClose(t);
+    return strips;
+}
+
+// Up to 30 bytes from the middle of a strip overwritten with noise.
+void scribble(std::string& bytes, const Strip& strip) {
+    for (std::size_t i = 0; i < 30 && i < strip.count; ++i)
+        bytes[strip.offset + strip.count / 2 + i] = static_cast<char>(0x5A ^ (i * 37));
+}
+
 class OutsideFiles : public ::testing::Test {
 protected:
     ulvtest::Sandbox box;
@@ -693,18 +715,10 @@ TEST_F(OutsideFiles, ADamagedStripWithoutEolsLosesOnlyItsOwnLines) {
     s.rowsperstrip = 0;
     ASSERT_TRUE(writefax(made, lines, s));
     constexpr std::size_t kStrip = 10, kRows = 37;
-    std::uint64_t at = 0, count = 0, countentry = 0;
-    {
-        TIFF* t = TIFFOpen(made.c_str(), "r");
-        ASSERT_TRUE(t);
-        uint64_t* offsets = nullptr;
-        uint64_t* counts = nullptr;
-        ASSERT_TRUE(TIFFGetField(t, TIFFTAG_STRIPOFFSETS, &offsets) && TIFFGetField(t, TIFFTAG_STRIPBYTECOUNTS, &counts));
-        ASSERT_GT(TIFFNumberOfStrips(t), kStrip + 10);
-        at = offsets[kStrip];
-        count = counts[kStrip];
-        TIFFClose(t);
-    }
+    const std::vector<Strip> strips = stripsof(made);
+    ASSERT_GT(strips.size(), kStrip + 10);
+    const std::uint64_t count = strips[kStrip].count;
+    std::uint64_t countentry = 0;
     const std::string good = faxtest::readfile(made);
     std::filesystem::remove(made);
     ASSERT_GT(count, 200u);
@@ -718,10 +732,7 @@ TEST_F(OutsideFiles, ADamagedStripWithoutEolsLosesOnlyItsOwnLines) {
         const char* name;
         std::function<void(std::string&)> damage;
     } cases[] = {
-        {"bytes overwritten",
-         [&](std::string& b) {
-             for (std::size_t i = 0; i < 30; ++i) b[at + count / 2 + i] = static_cast<char>(0x5A ^ (i * 37));
-         }},
+        {"bytes overwritten", [&](std::string& b) { scribble(b, strips[kStrip]); }},
         {"strip cut to half", [&](std::string& b) {
              const std::uint32_t half = static_cast<std::uint32_t>(count / 2);
              b.replace(countentry, 4, reinterpret_cast<const char*>(&half), 4);
@@ -762,16 +773,10 @@ TEST_F(OutsideFiles, ADamagedStripWithoutEolsLosesOnlyItsOwnLines) {
     std::string bytes = good;
     {
         ASSERT_TRUE(faxtest::writefile(made, good));  // the strips' places
-        TIFF* t = TIFFOpen(made.c_str(), "r");
-        ASSERT_TRUE(t);
-        uint64_t* offsets = nullptr;
-        uint64_t* counts = nullptr;
-        ASSERT_TRUE(TIFFGetField(t, TIFFTAG_STRIPOFFSETS, &offsets) && TIFFGetField(t, TIFFTAG_STRIPBYTECOUNTS, &counts));
-        for (std::uint32_t k = 0; k < TIFFNumberOfStrips(t); ++k)
-            if (k % 2 == 0 || k < 6)
-                for (std::size_t i = 0; i < 30 && i < counts[k]; ++i)
-                    bytes[offsets[k] + counts[k] / 2 + i] = static_cast<char>(0x5A ^ (i * 37));
-        TIFFClose(t);
+        const std::vector<Strip> strips = stripsof(made);
+        ASSERT_FALSE(strips.empty());
+        for (std::size_t k = 0; k < strips.size(); ++k)
+            if (k % 2 == 0 || k < 6) scribble(bytes, strips[k]);
         std::filesystem::remove(made);
     }
     everyroadrefuses(bytes, "no line decodes");

@@ -155,6 +155,18 @@ protected:
 
 const QRgb kBlack = qRgb(0, 0, 0), kWhite = qRgb(255, 255, 255);
 
+// Pixels of a shown fax page unlike the fax lines (white below the last).
+int unlikelines(const QImage& shown, const std::vector<faxtest::Line>& lines) {
+    int unlike = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const bool white = y >= static_cast<int>(lines.size()) ||
+                               ((lines[static_cast<std::size_t>(y)][static_cast<std::size_t>(x >> 3)] >> (7 - (x & 7))) & 1);
+            unlike += (shown.pixel(x, y) == kWhite) != white;
+        }
+    return unlike;
+}
+
 // One-bit palette pages, index i the palette's colour i: black at index 0
 // (Group 4 and PackBits), white at index 0 (Group 4), a light colour at 0
 // and a dark one at 1, and two colours neither black nor white. Each is
@@ -370,14 +382,7 @@ TEST_F(TiffPages, AFaxPageWithAStripAByteShortShowsWhatTheFaxRoadsRead) {
     const QImage shown = kitbitmap(h);
     qq_CloseFile(h);
     ASSERT_EQ(shown.size(), QSize(1728, static_cast<int>(lines.size()))) << qq_GetLastError();
-    int unlike = 0;
-    for (int y = 0; y < shown.height(); ++y)
-        for (int x = 0; x < 1728; ++x) {
-            const bool white = y >= static_cast<int>(roads[0].lines.size()) ||
-                               ((roads[0].lines[static_cast<std::size_t>(y)][static_cast<std::size_t>(x >> 3)] >> (7 - (x & 7))) & 1);
-            unlike += (shown.pixel(x, y) == kWhite) != white;
-        }
-    EXPECT_EQ(unlike, 0);
+    EXPECT_EQ(unlikelines(shown, roads[0].lines), 0);
 }
 
 // Fax pages without EOLs as the fax library reads them: min-is-black ones
@@ -409,13 +414,7 @@ TEST_F(TiffPages, FaxPagesWithoutEolsShowAsTheFaxLibraryReadsThemOrNotAtAll) {
         const QImage shown = kitbitmap(h);
         qq_CloseFile(h);
         ASSERT_EQ(shown.size(), QSize(1728, static_cast<int>(lines.size()))) << qq_GetLastError();
-        int unlike = 0;
-        for (int y = 0; y < shown.height(); ++y)
-            for (int x = 0; x < 1728; ++x) {
-                const bool white = (lines[static_cast<std::size_t>(y)][static_cast<std::size_t>(x >> 3)] >> (7 - (x & 7))) & 1;
-                unlike += (shown.pixel(x, y) == kWhite) != white;
-            }
-        EXPECT_EQ(unlike, 0);
+        EXPECT_EQ(unlikelines(shown, lines), 0);
 
         s.length = 250;
         ASSERT_TRUE(faxtest::writefax(file, lines, s));
