@@ -574,6 +574,18 @@ bool PhoneBookFile::reserve(w32::HANDLE h, std::uint64_t from, std::uint64_t to)
     return fail(w32::ErrorFromErrno(err));
 }
 
+// A contact into a free slot: written whole while still free, then marked
+// in use, so that cut short anywhere it leaves no slot that reads as a
+// contact.
+bool PhoneBookFile::writeNewSlot(w32::HANDLE h, std::uint32_t index, const PhoneBookEntry& entry) {
+    std::uint8_t slot[kSlotSize];
+    encodeSlot(entry, slot);
+    const std::uint8_t state = slot[0];
+    slot[0] = kSlotFree;
+    const std::uint64_t at = slotOffset(index);
+    return writeAt(h, at, slot, kSlotSize) && writeAt(h, at, &state, 1);
+}
+
 std::uint32_t PhoneBookFile::Add(const PhoneBookEntry& entry) {
     // Another program may have moved the hint since this book was opened.
     PhoneBookHeader onDisk;
@@ -589,14 +601,8 @@ std::uint32_t PhoneBookFile::Add(const PhoneBookEntry& entry) {
     const bool grows = at + kSlotSize > oldSize;
     std::uint8_t old[kSlotSize];
     if (grows ? !reserve(h, oldSize, at + kSlotSize) : !readSlot(h, index, old)) return 0;
-    std::uint8_t slot[kSlotSize];
-    encodeSlot(entry, slot);
-    // Written whole while still free, then marked: cut short anywhere, the
-    // add leaves no slot that reads as a contact.
-    const std::uint8_t state = slot[0];
-    slot[0] = kSlotFree;
     header_.setFreeSlotHint(index);
-    if (writeAt(h, at, slot, kSlotSize) && writeAt(h, at, &state, 1) && writeHeader(h)) return index;
+    if (writeNewSlot(h, index, entry) && writeHeader(h)) return index;
     const w32::DWORD error = lastError_;
     if (grows)
         (void)::ftruncate(w32::files::object(h)->fd(), static_cast<off_t>(oldSize));
@@ -654,16 +660,10 @@ std::size_t PhoneBookFile::AddBatch(const std::vector<PhoneBookEntry>& entries, 
     for (std::size_t i = 0; i < reused; ++i)
         if (!readSlot(h, slots[i], slotIn(old, i))) return undo();
 
-    // Each slot is written whole while it is still marked free, and marked
-    // in use after that, as Add does.
+    // The free slots inside the book are each written as Add writes one.
     for (std::size_t i = 0; i < reused; ++i) {
-        std::uint8_t slot[kSlotSize];
-        encodeSlot(entries[i], slot);
-        const std::uint8_t state = slot[0];
-        slot[0] = kSlotFree;
         touched = i + 1;
-        if (!writeAt(h, slotOffset(slots[i]), slot, kSlotSize) || !writeAt(h, slotOffset(slots[i]), &state, 1))
-            return undo();
+        if (!writeNewSlot(h, slots[i], entries[i])) return undo();
     }
     // Past the end, one write per slot: the slot before, again as it was but
     // with its in-use mark, then the new one whole and still free. Cut short

@@ -20,6 +20,13 @@ using mapibook::Contact;
 using mapibook::parseVCards;
 using mapibook::Phone;
 
+// Runs a python3 script over a file, its output written to `said`; the
+// shell's status.
+int runPython(const char* script, const std::string& file, const std::string& said, const char* redirect = "") {
+    return std::system(("/usr/bin/python3 -c \"" + std::string(script) + "\" '" + file + "' > '" + said + "'" + redirect)
+                           .c_str());
+}
+
 std::string phones(const Contact& c) {
     std::string out;
     for (const Phone& p : c.phones) {
@@ -205,7 +212,7 @@ TEST(VCardLineEnds, CrCrLfIsOneLineEnd) {
         "with open(sys.argv[1], newline='') as f:\n"
         "    for c in vobject.readComponents(f.read()):\n"
         "        print(c.fn.value + '|' + c.tel.value)\n";
-    ASSERT_EQ(std::system(("/usr/bin/python3 -c \"" + std::string(script) + "\" '" + file + "' > '" + said + "'").c_str()), 0);
+    ASSERT_EQ(runPython(script, file, said), 0);
     EXPECT_EQ(ulvtest::readFile(said), "Ann Lee|+1 555\n");
 
     const auto want = parseVCards(crlf, "phone.vcf");
@@ -248,9 +255,7 @@ TEST(VCardPeers, ReadsTheCardsVobjectReads) {
         "with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:\n"
         "    for c in vobject.readComponents(f.read(), ignoreUnreadable=True):\n"
         "        print('|'.join([c.fn.value, c.n.value.family, c.n.value.given, c.tel.value]))\n";
-    ASSERT_EQ(std::system(("/usr/bin/python3 -c \"" + std::string(script) + "\" '" + file + "' > '" + said +
-                           "' 2>/dev/null").c_str()),
-              0);
+    ASSERT_EQ(runPython(script, file, said, " 2>/dev/null"), 0);
 
     const auto result = parseVCards(text, "windows.vcf");
     EXPECT_TRUE(result.problems.empty()) << result.problems.front().message;

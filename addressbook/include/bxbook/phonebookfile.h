@@ -215,6 +215,7 @@ private:
     std::uint32_t FindFreeSlot(w32::HANDLE h, std::uint64_t size);
     std::uint32_t nextFreeSlot(w32::HANDLE h, std::uint32_t index, std::uint64_t size);
     bool reserve(w32::HANDLE h, std::uint64_t from, std::uint64_t to);
+    bool writeNewSlot(w32::HANDLE h, std::uint32_t index, const PhoneBookEntry& entry);
     int createWhole(const std::string& path, const PhoneBookHeader& header);
     void makeCurrent(int book, bool shared, const std::u16string& path, const PhoneBookHeader& header);
     std::uint32_t scan(std::uint32_t from, PhoneBookEntry& entry, const char16_t* group);
