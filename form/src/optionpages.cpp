@@ -14,8 +14,6 @@ namespace bxform {
 namespace {
 
 using ulvhlps::registry_c;
-constexpr int kHistoryEntries = kCoverHistoryEntries;
-constexpr std::size_t kCoverNameChars = kCoverEntryChars;
 constexpr std::size_t kLastSelChars = 254;
 constexpr std::size_t kSplitCapacity = 512;
 
@@ -80,10 +78,10 @@ CoverList readCoverList(bool checkBoxUpdate, bool onlineMode) {
     if (!key.open(keys::kCpHistory, registry_c::readaccess)) return list;
     w32::DWORD enabled = 1;
     if (checkBoxUpdate && key.getdword(u"CPEnabled", &enabled)) list.enabled = enabled != 0;
-    for (int i = 0; i < kHistoryEntries; ++i) {
+    for (int i = 0; i < kCoverHistoryEntries; ++i) {
         std::u16string entry;
         // An entry after a missing one has no place in the list.
-        if (!readValue(key, entryName(i), entry, kCoverNameChars) || entry.empty()) break;
+        if (!readValue(key, entryName(i), entry, kCoverEntryChars) || entry.empty()) break;
         CoverItem item;
         item.text = entry;
         if (onlineMode) item.text = namePart(entry, &item.number);
@@ -120,9 +118,9 @@ int applyMessagePage(const MessagePageInput& in, bool onlineMode, CFaxData& data
     if (!onlineMode && !text.empty() && !known) {
         registry_c key(registry_c::currentuser);
         if (key.open(keys::kCpHistory, registry_c::readwriteaccess)) {
-            for (int n = kHistoryEntries - 2; n >= 0; --n) {
+            for (int n = kCoverHistoryEntries - 2; n >= 0; --n) {
                 std::u16string entry;
-                if (!readValue(key, entryName(n), entry, kCoverNameChars)) entry.clear();
+                if (!readValue(key, entryName(n), entry, kCoverEntryChars)) entry.clear();
                 key.setstring(entryName(n + 1).c_str(), entry.c_str(), 0);
             }
             key.setstring(u"CP0", text.c_str(), 0);

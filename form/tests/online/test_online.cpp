@@ -200,12 +200,7 @@ TEST_F(CoverListTest, FailuresLeaveTheStoredList) {
 // fails the call and leaves the stored list; the form, which leaves SIGPIPE
 // at its default, goes on. Run in a child so that a signal ends only it.
 TEST_F(CoverListTest, ServiceThatHangsUpFailsTheCallWithoutEndingTheForm) {
-    if (!loopback::inChild()) {
-        const auto child = loopback::rerunInChild("CoverListTest.ServiceThatHangsUpFailsTheCallWithoutEndingTheForm");
-        ASSERT_TRUE(child.exited) << "the child was ended by a signal (or ran over its time)";
-        EXPECT_EQ(child.code, 0);
-        return;
-    }
+    LOOPBACK_RUN_HANG_UP_TEST_IN_CHILD();
     ulvtest::defaultPipeSignal();
     setCp(0, u"Old.1");
     for (loopback::HangUp when :
@@ -300,12 +295,7 @@ struct ResetTest : formtest::Fixture, ::testing::Test {
 // A site that hangs up while the request goes out fails the reset as a
 // transport failure; the form, which leaves SIGPIPE at its default, goes on.
 TEST_F(ResetTest, SiteThatHangsUpFailsTheResetWithoutEndingTheForm) {
-    if (!loopback::inChild()) {
-        const auto child = loopback::rerunInChild("ResetTest.SiteThatHangsUpFailsTheResetWithoutEndingTheForm");
-        ASSERT_TRUE(child.exited) << "the child was ended by a signal (or ran over its time)";
-        EXPECT_EQ(child.code, 0);
-        return;
-    }
+    LOOPBACK_RUN_HANG_UP_TEST_IN_CHILD();
     ulvtest::defaultPipeSignal();
     for (loopback::HangUp when :
          {loopback::HangUp::AfterHandshake, loopback::HangUp::AfterHeaders, loopback::HangUp::RefuseUpload}) {

@@ -194,12 +194,7 @@ TEST_F(WindowTest, GatewayAddressBookFillsTheListsThroughTheContactsModule) {
 // SIGPIPE at its default, as bxform does; run in a child so that a signal
 // ends only it.
 TEST_F(WindowTest, FaxServerThatHangsUpLeavesTheTypedFax) {
-    if (!loopback::inChild()) {
-        const auto child = loopback::rerunInChild("WindowTest.FaxServerThatHangsUpLeavesTheTypedFax");
-        ASSERT_TRUE(child.exited) << "the child was ended by a signal (or ran over its time)";
-        EXPECT_EQ(child.code, 0);
-        return;
-    }
+    LOOPBACK_RUN_HANG_UP_TEST_IN_CHILD();
     const std::string folder = box.path("wsgateway");
     std::filesystem::create_directories(folder);
     std::filesystem::create_directories(box.path("pki"));

@@ -463,12 +463,7 @@ TEST_F(SheetTest, SenderDialogChecksAndConfirmsCancel) {
 // SIGPIPE at its default, as bxform does; run in a child so that a signal
 // ends only it.
 TEST_F(SheetTest, OnlineServiceThatHangsUpLeavesTheSheetWithoutItsCoverList) {
-    if (!loopback::inChild()) {
-        const auto child = loopback::rerunInChild("SheetTest.OnlineServiceThatHangsUpLeavesTheSheetWithoutItsCoverList");
-        ASSERT_TRUE(child.exited) << "the child was ended by a signal (or ran over its time)";
-        EXPECT_EQ(child.code, 0);
-        return;
-    }
+    LOOPBACK_RUN_HANG_UP_TEST_IN_CHILD();
     std::filesystem::create_directories(box.path("pki"));
     const loopback::TestPki pki = loopback::makeTestPki(box.path("pki"));
     std::filesystem::copy_file(pki.caFile, prog.dir() + "/cacerts.pem");

@@ -689,12 +689,7 @@ TEST_F(OnxGateway, HugeAnswerIsCutOff) {
 // which leaves SIGPIPE at its default as a host that does nothing about it
 // would, goes on. Run in a child so that a signal ends only it.
 TEST_F(OnxGateway, ServiceThatHangsUpFailsTheSendWithoutEndingTheHost) {
-    if (!loopback::inChild()) {
-        const auto child = loopback::rerunInChild("OnxGateway.ServiceThatHangsUpFailsTheSendWithoutEndingTheHost");
-        ASSERT_TRUE(child.exited) << "the child was ended by a signal (or ran over its time)";
-        EXPECT_EQ(child.code, 0);
-        return;
-    }
+    LOOPBACK_RUN_HANG_UP_TEST_IN_CHILD();
     OnlineClient client;
     ulvtest::defaultPipeSignal();
     const std::string fax = client.write("fax.pdf", std::string(4u << 20, 'F'));

@@ -575,12 +575,7 @@ TEST_F(WsApiGateway, AnswerOnAConnectionKeptOpenEndsTheExchange) {
 // process, which leaves SIGPIPE at its default as a host that does nothing
 // about it would, goes on. Run in a child so that a signal ends only it.
 TEST_F(WsApiGateway, ServerThatHangsUpFailsTheCallWithoutEndingTheHost) {
-    if (!loopback::inChild()) {
-        const auto child = loopback::rerunInChild("WsApiGateway.ServerThatHangsUpFailsTheCallWithoutEndingTheHost");
-        ASSERT_TRUE(child.exited) << "the child was ended by a signal (or ran over its time)";
-        EXPECT_EQ(child.code, 0);
-        return;
-    }
+    LOOPBACK_RUN_HANG_UP_TEST_IN_CHILD();
     ulvtest::defaultPipeSignal();
     const std::u16string fax = u16(writeFile("job/fax.pdf", std::string(4u << 20, 'F')));
     for (loopback::HangUp when :

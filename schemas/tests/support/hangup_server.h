@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 
+#include "childrun.h"
+
 namespace loopback {
 
 enum class HangUp { AfterHandshake, AfterHeaders, RefuseUpload };
@@ -48,3 +50,18 @@ private:
 };
 
 }  // namespace loopback
+
+// The start of a test that a hang-up may end with SIGPIPE: outside the child
+// it runs the current test again in a child (loopback::rerunInChild), checks
+// that the child exited with 0 and leaves the test; in the child it does
+// nothing. For a test body that includes <gtest/gtest.h>.
+#define LOOPBACK_RUN_HANG_UP_TEST_IN_CHILD()                                                                 \
+    do {                                                                                                     \
+        if (!loopback::inChild()) {                                                                          \
+            const auto* const info_ = ::testing::UnitTest::GetInstance()->current_test_info();               \
+            const auto child = loopback::rerunInChild(std::string(info_->test_suite_name()) + "." + info_->name()); \
+            ASSERT_TRUE(child.exited) << "the child was ended by a signal (or ran over its time)";           \
+            EXPECT_EQ(child.code, 0);                                                                        \
+            return;                                                                                          \
+        }                                                                                                    \
+    } while (false)
