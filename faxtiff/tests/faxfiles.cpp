@@ -451,13 +451,14 @@ int rgbaerrors(const std::string& path) {
     return g_rgbaerrors;
 }
 
-std::string damagedstrip(std::string bytes, std::size_t count) {
+std::string damagedstrip(std::string bytes, std::size_t count, int page) {
     auto get = [&](std::size_t at) {
         std::uint32_t v = 0;
         for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes.at(at + static_cast<std::size_t>(i)));
         return v;
     };
-    const std::uint32_t ifd = get(4);
+    std::uint32_t ifd = get(4);
+    for (int k = 0; k < page; ++k) ifd = get(ifd + 2 + std::size_t(get(ifd) & 0xFFFF) * 12);
     const std::uint32_t n = get(ifd) & 0xFFFF;
     std::uint32_t offset = 0, size = 0;
     for (std::uint32_t i = 0; i < n; ++i) {
@@ -467,8 +468,13 @@ std::string damagedstrip(std::string bytes, std::size_t count) {
         if (tag == 273) offset = value;
         if (tag == 279) size = value;
     }
-    for (std::size_t k = 0; k < count && size / 2 + k < size; ++k)
-        bytes.at(offset + size / 2 + k) = static_cast<char>(k % 3 == 2 ? 0x01 : 0x00);
+    // 0000001 over and over: the extension code, or no code at all, where
+    // a mode code or a run is due, and never an EOL.
+    for (std::size_t k = 0; k < count && size / 2 + k < size; ++k) {
+        unsigned char b = 0;
+        for (std::size_t i = 0; i < 8; ++i) b = static_cast<unsigned char>(b << 1 | ((k * 8 + i) % 7 == 6));
+        bytes.at(offset + size / 2 + k) = static_cast<char>(b);
+    }
     return bytes;
 }
 

@@ -88,9 +88,10 @@ struct DarkPage {
 std::vector<DarkPage> darkpixels(const std::string& path);
 // The errors libtiff reports while reading every page as RGBA.
 int rgbaerrors(const std::string& path);
-// The file with `count` bytes of the first page's first strip, from its
-// middle on, overwritten by a pattern Group 4 has no code for.
-std::string damagedstrip(std::string bytes, std::size_t count);
+// The file (little-endian, pages of one strip) with `count` bytes of the
+// strip of `page` (from 0), from its middle on, overwritten by a pattern
+// Group 4 has no code for.
+std::string damagedstrip(std::string bytes, std::size_t count, int page = 0);
 
 // Runs a shell command; its exit status. Its work is bounded by CPU time
 // (120 s for each of its processes), so a busy machine does not end it; a
