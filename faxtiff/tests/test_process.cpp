@@ -532,12 +532,13 @@ TEST_F(Roads, Group4PagesGetTheBandsWithTheirTextAsItStands) {
 
 const tiffop_s kNoOps[] = {{TIFFOP_END, 0}};
 
-// Grey, colour and palette pages after a Group 4 fax page: each as libtiff
-// reads it, black where darker than half.
+// Grey, colour and palette pages after a Group 4 fax page, and a wide
+// min-is-black one: each as libtiff reads it, black where darker than half.
 TEST_F(Roads, Group4RoadTurnsPagesOfEveryKindBlackWhereDarkerThanHalf) {
     const auto in = box.path("kinds.tif");
     std::vector<faxtest::ImagePage> pages = {faxtest::group4page(1728, 60, PHOTOMETRIC_MINISWHITE, 5)};
     for (auto& p : faxtest::colourpages(11)) pages.push_back(p);
+    pages.push_back(faxtest::group4page(2464, 50, PHOTOMETRIC_MINISBLACK, 6));
     ASSERT_TRUE(faxtest::writeimage(in, pages));
     ASSERT_EQ(tiffIsGroup4Tiff(in.c_str()), 1);
     const auto out = box.path("out.tif");
