@@ -17,6 +17,15 @@ namespace {
 
 long stride1(long width) { return (width + 31) / 32 * 4; }
 
+// A pixel of libtiff's RGBA raster is black when, laid over white paper,
+// its luma (Rec. 601) is below half. The raster's colours are premultiplied
+// by alpha, so the paper adds 255 - alpha to each: a transparent pixel is
+// white.
+bool dark(std::uint32_t p) {
+    const std::uint32_t paper = 1000 * (255 - TIFFGetA(p));
+    return 299 * TIFFGetR(p) + 587 * TIFFGetG(p) + 114 * TIFFGetB(p) + paper < 128000;
+}
+
 }  // namespace
 
 // ---- PixelsBuffer ----------------------------------------------------------
@@ -128,8 +137,11 @@ bool Bitmap_1bpp::CreateBitmapFromTiff(const char* path) {
     fillheaders(width, height);
     readresolution();
     std::memset(raster.get(), 0xFF, pixels * 4);
-    // A strip that does not decode fails the page: it would be white.
-    if (TIFFReadRGBAImage(tifin_, width, height, raster.get(), 1) != 1) {
+    // A strip that does not decode fails the page: it would be white. The
+    // CCITT decoder hands back a strip after a bad code word and only says
+    // so, hence libtiff's errors are counted as well.
+    tiffmessages_c messages;
+    if (TIFFReadRGBAImage(tifin_, width, height, raster.get(), 1) != 1 || messages.errors() > 0) {
         error_ = "Bitmap_1bpp::CreateBitmapFromTiff():  Can't read the page of " + std::to_string(width) + " x " +
                  std::to_string(height) + " pixels";
         return false;
@@ -140,9 +152,7 @@ bool Bitmap_1bpp::CreateBitmapFromTiff(const char* path) {
         const std::uint32_t* src = raster.get() + std::size_t(y) * width;
         unsigned char* row = pixels_.data() + std::size_t(y) * stride;
         for (std::uint32_t x = 0; x < width; ++x) {
-            const std::uint32_t p = src[x];
-            if (TIFFGetR(p) == 0 || TIFFGetG(p) == 0 || TIFFGetB(p) == 0)
-                row[x >> 3] |= static_cast<unsigned char>(0x80 >> (x & 7));
+            if (dark(src[x])) row[x >> 3] |= static_cast<unsigned char>(0x80 >> (x & 7));
         }
     }
     return true;

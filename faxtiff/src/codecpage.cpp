@@ -9,6 +9,7 @@
 #include "littleendian.h"
 #include "sysio.h"
 #include "t4decoder.h"
+#include "tiffquiet.h"
 
 namespace bxpages {
 
@@ -53,15 +54,6 @@ int mapproc(thandle_t h, void** base, toff_t* size) {
     return 1;
 }
 void unmapproc(thandle_t, void*, toff_t) {}
-
-int errorhandler(TIFF*, void* user, const char*, const char*, va_list) {
-    static_cast<codecpage_c*>(user)->onerror();
-    return 1;
-}
-int warninghandler(TIFF*, void* user, const char*, const char*, va_list) {
-    static_cast<codecpage_c*>(user)->onwarning();
-    return 1;
-}
 
 }  // namespace
 
@@ -133,25 +125,34 @@ bool codecpage_c::open(tifffile_s& f, bool joined) {
         else put32(bytes_, e + 8, entries[k].value);
     }
 
-    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptions* options = countingoptions();
     if (!options) return false;
-    TIFFOpenOptionsSetErrorHandlerExtR(options, errorhandler, this);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, warninghandler, this);
+    tiffmessages_c messages;
     pos = 0;
     tif_ = TIFFClientOpenExt("fax page", "r", this, readproc, writeproc, seekproc, closeproc, sizeproc, mapproc,
                              unmapproc, options);
     TIFFOpenOptionsFree(options);
-    if (!tif_ || errors_ || TIFFScanlineSize(tif_) < kFaxLineBytes) return false;
-    scan_.assign(static_cast<std::size_t>(TIFFScanlineSize(tif_)), 0);
+    const tmsize_t scanline = tif_ ? TIFFScanlineSize(tif_) : 0;
+    count(messages);
+    if (!tif_ || errors_ || scanline < kFaxLineBytes) return false;
+    scan_.assign(static_cast<std::size_t>(scanline), 0);
     rows_ = f.length;
     row_ = 0;
     return true;
 }
 
+void codecpage_c::count(const tiffmessages_c& messages) {
+    errors_ = errors_ || messages.errors() > 0;
+    warnings_ += messages.warnings();
+}
+
 int codecpage_c::readrow(std::uint8_t* out) {
     if (!tif_ || errors_) return -1;
     if (row_ >= rows_) return 0;
-    if (TIFFReadScanline(tif_, scan_.data(), row_, 0) < 0 || errors_) {
+    tiffmessages_c messages;
+    const int read = TIFFReadScanline(tif_, scan_.data(), row_, 0);
+    count(messages);
+    if (read < 0 || errors_) {
         errors_ = true;
         return -1;
     }

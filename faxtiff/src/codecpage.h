@@ -13,6 +13,7 @@ typedef struct tiff TIFF;
 namespace bxpages {
 
 struct tifffile_s;
+class tiffmessages_c;
 
 // True when a page of this coding is decoded by the engine's own decoder:
 // modified Huffman without two-dimensional lines or uncompressed mode (a
@@ -41,15 +42,14 @@ public:
     // Rows libtiff warned about (lengths that did not match, early ends).
     int warnings() const { return warnings_; }
 
-    // The handlers of libtiff's messages for this page.
-    void onerror() { errors_ = true; }
-    void onwarning() { ++warnings_; }
-
     // The in-memory file libtiff reads.
     const std::vector<std::uint8_t>& bytes() const { return bytes_; }
     std::uint64_t pos = 0;
 
 private:
+    // libtiff's messages about this page during one call.
+    void count(const tiffmessages_c& messages);
+
     std::vector<std::uint8_t> bytes_;
     TIFF* tif_ = nullptr;
     std::uint32_t row_ = 0, rows_ = 0;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "tiffquiet.h"
 #include "w32/file.h"
 #include "w32/text.h"
 
@@ -14,7 +15,10 @@ TIFF* opentiffread(const char* path) {
     const std::string name = w32::text::ansiToUtf8(path);
     const int fd = w32::files::openForReading(name);
     if (fd < 0) return nullptr;
-    TIFF* t = TIFFFdOpen(fd, name.c_str(), "r");
+    // Its messages count into the thread's tiffmessages_c, if any.
+    TIFFOpenOptions* options = countingoptions();
+    TIFF* t = options ? TIFFFdOpenExt(fd, name.c_str(), "r", options) : nullptr;
+    TIFFOpenOptionsFree(options);
     if (!t) ::close(fd);  // libtiff keeps the descriptor only when it opens
     return t;
 }

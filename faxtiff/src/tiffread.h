@@ -8,7 +8,8 @@
 namespace bxpages {
 
 // The file at an ANSI path opened read-only; null when it is no regular
-// file or libtiff refuses it. TIFFClose closes it.
+// file or libtiff refuses it. TIFFClose closes it. libtiff's messages about
+// it print nothing and count in the thread's tiffmessages_c (tiffquiet.h).
 TIFF* opentiffread(const char* path);
 
 }  // namespace bxpages

@@ -289,6 +289,195 @@ std::uint32_t TiffBuilder::directory(const std::vector<Entry>& entries) {
 
 void TiffBuilder::link(std::uint32_t at, std::uint32_t to) { put32(bytes_, at, to); }
 
+bool writeimage(const std::string& path, const std::vector<ImagePage>& pages) {
+    TIFFSetErrorHandler(quiet);
+    TIFFSetWarningHandler(quiet);
+    TIFF* t = TIFFOpen(path.c_str(), "wl");
+    if (!t) return false;
+    bool ok = true;
+    for (const auto& p : pages) {
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(p.width));
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(p.height));
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, p.bits);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, p.samples);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, p.photometric);
+        TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(t, TIFFTAG_COMPRESSION, p.compression);
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(p.height));
+        TIFFSetField(t, TIFFTAG_XRESOLUTION, 200.0f);
+        TIFFSetField(t, TIFFTAG_YRESOLUTION, 200.0f);
+        TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+        if (p.alpha) {
+            const std::uint16_t extra = static_cast<std::uint16_t>(p.alpha);
+            TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &extra);
+        }
+        if (!p.colormap.empty()) {
+            const std::size_t n = p.colormap.size() / 3;
+            TIFFSetField(t, TIFFTAG_COLORMAP, p.colormap.data(), p.colormap.data() + n, p.colormap.data() + 2 * n);
+        }
+        const auto stride = static_cast<std::size_t>(TIFFScanlineSize(t));
+        if (stride == 0 || p.data.size() != stride * std::size_t(p.height)) {
+            ok = false;
+            break;
+        }
+        for (int y = 0; y < p.height; ++y)
+            ok = TIFFWriteScanline(t, const_cast<std::uint8_t*>(p.data.data()) + stride * std::size_t(y),
+                                   static_cast<std::uint32_t>(y), 0) == 1 && ok;
+        ok = TIFFWriteDirectory(t) == 1 && ok;
+    }
+    TIFFClose(t);
+    return ok;
+}
+
+std::vector<ImagePage> colourpages(unsigned seed) {
+    std::mt19937 rng(seed);
+    const int w = 97, h = 23;
+    auto page = [&](int photometric, int samples, int bits) {
+        ImagePage p;
+        p.width = w;
+        p.height = h;
+        p.photometric = photometric;
+        p.samples = samples;
+        p.bits = bits;
+        const std::size_t stride = (std::size_t(w) * samples * bits + 7) / 8;
+        p.data.resize(stride * h);
+        for (auto& b : p.data) b = static_cast<std::uint8_t>(rng());
+        return p;
+    };
+    // The first row: named samples, 12 pixels each.
+    auto named = [&](ImagePage& p, const std::vector<std::vector<std::uint8_t>>& values) {
+        for (int x = 0; x < w; ++x) {
+            const auto& v = values[std::min<std::size_t>(x / 12, values.size() - 1)];
+            std::copy(v.begin(), v.end(), p.data.begin() + std::ptrdiff_t(x) * p.samples);
+        }
+    };
+    auto palette = [&](int bits) {
+        ImagePage p = page(PHOTOMETRIC_PALETTE, 1, bits);
+        const std::size_t n = std::size_t(1) << bits;
+        p.colormap.resize(3 * n);
+        for (auto& v : p.colormap) v = static_cast<std::uint16_t>(rng());
+        p.colormap[0] = p.colormap[n] = p.colormap[2 * n] = 65535;
+        if (bits == 8) p.colormap[1] = p.colormap[n + 1] = p.colormap[2 * n + 1] = 40 * 257;
+        return p;
+    };
+    std::vector<ImagePage> pages;
+    pages.push_back(page(PHOTOMETRIC_MINISBLACK, 1, 8));
+    named(pages.back(), {{40}, {1}, {127}, {128}, {0}, {255}, {200}, {90}});
+    pages.push_back(page(PHOTOMETRIC_MINISWHITE, 1, 8));
+    pages.push_back(page(PHOTOMETRIC_MINISBLACK, 1, 16));
+    pages.push_back(page(PHOTOMETRIC_RGB, 3, 8));
+    named(pages.back(), {{40, 40, 40}, {1, 1, 1}, {255, 255, 0}, {255, 0, 0}, {0, 0, 255}, {128, 128, 128},
+                         {127, 127, 127}, {0, 255, 255}});
+    pages.push_back(page(PHOTOMETRIC_RGB, 4, 8));
+    pages.back().alpha = EXTRASAMPLE_UNASSALPHA;
+    named(pages.back(), {{0, 0, 0, 0}, {0, 0, 0, 255}, {40, 40, 40, 30}, {40, 40, 40, 250}});
+    pages.push_back(page(PHOTOMETRIC_SEPARATED, 4, 8));
+    named(pages.back(), {{0, 0, 0, 0}, {0, 0, 0, 255}, {255, 255, 255, 0}, {0, 0, 255, 0}, {100, 100, 100, 100}});
+    pages.push_back(palette(8));
+    named(pages.back(), {{0}, {1}});
+    pages.push_back(palette(4));
+    pages.push_back(page(PHOTOMETRIC_MINISWHITE, 1, 1));
+    pages.push_back(page(PHOTOMETRIC_MINISBLACK, 1, 1));
+    return pages;
+}
+
+ImagePage group4page(int width, int height, int photometric, unsigned seed) {
+    std::mt19937 rng(seed);
+    ImagePage p;
+    p.width = width;
+    p.height = height;
+    p.photometric = photometric;
+    p.bits = 1;
+    p.compression = COMPRESSION_CCITTFAX4;
+    const std::size_t stride = (std::size_t(width) + 7) / 8;
+    p.data.assign(stride * height, 0);
+    for (int y = 0; y < height; ++y) {
+        // Text-like runs of set bits.
+        for (int x = static_cast<int>(rng() % 50); x < width;) {
+            const int run = 1 + static_cast<int>(rng() % 14);
+            for (int k = x; k < x + run && k < width; ++k)
+                p.data[stride * y + k / 8] |= static_cast<std::uint8_t>(0x80 >> (k % 8));
+            x += run + 1 + static_cast<int>(rng() % 40);
+        }
+    }
+    return p;
+}
+
+std::vector<DarkPage> darkpixels(const std::string& path) {
+    TIFFSetErrorHandler(quiet);
+    TIFFSetWarningHandler(quiet);
+    std::vector<DarkPage> pages;
+    TIFF* t = TIFFOpen(path.c_str(), "r");
+    if (!t) return pages;
+    do {
+        DarkPage p;
+        std::uint32_t w = 0, h = 0;
+        TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
+        TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+        std::vector<std::uint32_t> raster(std::size_t(w) * h);
+        if (raster.empty() || TIFFReadRGBAImageOriented(t, w, h, raster.data(), ORIENTATION_TOPLEFT, 1) != 1) break;
+        p.width = static_cast<int>(w);
+        p.height = static_cast<int>(h);
+        // The raster's colours are premultiplied: over white, 255 - alpha is added to each.
+        for (std::uint32_t v : raster)
+            p.black.push_back(299 * TIFFGetR(v) + 587 * TIFFGetG(v) + 114 * TIFFGetB(v) + 1000 * (255 - TIFFGetA(v)) <
+                              128000);
+        pages.push_back(std::move(p));
+    } while (TIFFReadDirectory(t) == 1);
+    TIFFClose(t);
+    return pages;
+}
+
+namespace {
+int g_rgbaerrors = 0;
+void counterror(const char*, const char*, va_list) { ++g_rgbaerrors; }
+}  // namespace
+
+int rgbaerrors(const std::string& path) {
+    TIFFSetErrorHandler(counterror);
+    TIFFSetWarningHandler(quiet);
+    g_rgbaerrors = 0;
+    if (TIFF* t = TIFFOpen(path.c_str(), "r")) {
+        do {
+            std::uint32_t w = 0, h = 0;
+            TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
+            TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+            std::vector<std::uint32_t> raster(std::size_t(w) * h);
+            if (!raster.empty()) TIFFReadRGBAImage(t, w, h, raster.data(), 0);
+        } while (TIFFReadDirectory(t) == 1);
+        TIFFClose(t);
+    }
+    TIFFSetErrorHandler(quiet);
+    return g_rgbaerrors;
+}
+
+std::string damagedstrip(std::string bytes, std::size_t count, int page) {
+    auto get = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes.at(at + static_cast<std::size_t>(i)));
+        return v;
+    };
+    std::uint32_t ifd = get(4);
+    for (int k = 0; k < page; ++k) ifd = get(ifd + 2 + std::size_t(get(ifd) & 0xFFFF) * 12);
+    const std::uint32_t n = get(ifd) & 0xFFFF;
+    std::uint32_t offset = 0, size = 0;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const std::size_t e = ifd + 2 + std::size_t(i) * 12;
+        const std::uint32_t tag = get(e) & 0xFFFF, type = get(e) >> 16;
+        const std::uint32_t value = type == 3 ? get(e + 8) & 0xFFFF : get(e + 8);
+        if (tag == 273) offset = value;
+        if (tag == 279) size = value;
+    }
+    // 0000001 over and over: the extension code, or no code at all, where
+    // a mode code or a run is due, and never an EOL.
+    for (std::size_t k = 0; k < count && size / 2 + k < size; ++k) {
+        unsigned char b = 0;
+        for (std::size_t i = 0; i < 8; ++i) b = static_cast<unsigned char>(b << 1 | ((k * 8 + i) % 7 == 6));
+        bytes.at(offset + size / 2 + k) = static_cast<char>(b);
+    }
+    return bytes;
+}
+
 const std::string& runfolder(const char* prefix) {
     // The name outlives the string, which goes before the exit handler runs.
     static char dir[64];

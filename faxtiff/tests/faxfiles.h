@@ -55,6 +55,44 @@ std::string withstripbytes(std::string bytes, int strip, int delta);
 // in the given folder, as libtiff reads it; empty when it cannot be made.
 std::vector<Line> textpage(const std::string& folder);
 
+// A page of any kind for writeimage: rows top first, each TIFFScanlineSize
+// bytes of the given samples (contiguous).
+struct ImagePage {
+    int width = 0;
+    int height = 0;
+    int photometric = 1;  // PHOTOMETRIC_MINISBLACK
+    int samples = 1;
+    int bits = 8;
+    int alpha = 0;        // 2 (EXTRASAMPLE_UNASSALPHA): the last sample is alpha
+    int compression = 1;  // COMPRESSION_NONE; 4 (Group 4) for 1-bit pages
+    std::vector<std::uint16_t> colormap;  // palettes: red, then green, then blue entries
+    std::vector<std::uint8_t> data;
+};
+// Writes the pages, one directory each, with libtiff (little-endian).
+bool writeimage(const std::string& path, const std::vector<ImagePage>& pages);
+// Pages of every kind a 1-bit reading must take, 97 x 23 pixels of random
+// samples (from seed) after a row of named colours: 8-bit grey both ways,
+// 16-bit grey, RGB, RGB with alpha, CMYK, palettes of 8 and 4 bits (the
+// first entry white), 1-bit both ways.
+std::vector<ImagePage> colourpages(unsigned seed);
+// Random 1-bit rows (set bit black for min-is-black) of a Group 4 page.
+ImagePage group4page(int width, int height, int photometric, unsigned seed);
+
+// Every page as libtiff's RGBA reading gives it, laid over white and made
+// black where darker than half (Rec. 601 luma below 128); rows top first.
+struct DarkPage {
+    int width = 0;
+    int height = 0;
+    std::vector<bool> black;
+};
+std::vector<DarkPage> darkpixels(const std::string& path);
+// The errors libtiff reports while reading every page as RGBA.
+int rgbaerrors(const std::string& path);
+// The file (little-endian, pages of one strip) with `count` bytes of the
+// strip of `page` (from 0), from its middle on, overwritten by a pattern
+// Group 4 has no code for.
+std::string damagedstrip(std::string bytes, std::size_t count, int page = 0);
+
 // Runs a shell command; its exit status. Its work is bounded by CPU time
 // (120 s for each of its processes), so a busy machine does not end it; a
 // command that hangs without working ends after 15 minutes.

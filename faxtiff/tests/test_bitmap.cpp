@@ -175,25 +175,66 @@ TEST(Bitmap, SavesBmpAndTiffPagesThatToolsRead) {
               "Bitmap_1bpp::CreateBitmapFromTiff():  Can't open " + missing + " for reading");
 }
 
-TEST(Bitmap, ColourPixelsBecomeBlackOnlyWithAZeroComponent) {
+TEST(Bitmap, ColourPixelsBecomeBlackWhereDarkerThanHalf) {
     ulvtest::Sandbox box;
     const auto path = box.path("rgb.tif");
     TIFF* t = TIFFOpen(path.c_str(), "w");
     ASSERT_NE(t, nullptr);
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 3u);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 7u);
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, 1u);
     TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
     TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
     TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
     TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    unsigned char row[9] = {128, 128, 128, 255, 0, 0, 255, 255, 255};  // grey, red, white
+    // grey, red, white, dark grey, yellow, near-black, cyan
+    unsigned char row[21] = {128, 128, 128, 255, 0, 0, 255, 255, 255, 40, 40, 40, 255, 255, 0, 1, 1, 1, 0, 255, 255};
     ASSERT_EQ(TIFFWriteScanline(t, row, 0, 0), 1);
     TIFFClose(t);
     Bitmap_1bpp b;
     ASSERT_TRUE(b.CreateBitmapFromTiff(path.c_str()));
-    EXPECT_FALSE(bmpblack(b, 0, 0));
-    EXPECT_TRUE(bmpblack(b, 1, 0));
-    EXPECT_FALSE(bmpblack(b, 2, 0));
+    const bool want[7] = {false, true, false, true, false, true, false};
+    for (int x = 0; x < 7; ++x) EXPECT_EQ(bmpblack(b, x, 0), want[x]) << x;
+}
+
+// Pages of every kind read as libtiff's RGBA reading thresholded at half,
+// page after page on one object, after a Group 4 page.
+TEST(Bitmap, PagesOfEveryKindReadAsLibtiffSeesThemDarkerThanHalf) {
+    ulvtest::Sandbox box;
+    const auto path = box.path("kinds.tif");
+    std::vector<faxtest::ImagePage> pages = {faxtest::group4page(300, 40, PHOTOMETRIC_MINISWHITE, 1)};
+    for (auto& p : faxtest::colourpages(7)) pages.push_back(p);
+    ASSERT_TRUE(faxtest::writeimage(path, pages));
+    const auto want = faxtest::darkpixels(path);
+    ASSERT_EQ(want.size(), pages.size());
+    Bitmap_1bpp b;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        ASSERT_TRUE(i == 0 ? b.CreateBitmapFromTiff(path.c_str()) : b.CreateBitmapFromTiff_NextPage())
+            << i << ": " << b.GetErrorMsg();
+        ASSERT_EQ(b.InfoHeader().width, want[i].width);
+        ASSERT_EQ(b.InfoHeader().height, want[i].height);
+        int differ = 0;
+        for (int y = 0; y < want[i].height; ++y)
+            for (int x = 0; x < want[i].width; ++x)
+                differ += bmpblack(b, x, y) != want[i].black[std::size_t(y) * want[i].width + x];
+        EXPECT_EQ(differ, 0) << "page " << i;
+    }
+}
+
+// A Group 4 page whose codes libtiff's decoder refuses is no page, also
+// when libtiff hands the strip back.
+TEST(Bitmap, DamagedGroup4PagesAreRefused) {
+    ulvtest::Sandbox box;
+    for (int width : {1728, 2464})
+        for (int photometric : {PHOTOMETRIC_MINISWHITE, PHOTOMETRIC_MINISBLACK}) {
+            const auto good = box.path("good.tif"), bad = box.path("bad.tif");
+            ASSERT_TRUE(faxtest::writeimage(good, {faxtest::group4page(width, 400, photometric, 3)}));
+            ASSERT_TRUE(faxtest::writefile(bad, faxtest::damagedstrip(faxtest::readfile(good), 40)));
+            ASSERT_GT(faxtest::rgbaerrors(bad), 0) << width;
+            Bitmap_1bpp b;
+            EXPECT_TRUE(b.CreateBitmapFromTiff(good.c_str())) << b.GetErrorMsg();
+            EXPECT_FALSE(b.CreateBitmapFromTiff(bad.c_str())) << width << " " << photometric;
+            EXPECT_EQ(std::string(b.GetErrorMsg()).rfind("Bitmap_1bpp::CreateBitmapFromTiff():  ", 0), 0u);
+        }
 }
 
 TEST(Bitmap, ResizeAndSuperimpose) {

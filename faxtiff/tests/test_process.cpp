@@ -530,4 +530,59 @@ TEST_F(Roads, Group4PagesGetTheBandsWithTheirTextAsItStands) {
     EXPECT_TRUE(g_progress.empty());
 }
 
+const tiffop_s kNoOps[] = {{TIFFOP_END, 0}};
+
+// Grey, colour and palette pages after a Group 4 fax page, and a wide
+// min-is-black one: each as libtiff reads it, black where darker than half.
+TEST_F(Roads, Group4RoadTurnsPagesOfEveryKindBlackWhereDarkerThanHalf) {
+    const auto in = box.path("kinds.tif");
+    std::vector<faxtest::ImagePage> pages = {faxtest::group4page(1728, 60, PHOTOMETRIC_MINISWHITE, 5)};
+    for (auto& p : faxtest::colourpages(11)) pages.push_back(p);
+    pages.push_back(faxtest::group4page(2464, 50, PHOTOMETRIC_MINISBLACK, 6));
+    ASSERT_TRUE(faxtest::writeimage(in, pages));
+    ASSERT_EQ(tiffIsGroup4Tiff(in.c_str()), 1);
+    const auto out = box.path("out.tif");
+    g_progress.clear();
+    ASSERT_EQ(tiffProcess(in.c_str(), out.c_str(), kNoOps, 1, recordprogress), 1);
+    EXPECT_TRUE(g_progress.empty());
+    const auto want = faxtest::darkpixels(in), got = faxtest::darkpixels(out);
+    ASSERT_EQ(want.size(), pages.size());
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        ASSERT_EQ(got[i].width, want[i].width) << i;
+        ASSERT_EQ(got[i].height, want[i].height) << i;
+        std::size_t differ = 0;
+        for (std::size_t k = 0; k < want[i].black.size(); ++k) differ += got[i].black[k] != want[i].black[k];
+        EXPECT_EQ(differ, 0u) << "page " << i;
+    }
+}
+
+// A Group 4 page libtiff's decoder reports errors for fails the run, the
+// page reader's width or another, first page or later: the output path
+// keeps what it held, and no work file is left.
+TEST_F(Roads, DamagedGroup4PagesFailTheRunAndLeaveTheOutputAlone) {
+    const auto out = box.path("out.tif");
+    for (int width : {1728, 2464})
+        for (int photometric : {PHOTOMETRIC_MINISWHITE, PHOTOMETRIC_MINISBLACK})
+            for (int page : {0, 1}) {
+                const auto good = box.path("good.tif"), bad = box.path("bad.tif");
+                ASSERT_TRUE(faxtest::writeimage(good, {faxtest::group4page(width, 400, photometric, 8),
+                                                       faxtest::group4page(width, 300, photometric, 9)}));
+                ASSERT_TRUE(faxtest::writefile(bad, faxtest::damagedstrip(faxtest::readfile(good), 40, page)));
+                ASSERT_GT(faxtest::rgbaerrors(bad), 0);
+                ASSERT_TRUE(faxtest::writefile(out, "what was there"));
+                const auto what = std::to_string(width) + " " + std::to_string(photometric) + " page " +
+                                  std::to_string(page);
+                g_progress.clear();
+                EXPECT_EQ(tiffProcess(bad.c_str(), out.c_str(), kNoOps, 1, recordprogress), 0) << what;
+                EXPECT_EQ(faxtest::readfile(out), "what was there") << what;
+                EXPECT_FALSE(leftovers()) << what;
+                ASSERT_EQ(g_progress.size(), 1u) << what;
+                EXPECT_EQ(g_progress[0].rfind("Bitmap_1bpp::CreateBitmapFromTiff():  Can't read the page", 0), 0u)
+                    << g_progress[0];
+                // The same file undamaged goes through.
+                EXPECT_EQ(tiffProcess(good.c_str(), out.c_str(), kNoOps, 1, nullptr), 1) << what;
+            }
+}
+
 }  // namespace

@@ -150,6 +150,10 @@ public:
     using IBitmap::RenderText;
     // A 1-bit bitmap from rows bottom first, set bit black.
     virtual bool CreateBitmap(long width, long height, unsigned char* bits) = 0;
+    // A page of a TIFF file (with a path its first, else the open file's
+    // current one) of any kind libtiff reads as RGBA, black where darker
+    // than half over white paper (Rec. 601 luma below 128). A page that does
+    // not decode, or that libtiff reports an error for, fails.
     virtual bool CreateBitmapFromTiff(const char* path) = 0;
     virtual bool CreateBitmapFromTiff_NextPage() = 0;
     virtual bool Resize(long width, long height) = 0;
