@@ -274,7 +274,7 @@ std::string decodedValue(const Property& property, bool statedText) {
     else if (b64) bytes = decodeBase64(bytes);
 
     std::string charset = property.param("CHARSET");
-    if (!charset.empty() && (qp || b64 || !statedText)) {
+    if (!charset.empty() && (qp || b64 || !statedText || !w32::text::isValidUtf8(bytes))) {
         w32::UINT cp = w32::text::codePageFromCharset(charset);
         if (cp != 0 && cp != w32::CP_UTF8) return w32::text::utf16ToUtf8(w32::text::toWide(bytes, cp));
     }

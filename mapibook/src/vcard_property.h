@@ -47,7 +47,8 @@ std::vector<Logical> readLogicalLines(std::string_view text, std::size_t maxLine
 // valid UTF-8 and as Windows-1252 otherwise). In a text whose encoding the
 // file states itself (a byte order mark, or UTF-16), a value written as it
 // is is that text, whatever its CHARSET says: CHARSET then names only the
-// bytes of a quoted-printable or base64 value. Escapes are left in.
+// bytes of a quoted-printable or base64 value (and of a value that is not
+// UTF-8 after all). Escapes are left in.
 std::string decodedValue(const Property& property, bool statedText = false);
 
 // Splits a structured value at unescaped separators and removes the escapes
