@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "ascii.h"
+#include "textio/textreaderfactory.h"
 #include "vcard_property.h"
 #include "w32/text.h"
 
@@ -34,10 +35,10 @@ int preference(const Property& p, const std::vector<std::string>& types) {
     return has(types, "pref") ? 1 : 101;
 }
 
-Phone makePhone(const Property& p) {
+Phone makePhone(const Property& p, bool statedText) {
     std::vector<std::string> types = p.types();
     Phone phone;
-    std::string value = trimmed(vcard::unescapeText(vcard::decodedValue(p)));
+    std::string value = trimmed(vcard::unescapeText(vcard::decodedValue(p, statedText)));
     if (value.size() > 4 && (value.compare(0, 4, "tel:") == 0 || value.compare(0, 4, "TEL:") == 0)) value.erase(0, 4);
     phone.number = value;
     if (has(types, "fax")) phone.kind = Phone::Fax;
@@ -54,12 +55,12 @@ Phone makePhone(const Property& p) {
 
 // The address kind of an e-mail property: "SMTP" for Internet mail, the
 // upper-case name of another mail system, empty when none is stated.
-Email makeEmail(const Property& p) {
+Email makeEmail(const Property& p, bool statedText) {
     static const char* const kSystems[] = {"x400",   "aol",     "applelink", "attmail",    "cis",     "eworld",
                                            "ibmmail", "mcimail", "powershare", "prodigy", "tlx", "ex"};
     std::vector<std::string> types = p.types();
     Email email;
-    email.address = trimmed(vcard::unescapeText(vcard::decodedValue(p)));
+    email.address = trimmed(vcard::unescapeText(vcard::decodedValue(p, statedText)));
     if (has(types, "internet") || has(types, "smtp")) email.type = "SMTP";
     else
         for (const char* s : kSystems)
@@ -72,6 +73,7 @@ Email makeEmail(const Property& p) {
 }
 
 struct CardBuilder {
+    bool statedText = false;  // the file states its encoding (see vcard::decodedValue)
     Contact contact;
     std::string version;
     bool haveN = false;
@@ -92,23 +94,23 @@ struct CardBuilder {
         }
         const std::string& n = p.name;
         if (n == "VERSION") version = trimmed(p.raw);
-        else if (n == "FN") contact.displayName = trimmed(vcard::unescapeText(vcard::decodedValue(p)));
+        else if (n == "FN") contact.displayName = trimmed(vcard::unescapeText(vcard::decodedValue(p, statedText)));
         else if (n == "N") {
-            auto parts = vcard::splitStructured(vcard::decodedValue(p), ';');
+            auto parts = vcard::splitStructured(vcard::decodedValue(p, statedText), ';');
             contact.surname = trimmed(parts[0]);
             if (parts.size() > 1) contact.givenName = trimmed(parts[1]);
             haveN = true;
         } else if (n == "ORG") {
-            auto parts = vcard::splitStructured(vcard::decodedValue(p), ';');
+            auto parts = vcard::splitStructured(vcard::decodedValue(p, statedText), ';');
             contact.company = trimmed(parts[0]);
             if (parts.size() > 1) contact.department = trimmed(parts[1]);
         } else if (n == "TEL") {
-            Phone phone = makePhone(p);
+            Phone phone = makePhone(p, statedText);
             if (!phone.number.empty()) contact.phones.push_back(std::move(phone));
         } else if (n == "EMAIL") {
-            Email email = makeEmail(p);
+            Email email = makeEmail(p, statedText);
             if (!email.address.empty()) contact.emails.push_back(std::move(email));
-        } else if (n == "UID") contact.uid = trimmed(vcard::unescapeText(vcard::decodedValue(p)));
+        } else if (n == "UID") contact.uid = trimmed(vcard::unescapeText(vcard::decodedValue(p, statedText)));
         else if (n == "KIND") {
             if (asciiLower(trimmed(p.raw)) == "group") contact.kind = Contact::Group;
         } else if (n == "MEMBER") {
@@ -120,8 +122,10 @@ struct CardBuilder {
     // Checks the card once it has ended; an empty answer means it is kept.
     std::string finish() {
         if (!fault.empty()) return fault;
-        // A card without VERSION is read as the versions read it alike.
-        if (!version.empty() && version != "2.1" && version != "3.0" && version != "4.0")
+        // A card without VERSION is read as the versions read it alike; 3
+        // and 4 are written for 3.0 and 4.0.
+        if (!version.empty() && version != "2.1" && version != "3.0" && version != "3" && version != "4.0" &&
+            version != "4")
             return "unsupported version " + version.substr(0, 16);
         // Most preferred first; the order of the card among equals.
         std::stable_sort(contact.phones.begin(), contact.phones.end(),
@@ -152,26 +156,45 @@ bool is(const Property& p, const char* name, const char* value) {
     return asciiUpper(trimmed(p.raw)) == value;
 }
 
+// Whether the text is UTF-16 of the given byte order that begins with
+// BEGIN:VCARD (after blank lines or spaces): vCard text saved as UTF-16
+// without a byte order mark, known by the zero byte beside each letter.
+bool beginsCardsAsUtf16(std::string_view text, bool littleEndian) {
+    std::size_t unit = 0;
+    char c = 0;
+    auto next = [&] {
+        const std::size_t at = 2 * unit++;
+        if (at + 1 >= text.size() || text[littleEndian ? at + 1 : at] != 0) return false;
+        c = text[littleEndian ? at : at + 1];
+        return true;
+    };
+    bool more = next();
+    while (more && (c == '\r' || c == '\n' || c == ' ' || c == '\t')) more = next();
+    for (const char* want = "BEGIN:VCARD"; *want; ++want) {
+        if (!more || std::toupper(static_cast<unsigned char>(c)) != *want) return false;
+        more = next();
+    }
+    return true;
+}
+
 }  // namespace
 
 VCardResult parseVCards(std::string_view text, const std::string& origin, const VCardLimits& limits) {
     VCardResult result;
     // Windows programs save "Unicode" text as UTF-16 after its byte order
-    // mark; it is read as the same text in UTF-8. (A UTF-8 mark is passed
-    // over with the lines: files joined into one keep one before each.)
+    // mark, and some without it; it is read as the same text in UTF-8. (A
+    // UTF-8 mark is passed over with the lines: files joined into one keep
+    // one before each.) Either way the file states its own encoding.
+    const textio::ByteOrderMark mark = textio::byteOrderMarkOf(text);
+    w32::UINT codePage = mark.codePage;
+    if (codePage == 0 && beginsCardsAsUtf16(text, true)) codePage = 1200;
+    else if (codePage == 0 && beginsCardsAsUtf16(text, false)) codePage = 1201;
     std::string decoded;
-    if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
-        const bool little = text[0] == '\xFF';
-        std::u16string wide;
-        wide.reserve(text.size() / 2);
-        for (std::size_t i = 2; i + 1 < text.size(); i += 2) {
-            const auto lo = static_cast<unsigned char>(text[little ? i : i + 1]);
-            const auto hi = static_cast<unsigned char>(text[little ? i + 1 : i]);
-            wide.push_back(static_cast<char16_t>(hi << 8 | lo));
-        }
-        decoded = w32::text::utf16ToUtf8(wide);
+    if (codePage == 1200 || codePage == 1201) {
+        decoded = w32::text::utf16ToUtf8(w32::text::toWide(text.substr(mark.length), codePage));
         text = decoded;
     }
+    const bool statedText = codePage != 0;
     std::vector<vcard::Logical> lines = vcard::readLogicalLines(text, limits.maxLineBytes);
     bool inCard = false;
     int nested = 0;           // cards embedded in the current one (2.1 AGENT)
@@ -190,6 +213,7 @@ VCardResult parseVCards(std::string_view text, const std::string& origin, const 
         afterAgent = false;
         cardLine = line;
         card = CardBuilder();
+        card.statedText = statedText;
         card.contact.origin = origin;
         return true;
     };
@@ -240,6 +264,11 @@ VCardResult parseVCards(std::string_view text, const std::string& origin, const 
         if (nested == 0 && card.fault.empty()) card.take(l.property, limits);
     }
     if (inCard) result.problems.push_back({cardLine, "card without END:VCARD"});
+    // Text of wider units that was not recognised would otherwise give no
+    // card and no word.
+    if (cards == 0 && text.find('\0') != std::string_view::npos)
+        result.problems.push_back({1, "no card in text with zero bytes: UTF-16 without a byte order mark is read "
+                                      "only when it begins with BEGIN:VCARD"});
     return result;
 }
 

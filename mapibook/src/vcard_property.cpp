@@ -258,7 +258,7 @@ std::vector<Logical> readLogicalLines(std::string_view text, std::size_t maxLine
     return lines;
 }
 
-std::string decodedValue(const Property& property) {
+std::string decodedValue(const Property& property, bool statedText) {
     std::string bytes = property.raw;
     std::string encoding = asciiUpper(property.param("ENCODING"));
     bool qp = encoding == "QUOTED-PRINTABLE";
@@ -274,7 +274,7 @@ std::string decodedValue(const Property& property) {
     else if (b64) bytes = decodeBase64(bytes);
 
     std::string charset = property.param("CHARSET");
-    if (!charset.empty()) {
+    if (!charset.empty() && (qp || b64 || !statedText || !w32::text::isValidUtf8(bytes))) {
         w32::UINT cp = w32::text::codePageFromCharset(charset);
         if (cp != 0 && cp != w32::CP_UTF8) return w32::text::utf16ToUtf8(w32::text::toWide(bytes, cp));
     }

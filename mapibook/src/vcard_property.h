@@ -44,8 +44,12 @@ std::vector<Logical> readLogicalLines(std::string_view text, std::size_t maxLine
 
 // The value decoded to UTF-8: quoted-printable or base64 by its ENCODING,
 // converted from its CHARSET (or, without one, taken as UTF-8 when it is
-// valid UTF-8 and as Windows-1252 otherwise). Escapes are left in.
-std::string decodedValue(const Property& property);
+// valid UTF-8 and as Windows-1252 otherwise). In a text whose encoding the
+// file states itself (a byte order mark, or UTF-16), a value written as it
+// is is that text, whatever its CHARSET says: CHARSET then names only the
+// bytes of a quoted-printable or base64 value (and of a value that is not
+// UTF-8 after all). Escapes are left in.
+std::string decodedValue(const Property& property, bool statedText = false);
 
 // Splits a structured value at unescaped separators and removes the escapes
 // of each part (\\ \, \; \n \N); a backslash before any other character

@@ -37,6 +37,16 @@ std::string phones(const Contact& c) {
     return out;
 }
 
+// Text as UTF-16 of either byte order, after its byte order mark when asked.
+std::string utf16(const std::string& utf8, bool little, bool mark) {
+    std::string out = !mark ? "" : little ? "\xFF\xFE" : "\xFE\xFF";
+    for (char16_t c : w32::text::utf8ToUtf16(utf8)) {
+        const char lo = static_cast<char>(c & 0xFF), hi = static_cast<char>(c >> 8);
+        out += little ? std::string{lo, hi} : std::string{hi, lo};
+    }
+    return out;
+}
+
 struct CardCase {
     const char* name;
     const char* text;
@@ -277,22 +287,14 @@ TEST(VCardPeers, ByteOrderMarksAndUtf16) {
     const std::string ann = "BEGIN:VC\r\n ARD\r\nVERSION:3.0\r\nFN:J\u00fcrgen\r\n A\r\nTEL:+1 2\r\nEND:VCARD\r\n";
     const std::string bob = "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Bob\r\nTEL:+1 3\r\nEND:VCARD\r\n";
     const std::string bom = "\xEF\xBB\xBF";
-    auto utf16 = [](const std::string& utf8, bool little) {
-        std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
-        for (char16_t c : w32::text::utf8ToUtf16(utf8)) {
-            const char lo = static_cast<char>(c & 0xFF), hi = static_cast<char>(c >> 8);
-            out += little ? std::string{lo, hi} : std::string{hi, lo};
-        }
-        return out;
-    };
     const struct {
         const char* name;
         std::string text;
     } cases[] = {
         {"a mark before a folded first line", bom + ann + bob},
         {"files joined, each with its mark", bom + ann + bom + bob},
-        {"UTF-16, little end first", utf16(ann + bob, true)},
-        {"UTF-16, big end first", utf16(ann + bob, false)},
+        {"UTF-16, little end first", utf16(ann + bob, true, true)},
+        {"UTF-16, big end first", utf16(ann + bob, false, true)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -302,6 +304,77 @@ TEST(VCardPeers, ByteOrderMarksAndUtf16) {
         for (const Contact& contact : result.contacts) names += contact.displayName + "|" + phones(contact) + "\n";
         EXPECT_EQ(names, "J\u00fcrgenA|voice//101=+1 2 \nBob|voice//101=+1 3 \n");
     }
+}
+
+// Files that state their own encoding, and a card of the version written as
+// "4": a UTF-8 byte order mark before cards that still say Windows-1252 (the
+// text is UTF-8; the charset names only quoted-printable bytes), and UTF-16
+// of either byte order without a mark. Each reads as python3-vobject reads
+// the text Python decodes from the file in that encoding.
+TEST(VCardPeers, ReadsFilesThatStateTheirEncodingAsVobjectDoes) {
+    ulvtest::Sandbox sandbox;
+    auto card = [](const char* version, const std::string& props) {
+        return "BEGIN:VCARD\r\nVERSION:" + std::string(version) + "\r\n" + props +
+               "ORG:Werk;Einkauf\r\nTEL;TYPE=work,fax:+49 89 1\r\nEMAIL:j@example.de\r\nEND:VCARD\r\n";
+    };
+    const std::string joerg = card("3.0", "FN:J\u00f6rg M\u00fcller\r\nN:M\u00fcller;J\u00f6rg;;;\r\n");
+    const struct {
+        const char* name;
+        const char* encoding;  // Python's name for the file's encoding
+        std::string text;
+        const char* read;
+    } cases[] = {
+        {"UTF-8 with a mark, cards saying Windows-1252", "utf-8-sig",
+         "\xEF\xBB\xBF" +
+             card("2.1", "FN;CHARSET=Windows-1252:J\u00f6rg M\u00fcller\r\nN;CHARSET=Windows-1252:M\u00fcller;J\u00f6rg\r\n") +
+             card("2.1", "FN;CHARSET=Windows-1252;ENCODING=QUOTED-PRINTABLE:Ren=E9 Roe\r\n"
+                         "N;CHARSET=Windows-1252:Roe;Ren\u00e9\r\n"),
+         "J\u00f6rg M\u00fcller|M\u00fcller|J\u00f6rg|+49 89 1|j@example.de|Werk|Einkauf\n"
+         "Ren\u00e9 Roe|Roe|Ren\u00e9|+49 89 1|j@example.de|Werk|Einkauf\n"},
+        {"VERSION:4", "utf-8", card("4", "FN:Ann Lee\r\nN:Lee;Ann;;;\r\n") + joerg,
+         "Ann Lee|Lee|Ann|+49 89 1|j@example.de|Werk|Einkauf\n"
+         "J\u00f6rg M\u00fcller|M\u00fcller|J\u00f6rg|+49 89 1|j@example.de|Werk|Einkauf\n"},
+        {"UTF-16 without a mark, little end first", "utf-16-le", utf16("\r\n" + joerg + joerg, true, false),
+         "J\u00f6rg M\u00fcller|M\u00fcller|J\u00f6rg|+49 89 1|j@example.de|Werk|Einkauf\n"
+         "J\u00f6rg M\u00fcller|M\u00fcller|J\u00f6rg|+49 89 1|j@example.de|Werk|Einkauf\n"},
+        {"UTF-16 without a mark, big end first", "utf-16-be", utf16(joerg, false, false),
+         "J\u00f6rg M\u00fcller|M\u00fcller|J\u00f6rg|+49 89 1|j@example.de|Werk|Einkauf\n"},
+    };
+    const std::string file = sandbox.path("cards.vcf"), said = sandbox.path("vobject.txt");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(ulvtest::writeFile(file, c.text));
+        const std::string script = std::string("import sys, vobject\n"
+                                               "with open(sys.argv[1], encoding='") +
+                                   c.encoding +
+                                   "', newline='') as f:\n"
+                                   "    for c in vobject.readComponents(f.read()):\n"
+                                   "        print('|'.join([c.fn.value, c.n.value.family, c.n.value.given, "
+                                   "c.tel.value, c.email.value] + c.org.value))\n";
+        ASSERT_EQ(runPython(script.c_str(), file, said), 0);
+        EXPECT_EQ(ulvtest::readFile(said), c.read);
+
+        const auto result = parseVCards(c.text, "cards.vcf");
+        EXPECT_TRUE(result.problems.empty()) << result.problems.front().message;
+        std::string ours;
+        for (const Contact& contact : result.contacts)
+            ours += contact.displayName + "|" + contact.surname + "|" + contact.givenName + "|" +
+                    contact.phones.at(0).number + "|" + contact.emails.at(0).address + "|" + contact.company + "|" +
+                    contact.department + "\n";
+        EXPECT_EQ(ours, c.read);
+    }
+}
+
+// Text with zero bytes that gives no card (UTF-16 without a mark that does
+// not begin with a card) is not passed over without a word.
+TEST(VCardPeers, TextWithZeroBytesAndNoCardIsReported) {
+    std::string text;
+    for (char ch : std::string("X-NOTE:exported\r\nBEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nEND:VCARD\r\n"))
+        text += std::string{ch, '\0'};
+    const auto result = parseVCards(text, "wide.vcf");
+    EXPECT_TRUE(result.contacts.empty());
+    ASSERT_EQ(result.problems.size(), 1u);
+    EXPECT_NE(result.problems[0].message.find("zero bytes"), std::string::npos) << result.problems[0].message;
 }
 
 class VCardFolder : public testing::Test {

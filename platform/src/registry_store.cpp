@@ -317,22 +317,43 @@ void Hive::openFile(unsigned mode) {
     writable_ = writable;
 }
 
+namespace {
+
+std::int64_t nanoseconds(const struct timespec& t) { return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+}  // namespace
+
+bool Hive::ReaderFile::is(const struct stat& st) const {
+    if (st.st_dev != dev || st.st_ino != ino) return false;
+    return !copy || (st.st_size == size && nanoseconds(st.st_mtim) == mtimeNs && nanoseconds(st.st_ctim) == ctimeNs);
+}
+
 void Hive::openReader() {
     reader_ = true;
+    readerFile_ = ReaderFile{};
+    // The file is opened here before SQLite opens it by name, and held: what
+    // SQLite opened is known to be this file when the name still leads to it
+    // afterwards (it cannot have left and come back under another file's
+    // inode number while it is held).
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     struct stat st {};
-    if (stat(path_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-    readerDev_ = st.st_dev;
-    readerIno_ = st.st_ino;
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0) ::close(fd);
+        return;
+    }
     // With a private folder beside it the file is a copy that is never
     // changed in place: read without any lock and without the writer's log.
     // Without one it is an earlier installation's hive, read as SQLite reads
     // it until its writer has moved it.
     struct stat own {};
     const bool copy = lstat(privateFolder(path_).c_str(), &own) == 0;
+    readerFile_ = {fd, true, copy, st.st_dev, st.st_ino, st.st_size, nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
     sqlite3* db = nullptr;
     int rc = copy ? sqlite3_open_v2(("file:" + uriPath(path_) + "?immutable=1").c_str(), &db,
                                     SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr)
                   : sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    struct stat now {};
+    readerFile_.known = stat(path_.c_str(), &now) == 0 && readerFile_.is(now);
     if (rc != SQLITE_OK) {
         sqlite3_close(db);
         return;
@@ -351,7 +372,7 @@ void Hive::openReader() {
 
 void Hive::followReplacedCopy() {
     struct stat st {};
-    if (stat(path_.c_str(), &st) != 0 || (st.st_dev == readerDev_ && st.st_ino == readerIno_)) return;
+    if (stat(path_.c_str(), &st) != 0 || (readerFile_.known && readerFile_.is(st))) return;
     closeDatabase();
     error_ = 0;
     openReader();
@@ -471,6 +492,10 @@ void Hive::closeDatabase() {
     statements_.clear();
     if (db_) sqlite3_close(db_);
     db_ = nullptr;
+    // Closed after SQLite's own: closing a descriptor of a file drops every
+    // POSIX lock the process holds on it.
+    if (readerFile_.fd >= 0) ::close(readerFile_.fd);
+    readerFile_.fd = -1;
 }
 
 Hive::~Hive() {

@@ -35,6 +35,7 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include "w32/types.h"
@@ -143,8 +144,24 @@ private:
     std::string path_;
     std::string copy_;  // the machine hive's copy for other users (writer only)
     bool reader_ = false;
-    dev_t readerDev_ = 0;  // the file a reader opened
-    ino_t readerIno_ = 0;
+    // The file a reader opened, held open beside SQLite's own descriptor so
+    // that no other file can take its inode number meanwhile, and what its
+    // fstat said. known is false when it is not sure to be the file SQLite
+    // reads (replaced while SQLite opened it): taken up again at the next
+    // transaction.
+    struct ReaderFile {
+        int fd = -1;
+        bool known = false;
+        bool copy = false;  // never changed in place: size and times count too
+        dev_t dev = 0;
+        ino_t ino = 0;
+        off_t size = 0;
+        std::int64_t mtimeNs = 0, ctimeNs = 0;
+        // Whether st is this file: the same device and inode number (which
+        // no other file can have while it is held) and, for a copy, the same
+        // size, modification and change times.
+        bool is(const struct stat& st) const;
+    } readerFile_;
     sqlite3* db_ = nullptr;
     bool writable_ = false;
     LONG error_ = 0;

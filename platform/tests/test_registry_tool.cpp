@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,6 +18,8 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "childprogram.h"
@@ -778,6 +781,107 @@ TEST_F(Tool, TheMachineHiveIsRefusedWhereAnotherUserMaySwapItsFolders) {
     EXPECT_EQ(ulvtest::readFile(elsewhere + "/machine.db"), "someone's");
     struct stat st {};
     EXPECT_NE(lstat((elsewhere + "/private").c_str(), &st), 0);
+}
+
+// The default SQLite file system of a reader process, through which the
+// test replaces the machine hive's copy at the moment SQLite opens it: the
+// second open of the copy (the reader taking up a replaced one) asks the
+// test (over a pipe) and waits for its answer before it goes on.
+namespace replacing {
+
+sqlite3_vfs* unixVfs = nullptr;
+sqlite3_vfs vfs;
+int ask = -1, answer = -1;
+int opens = 0;
+
+bool request(char what) {
+    if (::write(ask, &what, 1) != 1) return false;
+    pollfd p{answer, POLLIN, 0};
+    char reply = 0;
+    return ::poll(&p, 1, 60000) == 1 && ::read(answer, &reply, 1) == 1;
+}
+
+int open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+    if (name && (flags & SQLITE_OPEN_MAIN_DB) && std::string_view(name).ends_with("/machine.db") && ++opens == 2)
+        request('a');
+    return unixVfs->xOpen(unixVfs, name, file, flags, outFlags);
+}
+
+void install() {
+    unixVfs = sqlite3_vfs_find(nullptr);
+    vfs = *unixVfs;
+    vfs.zName = "replacing";
+    vfs.xOpen = open;
+    sqlite3_vfs_register(&vfs, 1);
+}
+
+}  // namespace replacing
+
+// A reader that holds the copy open while root replaces it: a replaced copy
+// is replaced again between the reader's look at the new file and SQLite's
+// open of it, and the next copy comes under the inode number of the file the
+// reader looked at (as ext4 gives a freed number again; here that very file,
+// rewritten, is moved back). The reader takes up the newest copy all the same.
+TEST_F(Tool, AReaderHoldingTheCopyFollowsReplacementsThatReuseItsInodeNumber) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    ASSERT_EQ(chmod(sandbox.dir().c_str(), 0755), 0);
+    const std::string copy = sandbox.path("root/etc/ulv/registry/machine.db");
+    const std::string pinned = sandbox.path("held-copy");
+    ASSERT_EQ(ulvreg({"add", "HKLM\\Software\\Held", "/v", "v", "/d", "1", "/f"}).code, 0);
+    struct stat looked {};  // the copy the reader looks at when it takes up the second one
+
+    int toTest[2], toReader[2];
+    ASSERT_EQ(::pipe2(toTest, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(toReader, O_CLOEXEC), 0);
+    bool served = true;
+    ino_t reused = 0;
+    std::thread root([&] {
+        for (char what; ::read(toTest[0], &what, 1) == 1;) {
+            if (what == 'p') {
+                served &= ulvreg({"add", "HKLM\\Software\\Held", "/v", "v", "/d", "2", "/f"}).code == 0;
+                served &= ::link(copy.c_str(), pinned.c_str()) == 0 && ::stat(copy.c_str(), &looked) == 0;
+            } else if (what == 'a') {
+                served &= ulvreg({"add", "HKLM\\Software\\Held", "/v", "v", "/d", "3", "/f"}).code == 0;
+            } else {
+                served &= ulvreg({"add", "HKLM\\Software\\Held", "/v", "v", "/d", "4", "/f"}).code == 0;
+                const std::string newest = ulvtest::readFile(copy);
+                const int fd = ::open(pinned.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+                served &= fd >= 0 && ::write(fd, newest.data(), newest.size()) == ssize_t(newest.size());
+                if (fd >= 0) ::close(fd);
+                served &= ::rename(pinned.c_str(), copy.c_str()) == 0;
+                struct stat st {};
+                if (::stat(copy.c_str(), &st) == 0) reused = st.st_ino;
+            }
+            served &= ::write(toReader[1], "k", 1) == 1;
+        }
+    });
+    const int read = ulvtest::asOtherUser([&] {
+        replacing::ask = toTest[1];
+        replacing::answer = toReader[0];
+        replacing::install();
+        HKEY h = nullptr;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Held", 0, KEY_READ, &h) != 0) return 97;
+        auto value = [h] {  // one transaction, which takes up a replaced copy first
+            char16_t data[8] = {};
+            DWORD size = sizeof data - 2;
+            const LONG r = RegQueryValueExW(h, u"v", nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size);
+            return r == 0 && data[0] >= u'0' && data[0] <= u'9' ? data[0] - u'0' : 0;
+        };
+        const int first = value();
+        if (!replacing::request('p')) return 98;
+        const int second = value();
+        if (replacing::opens != 2 || !replacing::request('b')) return 90 + replacing::opens;
+        const int third = value();
+        RegCloseKey(h);
+        return first * 25 + second * 5 + third;  // base 5, clear of 128 + a signal
+    });
+    ::close(toTest[1]);
+    root.join();
+    for (int fd : {toTest[0], toReader[0], toReader[1]}) ::close(fd);
+    EXPECT_TRUE(served);
+    EXPECT_EQ(reused, looked.st_ino);
+    // The first copy, the one made while SQLite opened the second, the newest.
+    EXPECT_EQ(read, 1 * 25 + 3 * 5 + 4);
 }
 
 // The copy for other users, cut short, overwritten or lost (a crash before

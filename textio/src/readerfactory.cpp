@@ -24,12 +24,15 @@ HRESULT readMark(HANDLE file, MarkAt& at) {
     LARGE_INTEGER zero{}, pos{};
     if (!SetFilePointerEx(file, zero, &pos, FILE_CURRENT)) return HResultFromLastError();
     at.start = pos.QuadPart;
-    BYTE b[3] = {0, 0, 0};
+    char b[3] = {0, 0, 0};
     DWORD got = 0;
     if (!ReadFile(file, b, sizeof b, &got, nullptr)) return HResultFromLastError();
-    if (b[0] == 0xFF && b[1] == 0xFE) at.mark = Mark::Utf16Le;
-    else if (b[0] == 0xFE && b[1] == 0xFF) at.mark = Mark::Utf16Be;
-    else if (b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) at.mark = Mark::Utf8;
+    switch (textio::byteOrderMarkOf(std::string_view(b, got)).codePage) {
+        case 1200: at.mark = Mark::Utf16Le; break;
+        case 1201: at.mark = Mark::Utf16Be; break;
+        case CP_UTF8: at.mark = Mark::Utf8; break;
+        default: break;
+    }
     return S_OK;
 }
 
@@ -72,6 +75,13 @@ HRESULT openAndMake(const Char* path, CTextReader** reader, Make make) {
 }
 
 }  // namespace
+
+textio::ByteOrderMark textio::byteOrderMarkOf(std::string_view head) {
+    if (head.starts_with("\xFF\xFE")) return {1200, 2};
+    if (head.starts_with("\xFE\xFF")) return {1201, 2};
+    if (head.starts_with("\xEF\xBB\xBF")) return {CP_UTF8, 3};
+    return {};
+}
 
 HRESULT CreateTextReader(HANDLE file, CTextReader** reader) {
     if (!reader) return E_POINTER;

@@ -4,8 +4,24 @@
 // On any failure *reader is null and no reader exists.
 #pragma once
 
+#include <string_view>
+
 #include "textio/textreader.h"
 #include "w32/types.h"
+
+namespace textio {
+
+// The byte-order mark a text begins with, as the factories below choose by
+// it: FF FE names UTF-16 little-endian (code page 1200), FE FF big-endian
+// (1201), EF BB BF UTF-8 (CP_UTF8); length is the mark's bytes. Code page 0
+// and length 0 when the first bytes hold no mark.
+struct ByteOrderMark {
+    w32::UINT codePage = 0;
+    unsigned length = 0;
+};
+ByteOrderMark byteOrderMarkOf(std::string_view head);
+
+}  // namespace textio
 
 // Reads up to 3 bytes at the file's current position and makes the reader
 // they call for: FF FE the UTF-16 reader (position after the 2-byte mark),
