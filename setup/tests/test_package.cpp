@@ -222,6 +222,67 @@ TEST_F(Purge, RemovesWhatTheFilterMade) {
     EXPECT_FALSE(exists(ct + "/.local"));
 }
 
+// Of the ulv-* folders in a TempDir, only the names the filter and the
+// backend gave theirs in earlier versions (ulv-<uid>, of that uid: the
+// filter's user or root) go; and in a TempDir open to all, as /var/tmp is
+// (cupsd accepts it), only the filter's user's own: a root folder there may
+// be anyone's work. The folders are made in the namespace (/var/tmp is a
+// layer there).
+TEST_F(Purge, OnlyTheFolderNamesOfTheFilterAndBackendGo) {
+    const std::string lp = std::to_string(lpUid_), other = std::to_string(ulvtest::kOtherUid);
+    struct Folder {
+        std::string name, owner;
+        bool removed;
+    };
+    struct Case {
+        std::string tempDir;
+        std::vector<Folder> folders;
+    };
+    const Case cases[] = {
+        {"/var/tmp",
+         {{"ulv-" + lp, lp, true},
+          {".cache", lp, true},
+          {".local", lp, true},
+          {"ulv-backup", "0", false},
+          {"ulv-bars", "0", false},
+          {"ulv-0.keep", "0", false},
+          {"ulv-0", "0", false},
+          {".local", "0", false},
+          {"ulv-" + lp + ".old", lp, false},
+          {"ulv-lp", lp, false},
+          {"ulv-" + other, other, false}}},
+        {cupsTemp("spool"),
+         {{"ulv-" + lp, lp, true},
+          {"ulv-0", "0", true},
+          {"ulv-backup", "0", false},
+          {"ulv-0.keep", "0", false},
+          {"ulv-" + other, lp, false},
+          {"ulv-" + other, other, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tempDir);
+        // Each case's folders one at a time (a name may come twice, owned
+        // otherwise).
+        for (const Folder& f : c.folders) {
+            SCOPED_TRACE(f.name + " of uid " + f.owner);
+            const std::string at = c.tempDir + "/" + f.name;
+            std::string inside = "/x";
+            if (f.name == ".cache") inside = "/ulv/run-host/x";
+            if (f.name == ".local") inside = "/share/ulv/log/x";
+            const std::string before = "p='" + at + "'\n"
+                                       "mkdir -p \"$p$(dirname '" + inside + "')\"\n"
+                                       "echo data > \"$p" + inside + "\"\n"
+                                       "chown -R " + f.owner + ":" + std::to_string(lpGid_) + " \"$p\"\n"
+                                       "chmod -R go-rwx \"$p\"\n";
+            setuptest::run_result r;
+            purge(c.tempDir, r, before, {at + inside});
+            if (IsSkipped() || HasFatalFailure()) return;
+            EXPECT_EQ(r.out.find("left " + at + inside) == std::string::npos, f.removed) << r.out;
+            if (c.tempDir != "/var/tmp") std::filesystem::remove_all(at);
+        }
+    }
+}
+
 // A temporary folder that another user could lead elsewhere (their link at
 // its name, or their folder, in which they may swap names) is left alone,
 // and the purge says so: through it root would remove what lies wherever it
