@@ -290,6 +290,32 @@ TEST_F(FaxPrinter, FilterAndBackendRowsReachTheirLogs) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// A member of group lp who makes .local in the TempDir before the filter's
+// first job (open to all, for the filter to make its log folder in) reads
+// none of the filter's rows and silences none unseen: the filter refuses
+// that log, says so once in cupsd's log, and makes nothing in that folder.
+TEST_F(FaxPrinter, FiltersLogRefusesAnotherUsersFolderOnTheWay) {
+    ASSERT_TRUE(pctest::setDword(true, u"Software\\ULV FAX & VOICE\\Brevonix\\Config", u"debug", 1));
+    const std::string temp = box_.path("cups") + "/spool/tmp";
+    struct stat st {};
+    ASSERT_EQ(stat(temp.c_str(), &st), 0);
+    const std::string local = temp + "/.local";
+    constexpr uid_t kMember = 65533;
+    ASSERT_EQ(mkdir(local.c_str(), 0777), 0);
+    ASSERT_EQ(chown(local.c_str(), kMember, st.st_gid), 0);
+    ASSERT_EQ(chmod(local.c_str(), 0777), 0);
+    std::string bytes;
+    std::vector<FaxPage> pages;
+    ASSERT_TRUE(printOne({pdf("member.pdf", 1, 595, 842)}, bytes, pages));
+    EXPECT_EQ(pages.size(), 1u);
+    EXPECT_TRUE(pctest::listDir(local).empty());
+    const std::string said = "ulvlog: the log " + local + "/share/ulv/log/bxp_drv.txt is refused";
+    const std::string log = ulvtest::readFile(cups_->errorLog());
+    const auto first = log.find(said);
+    EXPECT_NE(first, std::string::npos) << said;
+    EXPECT_EQ(log.find(said, first + 1), std::string::npos);
+}
+
 TEST_F(FaxPrinter, RefusedJobsLeaveNothing) {
     std::string out;
     // A PDF sent raw skips the filters: the backend refuses it.

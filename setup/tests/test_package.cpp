@@ -77,6 +77,25 @@ bool exists(const std::string& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
+// The paths a line of the purge's output that starts with `line` names
+// after its colon (none when there is no such line).
+std::vector<std::string> namedOn(const std::string& out, const std::string& line) {
+    std::vector<std::string> paths;
+    const auto at = out.find(line);
+    if (at == std::string::npos) return paths;
+    const auto end = out.find('\n', at);
+    std::string rest = out.substr(at + line.size(), end == std::string::npos ? std::string::npos : end - at - line.size());
+    rest = rest.substr(rest.rfind(':') + 1);
+    for (std::size_t pos = 0; pos < rest.size();) {
+        const auto space = rest.find(' ', pos);
+        const std::string word = rest.substr(pos, space == std::string::npos ? std::string::npos : space - pos);
+        if (!word.empty()) paths.push_back(word);
+        if (space == std::string::npos) break;
+        pos = space + 1;
+    }
+    return paths;
+}
+
 class Purge : public testing::Test {
 protected:
     void SetUp() override {
@@ -164,6 +183,18 @@ TEST_F(Purge, LinksOfLpInCupsTemporaryFolderAreNotFollowed) {
         purge(ct, r);
         if (IsSkipped() || HasFatalFailure()) return;
         expectVictimWhole();
+        // What is named as left is what it says, not another user's folder
+        // that a link of lp's leads to: an administrator may remove it as
+        // root. The links themselves are named as links.
+        for (const std::string& left : namedOn(r.out, "ulvfax: left, could not be removed as their owner")) {
+            char real[PATH_MAX];
+            EXPECT_TRUE(realpath(left.c_str(), real) && left == real) << left << "\n" << r.out;
+        }
+        if (c.plant == &Purge::linksBelow) {
+            EXPECT_EQ(namedOn(r.out, "ulvfax: left, links where the printer filter keeps its folders"),
+                      std::vector<std::string>{ct + "/.local/share"})
+                << r.out;
+        }
     }
 }
 
@@ -220,6 +251,93 @@ TEST_F(Purge, RemovesWhatTheFilterMade) {
     purge(ct, r);
     if (HasFatalFailure()) return;
     EXPECT_FALSE(exists(ct + "/.local"));
+}
+
+// cupsd runs its filters as User of cups-files.conf with its group (lp),
+// also when that account is no member of it: what such a filter made in
+// the TempDir (root:lp 1770) goes as that account with that group.
+TEST_F(Purge, RemovesWhatAFilterUserOutsideGroupLpMade) {
+    const uid_t u = ulvtest::kOtherUid;
+    const passwd* account = getpwuid(u);
+    if (!account) GTEST_SKIP() << "SKIPPED: no account of uid " << u << " here";
+    const std::string name = account->pw_name;
+    const std::string ct = cupsTemp("spool");
+    for (const char* d : {"/.local", "/.local/share", "/.local/share/ulv", "/.local/share/ulv/log", "/.cache",
+                          "/.cache/ulv", "/.cache/ulv/run-host"})
+        makeDir(ct + d, u, lpGid_, 0700);
+    makeFile(ct + "/.local/share/ulv/log/bxp_drv.txt", u, lpGid_);
+    makeFile(ct + "/.cache/ulv/run-host/lock", u, lpGid_);
+    const std::string old = ct + "/ulv-" + std::to_string(u);
+    makeDir(old, u, lpGid_, 0700);
+    makeFile(old + "/x", u, lpGid_);
+    setuptest::run_result r;
+    purge(ct, r, "echo 'User " + name + "' >> /etc/cups/cups-files.conf\n");
+    if (IsSkipped() || HasFatalFailure()) return;
+    EXPECT_EQ(r.out.find("ulvfax: left"), std::string::npos) << r.out;
+    EXPECT_FALSE(exists(ct + "/.local"));
+    EXPECT_FALSE(exists(ct + "/.cache"));
+    EXPECT_FALSE(exists(old));
+}
+
+// Of the ulv-* folders in a TempDir, only the names the filter and the
+// backend gave theirs in earlier versions (ulv-<uid>, of that uid: the
+// filter's user or root) go; and in a TempDir open to all, as /var/tmp is
+// (cupsd accepts it), only the filter's user's own: a root folder there may
+// be anyone's work. The folders are made in the namespace (/var/tmp is a
+// layer there).
+TEST_F(Purge, OnlyTheFolderNamesOfTheFilterAndBackendGo) {
+    const std::string lp = std::to_string(lpUid_), other = std::to_string(ulvtest::kOtherUid);
+    struct Folder {
+        std::string name, owner;
+        bool removed;
+    };
+    struct Case {
+        std::string tempDir;
+        std::vector<Folder> folders;
+    };
+    const Case cases[] = {
+        {"/var/tmp",
+         {{"ulv-" + lp, lp, true},
+          {".cache", lp, true},
+          {".local", lp, true},
+          {"ulv-backup", "0", false},
+          {"ulv-bars", "0", false},
+          {"ulv-0.keep", "0", false},
+          {"ulv-0", "0", false},
+          {".local", "0", false},
+          {"ulv-" + lp + ".old", lp, false},
+          {"ulv-lp", lp, false},
+          {"ulv-" + other, other, false}}},
+        {cupsTemp("spool"),
+         {{"ulv-" + lp, lp, true},
+          {"ulv-0", "0", true},
+          {"ulv-backup", "0", false},
+          {"ulv-0.keep", "0", false},
+          {"ulv-" + other, lp, false},
+          {"ulv-" + other, other, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tempDir);
+        // Each case's folders one at a time (a name may come twice, owned
+        // otherwise).
+        for (const Folder& f : c.folders) {
+            SCOPED_TRACE(f.name + " of uid " + f.owner);
+            const std::string at = c.tempDir + "/" + f.name;
+            std::string inside = "/x";
+            if (f.name == ".cache") inside = "/ulv/run-host/x";
+            if (f.name == ".local") inside = "/share/ulv/log/x";
+            const std::string before = "p='" + at + "'\n"
+                                       "mkdir -p \"$p$(dirname '" + inside + "')\"\n"
+                                       "echo data > \"$p" + inside + "\"\n"
+                                       "chown -R " + f.owner + ":" + std::to_string(lpGid_) + " \"$p\"\n"
+                                       "chmod -R go-rwx \"$p\"\n";
+            setuptest::run_result r;
+            purge(c.tempDir, r, before, {at + inside});
+            if (IsSkipped() || HasFatalFailure()) return;
+            EXPECT_EQ(r.out.find("left " + at + inside) == std::string::npos, f.removed) << r.out;
+            if (c.tempDir != "/var/tmp") std::filesystem::remove_all(at);
+        }
+    }
 }
 
 // A temporary folder that another user could lead elsewhere (their link at

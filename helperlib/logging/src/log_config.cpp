@@ -64,7 +64,10 @@ std::u16string ulv_log_config_c::modulefolder() {
 
 std::u16string ulv_log_config_c::defaultlogfolder() {
     std::string folder = w32::folders::userData() + "/log";
-    w32::folders::makeDirs(folder, 0700);
+    // Nothing is made inside a folder another user may change (their
+    // .local made first in a shared HOME): the log is refused there when it
+    // opens, and says so.
+    if (w32::folders::othersCannotChange(folder)) w32::folders::makeDirs(folder, 0700);
     return w32::text::utf8ToUtf16(folder);
 }
 

@@ -11,6 +11,7 @@
 
 #include "w32/error.h"
 #include "w32/file.h"
+#include "w32/folders.h"
 #include "w32/text.h"
 #include "w32/time.h"
 
@@ -59,12 +60,33 @@ w32::DWORD reachedwithoutlinks(const std::string& folder) {
     return 0;
 }
 
+// Whether another user may change the folder, or the nearest folder above
+// it that exists. Something else in its place is no such folder: the open
+// then fails with its own error.
+bool othersmaychange(const std::string& folder) {
+    std::string existing = folder;
+    struct stat st {};
+    while (stat(existing.c_str(), &st) != 0) {
+        if (existing == "/" || existing == ".") return false;
+        existing = folderpart(existing);
+    }
+    return S_ISDIR(st.st_mode) && !w32::folders::othersCannotChange(existing);
+}
+
 bool plainfile(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_nlink == 1; }
 
 }  // namespace
 
 w32::HANDLE openlogfile(const std::string& path, w32::DWORD access, w32::DWORD disposition, std::string* refusal) {
     const bool privileged = geteuid() == 0;
+    // Whoever may change a folder on the way (another user's folder, or one
+    // open to others without the sticky bit) could take the log's name and
+    // so silence it or read its rows: no writer's log lies there.
+    if (othersmaychange(folderpart(path))) {
+        if (refusal) *refusal = "another user may change a folder on the way to it";
+        w32::SetLastError(w32::ERROR_ACCESS_DENIED);
+        return w32::INVALID_HANDLE_VALUE;
+    }
     struct stat before {};
     if (privileged) {
         w32::DWORD refused = reachedwithoutlinks(folderpart(path));

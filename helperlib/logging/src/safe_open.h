@@ -8,7 +8,10 @@
 
 namespace ulvlog {
 
-// CreateFile with sharing read, write and delete. For a privileged writer
+// CreateFile with sharing read, write and delete. For every writer no
+// folder on the way may be one that another user may change
+// (w32::folders::othersCannotChange): another user's folder, or one open to
+// others without the sticky bit, is refused. For a privileged writer
 // (effective user root) the folder must be reached without symbolic links
 // (each component opened with O_NOFOLLOW, so "//", "." and ".." are fine)
 // and the file must be a plain file with one name (not a link) of its own
@@ -16,8 +19,8 @@ namespace ulvlog {
 // makes has mode 0600; one of its
 // own that others may open is narrowed to the owner. For other writers a
 // file they own loses write access for others. INVALID_HANDLE_VALUE with the last error set on failure (access
-// denied for a refused link). A privileged writer's refusal also says why
-// in *refusal, when given (left as it was on any other failure).
+// denied for a refused link or folder). A refusal also says why in
+// *refusal, when given (left as it was on any other failure).
 w32::HANDLE openlogfile(const std::string& path, w32::DWORD access, w32::DWORD disposition,
                         std::string* refusal = nullptr);
 

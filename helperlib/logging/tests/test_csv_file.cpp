@@ -350,12 +350,17 @@ TEST_F(ForeignHands, ARefusedLogIsSaidOnceWithWhy) {
               }),
               0);
     ASSERT_EQ(symlink(path("log/elsewhere.txt").c_str(), path("shared/linked.ulv_log.txt").c_str()), 0);
+    // Another user's folder that everyone may write, made before the log's.
+    ASSERT_EQ(mkdir(path("theirs").c_str(), 0777), 0);
+    ASSERT_EQ(chown(path("theirs").c_str(), ulvtest::kOtherUid, ulvtest::kOtherUid), 0);
+    ASSERT_EQ(chmod(path("theirs").c_str(), 0777), 0);
     struct Case {
         std::string file, why;
     } cases[] = {
         {foreign, "the file is another user's (uid " + std::to_string(ulvtest::kOtherUid) + ")"},
         {path("shared/linked.ulv_log.txt"), "not a plain file of one name (a link, a folder, a device or a hard link)"},
         {path("via/mine.ulv_log.txt"), "a symbolic link on the way to its folder"},
+        {path("theirs/mine.ulv_log.txt"), "another user may change a folder on the way to it"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -378,6 +383,7 @@ TEST_F(ForeignHands, ARefusedLogIsSaidOnceWithWhy) {
     EXPECT_EQ(readFile(foreign), "");
     EXPECT_EQ(access(path("log/elsewhere.txt").c_str(), F_OK), -1);
     EXPECT_EQ(access(path("shared/mine.ulv_log.txt").c_str(), F_OK), -1);
+    EXPECT_EQ(access(path("theirs/mine.ulv_log.txt").c_str(), F_OK), -1);
 }
 
 TEST_F(CsvFile, EarlierGenerationWritesLevelsAndHexDumps) {

@@ -60,7 +60,8 @@ public:
     static std::u16string modulefolder();
     // Where logs go that would be written beside the module on Windows: the
     // program folder is read-only here, so the user's data folder
-    // (userData()/log, created private on demand).
+    // (userData()/log, created private on demand, but not inside a folder
+    // another user may change).
     static std::u16string defaultlogfolder();
     // The machine's log folder (/var/log, $ULV_ROOT/var/log in a sandbox),
     // made 0755 whatever the umask when missing: the machine owner's

@@ -29,8 +29,9 @@
 // (see service.h); while no service takes the log, error rows are appended
 // to the file directly and the other events are dropped.
 //
-// A privileged writer's log that the safe open refuses (another user's file
-// at its name, a link on the way) is said once on standard error, with the
+// A log that the safe open refuses (a folder on the way that another user
+// may change; for a privileged writer also another user's file at its
+// name, a link on the way) is said once on standard error, with the
 // reason; its rows are then dropped.
 #pragma once
 

@@ -10,8 +10,7 @@
 //
 // Contract of every form: 1 for success, 0 for failure, unless said
 // otherwise; nothing is thrown, nothing is reported elsewhere, but for one
-// line on standard error when a privileged writer's log is refused (see
-// log_file.h). A null log argument means the process's default log.
+// line on standard error when a log is refused (see log_file.h). A null log argument means the process's default log.
 // Formats follow the Windows printf rules of w32/format.h (%s by the
 // format's width, %S the other).
 //
