@@ -62,6 +62,8 @@ private:
     bool carry_ = false;        // errPrev_ holds the row above
     std::vector<int> errPrev_;  // errors of the row above
     std::vector<int> errCur_;
+    std::vector<std::uint8_t> loudPrev_;  // per block of 8 pixels of the row above: an error not 0
+    std::vector<std::uint8_t> loudCur_;
     std::uint8_t lut_[256] = {};  // contrast as a table
     bool lutReady_ = false;
 };
