@@ -11,6 +11,8 @@ namespace {
 
 inline int clampLevel(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
+constexpr int kNoShare = 111;  // the steps' offset: a share of 0
+
 }  // namespace
 
 void BandRenderer::startPage() { carry_ = false; }
@@ -72,19 +74,18 @@ inline bool plainBlock(const std::uint8_t* src, unsigned runs, std::uint8_t& whi
 // the diffusion along the row. ep holds the row above's errors, ec gets
 // this row's. The blocks of 8 pixels that hold neither edge run without
 // bounds tests; plain ones among them are written at once.
-template <bool Carry>
-void diffuseRow(const std::uint8_t* src, const std::uint8_t* lut, const int* ep, int* ec, const std::uint8_t* lp,
-                std::uint8_t* lc, int w, int threshold, std::uint8_t black, unsigned runs, std::uint8_t* dst) {
-    int right = 0;
-    int loud = 0;  // errors of the current block ORed
+template <bool Carry, class Step>
+void diffuseRow(const std::uint8_t* src, const std::uint8_t* lut, const Step* steps, const int* ep, int* ec,
+                const std::uint8_t* lp, std::uint8_t* lc, int w, std::uint8_t black, unsigned runs,
+                std::uint8_t* dst) {
+    int right = kNoShare;  // the share from the left, offset as the steps are
+    int loud = 0;   // errors of the current block ORed
     auto emit = [&](int x, int v) -> std::uint32_t {
-        v = clampLevel(v + right);
-        const bool white = v > threshold;
-        const int e = white ? v - 255 : v;
-        ec[x] = e;
-        loud |= e;
-        right = share(e, 7);
-        return static_cast<std::uint32_t>(black ^ static_cast<std::uint8_t>(white));
+        const Step& s = steps[v + right];
+        ec[x] = s.error;
+        loud |= s.error;
+        right = s.right;
+        return s.bit;
     };
     auto level = [&](int x) {
         int v = lut[src[x]];
@@ -113,7 +114,7 @@ void diffuseRow(const std::uint8_t* src, const std::uint8_t* lut, const int* ep,
             for (int k = 0; k < 8; ++k) bits = (bits << 1) | emit(base + k, level(base + k));
         } else {
             std::uint8_t whiteBits;
-            if (right == 0 && runs && plainBlock(src + base, runs, whiteBits)) {
+            if (right == kNoShare && runs && plainBlock(src + base, runs, whiteBits)) {
                 bool quiet = true;
                 if constexpr (Carry) quiet = (lp[b - 1] | lp[b] | lp[b + 1]) == 0;
                 if (quiet) {
@@ -151,16 +152,25 @@ void BandRenderer::renderRow(const std::uint8_t* src, std::uint8_t* dst) {
             if (settings_.contrast) c = v < settings_.lowerBound ? 0 : (v >= settings_.upperBound ? 255 : v);
             lut_[v] = static_cast<std::uint8_t>(c);
         }
+        const std::uint8_t black = settings_.invertPixels ? 0 : 1;
+        static_assert(kShareMax == kNoShare);
+        for (int i = 0; i < 256 + 2 * kShareMax; ++i) {
+            const int v = clampLevel(i - kShareMax);
+            const bool white = v > settings_.threshold;
+            const int e = white ? v - 255 : v;
+            steps_[i] = {static_cast<std::int16_t>(e), static_cast<std::uint8_t>(share(e, 7) + kShareMax),
+                         static_cast<std::uint8_t>(black ^ static_cast<std::uint8_t>(white))};
+        }
         lutReady_ = true;
     }
     const std::uint8_t black = settings_.invertPixels ? 0 : 1;
     const unsigned runs = (lut_[255] == 255 && settings_.threshold < 255 ? 1u : 0u) | (lut_[0] == 0 ? 2u : 0u);
     if (carry_)
-        diffuseRow<true>(src, lut_, errPrev_.data(), errCur_.data(), loudPrev_.data(), loudCur_.data(), width_,
-                         settings_.threshold, black, runs, dst);
+        diffuseRow<true>(src, lut_, steps_, errPrev_.data(), errCur_.data(), loudPrev_.data(), loudCur_.data(),
+                         width_, black, runs, dst);
     else
-        diffuseRow<false>(src, lut_, errPrev_.data(), errCur_.data(), loudPrev_.data(), loudCur_.data(), width_,
-                          settings_.threshold, black, runs, dst);
+        diffuseRow<false>(src, lut_, steps_, errPrev_.data(), errCur_.data(), loudPrev_.data(), loudCur_.data(),
+                          width_, black, runs, dst);
     errPrev_.swap(errCur_);
     loudPrev_.swap(loudCur_);
     carry_ = true;
