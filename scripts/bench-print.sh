@@ -49,7 +49,9 @@ wait_for() { # what-to-test
     i=$((i+1)); [ $i -le 30000 ] || { echo "the job did not finish" >&2; exit 1; }; sleep 0.002
   done
 }
-fax_done() { ls "$XDG_RUNTIME_DIR/ulv/tmp"/fax*.fax >/dev/null 2>&1 && grep -q "started successfully" "$box/bxstart.log"; }
+fax_done() {
+  ls "$XDG_RUNTIME_DIR/ulv/tmp"/fax*.fax >/dev/null 2>&1 && grep -q "started successfully" "$box/bxstart.log"
+}
 ref_done() { ls "$box/ref"/*.tif >/dev/null 2>&1; }
 
 run_brevonix() { # pages
@@ -66,7 +68,9 @@ run_tiffg3() { # pages
   [ "$got" = "$1" ] || { echo "tiffg3: $got pages of $1" >&2; exit 1; }
   echo "$t1 - $t0" | bc -l >> "$box/t.tiffg3.$1"
 }
-median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+median() {
+  sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
 
 # One job of each beforehand, so that neither pays for cold caches.
 for p in $sizes; do run_brevonix "$p"; run_tiffg3 "$p"; done

@@ -79,7 +79,7 @@ void diffuseRow(const std::uint8_t* src, const std::uint8_t* lut, const Step* st
                 const std::uint8_t* lp, std::uint8_t* lc, int w, std::uint8_t black, unsigned runs,
                 std::uint8_t* dst) {
     int right = kNoShare;  // the share from the left, offset as the steps are
-    int loud = 0;   // errors of the current block ORed
+    int loud = 0;          // errors of the current block ORed
     auto emit = [&](int x, int v) -> std::uint32_t {
         const Step& s = steps[v + right];
         ec[x] = s.error;
