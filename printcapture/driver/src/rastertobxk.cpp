@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -26,6 +28,34 @@ namespace {
 using namespace bxprint;
 
 constexpr int kBandLines = 64;
+
+// The raster comes through a pipe from the renderer, some 4 MB a page, and
+// libcups asks for it a line at a time: it is read here in large pieces,
+// and the pipe is widened so that the renderer rarely waits for the filter.
+struct RasterInput {
+    int fd = 0;
+    std::vector<unsigned char> buf;
+    std::size_t pos = 0, end = 0;
+};
+
+ssize_t readRaster(void* ctx, unsigned char* out, std::size_t length) {
+    auto& in = *static_cast<RasterInput*>(ctx);
+    if (in.pos == in.end) {
+        // A request as large as the buffer goes straight through.
+        unsigned char* to = length >= in.buf.size() ? out : in.buf.data();
+        const std::size_t room = length >= in.buf.size() ? length : in.buf.size();
+        ssize_t n;
+        do n = read(in.fd, to, room);
+        while (n < 0 && errno == EINTR);
+        if (n <= 0 || to == out) return n;
+        in.pos = 0;
+        in.end = static_cast<std::size_t>(n);
+    }
+    const std::size_t n = std::min(length, in.end - in.pos);
+    std::memcpy(out, in.buf.data() + in.pos, n);
+    in.pos += n;
+    return static_cast<ssize_t>(n);
+}
 
 bool writeOut(const std::string& s) { return std::fwrite(s.data(), 1, s.size(), stdout) == s.size(); }
 
@@ -52,7 +82,16 @@ int run(int argc, char** argv) {
                  settings.lowerBound, settings.upperBound, settings.contrast, settings.invertPixels);
     const bool landscapeJob = optionsLandscape(argv[5]);
 
-    cups_raster_t* ras = cupsRasterOpen(fd, CUPS_RASTER_READ);
+    RasterInput input;
+    input.fd = fd;
+    try {
+        input.buf.resize(std::size_t(1) << 18);
+    } catch (const std::bad_alloc&) {
+        events::error("rastertobxk: out of memory");
+        return 1;
+    }
+    fcntl(fd, F_SETPIPE_SZ, 1 << 20);  // only a pipe takes it; the default size is no error
+    cups_raster_t* ras = cupsRasterOpenIO(readRaster, &input, CUPS_RASTER_READ);
     if (!ras) {
         events::error("the input is not a CUPS raster stream");
         return 1;

@@ -3,6 +3,7 @@
 // inversion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -74,6 +75,23 @@ std::vector<std::uint8_t> randomPage(int w, int h, std::mt19937& rng) {
     return page;
 }
 
+// Runs of pure white and black, some shorter and some longer than 8 pixels,
+// with a few gray pixels whose errors run into them from the left and from
+// above.
+std::vector<std::uint8_t> plainPage(int w, int h, std::mt19937& rng) {
+    std::vector<std::uint8_t> page(std::size_t(w) * h);
+    std::uniform_int_distribution<int> runLength(1, 30), oneIn(0, 40), level(1, 254);
+    std::size_t i = 0;
+    bool white = true;
+    while (i < page.size()) {
+        const std::size_t n = std::min<std::size_t>(runLength(rng), page.size() - i);
+        for (std::size_t k = 0; k < n; ++k, ++i)
+            page[i] = oneIn(rng) == 0 ? static_cast<std::uint8_t>(level(rng)) : (white ? 255 : 0);
+        white = oneIn(rng) < 30;
+    }
+    return page;
+}
+
 }  // namespace
 
 TEST(BandRender, AnyBandSplitGivesTheWholePageResult) {
@@ -83,15 +101,22 @@ TEST(BandRender, AnyBandSplitGivesTheWholePageResult) {
         {100, 192, 225, false, true},
         {127, 192, 225, true, false},
         {200, 50, 240, true, true},
+        {255, 192, 225, false, false},  // white is black too
+        {127, 0, 0, true, false},       // black becomes white
+        {250, 192, 225, false, false},  // small errors turn white pixels black
+        {4, 192, 225, false, true},     // and black pixels white
     };
     for (const int w : {1, 7, 64, 213}) {
         for (const auto& s : settingsList) {
             const int h = 97;
-            auto page = randomPage(w, h, rng);
-            const auto expect = reference(page, w, h, s);
-            for (int round = 0; round < 3; ++round)
-                ASSERT_EQ(renderInBands(page, w, h, s, rng), expect)
-                    << "width " << w << " threshold " << int(s.threshold) << " round " << round;
+            for (const bool plain : {false, true}) {
+                auto page = plain ? plainPage(w, h, rng) : randomPage(w, h, rng);
+                const auto expect = reference(page, w, h, s);
+                for (int round = 0; round < 3; ++round)
+                    ASSERT_EQ(renderInBands(page, w, h, s, rng), expect)
+                        << "width " << w << " threshold " << int(s.threshold) << " contrast " << s.contrast
+                        << " plain " << plain << " round " << round;
+            }
         }
     }
 }

@@ -62,7 +62,19 @@ private:
     bool carry_ = false;        // errPrev_ holds the row above
     std::vector<int> errPrev_;  // errors of the row above
     std::vector<int> errCur_;
+    std::vector<std::uint8_t> loudPrev_;  // per block of 8 pixels of the row above: an error not 0
+    std::vector<std::uint8_t> loudCur_;
     std::uint8_t lut_[256] = {};  // contrast as a table
+    // One diffusion step as a table, indexed by a pixel's level plus the share
+    // from its left (offset by the largest share, 111): the output bit, the
+    // error and the share for the next pixel.
+    struct Step {
+        std::int16_t error;
+        std::uint8_t right;
+        std::uint8_t bit;
+    };
+    static constexpr int kShareMax = 111;
+    Step steps_[256 + 2 * kShareMax] = {};
     bool lutReady_ = false;
 };
 
