@@ -74,6 +74,104 @@ TEST_F(ServiceTest, PythonClientRoundTripsPropertiesAndSends) {
     EXPECT_TRUE(fs::exists(job));
 }
 
+// A send whose gateway holds it (until the test lets go): the bus is served
+// meanwhile, and what reaches the sending object waits for the send.
+class HeldSendTest : public ServiceTest {
+public:
+    std::string hold = box.path("hold");
+    std::string doc = box.path("order.pdf");
+
+    void SetUp() override {
+        ServiceTest::SetUp();
+        ulvtest::writeFile(hold, "");
+        ulvtest::writeFile(doc, "%PDF-1.4");
+        gw.configure({"stall=" + hold});
+    }
+    void TearDown() override {
+        fs::remove(hold);
+        ServiceTest::TearDown();
+    }
+    // A composed object of `c` whose sendfax is under way in the gateway.
+    QDBusPendingCall sendHeld(QDBusConnection& c, QString& path) {
+        QDBusMessage made = c.call(QDBusMessage::createMethodCall(kName, QStringLiteral("/org/ulv/Bxfaxapi"),
+                                                                  QStringLiteral("org.ulv.Bxfaxapi"),
+                                                                  QStringLiteral("CreateApplication")));
+        EXPECT_EQ(made.type(), QDBusMessage::ReplyMessage) << made.errorMessage().toStdString();
+        path = made.arguments().value(0).value<QDBusObjectPath>().path();
+        QDBusMessage attach = QDBusMessage::createMethodCall(kName, path, kApp, QStringLiteral("addattachment"));
+        attach << QString::fromStdString(doc);
+        EXPECT_TRUE(c.call(attach).arguments().value(0).toBool());
+        QDBusMessage recipient = QDBusMessage::createMethodCall(kName, path, kApp, QStringLiteral("addrecipient"));
+        recipient.setArguments({QStringLiteral("Bo"), QStringLiteral("Berg"), QString(), QString(),
+                                QStringLiteral("0789"), QString(), QString()});
+        EXPECT_TRUE(c.call(recipient).arguments().value(0).toBool());
+        QDBusPendingCall send =
+            c.asyncCall(QDBusMessage::createMethodCall(kName, path, kApp, QStringLiteral("sendfax")), 240000);
+        EXPECT_TRUE(ulvtest::waitUntil([&] { return !gw.calls("cgwSendMessageEx").empty(); }))
+            << "the send did not reach the gateway";
+        return send;
+    }
+    // The fixture's connection is answered at once, from a new object.
+    void expectServed() {
+        QDBusMessage made = call(QStringLiteral("/org/ulv/Bxfaxapi"), QStringLiteral("org.ulv.Bxfaxapi"),
+                                 QStringLiteral("CreateApplication"), {}, 10000);
+        ASSERT_EQ(made.type(), QDBusMessage::ReplyMessage) << made.errorMessage().toStdString();
+        const QString own = made.arguments().first().value<QDBusObjectPath>().path();
+        QDBusMessage count = call(own, kApp, QStringLiteral("getattachmentcount"), {}, 10000);
+        ASSERT_EQ(count.type(), QDBusMessage::ReplyMessage) << count.errorMessage().toStdString();
+        EXPECT_EQ(count.arguments().first().toInt(), 0);
+    }
+};
+
+TEST_F(HeldSendTest, OtherCallersAreServedAndTheSendingObjectWaits) {
+    const QString name = connectionName + QStringLiteral("-sender");
+    {
+        QDBusConnection sender = QDBusConnection::connectToBus(QString::fromStdString(bus->address()), name);
+        ASSERT_TRUE(sender.isConnected());
+        QString path;
+        QDBusPendingCall send = sendHeld(sender, path);
+        expectServed();
+        EXPECT_FALSE(send.isFinished());
+        ASSERT_TRUE(fs::exists(hold));
+        // The sender's own calls on its object come after the send.
+        QDBusMessage remove = QDBusMessage::createMethodCall(kName, path, kApp, QStringLiteral("removeattachment"));
+        remove << 0;
+        QDBusPendingCall removed = sender.asyncCall(remove, 240000);
+        fs::remove(hold);
+        removed.waitForFinished();
+        EXPECT_TRUE(send.isFinished());
+        send.waitForFinished();
+        ASSERT_EQ(send.reply().type(), QDBusMessage::ReplyMessage) << send.reply().errorMessage().toStdString();
+        EXPECT_TRUE(send.reply().arguments().first().toBool());
+        EXPECT_TRUE(removed.reply().arguments().value(0).toBool());
+    }
+    QDBusConnection::disconnectFromBus(name);
+    auto sends = gw.calls("cgwSendMessageEx");
+    ASSERT_EQ(sends.size(), 1u);
+    EXPECT_EQ(sends[0]["attachments"][0]["path"], doc);
+}
+
+TEST_F(HeldSendTest, CallerThatHangsUpMidSendLeavesTheServiceServing) {
+    const QString name = connectionName + QStringLiteral("-gone");
+    QString path;
+    {
+        QDBusConnection sender = QDBusConnection::connectToBus(QString::fromStdString(bus->address()), name);
+        ASSERT_TRUE(sender.isConnected());
+        QDBusPendingCall send = sendHeld(sender, path);
+        (void)send;
+    }
+    QDBusConnection::disconnectFromBus(name);
+    expectServed();
+    fs::remove(hold);
+    // The object goes once its send is done; the service serves on.
+    EXPECT_TRUE(ulvtest::waitUntil([&] {
+        return call(path, kApp, QStringLiteral("getlasterror"), {}, 10000).errorName() ==
+               QStringLiteral("org.freedesktop.DBus.Error.UnknownObject");
+    }));
+    expectServed();
+    EXPECT_EQ(gw.calls("cgwSendMessageEx").size(), 1u);
+}
+
 TEST_F(ServiceTest, ObjectGoesWithItsKilledClient) {
     std::string job = box.path("print.bxk");
     ASSERT_TRUE(writePrintedJob(job));
