@@ -172,6 +172,18 @@ TEST_F(HeldSendTest, CallerThatHangsUpMidSendLeavesTheServiceServing) {
     EXPECT_EQ(gw.calls("cgwSendMessageEx").size(), 1u);
 }
 
+// The bus goes while the gateway holds a send: the service ends within the
+// bound it gives a running send, not when the gateway lets go.
+TEST_F(HeldSendTest, ServiceEndsSoonAfterItsBusIsLostMidSend) {
+    QString path;
+    QDBusPendingCall send = sendHeld(*conn, path);
+    const pid_t service = bus->ownerPid("org.ulv.Bxfaxapi");
+    ASSERT_GT(service, 0);
+    ASSERT_EQ(::kill(bus->daemonPid(), SIGTERM), 0);
+    EXPECT_TRUE(ulvtest::waitUntil([&] { return !ulvtest::running(service); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(fs::exists(hold));
+}
+
 TEST_F(ServiceTest, ObjectGoesWithItsKilledClient) {
     std::string job = box.path("print.bxk");
     ASSERT_TRUE(writePrintedJob(job));
