@@ -12,6 +12,8 @@
 
 #include <filesystem>
 
+#include <QDBusConnectionInterface>
+
 #include <nlohmann/json.hpp>
 
 #include "bxkfixture.h"
@@ -91,8 +93,8 @@ public:
         fs::remove(hold);
         ServiceTest::TearDown();
     }
-    // A composed object of `c` whose sendfax is under way in the gateway.
-    QDBusPendingCall sendHeld(QDBusConnection& c, QString& path) {
+    // The sendfax of a new composed object of `c`, sent.
+    QDBusPendingCall send(QDBusConnection& c, QString& path) {
         QDBusMessage made = c.call(QDBusMessage::createMethodCall(kName, QStringLiteral("/org/ulv/Bxfaxapi"),
                                                                   QStringLiteral("org.ulv.Bxfaxapi"),
                                                                   QStringLiteral("CreateApplication")));
@@ -105,11 +107,14 @@ public:
         recipient.setArguments({QStringLiteral("Bo"), QStringLiteral("Berg"), QString(), QString(),
                                 QStringLiteral("0789"), QString(), QString()});
         EXPECT_TRUE(c.call(recipient).arguments().value(0).toBool());
-        QDBusPendingCall send =
-            c.asyncCall(QDBusMessage::createMethodCall(kName, path, kApp, QStringLiteral("sendfax")), 240000);
+        return c.asyncCall(QDBusMessage::createMethodCall(kName, path, kApp, QStringLiteral("sendfax")), 240000);
+    }
+    // As send(), and under way in the gateway.
+    QDBusPendingCall sendHeld(QDBusConnection& c, QString& path) {
+        QDBusPendingCall sent = send(c, path);
         EXPECT_TRUE(ulvtest::waitUntil([&] { return !gw.calls("cgwSendMessageEx").empty(); }))
             << "the send did not reach the gateway";
-        return send;
+        return sent;
     }
     // The fixture's connection is answered at once, from a new object.
     void expectServed() {
@@ -124,31 +129,43 @@ public:
 };
 
 TEST_F(HeldSendTest, OtherCallersAreServedAndTheSendingObjectWaits) {
-    const QString name = connectionName + QStringLiteral("-sender");
+    const QString first = connectionName + QStringLiteral("-first"), second = connectionName + QStringLiteral("-second");
     {
-        QDBusConnection sender = QDBusConnection::connectToBus(QString::fromStdString(bus->address()), name);
-        ASSERT_TRUE(sender.isConnected());
-        QString path;
-        QDBusPendingCall send = sendHeld(sender, path);
+        QDBusConnection a = QDBusConnection::connectToBus(QString::fromStdString(bus->address()), first);
+        QDBusConnection b = QDBusConnection::connectToBus(QString::fromStdString(bus->address()), second);
+        ASSERT_TRUE(a.isConnected() && b.isConnected());
+        QString pathA, pathB;
+        QDBusPendingCall sendA = sendHeld(a, pathA);
+        // A second send, of another object: it reaches the service before
+        // the next call (the bus has read it once it answers b).
+        QDBusPendingCall sendB = send(b, pathB);
+        ASSERT_TRUE(b.interface()->isServiceRegistered(kName).value());
         expectServed();
-        EXPECT_FALSE(send.isFinished());
+        EXPECT_FALSE(sendA.isFinished() || sendB.isFinished());
         ASSERT_TRUE(fs::exists(hold));
-        // The sender's own calls on its object come after the send.
-        QDBusMessage remove = QDBusMessage::createMethodCall(kName, path, kApp, QStringLiteral("removeattachment"));
+        // The sender's own calls on its object come after its send.
+        QDBusMessage remove = QDBusMessage::createMethodCall(kName, pathA, kApp, QStringLiteral("removeattachment"));
         remove << 0;
-        QDBusPendingCall removed = sender.asyncCall(remove, 240000);
+        QDBusPendingCall removed = a.asyncCall(remove, 240000);
         fs::remove(hold);
         removed.waitForFinished();
-        EXPECT_TRUE(send.isFinished());
-        send.waitForFinished();
-        ASSERT_EQ(send.reply().type(), QDBusMessage::ReplyMessage) << send.reply().errorMessage().toStdString();
-        EXPECT_TRUE(send.reply().arguments().first().toBool());
+        EXPECT_TRUE(sendA.isFinished());
+        for (QDBusPendingCall* s : {&sendA, &sendB}) {
+            s->waitForFinished();
+            ASSERT_EQ(s->reply().type(), QDBusMessage::ReplyMessage) << s->reply().errorMessage().toStdString();
+            EXPECT_TRUE(s->reply().arguments().first().toBool());
+        }
         EXPECT_TRUE(removed.reply().arguments().value(0).toBool());
     }
-    QDBusConnection::disconnectFromBus(name);
-    auto sends = gw.calls("cgwSendMessageEx");
-    ASSERT_EQ(sends.size(), 1u);
-    EXPECT_EQ(sends[0]["attachments"][0]["path"], doc);
+    QDBusConnection::disconnectFromBus(first);
+    QDBusConnection::disconnectFromBus(second);
+    // One job each, with the attachment it had; the second send entered the
+    // gateway only after the first had logged off.
+    std::vector<std::string> order;
+    for (auto& c : gw.calls())
+        if (c["call"] == "cgwSendMessageEx" || c["call"] == "cgwLogoff") order.push_back(c["call"]);
+    EXPECT_EQ(order, (std::vector<std::string>{"cgwSendMessageEx", "cgwLogoff", "cgwSendMessageEx", "cgwLogoff"}));
+    for (auto& job : gw.calls("cgwSendMessageEx")) EXPECT_EQ(job["attachments"][0]["path"], doc);
 }
 
 TEST_F(HeldSendTest, CallerThatHangsUpMidSendLeavesTheServiceServing) {
