@@ -40,7 +40,15 @@ const sd_bus_vtable kFactoryVtable[] = {
 
 CAutomationService::CAutomationService(BusLoop& loop, const ApiEnvironment& env, const ApiTexts& texts, IApiUi& ui,
                                        const std::u16string& selfPath, QObject* parent)
-    : QObject(parent), loop_(loop), gate_(loop, questions_, getuid()), env_(env), texts_(texts), ui_(ui), objectsUi_(ui, this), self_(selfPath), sends_(this) {
+    : QObject(parent),
+      loop_(loop),
+      gate_(loop, questions_, getuid()),
+      env_(env),
+      texts_(texts),
+      ui_(ui),
+      objectsUi_(ui, this),
+      self_(selfPath),
+      sends_(this) {
     gate_.onConnectionGone = [this](const std::string& name) { ownerGone(name); };
     gate_.mayPass = [this](sd_bus_message* call) { return !mustWait(call); };
     exitTimer_.setSingleShot(true);

@@ -129,7 +129,8 @@ public:
 };
 
 TEST_F(HeldSendTest, OtherCallersAreServedAndTheSendingObjectWaits) {
-    const QString first = connectionName + QStringLiteral("-first"), second = connectionName + QStringLiteral("-second");
+    const QString first = connectionName + QStringLiteral("-first");
+    const QString second = connectionName + QStringLiteral("-second");
     {
         QDBusConnection a = QDBusConnection::connectToBus(QString::fromStdString(bus->address()), first);
         QDBusConnection b = QDBusConnection::connectToBus(QString::fromStdString(bus->address()), second);
