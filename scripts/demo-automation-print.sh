@@ -59,7 +59,7 @@ print("   wait.print.      ->", bool(app.addattachment("wait.print.", timeout=13
 print("   attached:", str(app.getattachmentpath(0)))
 print("   wait.print.close ->", bool(app.addattachment("wait.print.close")))
 print("   addrecipient     ->", bool(app.addrecipient("Eva", "Fors", "", "", "0555", "", "")))
-print("   sendfax          ->", bool(app.sendfax()))
+print("   sendfax          ->", bool(app.sendfax(timeout=1500)))
 app.Release()
 PY
 client_pid=$!

@@ -87,7 +87,8 @@ g $app.addrecipient "Bo" "Berg" "Berg AB" "" "0123456" "" ""
 g $app.addattachment "$doc"
 g $app.setbodytext "Please find our quotation attached."
 g org.freedesktop.DBus.Properties.Set $app subject "<'Quotation 2027-031'>"
-g $app.sendfax
+# Answered when the gateway is done: a reply time above the gateways' bounds.
+printf '   %-18s -> ' sendfax; gdbus call -e -d "$svc" -o "$obj" --timeout 1500 -m $app.sendfax
 g $app.getlasterrorstring
 g $app.Release
 
@@ -108,7 +109,7 @@ props.Set("org.ulv.Bxfaxapi.Application", "highres", True)
 print("   addrecipient ->", bool(app.addrecipient("Cy", "Dahl", "", "Sales", "0789", "", "cy@dahl.example")))
 print("   addattachment ->", bool(app.addattachment(sys.argv[1])))
 print("   setbodytext ->", bool(app.setbodytext("Order 12 as agreed.\nKind regards")))
-print("   sendfax ->", bool(app.sendfax()), "|", str(app.getlasterrorstring()).replace("\n", " "))
+print("   sendfax ->", bool(app.sendfax(timeout=1500)), "|", str(app.getlasterrorstring()).replace("\n", " "))
 app.Release()
 PY
 

@@ -211,9 +211,7 @@ int CApplicationObject::setbodyfile(sd_bus_message* call, void* userdata, sd_bus
 int CApplicationObject::sendfax(sd_bus_message* call, void* userdata, sd_bus_error* error) {
     CApplicationObject& self = of(userdata);
     if (!self.admit(call, error)) return -EACCES;
-    return self.service_.runAfterTurn(&self, call, [](CApplicationObject& object, sd_bus_message* c) {
-        return replyBool(c, object.core_.sendfax());
-    });
+    return self.service_.runOffLoop(&self, call, [](CAutomationObject& object) { return object.sendfax(); });
 }
 
 int CApplicationObject::about(sd_bus_message* call, void* userdata, sd_bus_error* error) {

@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -38,7 +40,15 @@ const sd_bus_vtable kFactoryVtable[] = {
 
 CAutomationService::CAutomationService(BusLoop& loop, const ApiEnvironment& env, const ApiTexts& texts, IApiUi& ui,
                                        const std::u16string& selfPath, QObject* parent)
-    : QObject(parent), loop_(loop), gate_(loop, questions_, getuid()), env_(env), texts_(texts), ui_(ui), self_(selfPath) {
+    : QObject(parent),
+      loop_(loop),
+      gate_(loop, questions_, getuid()),
+      env_(env),
+      texts_(texts),
+      ui_(ui),
+      objectsUi_(ui, this),
+      self_(selfPath),
+      sends_(this) {
     gate_.onConnectionGone = [this](const std::string& name) { ownerGone(name); };
     gate_.mayPass = [this](sd_bus_message* call) { return !mustWait(call); };
     exitTimer_.setSingleShot(true);
@@ -49,7 +59,13 @@ CAutomationService::CAutomationService(BusLoop& loop, const ApiEnvironment& env,
 }
 
 CAutomationService::~CAutomationService() {
-    // The event loop has ended: no call is running any more.
+    // The event loop has ended. A send still running uses its object: after
+    // its bound the process ends here instead of taking the object away.
+    objectsUi_.close();
+    if (!sends_.finish(std::chrono::milliseconds(kSendEndMs))) {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
     auto objects = objects_;
     for (auto& [serial, object] : objects) object->setBusy(false);
     for (auto& [serial, object] : objects) release(object);
@@ -107,7 +123,7 @@ std::string CAutomationService::nameHolder() {
 void CAutomationService::scheduleExit(int ms) { exitTimer_.start(ms); }
 
 CApplicationObject* CAutomationService::create(const std::string& owner, unsigned idleSeconds) {
-    auto* object = new CApplicationObject(*this, nextSerial_++, owner, idleSeconds, env_, texts_, ui_);
+    auto* object = new CApplicationObject(*this, nextSerial_++, owner, idleSeconds, env_, texts_, objectsUi_);
     if (!object->exportOn(loop_.bus())) {
         delete object;
         return nullptr;
@@ -193,12 +209,17 @@ bool CAutomationService::mustWait(sd_bus_message* call) const {
     return object->owner().empty() || (sender && object->owner() == sender);
 }
 
-int CAutomationService::runAfterTurn(CApplicationObject* object, sd_bus_message* call, Work work) {
+std::string CAutomationService::callBegins(CApplicationObject* object, sd_bus_message* call) {
     const char* sender = sd_bus_message_get_sender(call);
-    const std::string caller = sender ? sender : "";
+    std::string caller = sender ? sender : "";
     busyCallers_.insert(caller);
     object->setBusy(true);
     sd_bus_message_ref(call);
+    return caller;
+}
+
+int CAutomationService::runAfterTurn(CApplicationObject* object, sd_bus_message* call, Work work) {
+    const std::string caller = callBegins(object, call);
     const std::uint64_t serial = object->serial();
     QMetaObject::invokeMethod(
         this,
@@ -213,6 +234,22 @@ int CAutomationService::runAfterTurn(CApplicationObject* object, sd_bus_message*
         },
         Qt::QueuedConnection);
     return 1;  // answered when the work returns
+}
+
+int CAutomationService::runOffLoop(CApplicationObject* object, sd_bus_message* call, Send send) {
+    const std::string caller = callBegins(object, call);
+    const std::uint64_t serial = object->serial();
+    // The object stays while it is busy (release waits for the call), and
+    // no other call reaches it meanwhile.
+    CAutomationObject& core = object->core();
+    sends_.post([&core, send = std::move(send)] { return send(core); },
+                [this, serial, caller, call](bool result) {
+                    // To a caller gone meanwhile the bus delivers nothing.
+                    sd_bus_reply_method_return(call, "b", result ? 1 : 0);
+                    sd_bus_message_unref(call);
+                    callReturned(serial, caller);
+                });
+    return 1;  // answered when the send returns
 }
 
 void CAutomationService::callReturned(std::uint64_t serial, const std::string& caller) {

@@ -19,18 +19,27 @@
 //   HandOver(path) gives an accepted file to the oldest waiting object and
 //   ends its wait; a wait is a delayed reply that never blocks the event
 //   loop.
-// - A call that may show a window (sendfax, about, addattachment("open.dlg."))
-//   runs after the bus's turn, with the reply sent when it returns, so that
-//   the bus is served inside the window's own event loop: other callers'
-//   calls, other objects' calls and the hand-over go on while a box shows.
-//   Until it returns, the later calls of its caller and the calls on its
-//   object wait (callergate.h); a printed file handed over for the object
+// - A call that may show a window (about, addattachment("open.dlg.")) runs
+//   after the bus's turn, with the reply sent when it returns, so that the
+//   bus is served inside the window's own event loop: other callers' calls,
+//   other objects' calls and the hand-over go on while a box shows.
+// - sendfax runs off the bus loop, on the sending thread (sendqueue.h), and
+//   is answered when the gateway is done: the bus is served meanwhile,
+//   however long the gateway takes. Sends run one at a time in their order,
+//   whichever object they come from (a gateway module is the process's);
+//   their boxes and dialog 102 show on the main thread (mainthreadui.h).
+//   A caller gone meanwhile gets no answer; its object goes after the send.
+// - Until such a call returns, the later calls of its caller and the calls
+//   on its object wait (callergate.h): a second sendfax, an attachment
+//   added or removed, a property set run after it, so that nothing changes
+//   the object under the gateway. A printed file handed over for the object
 //   meanwhile is taken at once and given to it then (to the next waiting
 //   object or the saved client program, when the object goes with its
 //   client meanwhile), and its idle time does not run. Boxes nest: a box
 //   opened over another returns first.
 // - The process quits 5 s after its last object is gone, 30 s after a start
-//   that made none, and when its bus connection is lost.
+//   that made none, and when its bus connection is lost; a send still
+//   running then gets 5 s, after which the process ends under it.
 #pragma once
 
 #include <systemd/sd-bus.h>
@@ -48,6 +57,8 @@
 #include "bxfaxapi/printhandover.h"
 #include "busloop.h"
 #include "callergate.h"
+#include "mainthreadui.h"
+#include "sendqueue.h"
 
 namespace bxfaxapi {
 
@@ -60,6 +71,8 @@ inline constexpr int kPrintWaitMs = 120000;
 inline constexpr int kLastObjectExitMs = 5000;
 inline constexpr int kNoObjectExitMs = 30000;
 inline constexpr unsigned kMaxIdleSeconds = 3600;
+// What a running send gets when the service ends.
+inline constexpr int kSendEndMs = 5000;
 inline constexpr const char* kOtherConnectionRefused = "the object serves only the connection that created it";
 
 class CAutomationService : public QObject {
@@ -87,6 +100,10 @@ public:
     // that may show a window; returns what the handler returns.
     using Work = std::function<int(CApplicationObject& object, sd_bus_message* call)>;
     int runAfterTurn(CApplicationObject* object, sd_bus_message* call, Work work);
+    // Runs `send` on the sending thread and answers `call` with its result
+    // when it returns; returns what the handler returns.
+    using Send = std::function<bool(CAutomationObject& object)>;
+    int runOffLoop(CApplicationObject* object, sd_bus_message* call, Send send);
     std::size_t objectCount() const { return objects_.size(); }
 
     // The factory's methods, as the bus calls them.
@@ -99,7 +116,9 @@ private:
     bool handOver(const std::string& path);
     // The file attached to the object, its waits answered.
     void give(CApplicationObject* object, const std::string& file, HandedFile kind, bool first);
-    // A call that ran after the turn returned.
+    // A call that runs after the turn or off the loop begins (its caller
+    // and object busy; the caller's name returned) or returned.
+    std::string callBegins(CApplicationObject* object, sd_bus_message* call);
     void callReturned(std::uint64_t serial, const std::string& caller);
     // Whether a call must wait for a call running after the turn.
     bool mustWait(sd_bus_message* call) const;
@@ -118,6 +137,7 @@ private:
     ApiEnvironment env_;
     const ApiTexts& texts_;
     IApiUi& ui_;
+    MainThreadUi objectsUi_;  // the objects' windows, from either thread
     std::u16string self_;
     sd_bus_slot* factory_ = nullptr;
     std::map<std::uint64_t, CApplicationObject*> objects_;  // by serial: oldest first
@@ -133,6 +153,7 @@ private:
     std::map<std::uint64_t, std::vector<Handed>> handedLater_;
     QTimer exitTimer_;
     std::uint64_t nextSerial_ = 1;
+    SendQueue sends_;  // last: gone first, while what the sends use is still there
 };
 
 }  // namespace bxfaxapi

@@ -60,6 +60,8 @@ public:
     Background& operator=(const Background&) = delete;
 
     bool started() const { return pid_ > 0; }
+    // Whether it has not ended yet.
+    bool running() const { return ulvtest::running(pid_); }
     std::string output() const;
     // Waits up to `seconds` until the output holds text; false at once when
     // the program ended without writing it.

@@ -21,6 +21,7 @@ gdbus call -e -d "$svc" -o "$obj" -m $app.addrecipient "Bo" "Berg" "Berg AB" "" 
 gdbus call -e -d "$svc" -o "$obj" -m $app.addattachment "$1"
 gdbus call -e -d "$svc" -o "$obj" -m $app.setbodytext "Hello from a shell script"
 gdbus call -e -d "$svc" -o "$obj" -m org.freedesktop.DBus.Properties.Set $app subject "<'Order 12'>"
-gdbus call -e -d "$svc" -o "$obj" -m $app.sendfax
+# The send is answered when the gateway is done: longer than the 25 s default.
+gdbus call -e -d "$svc" -o "$obj" --timeout 1500 -m $app.sendfax
 gdbus call -e -d "$svc" -o "$obj" -m $app.getlasterror
 gdbus call -e -d "$svc" -o "$obj" -m $app.Release

@@ -106,7 +106,8 @@ def main():
         "recipient": bool(app.addrecipient("Ann", "Lee", "Lee AB", "Sales", "0123", "", "ann@lee.example")),
         "attach": bool(app.addattachment(sys.argv[2])),
         "body": bool(app.setbodytext("Hello from Python")),
-        "sent": bool(app.sendfax()),
+        # answered when the gateway is done: longer than the 25 s default
+        "sent": bool(app.sendfax(timeout=1500)),
         "error": int(app.getlasterror()),
     }
     app.Release()

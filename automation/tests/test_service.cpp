@@ -12,6 +12,8 @@
 
 #include <filesystem>
 
+#include <QDBusConnectionInterface>
+
 #include <nlohmann/json.hpp>
 
 #include "bxkfixture.h"
@@ -72,6 +74,132 @@ TEST_F(ServiceTest, PythonClientRoundTripsPropertiesAndSends) {
     EXPECT_EQ(fax.substr(fax.size() - 4), ".fax");
     EXPECT_FALSE(fs::exists(fax));
     EXPECT_TRUE(fs::exists(job));
+}
+
+// A send whose gateway holds it (until the test lets go): the bus is served
+// meanwhile, and what reaches the sending object waits for the send.
+class HeldSendTest : public ServiceTest {
+public:
+    std::string hold = box.path("hold");
+    std::string doc = box.path("order.pdf");
+
+    void SetUp() override {
+        ServiceTest::SetUp();
+        ulvtest::writeFile(hold, "");
+        ulvtest::writeFile(doc, "%PDF-1.4");
+        gw.configure({"stall=" + hold});
+    }
+    void TearDown() override {
+        fs::remove(hold);
+        ServiceTest::TearDown();
+    }
+    // The sendfax of a new composed object of `c`, sent.
+    QDBusPendingCall send(QDBusConnection& c, QString& path) {
+        QDBusMessage made = c.call(QDBusMessage::createMethodCall(kName, QStringLiteral("/org/ulv/Bxfaxapi"),
+                                                                  QStringLiteral("org.ulv.Bxfaxapi"),
+                                                                  QStringLiteral("CreateApplication")));
+        EXPECT_EQ(made.type(), QDBusMessage::ReplyMessage) << made.errorMessage().toStdString();
+        path = made.arguments().value(0).value<QDBusObjectPath>().path();
+        QDBusMessage attach = QDBusMessage::createMethodCall(kName, path, kApp, QStringLiteral("addattachment"));
+        attach << QString::fromStdString(doc);
+        EXPECT_TRUE(c.call(attach).arguments().value(0).toBool());
+        QDBusMessage recipient = QDBusMessage::createMethodCall(kName, path, kApp, QStringLiteral("addrecipient"));
+        recipient.setArguments({QStringLiteral("Bo"), QStringLiteral("Berg"), QString(), QString(),
+                                QStringLiteral("0789"), QString(), QString()});
+        EXPECT_TRUE(c.call(recipient).arguments().value(0).toBool());
+        return c.asyncCall(QDBusMessage::createMethodCall(kName, path, kApp, QStringLiteral("sendfax")), 240000);
+    }
+    // As send(), and under way in the gateway.
+    QDBusPendingCall sendHeld(QDBusConnection& c, QString& path) {
+        QDBusPendingCall sent = send(c, path);
+        EXPECT_TRUE(ulvtest::waitUntil([&] { return !gw.calls("cgwSendMessageEx").empty(); }))
+            << "the send did not reach the gateway";
+        return sent;
+    }
+    // The fixture's connection is answered at once, from a new object.
+    void expectServed() {
+        QDBusMessage made = call(QStringLiteral("/org/ulv/Bxfaxapi"), QStringLiteral("org.ulv.Bxfaxapi"),
+                                 QStringLiteral("CreateApplication"), {}, 10000);
+        ASSERT_EQ(made.type(), QDBusMessage::ReplyMessage) << made.errorMessage().toStdString();
+        const QString own = made.arguments().first().value<QDBusObjectPath>().path();
+        QDBusMessage count = call(own, kApp, QStringLiteral("getattachmentcount"), {}, 10000);
+        ASSERT_EQ(count.type(), QDBusMessage::ReplyMessage) << count.errorMessage().toStdString();
+        EXPECT_EQ(count.arguments().first().toInt(), 0);
+    }
+};
+
+TEST_F(HeldSendTest, OtherCallersAreServedAndTheSendingObjectWaits) {
+    const QString first = connectionName + QStringLiteral("-first");
+    const QString second = connectionName + QStringLiteral("-second");
+    {
+        QDBusConnection a = QDBusConnection::connectToBus(QString::fromStdString(bus->address()), first);
+        QDBusConnection b = QDBusConnection::connectToBus(QString::fromStdString(bus->address()), second);
+        ASSERT_TRUE(a.isConnected() && b.isConnected());
+        QString pathA, pathB;
+        QDBusPendingCall sendA = sendHeld(a, pathA);
+        // A second send, of another object: it reaches the service before
+        // the next call (the bus has read it once it answers b).
+        QDBusPendingCall sendB = send(b, pathB);
+        ASSERT_TRUE(b.interface()->isServiceRegistered(kName).value());
+        expectServed();
+        EXPECT_FALSE(sendA.isFinished() || sendB.isFinished());
+        ASSERT_TRUE(fs::exists(hold));
+        // The sender's own calls on its object come after its send.
+        QDBusMessage remove = QDBusMessage::createMethodCall(kName, pathA, kApp, QStringLiteral("removeattachment"));
+        remove << 0;
+        QDBusPendingCall removed = a.asyncCall(remove, 240000);
+        fs::remove(hold);
+        removed.waitForFinished();
+        EXPECT_TRUE(sendA.isFinished());
+        for (QDBusPendingCall* s : {&sendA, &sendB}) {
+            s->waitForFinished();
+            ASSERT_EQ(s->reply().type(), QDBusMessage::ReplyMessage) << s->reply().errorMessage().toStdString();
+            EXPECT_TRUE(s->reply().arguments().first().toBool());
+        }
+        EXPECT_TRUE(removed.reply().arguments().value(0).toBool());
+    }
+    QDBusConnection::disconnectFromBus(first);
+    QDBusConnection::disconnectFromBus(second);
+    // One job each, with the attachment it had; the second send entered the
+    // gateway only after the first had logged off.
+    std::vector<std::string> order;
+    for (auto& c : gw.calls())
+        if (c["call"] == "cgwSendMessageEx" || c["call"] == "cgwLogoff") order.push_back(c["call"]);
+    EXPECT_EQ(order, (std::vector<std::string>{"cgwSendMessageEx", "cgwLogoff", "cgwSendMessageEx", "cgwLogoff"}));
+    for (auto& job : gw.calls("cgwSendMessageEx")) EXPECT_EQ(job["attachments"][0]["path"], doc);
+}
+
+TEST_F(HeldSendTest, CallerThatHangsUpMidSendLeavesTheServiceServing) {
+    const QString name = connectionName + QStringLiteral("-gone");
+    QString path;
+    {
+        QDBusConnection sender = QDBusConnection::connectToBus(QString::fromStdString(bus->address()), name);
+        ASSERT_TRUE(sender.isConnected());
+        QDBusPendingCall send = sendHeld(sender, path);
+        (void)send;
+    }
+    QDBusConnection::disconnectFromBus(name);
+    expectServed();
+    fs::remove(hold);
+    // The object goes once its send is done; the service serves on.
+    EXPECT_TRUE(ulvtest::waitUntil([&] {
+        return call(path, kApp, QStringLiteral("getlasterror"), {}, 10000).errorName() ==
+               QStringLiteral("org.freedesktop.DBus.Error.UnknownObject");
+    }));
+    expectServed();
+    EXPECT_EQ(gw.calls("cgwSendMessageEx").size(), 1u);
+}
+
+// The bus goes while the gateway holds a send: the service ends within the
+// bound it gives a running send, not when the gateway lets go.
+TEST_F(HeldSendTest, ServiceEndsSoonAfterItsBusIsLostMidSend) {
+    QString path;
+    QDBusPendingCall send = sendHeld(*conn, path);
+    const pid_t service = bus->ownerPid("org.ulv.Bxfaxapi");
+    ASSERT_GT(service, 0);
+    ASSERT_EQ(::kill(bus->daemonPid(), SIGTERM), 0);
+    EXPECT_TRUE(ulvtest::waitUntil([&] { return !ulvtest::running(service); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(fs::exists(hold));
 }
 
 TEST_F(ServiceTest, ObjectGoesWithItsKilledClient) {

@@ -18,7 +18,8 @@
 //   mode 0600, only when complete; the service's start removes what a
 //   conversion cut short left.
 // - Methods report failure by their result only; sendfax also sets the last
-//   error (gatewaysend.h). One thread.
+//   error (gatewaysend.h). One thread at a time: the service runs a send on
+//   a thread of its own while no other call reaches the object.
 #pragma once
 
 #include <cstdint>
