@@ -643,6 +643,7 @@ TEST_F(Profile, AWriteRemovesNoOtherUsersTemporaryFile) {
     const std::string runtime = box.path("runtime");
     std::filesystem::create_directories(runtime);
     ASSERT_EQ(chown(runtime.c_str(), ulvtest::kOtherUid, ulvtest::kOtherUid), 0);
+    ASSERT_TRUE(folders::makeMachineRuntime());  // where a user without a home takes turns
     const uid_t root = 0, other = ulvtest::kOtherUid;
     struct Case {
         const char* what;
@@ -704,6 +705,7 @@ TEST_F(Profile, WritersOfOneUserIntoAFileOfAClosedFolderKeepEveryChange) {
     ASSERT_EQ(chown(runtime.c_str(), ulvtest::kOtherUid, ulvtest::kOtherUid), 0);
     ASSERT_TRUE(ulvtest::writeFile(file, "[s]\r\n"));
     ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+    ASSERT_TRUE(folders::makeMachineRuntime());  // where a user without a home takes turns
     constexpr int kEach = 40;
     const int status = ulvtest::asOtherUser([&] {
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
