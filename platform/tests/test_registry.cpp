@@ -677,19 +677,11 @@ TEST_F(Registry, RootWithAnotherAccountsHomeMakesNothingThere) {
     std::sort(made.begin(), made.end());
     EXPECT_EQ(made, (std::vector<std::string>{account + "/.config", account + "/.local", account + "/.local/share"}))
         << "root made something in the account's home";
-    const int status = ulvtest::asOtherUser([] {
-        HKEY k = nullptr;
-        if (RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Own", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
-                            nullptr) != OK)
-            return 1;
-        const DWORD v = 7;
-        if (RegSetValueExW(k, u"v", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4) != OK) return 2;
-        DWORD got = 0, size = 4;
-        if (RegQueryValueExW(k, u"v", nullptr, nullptr, reinterpret_cast<BYTE*>(&got), &size) != OK || got != 7)
-            return 3;
-        RegCloseKey(k);
-        return 0;
-    });
+    // The account's own program, a process of its own.
+    const auto other = ulvtest::otherUser();
+    ASSERT_TRUE(other);
+    ulvtest::Child writer({ulvtest::helperProgram("ulvtest_regwriter"), "own", "3"}, {}, ulvtest::become, &*other);
+    const int status = writer.wait(30000);
     EXPECT_EQ(status, 0) << "the account's own write failed";
     struct stat st {};
     ASSERT_EQ(stat((account + "/.config/ulv/registry/user.db").c_str(), &st), 0);
