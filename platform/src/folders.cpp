@@ -50,10 +50,10 @@ bool isMachineOwner(uid_t uid) {
 namespace {
 
 // Whether what lies at path, or the nearest folder above it that exists
-// (where the missing ones would be made), is the effective user's: a home
-// or settings folder of another account (kept across su without "-") is
-// not, and nothing of this user's is made there.
-bool usersOwnPlace(const std::string& path) {
+// (where the missing ones would be made), belongs to the effective user or
+// root: a home or settings folder of another account (kept across su
+// without "-") does not, and nothing of this user's is made there.
+bool notAnotherUsers(const std::string& path) {
     std::string at = path;
     struct stat st;
     while (stat(at.c_str(), &st) != 0) {
@@ -61,7 +61,7 @@ bool usersOwnPlace(const std::string& path) {
         const auto slash = at.rfind('/');
         at = slash == 0 || slash == std::string::npos ? "/" : at.substr(0, slash);
     }
-    return st.st_uid == geteuid();
+    return st.st_uid == geteuid() || st.st_uid == 0;
 }
 
 // The home folder the passwd database gives the effective user, in the
@@ -73,10 +73,11 @@ std::string passwdHome() {
     return dir.empty() ? root() + "/" : root() + dir;
 }
 
-// $NAME when it is an absolute folder of the user's own, else the default.
+// $NAME when it is an absolute folder that is not another user's, else the
+// default.
 std::string ownOr(const char* name, const std::string& fallback) {
     std::string x = env(name);
-    if (!x.empty() && x.front() == '/' && usersOwnPlace(x)) return stripSlash(x).empty() ? "/" : stripSlash(x);
+    if (!x.empty() && x.front() == '/' && notAnotherUsers(x)) return stripSlash(x).empty() ? "/" : stripSlash(x);
     return fallback;
 }
 
@@ -85,12 +86,12 @@ std::string ownOr(const char* name, const std::string& fallback) {
 std::string home() {
     std::string h = env("HOME");
     h = h.empty() ? passwdHome() : (stripSlash(h).empty() ? "/" : stripSlash(h));
-    if (!h.empty() && usersOwnPlace(h)) return h;
+    if (!h.empty() && notAnotherUsers(h)) return h;
     // Another account's home: the user's own from the passwd database when
-    // it is theirs; else the one given (the folders' modes keep the user
-    // out of what is another's).
+    // that is not another's either; else the one given (the folders' modes
+    // keep a user who is not root out of what is another's).
     const std::string own = passwdHome();
-    if (!own.empty() && usersOwnPlace(own)) return own;
+    if (!own.empty() && notAnotherUsers(own)) return own;
     return h.empty() ? "/" : h;
 }
 
@@ -98,7 +99,7 @@ std::string userConfig() { return ownOr("XDG_CONFIG_HOME", home() + "/.config");
 
 std::string userData() {
     std::string x = env("XDG_DATA_HOME");
-    if (!x.empty() && x.front() == '/' && usersOwnPlace(x)) return stripSlash(x) + "/ulv";
+    if (!x.empty() && x.front() == '/' && notAnotherUsers(x)) return stripSlash(x) + "/ulv";
     return home() + "/.local/share/ulv";
 }
 

@@ -45,9 +45,10 @@ ULV_API bool isMachineFolder(const std::string& path);
 
 // $HOME (from the passwd database when unset). A HOME that is another
 // user's (the folder, or the nearest one above it that exists, belongs to
-// someone else, as across su without "-") gives way to the home folder the
-// passwd database gives (below $ULV_ROOT) when that is the user's own, so
-// that nothing of the user's is made in another account's home.
+// neither the user nor root, as root's across su without "-") gives way to
+// the home folder the passwd database gives (below $ULV_ROOT) when that is
+// not another's, so that nothing of the user's is made in another account's
+// home.
 ULV_API std::string home();
 // $XDG_CONFIG_HOME or ~/.config (another user's XDG_CONFIG_HOME as HOME).
 ULV_API std::string userConfig();
