@@ -1,6 +1,5 @@
 // The profile functions on ini files: reading rules, cut results, lists,
 // byte-for-byte edits, encodings, limits.
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -923,11 +922,11 @@ TEST_F(Profile, WritersOfOneUserInTwoEnvironmentsKeepEveryChange) {
                 }
             }
             writers.push_back([&c, runtime, w, this] {
-                if (c.otherUser && (setgroups(0, nullptr) != 0 || setresgid(ulvtest::kOtherUid, ulvtest::kOtherUid,
-                                                                            ulvtest::kOtherUid) != 0 ||
-                                    setresuid(ulvtest::kOtherUid, ulvtest::kOtherUid, ulvtest::kOtherUid) != 0))
-                    return 126;
-                if (c.otherUser) setenv("HOME", box.path("nonexistent").c_str(), 1);
+                if (c.otherUser) {
+                    const ulvtest::Identity nobody{ulvtest::kOtherUid, ulvtest::kOtherUid};
+                    ulvtest::become(&nobody);
+                    setenv("HOME", box.path("nonexistent").c_str(), 1);
+                }
                 if (runtime.empty()) unsetenv("XDG_RUNTIME_DIR");
                 else setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
                 int failed = 0;
