@@ -631,6 +631,15 @@ TEST_F(Profile, AWriteRemovesTheTemporaryFilesOfKilledWriters) {
     }
 }
 
+// A writer's ini in a folder another user may write, with that user's file
+// planted beside it.
+struct PlantedFileCase {
+    const char* what;
+    std::string folder;
+    mode_t mode;
+    uid_t writer, planter;
+};
+
 // What killed writers left is removed only when it is the writing user's
 // own: another user's file of such a name stays, in a sticky folder written
 // by root and in a folder open to all written by a user.
@@ -646,12 +655,7 @@ TEST_F(Profile, AWriteRemovesNoOtherUsersTemporaryFile) {
     ASSERT_EQ(chown(runtime.c_str(), ulvtest::kOtherUid, ulvtest::kOtherUid), 0);
     ASSERT_TRUE(folders::makeMachineRuntime());  // where a user without a home takes turns
     const uid_t root = 0, other = ulvtest::kOtherUid;
-    struct Case {
-        const char* what;
-        std::string folder;
-        mode_t mode;
-        uid_t writer, planter;
-    } cases[] = {
+    const PlantedFileCase cases[] = {
         {"root's write in a sticky folder", box.path("sticky"), 01777, root, other},
         {"a user's write in a folder open to all", box.path("open"), 0777, other, root},
     };
@@ -962,12 +966,7 @@ TEST_F(Profile, ALockFileOfAnotherUserBesideTheIniRefusesNoWrite) {
     ASSERT_EQ(mkdir(theirs.c_str(), 0700), 0);
     ASSERT_EQ(chown(theirs.c_str(), ulvtest::kOtherUid, ulvtest::kOtherUid), 0);
     const uid_t root = 0, other = ulvtest::kOtherUid;
-    struct Case {
-        const char* what;
-        std::string folder;
-        mode_t mode;
-        uid_t writer, planter;
-    } cases[] = {
+    const PlantedFileCase cases[] = {
         {"root in a sticky folder", box.path("sticky"), 01777, root, other},
         {"root in a folder open to all", box.path("open"), 0777, root, other},
         {"a user without a home in a sticky folder", box.path("sticky2"), 01777, other, root},
@@ -976,7 +975,8 @@ TEST_F(Profile, ALockFileOfAnotherUserBesideTheIniRefusesNoWrite) {
         SCOPED_TRACE(c.what);
         std::filesystem::create_directories(c.folder);
         ASSERT_EQ(chmod(c.folder.c_str(), c.mode), 0);
-        const std::string file = c.folder + "/x.ini", planted = c.folder + "/.ulv-ini." + std::to_string(c.writer) + ".lock";
+        const std::string file = c.folder + "/x.ini",
+                          planted = c.folder + "/.ulv-ini." + std::to_string(c.writer) + ".lock";
         ASSERT_TRUE(ulvtest::writeFile(planted, ""));
         ASSERT_EQ(chown(planted.c_str(), c.planter, c.planter), 0);
         auto write = [&] {
