@@ -284,10 +284,6 @@ bool update(const IniPath& where, const std::function<bool(Document&)>& edit) {
             // device and inode) in the user's lock folder.
             const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(kLockWait);
             const bool writable = ::faccessat(dir.get(), ".", W_OK, AT_EACCESS) == 0;
-            if (!writable && errno != EACCES && errno != EPERM && errno != EROFS) {
-                SetLastErrorFromErrno();
-                return false;
-            }
             if (writable && folder.st_uid == ::geteuid() && !(folder.st_mode & 022))
                 lock = std::make_unique<w32::detail::OwnLock>(
                     dir.get(), ".ulv-ini." + std::to_string(::geteuid()) + ".lock", wait);
