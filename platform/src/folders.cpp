@@ -47,22 +47,59 @@ bool isMachineOwner(uid_t uid) {
     return !sandbox.empty() && stat(sandbox.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid;
 }
 
-std::string home() {
-    std::string h = env("HOME");
-    if (!h.empty()) return stripSlash(h).empty() ? "/" : stripSlash(h);
-    if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_dir) return pw->pw_dir;
-    return "/";
+namespace {
+
+// Whether what lies at path, or the nearest folder above it that exists
+// (where the missing ones would be made), belongs to the effective user or
+// root: a home or settings folder of another account (kept across su
+// without "-") does not, and nothing of this user's is made there.
+bool notAnotherUsers(const std::string& path) {
+    std::string at = path;
+    struct stat st;
+    while (stat(at.c_str(), &st) != 0) {
+        if (at.size() <= 1) return false;
+        const auto slash = at.rfind('/');
+        at = slash == 0 || slash == std::string::npos ? "/" : at.substr(0, slash);
+    }
+    return st.st_uid == geteuid() || st.st_uid == 0;
 }
 
-std::string userConfig() {
-    std::string x = env("XDG_CONFIG_HOME");
-    if (!x.empty() && x.front() == '/') return stripSlash(x);
-    return home() + "/.config";
+// The home folder the passwd database gives the effective user, in the
+// machine (below $ULV_ROOT); empty when there is none.
+std::string passwdHome() {
+    const passwd* pw = getpwuid(geteuid());
+    if (!pw || !pw->pw_dir || pw->pw_dir[0] != '/') return {};
+    const std::string dir = stripSlash(pw->pw_dir);
+    return dir.empty() ? root() + "/" : root() + dir;
 }
+
+// $NAME when it is an absolute folder that is not another user's, else the
+// default.
+std::string ownOr(const char* name, const std::string& fallback) {
+    std::string x = env(name);
+    if (!x.empty() && x.front() == '/' && notAnotherUsers(x)) return stripSlash(x).empty() ? "/" : stripSlash(x);
+    return fallback;
+}
+
+}  // namespace
+
+std::string home() {
+    std::string h = env("HOME");
+    h = h.empty() ? passwdHome() : (stripSlash(h).empty() ? "/" : stripSlash(h));
+    if (!h.empty() && notAnotherUsers(h)) return h;
+    // Another account's home: the user's own from the passwd database when
+    // that is not another's either; else the one given (the folders' modes
+    // keep a user who is not root out of what is another's).
+    const std::string own = passwdHome();
+    if (!own.empty() && notAnotherUsers(own)) return own;
+    return h.empty() ? "/" : h;
+}
+
+std::string userConfig() { return ownOr("XDG_CONFIG_HOME", home() + "/.config"); }
 
 std::string userData() {
     std::string x = env("XDG_DATA_HOME");
-    if (!x.empty() && x.front() == '/') return stripSlash(x) + "/ulv";
+    if (!x.empty() && x.front() == '/' && notAnotherUsers(x)) return stripSlash(x) + "/ulv";
     return home() + "/.local/share/ulv";
 }
 
@@ -146,9 +183,7 @@ std::string hostName() {
 // folder: in the user's cache folder, one per machine (a home shared between
 // machines holds sockets and locks of each).
 std::string homeRuntime() {
-    std::string cache = env("XDG_CACHE_HOME");
-    if (cache.empty() || cache.front() != '/') cache = home() + "/.cache";
-    return stripSlash(cache) + "/ulv/run-" + hostName();
+    return ownOr("XDG_CACHE_HOME", home() + "/.cache") + "/ulv/run-" + hostName();
 }
 
 }  // namespace
@@ -349,6 +384,42 @@ bool makePrivateDir(const std::string& path) {
         return false;
     }
     return true;
+}
+
+std::string userLocks() {
+    const uid_t uid = geteuid();
+    if (uid == 0) {
+        // Below the machine's /run, which only root may change.
+        const std::string dir = machinePath("run/ulv-locks");
+        if (!othersCannotChange(parentOf(dir))) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return {};
+        }
+        return makePrivateDir(dir) ? dir : std::string();
+    }
+    // The user's own home, checked before anything is made in it: no
+    // other user can make a name there first.
+    const std::string h = passwdHome();
+    struct stat st;
+    if (!h.empty() && stat(h.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid && !(st.st_mode & 022) &&
+        othersCannotChange(h)) {
+        const std::string cache = h + "/.cache/ulv", dir = cache + "/locks-" + hostName();
+        if (!othersCannotChange(dir)) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return {};
+        }
+        if (!makeDirs(cache, 0700)) return {};
+        if (!othersCannotSwap(cache)) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return {};
+        }
+        return makePrivateDir(dir) ? dir : std::string();
+    }
+    // A user without a home of their own (a service account): in the
+    // machine's runtime folder, by user id.
+    if (!makeMachineRuntime()) return {};
+    const std::string dir = machineRuntime() + "/locks." + std::to_string(uid);
+    return makePrivateDir(dir) ? dir : std::string();
 }
 
 }  // namespace w32::folders

@@ -108,10 +108,13 @@ OwnLock::~OwnLock() {
 
 std::unique_ptr<OwnLock> takeFileTurn(const std::string& prefix, const struct stat& file,
                                       std::chrono::milliseconds wait) {
-    const std::string temp = folders::userTemp();
-    if (temp.empty() || !folders::makePrivateDir(temp)) return nullptr;
-    const int dir = ::open(temp.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dir < 0) return nullptr;
+    const std::string place = folders::userLocks();
+    if (place.empty()) return nullptr;
+    const int dir = ::open(place.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0) {
+        SetLastErrorFromErrno();
+        return nullptr;
+    }
     auto turn = std::make_unique<OwnLock>(
         dir, prefix + "." + std::to_string(file.st_dev) + "." + std::to_string(file.st_ino) + ".lock", wait);
     ::close(dir);

@@ -52,8 +52,9 @@ private:
 };
 
 // A turn among the user's writers of one file, by its device and inode: the
-// lock file PREFIX.DEV.INO.lock in the user's private temporary folder.
-// Null when that folder cannot be had (the write goes on without a turn).
+// lock file PREFIX.DEV.INO.lock in the user's lock folder (folders::
+// userLocks), one place whatever the writer's environment. Null with the
+// last error set when that folder cannot be had.
 std::unique_ptr<OwnLock> takeFileTurn(const std::string& prefix, const struct stat& file,
                                       std::chrono::milliseconds wait);
 

@@ -276,23 +276,25 @@ bool update(const IniPath& where, const std::function<bool(Document&)>& edit) {
                 return false;
             }
             // Writers of one user into the folder's ini files take turns on a
-            // lock of the folder's (by device and inode) in that user's
-            // private temporary folder, where no other user can make a name
-            // first or hold one. Only without that folder on a lock file of
-            // the user's in the folder itself, which another user's file in
-            // its place refuses.
+            // lock that is found from the user and the folder alone, never
+            // from their environment, and that no other user can make first
+            // or hold: in a folder of the user's own that only they may
+            // write, a lock file beside the ini; elsewhere (a folder others
+            // may write, or one the user may not) a lock of the folder's (by
+            // device and inode) in the user's lock folder.
             const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(kLockWait);
-            lock = w32::detail::takeFileTurn("inifolder", folder, wait);
-            if (!lock)
+            const bool writable = ::faccessat(dir.get(), ".", W_OK, AT_EACCESS) == 0;
+            if (writable && folder.st_uid == ::geteuid() && !(folder.st_mode & 022))
                 lock = std::make_unique<w32::detail::OwnLock>(
                     dir.get(), ".ulv-ini." + std::to_string(::geteuid()) + ".lock", wait);
+            else
+                lock = w32::detail::takeFileTurn("inifolder", folder, wait);
+            if (!lock) return false;  // no lock folder: the last error says why
             if (!lock->held() && lock->state() != w32::detail::OwnLock::State::unlocked) {
                 SetLastError(lock->lastError());
                 return false;
             }
-            closed = lock->state() == w32::detail::OwnLock::State::unlocked ||
-                     (::faccessat(dir.get(), ".", W_OK, AT_EACCESS) != 0 &&
-                      (errno == EACCES || errno == EPERM || errno == EROFS));
+            closed = !writable || lock->state() == w32::detail::OwnLock::State::unlocked;
             removeDeadWritersTemps(dir.get(), target->fileName());
             locked = folder;
         }

@@ -1,5 +1,6 @@
 // Last error, errno mapping, HRESULTs, the handle table and the folders.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -213,18 +214,20 @@ TEST(Folders, RuntimeWithoutXdgIsOneNoOtherUserCanTakeFirst) {
              ASSERT_EQ(chown(b.path("home/.cache").c_str(), o->uid, o->gid), 0);
          },
          nullptr, true},
+        // Another account's folders (kept across su) give way to the user's
+        // own: nothing is made in them.
         {"a home of another user without a cache folder",
          [](const ulvtest::Sandbox& b, const ulvtest::Identity* o) {
              std::filesystem::create_directories(b.path("home"));
              ASSERT_EQ(chown(b.path("home").c_str(), o->uid, o->gid), 0);
          },
-         nullptr, true},
+         "passwd home", true},
         {"XDG_CACHE_HOME below a folder of another user",
          [](const ulvtest::Sandbox& b, const ulvtest::Identity* o) {
              std::filesystem::create_directories(b.path("theirs"));
              ASSERT_EQ(chown(b.path("theirs").c_str(), o->uid, o->gid), 0);
          },
-         nullptr, true, "theirs/cache"},
+         "home", true, "theirs/cache"},
         {"XDG_CACHE_HOME a folder open to all",
          [](const ulvtest::Sandbox& b, const ulvtest::Identity*) {
              std::filesystem::create_directories(b.path("open"));
@@ -263,8 +266,18 @@ TEST(Folders, RuntimeWithoutXdgIsOneNoOtherUserCanTakeFirst) {
             EXPECT_EQ(tree(box), before) << "a refused fallback made or changed folders";
             continue;
         }
-        const std::string want = std::string(c.expected) == "session" ? session(box) + "/ulv" : cache;
+        const std::string expected = c.expected;
+        const std::string want = expected == "session"       ? session(box) + "/ulv"
+                                 : expected == "passwd home" ? box.path("root") + getpwuid(geteuid())->pw_dir +
+                                                                   "/.cache/ulv/run-" + host
+                                 : expected == "home"        ? box.path("home/.cache/ulv/run-") + host
+                                                             : cache;
         EXPECT_EQ(rt, want);
+        if (expected == "passwd home" || expected == "home") {
+            const std::string theirs = box.path(expected == "home" ? "theirs" : "home");
+            for (const auto& [path, what] : tree(box))
+                if (path.starts_with(theirs)) EXPECT_TRUE(before.count(path)) << path << " made in another's folder";
+        }
         EXPECT_EQ(folders::userRuntimePath(), want);
         struct stat st;
         ASSERT_EQ(lstat(want.c_str(), &st), 0);

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -630,6 +631,15 @@ TEST_F(Profile, AWriteRemovesTheTemporaryFilesOfKilledWriters) {
     }
 }
 
+// A writer's ini in a folder another user may write, with that user's file
+// planted beside it.
+struct PlantedFileCase {
+    const char* what;
+    std::string folder;
+    mode_t mode;
+    uid_t writer, planter;
+};
+
 // What killed writers left is removed only when it is the writing user's
 // own: another user's file of such a name stays, in a sticky folder written
 // by root and in a folder open to all written by a user.
@@ -643,13 +653,9 @@ TEST_F(Profile, AWriteRemovesNoOtherUsersTemporaryFile) {
     const std::string runtime = box.path("runtime");
     std::filesystem::create_directories(runtime);
     ASSERT_EQ(chown(runtime.c_str(), ulvtest::kOtherUid, ulvtest::kOtherUid), 0);
+    ASSERT_TRUE(folders::makeMachineRuntime());  // where a user without a home takes turns
     const uid_t root = 0, other = ulvtest::kOtherUid;
-    struct Case {
-        const char* what;
-        std::string folder;
-        mode_t mode;
-        uid_t writer, planter;
-    } cases[] = {
+    const PlantedFileCase cases[] = {
         {"root's write in a sticky folder", box.path("sticky"), 01777, root, other},
         {"a user's write in a folder open to all", box.path("open"), 0777, other, root},
     };
@@ -704,6 +710,7 @@ TEST_F(Profile, WritersOfOneUserIntoAFileOfAClosedFolderKeepEveryChange) {
     ASSERT_EQ(chown(runtime.c_str(), ulvtest::kOtherUid, ulvtest::kOtherUid), 0);
     ASSERT_TRUE(ulvtest::writeFile(file, "[s]\r\n"));
     ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+    ASSERT_TRUE(folders::makeMachineRuntime());  // where a user without a home takes turns
     constexpr int kEach = 40;
     const int status = ulvtest::asOtherUser([&] {
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
@@ -838,4 +845,163 @@ TEST_F(Profile, RootsWriteMakesNothingInARuntimeFolderNotItsOwn) {
     std::error_code ec;
     EXPECT_TRUE(std::filesystem::is_empty(theirs, ec));
     EXPECT_FALSE(std::filesystem::exists(box.path("gone"), ec));
+}
+
+namespace {
+
+// Each child runs `write` concurrently with the others once all are there:
+// their exit codes, in order.
+std::vector<int> runTogether(const std::vector<std::function<int()>>& writers) {
+    int ready[2], go[2];
+    if (pipe(ready) != 0 || pipe(go) != 0) return {};
+    std::vector<pid_t> pids;
+    for (const auto& write : writers) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(ready[0]);
+            close(go[1]);
+            char c = 0;
+            if (::write(ready[1], &c, 1) != 1 || read(go[0], &c, 1) != 0) _exit(125);
+            _exit(write());
+        }
+        pids.push_back(pid);
+    }
+    close(ready[1]);
+    close(go[0]);
+    for (std::size_t i = 0; i < writers.size(); ++i) {
+        char c;
+        if (read(ready[0], &c, 1) != 1) break;
+    }
+    close(go[1]);  // all start at once
+    close(ready[0]);
+    std::vector<int> codes;
+    for (pid_t pid : pids) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        codes.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    }
+    return codes;
+}
+
+}  // namespace
+
+// Two writers of one user with different environments (two runtime folders,
+// a runtime folder and none at all) writing into one ini take one turn: none
+// of the changes each was told were written is lost, in a folder of the
+// user's own and in one open to all, for root and for a user without a
+// home.
+TEST_F(Profile, WritersOfOneUserInTwoEnvironmentsKeepEveryChange) {
+    constexpr int kEach = 300;
+    ASSERT_EQ(chmod(box.dir().c_str(), 0755), 0);
+    const std::string shared = box.path("shared");
+    std::filesystem::create_directories(shared);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    ASSERT_TRUE(folders::makeMachineRuntime());
+    const bool root = geteuid() == 0;
+    struct Case {
+        const char* what;
+        std::string file;
+        const char* runtimes[2];  // XDG_RUNTIME_DIR below the sandbox; null: unset
+        bool otherUser;
+    } cases[] = {
+        {"own folder, two runtime folders", ini("own1.ini"), {"run-a", "run-b"}, false},
+        {"own folder, a runtime folder and a gone one", ini("own2.ini"), {"run-a", "gone/run"}, false},
+        {"folder open to all, two runtime folders", shared + "/open1.ini", {"run-a", "run-b"}, false},
+        {"folder open to all, a runtime folder and a gone one", shared + "/open2.ini", {"run-a", "gone/run"}, false},
+        {"a user without a home, two runtime folders", shared + "/user.ini", {"run-c", "run-d"}, true},
+        {"a user without a home, a runtime folder and none", shared + "/user2.ini", {"run-c", nullptr}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.otherUser && !root) continue;
+        std::vector<std::function<int()>> writers;
+        for (int w = 0; w < 2; ++w) {
+            std::string runtime;
+            if (c.runtimes[w]) {
+                runtime = box.path(c.runtimes[w]);
+                if (std::string(c.runtimes[w]).find("gone") == std::string::npos) {
+                    std::filesystem::create_directories(runtime);
+                    ASSERT_EQ(chmod(runtime.c_str(), 0700), 0);
+                    if (c.otherUser) ASSERT_EQ(chown(runtime.c_str(), ulvtest::kOtherUid, ulvtest::kOtherUid), 0);
+                }
+            }
+            writers.push_back([&c, runtime, w, this] {
+                if (c.otherUser) {
+                    const ulvtest::Identity nobody{ulvtest::kOtherUid, ulvtest::kOtherUid};
+                    ulvtest::become(&nobody);
+                    setenv("HOME", box.path("nonexistent").c_str(), 1);
+                }
+                if (runtime.empty()) unsetenv("XDG_RUNTIME_DIR");
+                else setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+                int failed = 0;
+                for (int i = 0; i < kEach; ++i) {
+                    const std::string key = std::to_string(w) + "-" + std::to_string(i);
+                    if (!WritePrivateProfileStringA("s", key.c_str(), "v", c.file.c_str())) ++failed;
+                }
+                return failed == 0 ? 0 : 1;
+            });
+        }
+        EXPECT_EQ(runTogether(writers), (std::vector<int>{0, 0})) << "a write failed";
+        int lost = 0;
+        for (int w = 0; w < 2; ++w)
+            for (int i = 0; i < kEach; ++i) {
+                char buf[8];
+                const std::string key = std::to_string(w) + "-" + std::to_string(i);
+                if (GetPrivateProfileStringA("s", key.c_str(), "", buf, sizeof buf, c.file.c_str()) != 1) ++lost;
+            }
+        EXPECT_EQ(lost, 0) << "of " << 2 * kEach << " keys";
+    }
+}
+
+// Where the writer has no private temporary folder, another user's file at
+// the name a lock file beside the ini once had refuses no write, and is
+// left as it was: in a sticky folder and in one open to all, written by root
+// (another user's runtime folder kept, as across su) and by a user without
+// a home (the file root's).
+TEST_F(Profile, ALockFileOfAnotherUserBesideTheIniRefusesNoWrite) {
+    if (!ulvtest::otherUser()) GTEST_SKIP() << "needs root and the user nobody";
+    ASSERT_EQ(chmod(box.dir().c_str(), 0755), 0);
+    ASSERT_TRUE(folders::makeMachineRuntime());
+    const std::string theirs = box.path("theirs-run");
+    ASSERT_EQ(mkdir(theirs.c_str(), 0700), 0);
+    ASSERT_EQ(chown(theirs.c_str(), ulvtest::kOtherUid, ulvtest::kOtherUid), 0);
+    const uid_t root = 0, other = ulvtest::kOtherUid;
+    const PlantedFileCase cases[] = {
+        {"root in a sticky folder", box.path("sticky"), 01777, root, other},
+        {"root in a folder open to all", box.path("open"), 0777, root, other},
+        {"a user without a home in a sticky folder", box.path("sticky2"), 01777, other, root},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::create_directories(c.folder);
+        ASSERT_EQ(chmod(c.folder.c_str(), c.mode), 0);
+        const std::string file = c.folder + "/x.ini",
+                          planted = c.folder + "/.ulv-ini." + std::to_string(c.writer) + ".lock";
+        ASSERT_TRUE(ulvtest::writeFile(planted, ""));
+        ASSERT_EQ(chown(planted.c_str(), c.planter, c.planter), 0);
+        auto write = [&] {
+            for (const char* v : {"1", "2"})  // a new file and one over it
+                if (!WritePrivateProfileStringA("s", "k", v, file.c_str())) return static_cast<int>(GetLastError());
+            return 0;
+        };
+        int status;
+        if (c.writer == root) {
+            box.setEnv("XDG_RUNTIME_DIR", theirs);
+            status = write();
+        } else {
+            status = ulvtest::asOtherUser([&] {
+                setenv("HOME", box.path("nonexistent").c_str(), 1);
+                unsetenv("XDG_RUNTIME_DIR");
+                return write();
+            });
+        }
+        EXPECT_EQ(status, 0) << "the last error";
+        EXPECT_EQ(ulvtest::readFile(file), "[s]\r\nk=2\r\n");
+        struct stat st {};
+        ASSERT_EQ(lstat(planted.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, c.planter);
+        EXPECT_EQ(st.st_size, 0);
+    }
+    std::error_code ec;
+    EXPECT_TRUE(std::filesystem::is_empty(theirs, ec));
 }

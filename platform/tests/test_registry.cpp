@@ -8,18 +8,22 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "child_process.h"
+#include "otheruser.h"
 #include "sandbox.h"
 #include "w32/error.h"
+#include "w32/folders.h"
 #include "w32/registry.h"
 #include "w32/text.h"
 
@@ -649,3 +653,37 @@ TEST_F(Registry, ADamagedHiveAnswersRegistryCorruptToEveryCall) {
 }
 
 }  // namespace
+
+// Root with the HOME and XDG folders of another account (su without "-")
+// makes nothing in that account's folders: its user settings go to its own
+// home, and the account's own settings written later are still written.
+TEST_F(Registry, RootWithAnotherAccountsHomeMakesNothingThere) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root and the user nobody";
+    ASSERT_EQ(chmod(sandbox.dir().c_str(), 0755), 0);
+    const std::string account = sandbox.path("account");
+    for (const char* sub : {"", "/.config", "/.local", "/.local/share"}) {
+        ASSERT_EQ(mkdir((account + sub).c_str(), 0755), 0) << sub;
+        ASSERT_EQ(chown((account + sub).c_str(), ulvtest::kOtherUid, ulvtest::kOtherUid), 0);
+    }
+    sandbox.setEnv("HOME", account);
+    sandbox.setEnv("XDG_CONFIG_HOME", account + "/.config");
+    sandbox.setEnv("XDG_DATA_HOME", account + "/.local/share");
+    HKEY h = create(HKEY_CURRENT_USER, u"Software\\Su");
+    setDword(h, u"root", 1);
+    RegCloseKey(h);
+    EXPECT_EQ(folders::userData().rfind(account, 0), std::string::npos) << folders::userData();
+    std::vector<std::string> made;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(account)) made.push_back(e.path().string());
+    std::sort(made.begin(), made.end());
+    EXPECT_EQ(made, (std::vector<std::string>{account + "/.config", account + "/.local", account + "/.local/share"}))
+        << "root made something in the account's home";
+    // The account's own program, a process of its own.
+    const auto other = ulvtest::otherUser();
+    ASSERT_TRUE(other);
+    ulvtest::Child writer({ulvtest::helperProgram("ulvtest_regwriter"), "own", "3"}, {}, ulvtest::become, &*other);
+    const int status = writer.wait(30000);
+    EXPECT_EQ(status, 0) << "the account's own write failed";
+    struct stat st {};
+    ASSERT_EQ(stat((account + "/.config/ulv/registry/user.db").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, ulvtest::kOtherUid);
+}

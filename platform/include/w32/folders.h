@@ -43,11 +43,17 @@ ULV_API bool makeMachineFolder(const std::string& path);
 // The same check without creating or repairing anything.
 ULV_API bool isMachineFolder(const std::string& path);
 
-// $HOME (from the passwd database when unset).
+// $HOME (from the passwd database when unset). A HOME that is another
+// user's (the folder, or the nearest one above it that exists, belongs to
+// neither the user nor root, as root's across su without "-") gives way to
+// the home folder the passwd database gives (below $ULV_ROOT) when that is
+// not another's, so that nothing of the user's is made in another account's
+// home.
 ULV_API std::string home();
-// $XDG_CONFIG_HOME or ~/.config.
+// $XDG_CONFIG_HOME or ~/.config (another user's XDG_CONFIG_HOME as HOME).
 ULV_API std::string userConfig();
-// $XDG_DATA_HOME/ulv or ~/.local/share/ulv: per-user data (phone books, libraries).
+// $XDG_DATA_HOME/ulv or ~/.local/share/ulv: per-user data (phone books,
+// libraries); another user's XDG_DATA_HOME as HOME.
 ULV_API std::string userData();
 // The user's private runtime folder for the suite: $XDG_RUNTIME_DIR/ulv.
 // Without XDG_RUNTIME_DIR a folder that no other user can make first or
@@ -65,6 +71,17 @@ ULV_API std::string userRuntimePath();
 // userRuntime() + "/tmp": what Windows writes "beside the program" or in the
 // temp folder goes here.
 ULV_API std::string userTemp();
+
+// The user's lock folder, where the user's writers of one file take turns
+// whatever their environment: a place found from the user id alone (no
+// variable), that no other user can make first or hold. For root
+// $ULV_ROOT/run/ulv-locks (below a folder only root may change); for
+// another user ~/.cache/ulv/locks-<host name> in the home folder the
+// passwd database gives (below $ULV_ROOT) when that is the user's own and
+// out of others' reach, else locks.<uid> in machineRuntime(). Created on
+// demand with mode 0700; empty with the last error set (ERROR_ACCESS_DENIED
+// when it is not the user's alone) when it cannot be had.
+ULV_API std::string userLocks();
 
 // The folder of the running program (dirname of /proc/self/exe).
 ULV_API std::string programFolder();
