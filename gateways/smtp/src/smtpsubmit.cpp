@@ -4,12 +4,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <linux/sockios.h>
+#include <linux/tcp.h>
+#include <netinet/in.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -50,15 +54,30 @@ int unsentBytes(curl_socket_t s) {
     return s != CURL_SOCKET_BAD && ::ioctl(s, SIOCOUTQ, &n) == 0 ? n : -1;
 }
 
-// Waits until the bytes written to the socket have left the machine, in
-// steps of a few milliseconds: false when none of them moved for the stall
-// time. A connection in error or hung up ends the wait at once (the next
-// write fails the send).
+// Whether the mail has left the machine: none of it waits in the socket's
+// buffer, and what is on its way but not yet acknowledged would reach the
+// server within a second at the rate the link has delivered (a peer may
+// hold its acknowledgement back for tens of milliseconds).
+bool mailHasLeft(curl_socket_t s) {
+    const int unacknowledged = unsentBytes(s);
+    if (unacknowledged <= 0) return true;
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    if (::getsockopt(s, IPPROTO_TCP, TCP_INFO, &info, &size) != 0 ||
+        size < offsetof(tcp_info, tcpi_delivery_rate) + sizeof info.tcpi_delivery_rate)
+        return false;
+    return info.tcpi_notsent_bytes == 0 && static_cast<std::uint64_t>(unacknowledged) < info.tcpi_delivery_rate;
+}
+
+// Waits, in steps of a few milliseconds, until the bytes written to the
+// socket have left the machine: false when none of them moved for the
+// stall time. A connection in error or hung up ends the wait at once (the
+// next write fails the send).
 bool drained(Transfer& t) {
     int stepMs = 1;
     t.queued = unsentBytes(t.socket);
     t.moved = std::chrono::steady_clock::now();
-    while (t.queued > 0) {
+    while (!mailHasLeft(t.socket)) {
         pollfd p{t.socket, 0, 0};
         if (::poll(&p, 1, stepMs) > 0) return true;
         stepMs = std::min(stepMs * 2, 16);
