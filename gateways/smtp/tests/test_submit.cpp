@@ -177,6 +177,22 @@ bxsmtpgw::SmtpServer serverAt(int port, long stallSeconds) {
     return s;
 }
 
+// One send of a mail of `size` bytes to the scripted server, and how long
+// it took.
+struct TimedSend {
+    bxsmtpgw::SubmitResult result;
+    long long ms = 0;
+};
+TimedSend timedSend(const ScriptedSmtp& server, long stallSeconds, std::size_t size) {
+    const int mail = mailOf(size);
+    const auto start = Clock::now();
+    TimedSend s{bxsmtpgw::submitMail(serverAt(server.port(), stallSeconds), "ann@office.example",
+                                     {"fax@fax.example"}, mail)};
+    s.ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    ::close(mail);
+    return s;
+}
+
 }  // namespace
 
 // A server that takes the mail and then says nothing more, not even to
@@ -197,15 +213,10 @@ TEST(SmtpSubmit, ServerSilentAfterTheMailEndsWithinTheStallTime) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedSmtp server(c.mode);
-        const int mail = mailOf(4096);
-        const auto start = Clock::now();
-        const bxsmtpgw::SubmitResult r =
-            bxsmtpgw::submitMail(serverAt(server.port(), kStall), "ann@office.example", {"fax@fax.example"}, mail);
-        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-        ::close(mail);
+        const auto [r, took] = timedSend(server, kStall, 4096);
         EXPECT_EQ(r.ok, c.sent) << "curl code " << r.curlCode << ": " << r.error;
         EXPECT_TRUE(server.sawFinalDot());
-        EXPECT_LT(took.count(), 3 * kStall * 1000);
+        EXPECT_LT(took, 3 * kStall * 1000);
     }
 }
 
@@ -219,18 +230,13 @@ TEST(SmtpSubmit, ServerSilentToACommandEndsTheSendAfterTheStallTime) {
     for (const char* silentTo : {"MAIL", "RCPT", "DATA"}) {
         SCOPED_TRACE(silentTo);
         ScriptedSmtp server(AfterData::SilentAfterAccept, silentTo);
-        const int mail = mailOf(4096);
-        const auto start = Clock::now();
-        const bxsmtpgw::SubmitResult r =
-            bxsmtpgw::submitMail(serverAt(server.port(), kStall), "ann@office.example", {"fax@fax.example"}, mail);
-        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-        ::close(mail);
+        const auto [r, took] = timedSend(server, kStall, 4096);
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.curlCode, CURLE_OPERATION_TIMEDOUT) << r.error;
         EXPECT_FALSE(server.sawFinalDot());
         // The stall time plus up to a second (and slack for a loaded
         // machine); waiting for QUIT's answer takes the stall time again.
-        EXPECT_LT(took.count(), (kStall + 2) * 1000);
+        EXPECT_LT(took, (kStall + 2) * 1000);
         // The connection is closed when the send returns.
         for (int i = 0; i < 100 && !server.sawClientClose(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -257,14 +263,9 @@ TEST(SmtpSubmit, LargeMailOverASlowButSteadyLinkIsNotCut) {
     // A link that stops taking the mail still ends the send about the stall
     // time after it stopped.
     ScriptedSmtp server(AfterData::StopsReading);
-    const int mail = mailOf(16u << 20);
-    const auto start = Clock::now();
-    const bxsmtpgw::SubmitResult r =
-        bxsmtpgw::submitMail(serverAt(server.port(), kStall), "ann@office.example", {"fax@fax.example"}, mail);
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-    ::close(mail);
+    const auto [r, took] = timedSend(server, kStall, 16u << 20);
     EXPECT_FALSE(r.ok);
-    EXPECT_LT(took.count(), 4 * kStall * 1000);
+    EXPECT_LT(took, 4 * kStall * 1000);
 }
 
 // A server that hangs up while a large mail goes out fails the send; the
