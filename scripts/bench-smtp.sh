@@ -8,7 +8,8 @@
 #     beside the same mail sent by Python's email + smtplib, both as whole
 #     processes against the same loopback server: median wall time of
 #     ULV_BENCH_RUNS runs each (default 15) and the ratio; then the mean
-#     time of such a send within one process (smtp_load, 20 in a row).
+#     time of such a send within one process (smtp_load, 20 in a row),
+#     beside the same Python code run 20 times in one interpreter.
 set -eu
 cd "$(dirname "$0")/.."
 src="$(pwd)"; bin="$src/build/bin"
@@ -95,7 +96,17 @@ for n in (1, 10):
           f"Python email+smtplib {py:.1f} ms, ratio {gw / py:.2f} (median of {runs})")
 PY
 for n in 1 10; do
-  printf "%2d page(s), in one process: " "$n"
-  "$src/build/tests/smtp_load" "$bin/bxsmtpgw.cgw" 20 "$box/fax$n.tif" | sed 's/.*mean/mean/'
+  printf "%2d page(s), in one process: gateway " "$n"
+  "$src/build/tests/smtp_load" "$bin/bxsmtpgw.cgw" 20 "$box/fax$n.tif" | sed 's/.*mean time of a send after the first: //' | tr -d '\n'
+  /usr/bin/python3 - "$box/pysend.py" "$(cat "$box/port")" "$box/fax$n.tif" <<'PY'
+import runpy, sys, time
+script, port, tif = sys.argv[1:]
+sys.argv = [script, port, tif]
+runpy.run_path(script)  # the first send loads what stays
+start = time.perf_counter()
+for _ in range(19):
+    runpy.run_path(script)
+print(f", Python email+smtplib {(time.perf_counter() - start) * 1000 / 19:.1f} ms (means of 19 after the first)")
+PY
 done
 echo "mails received: $(ls "$box/server" | grep -c '\.eml$')"
