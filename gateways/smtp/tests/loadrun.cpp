@@ -1,8 +1,10 @@
 // smtp_load GATEWAY COUNT ATTACHMENT: sends COUNT jobs in a row through the
 // gateway with the configured settings and reports the open descriptors and
-// temporary files before and after (run by scripts/bench-smtp.sh).
+// temporary files before and after, and the mean time of a send after the
+// first (run by scripts/bench-smtp.sh).
 #include <dirent.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -45,10 +47,13 @@ int main(int argc, char** argv) {
     int failures = send(nullptr, &job) != 0;
     int fdsBefore = countEntries("/proc/self/fd");
     int count = std::atoi(argv[2]);
+    const auto start = std::chrono::steady_clock::now();
     for (int i = 1; i < count; ++i) failures += send(nullptr, &job) != 0;
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
     int fdsAfter = countEntries("/proc/self/fd");
     std::printf("jobs: %d, failed: %d, open descriptors after the first job: %d, after the last: %d, "
-                "temporary files: %d\n",
-                count, failures, fdsBefore, fdsAfter, countEntries(w32::folders::userTemp()));
+                "temporary files: %d, mean time of a send after the first: %.1f ms\n",
+                count, failures, fdsBefore, fdsAfter, countEntries(w32::folders::userTemp()),
+                count > 1 ? took.count() / (count - 1) : 0.0);
     return failures ? 1 : 0;
 }

@@ -1,6 +1,7 @@
 // The submission against a scripted SMTP server on loopback that goes
 // silent or hangs up at a chosen point: every wait ends within the stall
 // time, and a server that closes fails the send without ending the process.
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -34,7 +35,9 @@ enum class AfterData {
 // is bounded and it ends with the object.
 class ScriptedSmtp {
 public:
-    explicit ScriptedSmtp(AfterData mode) : mode_(mode) {
+    // silentTo: a command (MAIL, RCPT or DATA) the server never answers,
+    // nor anything after it; empty: the mode decides.
+    explicit ScriptedSmtp(AfterData mode, std::string silentTo = {}) : mode_(mode), silentTo_(std::move(silentTo)) {
         listener_ = ulvtest::listenOnLoopback(port_, 4);
         thread_ = std::thread([this] { serve(); });
     }
@@ -45,6 +48,8 @@ public:
     }
     int port() const { return port_; }
     bool sawFinalDot() const { return sawDot_; }
+    // The client closed the connection while the server was still silent.
+    bool sawClientClose() const { return sawClose_; }
 
 private:
     // Waits (100 ms at a time, so the stop flag is seen) for fd to be readable.
@@ -87,6 +92,16 @@ private:
         std::string pending;
         say(fd, "220 scripted ESMTP\r\n");
         for (std::string line = command(fd, pending); !line.empty(); line = command(fd, pending)) {
+            if (!silentTo_.empty() && line.rfind(silentTo_, 0) == 0) {
+                // Read whatever comes (QUIT too), answer nothing, until the
+                // client closes.
+                char buffer[4096];
+                ssize_t n = 1;
+                while (readable(fd) && (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) {
+                }
+                sawClose_ = n == 0;
+                break;
+            }
             if (line.rfind("EHLO", 0) == 0) {
                 say(fd, "250-scripted\r\n250 8BITMIME\r\n");
             } else if (line.rfind("DATA", 0) == 0) {
@@ -132,10 +147,12 @@ private:
     }
 
     AfterData mode_;
+    std::string silentTo_;
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<bool> sawDot_{false};
+    std::atomic<bool> sawClose_{false};
     std::thread thread_;
 };
 
@@ -160,6 +177,22 @@ bxsmtpgw::SmtpServer serverAt(int port, long stallSeconds) {
     return s;
 }
 
+// One send of a mail of `size` bytes to the scripted server, and how long
+// it took.
+struct TimedSend {
+    bxsmtpgw::SubmitResult result;
+    long long ms = 0;
+};
+TimedSend timedSend(const ScriptedSmtp& server, long stallSeconds, std::size_t size) {
+    const int mail = mailOf(size);
+    const auto start = Clock::now();
+    TimedSend s{bxsmtpgw::submitMail(serverAt(server.port(), stallSeconds), "ann@office.example",
+                                     {"fax@fax.example"}, mail)};
+    s.ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    ::close(mail);
+    return s;
+}
+
 }  // namespace
 
 // A server that takes the mail and then says nothing more, not even to
@@ -180,15 +213,34 @@ TEST(SmtpSubmit, ServerSilentAfterTheMailEndsWithinTheStallTime) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedSmtp server(c.mode);
-        const int mail = mailOf(4096);
-        const auto start = Clock::now();
-        const bxsmtpgw::SubmitResult r =
-            bxsmtpgw::submitMail(serverAt(server.port(), kStall), "ann@office.example", {"fax@fax.example"}, mail);
-        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-        ::close(mail);
+        const auto [r, took] = timedSend(server, kStall, 4096);
         EXPECT_EQ(r.ok, c.sent) << "curl code " << r.curlCode << ": " << r.error;
         EXPECT_TRUE(server.sawFinalDot());
-        EXPECT_LT(took.count(), 3 * kStall * 1000);
+        EXPECT_LT(took, 3 * kStall * 1000);
+    }
+}
+
+// A server silent to a command before the mail fails the send once its
+// reply is the stall time late; the gateway then closes the connection
+// without waiting for the answer to QUIT (that used to add the stall time
+// again).
+TEST(SmtpSubmit, ServerSilentToACommandEndsTheSendAfterTheStallTime) {
+    ulvtest::Sandbox box;
+    constexpr long kStall = 4;
+    for (const char* silentTo : {"MAIL", "RCPT", "DATA"}) {
+        SCOPED_TRACE(silentTo);
+        ScriptedSmtp server(AfterData::SilentAfterAccept, silentTo);
+        const auto [r, took] = timedSend(server, kStall, 4096);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.curlCode, CURLE_OPERATION_TIMEDOUT) << r.error;
+        EXPECT_FALSE(server.sawFinalDot());
+        // The stall time plus up to a second (and slack for a loaded
+        // machine); waiting for QUIT's answer takes the stall time again.
+        EXPECT_LT(took, (kStall + 2) * 1000);
+        // The connection is closed when the send returns.
+        for (int i = 0; i < 100 && !server.sawClientClose(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(server.sawClientClose());
     }
 }
 
@@ -211,14 +263,9 @@ TEST(SmtpSubmit, LargeMailOverASlowButSteadyLinkIsNotCut) {
     // A link that stops taking the mail still ends the send about the stall
     // time after it stopped.
     ScriptedSmtp server(AfterData::StopsReading);
-    const int mail = mailOf(16u << 20);
-    const auto start = Clock::now();
-    const bxsmtpgw::SubmitResult r =
-        bxsmtpgw::submitMail(serverAt(server.port(), kStall), "ann@office.example", {"fax@fax.example"}, mail);
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-    ::close(mail);
+    const auto [r, took] = timedSend(server, kStall, 16u << 20);
     EXPECT_FALSE(r.ok);
-    EXPECT_LT(took.count(), 4 * kStall * 1000);
+    EXPECT_LT(took, 4 * kStall * 1000);
 }
 
 // A server that hangs up while a large mail goes out fails the send; the
