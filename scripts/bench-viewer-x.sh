@@ -9,11 +9,13 @@
 # Side by side in each round (RUNS rounds, default 3), first on two cores
 # (the programs run under taskset -c 0,1: a small machine; the X server and
 # this watch are not held to them) and then on all: an empty Qt main window
-# over the screen (viewer_firstpaint --empty, the floor of any Qt program)
-# and the viewer with the fax and its page turns to page 30. A start ends
+# over the screen in a plain Qt program (qt_plainwindow --empty, linked to
+# nothing of the suite: the floor of any Qt program), the same window inside
+# the viewer's helper (viewer_firstpaint --empty, the viewer's libraries
+# loaded) and the viewer with the fax and its page turns to page 30. A start ends
 # with the screen's last change before it stays still for 1.5 s, a page turn
 # with the last change before 0.5 s of stillness. Targets, on two cores and
-# on all: the viewer's first page within 1.5 x the empty window's, the
+# on all: the viewer's first page within 1.5 x the plain program's, the
 # median page turn 25 ms or less (the p90 is shown beside it).
 set -eu
 if [ -z "${ULV_BENCH_X_INNER:-}" ]; then
@@ -23,6 +25,7 @@ fi
 RUNS="${RUNS:-3}"
 . "$(dirname "$0")/bench-firstpaint.sh"
 bench_setup viewer_firstpaint "build viewer_firstpaint first (-DULV_BUILD_BENCHMARKS=ON)" "$@"
+[ -x "$bin/qt_plainwindow" ] || { echo "build qt_plainwindow first (-DULV_BUILD_BENCHMARKS=ON)" >&2; exit 1; }
 unset QT_QPA_PLATFORM ULV_VIEWER_PRINTER
 [ -x "$bin/viewer" ] && [ -x "$bin/ulvreg" ] || { echo "build the viewer and ulvreg first" >&2; exit 1; }
 command -v gs >/dev/null || { echo "needs ghostscript" >&2; exit 1; }
@@ -202,7 +205,8 @@ def run(label, argv, key=None, turns=0):
 # The cores each case runs on: two of them, and all the process may use.
 cores = [("two cores", ["taskset", "-c", "0,1"]), ("all %d cores" % len(os.sched_getaffinity(0)), [])]
 programs = [
-    ("empty Qt window", [f"{bin}/viewer_firstpaint", "--empty"], None, 0),
+    ("plain Qt program", [f"{bin}/qt_plainwindow", "--empty"], None, 0),
+    ("empty window in the viewer's helper", [f"{bin}/viewer_firstpaint", "--empty"], None, 0),
     ("viewer, 30 pages", [f"{bin}/viewer", fax], "Next", 29),
 ]
 cases = [(f"{label} on {where}", pin + argv, key, n) for where, pin in cores for label, argv, key, n in programs]
@@ -229,8 +233,10 @@ for label, *_ in cases:
     print(line)
 for where, _ in cores:
     viewer = statistics.median(starts[f"viewer, 30 pages on {where}"])
-    empty = statistics.median(starts[f"empty Qt window on {where}"])
+    plain = statistics.median(starts[f"plain Qt program on {where}"])
+    inner = statistics.median(starts[f"empty window in the viewer's helper on {where}"])
     t = turns[f"viewer, 30 pages on {where}"]
-    print(f"on {where}: viewer's first page {viewer:.0f} ms: {viewer / empty:.2f} x the empty window's {empty:.0f} ms "
-          f"(target 1.5); page turn median {statistics.median(t):.0f} ms (target 25), p90 {p90(t):.0f} ms")
+    print(f"on {where}: viewer's first page {viewer:.0f} ms: {viewer / plain:.2f} x the plain Qt program's {plain:.0f} ms "
+          f"(target 1.5; the helper's empty window {inner:.0f} ms, {inner / plain:.2f} x); "
+          f"page turn median {statistics.median(t):.0f} ms (target 25), p90 {p90(t):.0f} ms")
 PY

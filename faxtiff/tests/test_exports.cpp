@@ -19,6 +19,7 @@
 #include "faxtiff/repair.h"
 #include "faxtiff/sff.h"
 #include "faxtiff/tiffpage.h"
+#include "childprogram.h"
 #include "fifoguard.h"
 #include "sandbox.h"
 #include "targetrig.h"
@@ -76,6 +77,35 @@ TEST(Exports, MergeBitmapAndPageThroughTheLinkedLibrary) {
     tiffpage_c page;
     ASSERT_EQ(page.load(out.c_str(), 2), 1);
     EXPECT_EQ(page.getheight(), 300);
+}
+
+// Pango, Cairo and what they need are loaded at the library's first text,
+// from its module beside it, not at every start of a program that links the
+// library. Checked in a child of its own, which has drawn no text before.
+bool loaded(const char* library) {
+    return ulvtest::readFile("/proc/self/maps").find(library) != std::string::npos;
+}
+
+TEST(Exports, TextLibrariesLoadAtTheFirstText) {
+    if (!std::getenv("FAXTIFF_TEXT_CHILD")) {
+        ::setenv("FAXTIFF_TEXT_CHILD", "1", 1);
+        const int rc = ulvtest::runProgram("/proc/self/exe", {"--gtest_filter=Exports.TextLibrariesLoadAtTheFirstText"},
+                                           {}, 60000);
+        ::unsetenv("FAXTIFF_TEXT_CHILD");
+        EXPECT_EQ(rc, 0);
+        return;
+    }
+    EXPECT_FALSE(loaded("libpango")) << "loaded at the start";
+    EXPECT_FALSE(loaded("libcairo"));
+    Bitmap_1bpp b;
+    const rendertext_s rt{u"Header line", "Arial", 12, 1};
+    ASSERT_TRUE(b.RenderText(&rt, 0, 0)) << b.GetErrorMsg();
+    EXPECT_TRUE(loaded("bxpagestext.so"));
+    EXPECT_TRUE(loaded("libpango"));
+    // Set bits are black in the bitmap's rows (1728 pixels, no padding).
+    int black = 0;
+    for (std::size_t i = 0; i < std::size_t(b.InfoHeader().height) * 216; ++i) black += __builtin_popcount(b.Pixels()[i]);
+    EXPECT_GT(black, 40);
 }
 
 // A fax that is no file (a FIFO, a link to one, a device) fails at once in

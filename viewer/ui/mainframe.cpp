@@ -9,8 +9,6 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -35,6 +33,7 @@
 #include "imgview.h"
 #include "pagebar.h"
 #include "printing.h"
+#include "printmodule.h"
 #include "uikit/resdialog.h"
 #include "uikit/resmenu.h"
 #include "ulvimaging/imaging.h"
@@ -386,34 +385,22 @@ bool CMainFrame::printOnce(CImgviewView* view, const std::function<bool()>& drop
     // Menus, tool bars and the window's Close stay off while the kit prints.
     BusyGuard busy(*this);
     if (const char* target = std::getenv("ULV_VIEWER_PRINTER"); target && *target) return printHeadless(doc, target);
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dialog(&printer, this);
-    dialog.setMinMax(1, std::max(1, doc.pageCount()));
-    dialog.setFromTo(1, std::max(1, doc.pageCount()));
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-    // A print asked by another process: its dialog goes when that process
-    // no longer waits for the answer.
-    QTimer watch;
-    if (dropped) {
-        connect(&watch, &QTimer::timeout, &dialog, [&] {
-            if (dropped()) dialog.reject();
-        });
-        watch.start(100);
-    }
-    if (dialog.exec() != QDialog::Accepted || isDropped()) return false;
-    watch.stop();
-    int first = 1, last = doc.pageCount();
-    if (printer.printRange() == QPrinter::PageRange) {
-        first = printer.fromPage();
-        last = printer.toPage();
+    std::string why;
+    const viewerprint::Functions* printers = viewerprint::functions(&why);
+    if (!printers) {
+        messageBox(w32::text::utf8ToUtf16("No printing: " + why), u"", true);
+        return false;
     }
     // The dialog's print to a file goes through the writer as every file
     // the user names does.
-    const std::string file = printer.outputFileName().toStdString();
-    std::string error;
-    PrintOutcome out = file.empty() ? viewerui::printDocument(doc, printer, first, last)
-                                    : viewerui::printToFile(doc, printer.pageLayout(), printer.resolution(), file,
-                                                            first, last, &error);
+    PrintOutcome out;
+    std::string file, error;
+    const bool chosen = printers->dialog(this, doc.pageCount(), dropped, [&](const viewerprint::Choice& c) {
+        file = c.file;
+        out = c.printer ? viewerui::printDocument(doc, *c.printer, c.first, c.last)
+                        : viewerui::printToFile(doc, c.layout, c.resolution, c.file, c.first, c.last, &error);
+    });
+    if (!chosen) return false;
     if (out.annotationsLeftOut) messageBox(app_->LoadViewerString(74), u"", false);
     if (!error.empty()) messageBox(app_->cannotWriteText(file, error), u"", true);
     return out.printed;

@@ -1,13 +1,11 @@
 #include "printing.h"
 
 #include <QFile>
+#include <QPageLayout>
 #include <QPdfWriter>
-#include <QPrinter>
 
 #include <fcntl.h>
 #include <unistd.h>
-
-#include <cups/cups.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -15,6 +13,7 @@
 #include <filesystem>
 
 #include "document.h"
+#include "printmodule.h"
 #include "ulvimaging/handles.h"
 #include "ulvimaging/imaging.h"
 #include "w32/folders.h"
@@ -79,12 +78,19 @@ PrintOutcome printToFile(const CImgviewDoc& doc, const QPageLayout& layout, int 
 
 bool printHeadless(const CImgviewDoc& doc, const std::string& target) {
     const int count = doc.pageCount();
+    std::string why;
+    const viewerprint::Functions* printers = viewerprint::functions(&why);
+    if (!printers) {
+        std::fprintf(stderr, "viewer: no printing: %s\n", why.c_str());
+        return false;
+    }
     if (target.rfind("file:", 0) == 0) {
-        QPrinter printer(QPrinter::HighResolution);  // a PDF printer's page and resolution
-        printer.setOutputFormat(QPrinter::PdfFormat);
+        QPageLayout layout;  // a PDF printer's page and resolution
+        int resolution = 0;
+        printers->pdfLayout(layout, resolution);
         std::string error;
         const PrintOutcome out =
-            printToFile(doc, printer.pageLayout(), printer.resolution(), target.substr(5), 1, count < 1 ? 1 : count, &error);
+            printToFile(doc, layout, resolution, target.substr(5), 1, count < 1 ? 1 : count, &error);
         if (out.annotationsLeftOut)
             std::fprintf(stderr, "viewer: the annotations could not be written; the document printed without them\n");
         if (!error.empty()) std::fprintf(stderr, "viewer: %s\n", error.c_str());
@@ -96,25 +102,21 @@ bool printHeadless(const CImgviewDoc& doc, const std::string& target) {
         std::fprintf(stderr, "viewer: no temporary file for the print job\n");
         return false;
     }
-    if (!cupsGetNamedDest(CUPS_HTTP_DEFAULT, target.c_str(), nullptr)) {
+    if (!printers->hasQueue(target.c_str())) {
         std::fprintf(stderr, "viewer: no printer \"%s\"\n", target.c_str());
         std::remove(pdf.c_str());
         return false;
     }
     PrintOutcome out;
-    {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QString::fromStdString(pdf));
-        out = printDocument(doc, printer, 1, count < 1 ? 1 : count);
-    }
+    printers->printPdf(pdf, [&](QPagedPaintDevice& printer) { out = printDocument(doc, printer, 1, count < 1 ? 1 : count); });
     if (out.annotationsLeftOut)
         std::fprintf(stderr, "viewer: the annotations could not be written; the document printed without them\n");
     bool ok = out.printed;
     // A queue gets the pages as one PDF job.
     if (ok) {
-        ok = cupsPrintFile(target.c_str(), pdf.c_str(), "Brevonix Viewer", 0, nullptr) > 0;
-        if (!ok) std::fprintf(stderr, "viewer: the job was refused: %s\n", cupsLastErrorString());
+        std::string error;
+        ok = printers->submit(target.c_str(), pdf.c_str(), "Brevonix Viewer", &error);
+        if (!ok) std::fprintf(stderr, "viewer: the job was refused: %s\n", error.c_str());
     }
     std::remove(pdf.c_str());
     if (!ok) std::fprintf(stderr, "viewer: the document could not be printed\n");

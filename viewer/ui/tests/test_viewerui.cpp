@@ -467,6 +467,23 @@ TEST_F(ViewerTest, TheProgramPrintsEveryPageHeadless) {
     EXPECT_EQ(ulvtest::runProgram(std::string(VIEWER_BIN_DIR) + "/viewer", {"-p", fax3}, {}, 60000), 1);
 }
 
+// A start loads neither the printers (Qt's print support, libcups and what
+// they need) nor the text bands' Pango and Cairo: the dynamic loader's list
+// of what the program loads when it starts. The headless prints above load
+// them when they print.
+TEST(ViewerStart, LoadsNoPrinterOrTextLibraries) {
+    const std::string command = "/lib64/ld-linux-x86-64.so.2 --list '" + std::string(VIEWER_BIN_DIR) + "/viewer'";
+    FILE* list = ::popen(command.c_str(), "r");
+    ASSERT_NE(list, nullptr);
+    std::string loaded;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, list)) > 0;) loaded.append(buffer, n);
+    ASSERT_EQ(::pclose(list), 0) << loaded;
+    ASSERT_NE(loaded.find("libvad32qq.so"), std::string::npos) << loaded;
+    for (const char* library : {"libQt6PrintSupport", "libcups", "libgnutls", "libpango", "libcairo"})
+        EXPECT_EQ(loaded.find(library), std::string::npos) << library;
+}
+
 // A print to a file goes where every file the user names goes: never onto
 // the document's own file (by its name, a link or another spelling), a
 // FIFO that nobody reads is given up on in bounded time; the run ends 1

@@ -1,0 +1,40 @@
+// rendertextband of the shared library: the drawing lives in bxpagestext.so
+// beside the library (textbandexport.h), loaded at the first text band and
+// kept; a module that cannot be loaded draws nothing (nosurface).
+#include <string>
+
+#include "textband.h"
+#include "textbandexport.h"
+#include "w32/module.h"
+
+namespace bxpages {
+
+namespace {
+
+bxpagestext_draw_f loaddraw() {
+    w32::HMODULE self = w32::moduleFromAddress(reinterpret_cast<const void*>(&rendertextband));
+    char path[4096];
+    const w32::DWORD n = self ? w32::GetModuleFileNameA(self, path, sizeof path) : 0;
+    if (n == 0 || n >= sizeof path) return nullptr;
+    std::string module(path, n);
+    module.erase(module.rfind('/') + 1);
+    module += "bxpagestext.so";
+    w32::HMODULE text = w32::LoadLibraryA(module.c_str());
+    return text ? reinterpret_cast<bxpagestext_draw_f>(w32::GetProcAddress(text, "bxpagestext_draw")) : nullptr;
+}
+
+}  // namespace
+
+bandresult rendertextband(std::u16string_view text, const char* fontname, int fontsize, int alignment, int limit,
+                          textband_s& out) {
+    static const bxpagestext_draw_f draw = loaddraw();
+    out.height = 0;
+    out.lines.clear();
+    if (!draw) return bandresult::nosurface;
+    std::vector<std::uint8_t> lines(static_cast<std::size_t>(kBandLines) * (kBandWidth / 8));
+    const int result = draw(text.data(), text.size(), fontname, fontsize, alignment, limit, &out.height, lines.data());
+    if (result == static_cast<int>(bandresult::drawn)) out.lines = std::move(lines);
+    return static_cast<bandresult>(result);
+}
+
+}  // namespace bxpages
