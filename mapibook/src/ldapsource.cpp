@@ -1,9 +1,12 @@
 #include <lber.h>
 #include <ldap.h>
+#include <sys/socket.h>
 #include <sys/time.h>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <thread>
 
 #include "ascii.h"
 #include "mapibook/ldapsource.h"
@@ -31,7 +34,91 @@ void addPhones(Contact& c, const LdapAttributes& a, const char* name, Phone::Kin
             if (!number.empty()) c.phones.push_back(Phone{number, kind, place, 101});
 }
 
+int onConnect(LDAP*, Sockbuf* sb, LDAPURLDesc*, sockaddr*, ldap_conncb* callbacks) {
+    int fd = -1;
+    if (ber_sockbuf_ctrl(sb, LBER_SB_OPT_GET_FD, &fd) == 1 && fd >= 0)
+        static_cast<LdapSource*>(callbacks->lc_arg)->attach(fd);
+    return 0;
+}
+
+void onClose(LDAP*, Sockbuf* sb, ldap_conncb* callbacks) {
+    if (sb) static_cast<LdapSource*>(callbacks->lc_arg)->detach();
+}
+
 }  // namespace
+
+// Shuts the connection's socket when a stage outlives its time-out or the
+// source is stopped; the library then fails the stage at once.
+class LdapSource::Watch {
+public:
+    explicit Watch(LdapSource& source) : s_(source) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kTimeoutSeconds);
+        thread_ = std::thread([this, deadline] {
+            std::unique_lock lock(s_.m_);
+            s_.changed_.wait_until(lock, deadline, [this] { return done_ || s_.stopped_; });
+            if (done_) return;
+            if (!s_.stopped_) s_.timedOut_ = true;
+            if (s_.fd_ >= 0) ::shutdown(s_.fd_, SHUT_RDWR);
+        });
+    }
+    ~Watch() {
+        {
+            std::lock_guard lock(s_.m_);
+            done_ = true;
+        }
+        s_.changed_.notify_all();
+        thread_.join();
+    }
+    Watch(const Watch&) = delete;
+    Watch& operator=(const Watch&) = delete;
+
+private:
+    LdapSource& s_;
+    bool done_ = false;  // guarded by s_.m_
+    std::thread thread_;
+};
+
+void LdapSource::attach(int fd) {
+    std::lock_guard lock(m_);
+    fd_ = fd;
+    // A stage that ran out (or a stop) before the connection was made.
+    if (timedOut_ || stopped_) ::shutdown(fd_, SHUT_RDWR);
+}
+
+void LdapSource::detach() {
+    std::lock_guard lock(m_);  // the socket is closed after this: never shut another one
+    fd_ = -1;
+}
+
+void LdapSource::stop() {
+    {
+        std::lock_guard lock(m_);
+        stopped_ = true;
+        if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+    }
+    changed_.notify_all();
+}
+
+std::string LdapSource::reason(LDAP* ld, int rc) const {
+    {
+        std::lock_guard lock(m_);
+        if (stopped_) return "stopped";
+        if (timedOut_) return "timed out after " + std::to_string(kTimeoutSeconds) + " s";
+    }
+    std::string text = ldap_err2string(rc);
+    char* detail = nullptr;
+    if (ld && ldap_get_option(ld, LDAP_OPT_DIAGNOSTIC_MESSAGE, &detail) == LDAP_OPT_SUCCESS && detail) {
+        if (*detail) text += std::string(": ") + detail;
+        ldap_memfree(detail);
+    }
+    return text;
+}
+
+void LdapSource::dropConnection() {
+    if (!ld_) return;
+    ldap_unbind_ext_s(ld_, nullptr, nullptr);  // the next read connects again
+    ld_ = nullptr;
+}
 
 const std::vector<const char*>& ldapAttributes() {
     static const std::vector<const char*> attrs = {
@@ -80,7 +167,8 @@ bool LdapSource::readable() const {
 
 LdapSource::~LdapSource() {
     w32::PipeSignalHold hold;  // the unbind goes to a directory that may have gone
-    if (ld_) ldap_unbind_ext_s(ld_, nullptr, nullptr);
+    dropConnection();
+    delete callbacks_;
 }
 
 bool LdapSource::connect(std::string& error) {
@@ -91,6 +179,8 @@ bool LdapSource::connect(std::string& error) {
         error = ldap_err2string(rc);
         return false;
     }
+    if (!callbacks_) callbacks_ = new ldap_conncb{&onConnect, &onClose, this};
+    ldap_set_option(ld, LDAP_OPT_CONNECT_CB, callbacks_);
     int version = LDAP_VERSION3;
     ldap_set_option(ld, LDAP_OPT_PROTOCOL_VERSION, &version);
     ldap_set_option(ld, LDAP_OPT_REFERRALS, LDAP_OPT_OFF);
@@ -98,6 +188,7 @@ bool LdapSource::connect(std::string& error) {
     ldap_set_option(ld, LDAP_OPT_NETWORK_TIMEOUT, &timeout);
     ldap_set_option(ld, LDAP_OPT_TIMEOUT, &timeout);
     if (!s_.ldapBindDn.empty()) {
+        Watch watch(*this);
         // A password never crosses the network in the clear: plain ldap://
         // is raised to TLS first.
         if (asciiLower(s_.ldapUri).rfind("ldap://", 0) == 0) rc = ldap_start_tls_s(ld, nullptr, nullptr);
@@ -106,7 +197,7 @@ bool LdapSource::connect(std::string& error) {
             rc = ldap_sasl_bind_s(ld, s_.ldapBindDn.c_str(), LDAP_SASL_SIMPLE, &cred, nullptr, nullptr, nullptr);
         }
         if (rc != LDAP_SUCCESS) {
-            error = ldap_err2string(rc);
+            error = reason(ld, rc);
             ldap_unbind_ext_s(ld, nullptr, nullptr);
             return false;
         }
@@ -120,21 +211,32 @@ bool LdapSource::search(const char* base, int scope, const std::string& filter, 
     // A directory that hangs up while a request goes out fails the read; it
     // must not end the host, whatever the library's own writes do.
     w32::PipeSignalHold hold;
+    struct Clear {  // each request starts afresh: a stop or a time-out ends only its own
+        LdapSource& s;
+        ~Clear() {
+            std::lock_guard lock(s.m_);
+            s.timedOut_ = s.stopped_ = false;
+        }
+    } clear{*this};
     if (!connect(error)) return false;
     std::vector<char*> attrs;
     for (const char* a : ldapAttributes()) attrs.push_back(const_cast<char*>(a));
     attrs.push_back(nullptr);
     timeval timeout{kTimeoutSeconds, 0};
     LDAPMessage* result = nullptr;
-    int rc = ldap_search_ext_s(ld_, base, scope, filter.c_str(), attrs.data(), 0, nullptr, nullptr, &timeout,
+    int rc = LDAP_SUCCESS;
+    bool cut = false;
+    {
+        Watch watch(*this);  // over ldaps:// the connect and the handshake happen here
+        rc = ldap_search_ext_s(ld_, base, scope, filter.c_str(), attrs.data(), 0, nullptr, nullptr, &timeout,
                                sizeLimit, &result);
-    if (rc != LDAP_SUCCESS && rc != LDAP_SIZELIMIT_EXCEEDED) {
+        std::lock_guard lock(m_);
+        cut = timedOut_ || stopped_;
+    }
+    if (cut || (rc != LDAP_SUCCESS && rc != LDAP_SIZELIMIT_EXCEEDED)) {
         if (result) ldap_msgfree(result);
-        error = ldap_err2string(rc);
-        if (rc == LDAP_SERVER_DOWN || rc == LDAP_CONNECT_ERROR) {
-            ldap_unbind_ext_s(ld_, nullptr, nullptr);  // the next read connects again
-            ld_ = nullptr;
-        }
+        error = reason(ld_, rc == LDAP_SUCCESS ? LDAP_SERVER_DOWN : rc);
+        if (cut || rc == LDAP_SERVER_DOWN || rc == LDAP_CONNECT_ERROR) dropConnection();
         return false;
     }
     for (LDAPMessage* e = ldap_first_entry(ld_, result); e; e = ldap_next_entry(ld_, e)) {
