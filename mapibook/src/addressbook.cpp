@@ -1,5 +1,7 @@
 #include "mapibook/addressbook.h"
 
+#include <atomic>
+
 #include "mapibook/background.h"
 #include "mapibook/log.h"
 #include "mapibook/pickermodel.h"
@@ -78,23 +80,41 @@ int selectFromSources(const SourceSettings& settings, Picker& picker, const std:
     auto sources = configuredSources(settings);
     ContactBook book;
     // Directories are asked off the GUI thread: the host's windows keep
-    // painting while a slow or silent one runs into its time-out.
-    if (!runOffGuiThread([&] { return loadSources(sources, "", book); })) return BXAB_E_FAILED;
+    // painting while a slow or silent one runs into its time-out, and the
+    // user may give the request up (the host's window is then as it was).
+    std::atomic<bool> stopped{false};
+    auto stopSources = [&sources] {
+        for (auto& s : sources) s->stop();
+    };
+    auto stop = [&stopSources, &stopped] {
+        stopped = true;
+        stopSources();
+    };
+    if (!runOffGuiThread([&] { return loadSources(sources, "", book); }, picker.waiting(), stop)) {
+        if (!stopped) return BXAB_E_FAILED;
+        logText("The address book was given up while its sources were read");
+        return BXAB_OK;
+    }
 
     PickerModel model;
     model.setBook(std::move(book));
     bool searching = false;
     for (const auto& s : sources) searching = searching || s->searches();
     if (searching)
-        model.setRequery([&sources](const std::string& search, ContactBook& fresh) {
-            return runOffGuiThread([&] { return loadSources(sources, search, fresh); });
+        model.setRequery([&sources, &picker, &stopSources](const std::string& search, ContactBook& fresh) {
+            return runOffGuiThread([&] { return loadSources(sources, search, fresh); }, picker.waiting(),
+                                   stopSources);
         });
-    MemberLookup lookup = [&sources](const std::string& reference, Contact& member) {
-        return runOffGuiThread([&] {
-            for (auto& s : sources)
-                if (s->lookup(reference, member)) return true;
-            return false;
-        });
+    // Once the user gave up a member's lookup, the others are not asked for.
+    MemberLookup lookup = [&sources, &picker, &stop, &stopped](const std::string& reference, Contact& member) {
+        if (stopped) return false;
+        return runOffGuiThread(
+            [&] {
+                for (auto& s : sources)
+                    if (s->lookup(reference, member)) return true;
+                return false;
+            },
+            picker.waiting(), stop);
     };
     return selectRecipients(model, picker, caption, callback, context, mobile, lookup);
 }

@@ -16,6 +16,7 @@
 #include "mapibook/ldapsource.h"
 #include "mapibook/record.h"
 #include "pipechild.h"
+#include "silentdirectory.h"
 #include "waits.h"
 
 namespace {
@@ -189,63 +190,10 @@ TEST(LdapSource, DirectoryThatHangsUpFailsTheReadWithoutEndingTheHost) {
 
 namespace {
 
-// A directory on loopback that takes connections and then falls silent for
-// good: at once (an ldaps:// client's ClientHello is never answered), or
-// after answering the first request, StartTLS, with success. Connections
-// are held until the directory is destroyed; every wait is bounded.
-class SilentDirectory {
-public:
-    enum Mode { Silent, SilentAfterStartTls };
-    explicit SilentDirectory(Mode mode) : mode_(mode) {
-        listener_ = ulvtest::listenOnLoopback(port_, 8);
-        thread_ = std::thread([this] { run(); });
-    }
-    ~SilentDirectory() {
-        stop_ = true;
-        thread_.join();
-        for (int fd : held_) ::close(fd);
-        ::close(listener_);
-    }
-    std::string uri() const {
-        return std::string(mode_ == Silent ? "ldaps" : "ldap") + "://127.0.0.1:" + std::to_string(port_);
-    }
-
-private:
-    void run() {
-        ulvtest::holdPipeSignalOnThisThread();
-        while (!stop_) {
-            pollfd p{listener_, POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0) continue;
-            const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0) continue;
-            held_.push_back(fd);
-            if (mode_ == SilentAfterStartTls) answerStartTls(fd);
-        }
-    }
-    // The extended response: success, no name, no value; the request's
-    // message id is its third element's byte (short lengths throughout).
-    static void answerStartTls(int fd) {
-        unsigned char request[512];
-        pollfd in{fd, POLLIN, 0};
-        if (::poll(&in, 1, 5000) <= 0) return;
-        const ssize_t n = ::recv(fd, request, sizeof request, 0);
-        if (n < 5 || request[2] != 0x02 || request[3] != 0x01) return;
-        const unsigned char response[] = {0x30, 0x0c, 0x02, 0x01, request[4], 0x78, 0x07,
-                                          0x0a, 0x01, 0x00, 0x04, 0x00, 0x04, 0x00};
-        (void)::send(fd, response, sizeof response, MSG_NOSIGNAL);
-    }
-    Mode mode_;
-    int listener_ = -1;
-    int port_ = 0;
-    std::vector<int> held_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
-
-mapibook::SourceSettings silentSettings(const SilentDirectory& directory, SilentDirectory::Mode mode) {
+mapibook::SourceSettings silentSettings(const mbtest::SilentDirectory& directory, mbtest::SilentDirectory::Mode mode) {
     mapibook::SourceSettings s;
     s.ldapUri = directory.uri();
-    if (mode == SilentDirectory::SilentAfterStartTls) {
+    if (mode == mbtest::SilentDirectory::SilentAfterStartTls) {
         s.ldapBindDn = "cn=ann,dc=example,dc=com";
         s.ldapPassword = "pw";
     }
@@ -254,10 +202,10 @@ mapibook::SourceSettings silentSettings(const SilentDirectory& directory, Silent
 
 struct SilentCase {
     const char* name;
-    SilentDirectory::Mode mode;
+    mbtest::SilentDirectory::Mode mode;
 };
-const SilentCase kSilentCases[] = {{"ldaps, ClientHello never answered", SilentDirectory::Silent},
-                                   {"StartTLS answered, then silent", SilentDirectory::SilentAfterStartTls}};
+const SilentCase kSilentCases[] = {{"ldaps, ClientHello never answered", mbtest::SilentDirectory::Silent},
+                                   {"StartTLS answered, then silent", mbtest::SilentDirectory::SilentAfterStartTls}};
 
 }  // namespace
 
@@ -269,7 +217,7 @@ TEST(LdapSource, HandshakeThatNeverEndsTimesOut) {
         SCOPED_TRACE(c.name);
         const ulvtest::PipeChildEnd end = ulvtest::runWithDefaultPipeSignal(
             [&c] {
-                SilentDirectory directory(c.mode);
+                mbtest::SilentDirectory directory(c.mode);
                 mapibook::LdapSource source(silentSettings(directory, c.mode));
                 mapibook::ContactBook book;
                 std::string error;
@@ -287,7 +235,7 @@ TEST(LdapSource, StopEndsAHandshakeInProgress) {
         SCOPED_TRACE(c.name);
         const ulvtest::PipeChildEnd end = ulvtest::runWithDefaultPipeSignal(
             [&c] {
-                SilentDirectory directory(c.mode);
+                mbtest::SilentDirectory directory(c.mode);
                 mapibook::LdapSource source(silentSettings(directory, c.mode));
                 std::atomic<bool> done{false};
                 std::string error;
