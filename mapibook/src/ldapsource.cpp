@@ -1,11 +1,14 @@
 #include <lber.h>
 #include <ldap.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
 #include "ascii.h"
@@ -34,10 +37,48 @@ void addPhones(Contact& c, const LdapAttributes& a, const char* name, Phone::Kin
             if (!number.empty()) c.phones.push_back(Phone{number, kind, place, 101});
 }
 
+// A layer under TLS that waits for the socket instead of handing "would
+// block" straight back: the library's handshake on a non-blocking socket
+// retries at once, which would spin a CPU while the directory is silent.
+// Each wait is short; the watch ends the stage at its deadline.
+constexpr int kPaceMs = 100;
+
+int paceSetup(Sockbuf_IO_Desc* d, void* fd) {
+    d->sbiod_pvt = fd;
+    return 0;
+}
+int paceRemove(Sockbuf_IO_Desc*) { return 0; }
+int paceCtrl(Sockbuf_IO_Desc* d, int opt, void* arg) { return LBER_SBIOD_CTRL_NEXT(d, opt, arg); }
+int paceClose(Sockbuf_IO_Desc*) { return 0; }
+
+void awaitSocket(Sockbuf_IO_Desc* d, short events) {
+    const int err = errno;
+    pollfd p{static_cast<int>(reinterpret_cast<std::intptr_t>(d->sbiod_pvt)), events, 0};
+    (void)::poll(&p, 1, kPaceMs);
+    errno = err;
+}
+
+ber_slen_t paceRead(Sockbuf_IO_Desc* d, void* buf, ber_len_t len) {
+    const ber_slen_t n = LBER_SBIOD_READ_NEXT(d, buf, len);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) awaitSocket(d, POLLIN);
+    return n;
+}
+
+ber_slen_t paceWrite(Sockbuf_IO_Desc* d, void* buf, ber_len_t len) {
+    const ber_slen_t n = LBER_SBIOD_WRITE_NEXT(d, buf, len);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) awaitSocket(d, POLLOUT);
+    return n;
+}
+
+Sockbuf_IO g_pace = {&paceSetup, &paceRemove, &paceCtrl, &paceRead, &paceWrite, &paceClose};
+
 int onConnect(LDAP*, Sockbuf* sb, LDAPURLDesc*, sockaddr*, ldap_conncb* callbacks) {
     int fd = -1;
-    if (ber_sockbuf_ctrl(sb, LBER_SB_OPT_GET_FD, &fd) == 1 && fd >= 0)
+    if (ber_sockbuf_ctrl(sb, LBER_SB_OPT_GET_FD, &fd) == 1 && fd >= 0) {
+        ber_sockbuf_add_io(sb, &g_pace, LBER_SBIOD_LEVEL_TRANSPORT - 1,
+                           reinterpret_cast<void*>(static_cast<std::intptr_t>(fd)));
         static_cast<LdapSource*>(callbacks->lc_arg)->attach(fd);
+    }
     return 0;
 }
 
