@@ -9,8 +9,10 @@
 namespace mapibook {
 namespace {
 
-// The mobile switch of the last selection: the only state a call leaves.
+// The mobile switch of the last selection and why the thread's last one
+// failed: the only state a call leaves.
 int g_mobile = 0;
+thread_local std::string t_failure;
 
 unsigned low32(const void* p) { return static_cast<unsigned>(reinterpret_cast<w32::UINT_PTR>(p)); }
 
@@ -19,6 +21,7 @@ unsigned low32(const void* p) { return static_cast<unsigned>(reinterpret_cast<w3
 int selectRec(w32::UINT_PTR parent, const char* caption, MapiRecipientCallback callback, void* context, int mobile,
               Picker& picker) {
     g_mobile = mobile;
+    t_failure.clear();
     logText(">> ABSelectRec(0x%x,0x%x)\n", static_cast<unsigned>(parent), low32(reinterpret_cast<const void*>(callback)));
     int result = BXAB_E_NOCALLBACK;
     if (callback) {
@@ -30,6 +33,7 @@ int selectRec(w32::UINT_PTR parent, const char* caption, MapiRecipientCallback c
             result = BXAB_E_FAILED;
         }
     }
+    if (result != BXAB_E_FAILED) t_failure.clear();
     logText("<< ABSelectRec() = %d", result);
     return result;
 }
@@ -47,7 +51,10 @@ int checkAddressBook(const SourceSettings& settings) {
     return result;
 }
 
-bool loadSources(std::vector<std::unique_ptr<ContactSource>>& sources, const std::string& search, ContactBook& book) {
+const std::string& lastFailure() { return t_failure; }
+
+bool loadSources(std::vector<std::unique_ptr<ContactSource>>& sources, const std::string& search, ContactBook& book,
+                 std::string* why) {
     logText(">> InitABList()");
     bool any = false;
     for (auto& source : sources) {
@@ -64,6 +71,7 @@ bool loadSources(std::vector<std::unique_ptr<ContactSource>>& sources, const std
         }
         if (!read) {
             logText("FAILED: reading %s: %s", name.c_str(), error.c_str());
+            if (why) *why += (why->empty() ? "" : "\n") + name + ": " + error;
             continue;
         }
         any = true;
@@ -90,8 +98,12 @@ int selectFromSources(const SourceSettings& settings, Picker& picker, const std:
         stopped = true;
         stopSources();
     };
-    if (!runOffGuiThread([&] { return loadSources(sources, "", book); }, picker.waiting(), stop)) {
-        if (!stopped) return BXAB_E_FAILED;
+    std::string why;
+    if (!runOffGuiThread([&] { return loadSources(sources, "", book, &why); }, picker.waiting(), stop)) {
+        if (!stopped) {
+            t_failure = sources.empty() ? "No contact source is configured" : why;
+            return BXAB_E_FAILED;
+        }
         logText("The address book was given up while its sources were read");
         return BXAB_OK;
     }
