@@ -13,6 +13,8 @@ namespace {
 w32::HMODULE g_module = nullptr;
 BXABCheckMapi_fn g_check = nullptr;
 BXABSelectRec_fn g_select = nullptr;
+BXABLastError_fn g_lastError = nullptr;  // optional
+thread_local std::string t_failure;
 
 struct BridgeContext {
     RecipientCallback callback;
@@ -79,6 +81,7 @@ bool bindAddressBook(const std::string& path) {
     g_module = module;
     g_check = check;
     g_select = select;
+    g_lastError = reinterpret_cast<BXABLastError_fn>(w32::GetProcAddress(module, "BXABLastError"));
     return true;
 }
 
@@ -94,14 +97,18 @@ void unbindAddressBook() {
     g_module = nullptr;
     g_check = nullptr;
     g_select = nullptr;
+    g_lastError = nullptr;
 }
 
 bool addressBookBound() { return g_module && g_check && g_select; }
 
 std::int32_t addressBookCheck() { return addressBookBound() ? g_check() : 0; }
 
+const char* addressBookError() { return t_failure.c_str(); }
+
 std::int32_t showAddressBook(w32::HWND parent, void* context, RecipientCallback callback, std::int32_t mobile,
                              w32::UINT captionId) {
+    t_failure.clear();
     if (!callback) return CGW_E_NOCALLBACK;
     if (!addressBookBound()) return CGW_OK;
     char caption[1024] = {};
@@ -113,7 +120,11 @@ std::int32_t showAddressBook(w32::HWND parent, void* context, RecipientCallback 
         case BXAB_OK: return CGW_OK;
         case BXAB_E_STOPPED: return CGW_E_ABORTED;
         case BXAB_E_NOCALLBACK: return CGW_E_NOCALLBACK;
-        default: return CGW_E_ADDRESSBOOK;
+        default: {
+            const char* why = g_lastError ? g_lastError() : nullptr;
+            t_failure = why ? why : "";
+            return CGW_E_ADDRESSBOOK;
+        }
     }
 }
 
