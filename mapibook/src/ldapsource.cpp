@@ -43,8 +43,10 @@ void addPhones(Contact& c, const LdapAttributes& a, const char* name, Phone::Kin
 // Each wait is short; the watch ends the stage at its deadline.
 constexpr int kPaceMs = 100;
 
-int paceSetup(Sockbuf_IO_Desc* d, void* fd) {
-    d->sbiod_pvt = fd;
+using Tap = LdapSource::SocketTap;
+
+int paceSetup(Sockbuf_IO_Desc* d, void* tap) {
+    d->sbiod_pvt = tap;
     return 0;
 }
 int paceRemove(Sockbuf_IO_Desc*) { return 0; }
@@ -53,19 +55,23 @@ int paceClose(Sockbuf_IO_Desc*) { return 0; }
 
 void awaitSocket(Sockbuf_IO_Desc* d, short events) {
     const int err = errno;
-    pollfd p{static_cast<int>(reinterpret_cast<std::intptr_t>(d->sbiod_pvt)), events, 0};
+    pollfd p{static_cast<Tap*>(d->sbiod_pvt)->fd, events, 0};
     (void)::poll(&p, 1, kPaceMs);
     errno = err;
 }
 
 ber_slen_t paceRead(Sockbuf_IO_Desc* d, void* buf, ber_len_t len) {
     const ber_slen_t n = LBER_SBIOD_READ_NEXT(d, buf, len);
+    auto* tap = static_cast<Tap*>(d->sbiod_pvt);
+    if (n > 0) tap->received += static_cast<std::uint64_t>(n);
+    if (n == 0 || (n < 0 && errno == ECONNRESET)) tap->closed = true;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) awaitSocket(d, POLLIN);
     return n;
 }
 
 ber_slen_t paceWrite(Sockbuf_IO_Desc* d, void* buf, ber_len_t len) {
     const ber_slen_t n = LBER_SBIOD_WRITE_NEXT(d, buf, len);
+    if (n < 0 && (errno == EPIPE || errno == ECONNRESET)) static_cast<Tap*>(d->sbiod_pvt)->closed = true;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) awaitSocket(d, POLLOUT);
     return n;
 }
@@ -74,11 +80,9 @@ Sockbuf_IO g_pace = {&paceSetup, &paceRemove, &paceCtrl, &paceRead, &paceWrite, 
 
 int onConnect(LDAP*, Sockbuf* sb, LDAPURLDesc*, sockaddr*, ldap_conncb* callbacks) {
     int fd = -1;
-    if (ber_sockbuf_ctrl(sb, LBER_SB_OPT_GET_FD, &fd) == 1 && fd >= 0) {
+    if (ber_sockbuf_ctrl(sb, LBER_SB_OPT_GET_FD, &fd) == 1 && fd >= 0)
         ber_sockbuf_add_io(sb, &g_pace, LBER_SBIOD_LEVEL_TRANSPORT - 1,
-                           reinterpret_cast<void*>(static_cast<std::intptr_t>(fd)));
-        static_cast<LdapSource*>(callbacks->lc_arg)->attach(fd);
-    }
+                           static_cast<LdapSource*>(callbacks->lc_arg)->attach(fd));
     return 0;
 }
 
@@ -119,11 +123,14 @@ private:
     std::thread thread_;
 };
 
-void LdapSource::attach(int fd) {
+LdapSource::SocketTap* LdapSource::attach(int fd) {
     std::lock_guard lock(m_);
-    fd_ = fd;
+    fd_ = tap_.fd = fd;
+    tap_.received = 0;
+    tap_.closed = false;
     // A stage that ran out (or a stop) before the connection was made.
     if (timedOut_ || stopped_) ::shutdown(fd_, SHUT_RDWR);
+    return &tap_;
 }
 
 void LdapSource::detach() {
@@ -140,25 +147,35 @@ void LdapSource::stop() {
     changed_.notify_all();
 }
 
-std::string LdapSource::reason(LDAP* ld, int rc) const {
+std::string LdapSource::reason(LDAP* ld, int rc, bool handshake) const {
     {
         std::lock_guard lock(m_);
         if (stopped_) return "stopped";
         if (timedOut_) return "timed out after " + std::to_string(kTimeoutSeconds) + " s";
     }
     std::string text = ldap_err2string(rc);
+    // The library tells nothing of why a handshake failed. A directory that
+    // sent its part and kept the connection was refused by this side: its
+    // certificate (not trusted, expired, or for another name) or its TLS.
+    const bool lost = rc == LDAP_SERVER_DOWN || rc == LDAP_CONNECT_ERROR;
+    if (lost && tap_.closed) return text + ": the directory closed the connection";
+    if (lost && handshake && tap_.received > 0)
+        return text + ": the TLS handshake failed, the directory's certificate was not accepted";
     char* detail = nullptr;
     if (ld && ldap_get_option(ld, LDAP_OPT_DIAGNOSTIC_MESSAGE, &detail) == LDAP_OPT_SUCCESS && detail) {
-        if (*detail) text += std::string(": ") + detail;
+        if (*detail && std::string_view(detail) != "(unknown error code)") text += std::string(": ") + detail;
         ldap_memfree(detail);
     }
     return text;
 }
 
+bool LdapSource::ldaps() const { return asciiLower(s_.ldapUri).rfind("ldaps://", 0) == 0; }
+
 void LdapSource::dropConnection() {
     if (!ld_) return;
     ldap_unbind_ext_s(ld_, nullptr, nullptr);  // the next read connects again
     ld_ = nullptr;
+    used_ = false;
 }
 
 const std::vector<const char*>& ldapAttributes() {
@@ -220,6 +237,8 @@ bool LdapSource::connect(std::string& error) {
         error = ldap_err2string(rc);
         return false;
     }
+    tap_.received = 0;  // nothing seen yet of this connection
+    tap_.closed = false;
     if (!callbacks_) callbacks_ = new ldap_conncb{&onConnect, &onClose, this};
     ldap_set_option(ld, LDAP_OPT_CONNECT_CB, callbacks_);
     int version = LDAP_VERSION3;
@@ -231,17 +250,27 @@ bool LdapSource::connect(std::string& error) {
     if (!s_.ldapBindDn.empty()) {
         Watch watch(*this);
         // A password never crosses the network in the clear: plain ldap://
-        // is raised to TLS first.
-        if (asciiLower(s_.ldapUri).rfind("ldap://", 0) == 0) rc = ldap_start_tls_s(ld, nullptr, nullptr);
+        // is raised to TLS first (StartTLS, then the handshake on its own so
+        // that a failed one is told as such).
+        bool handshake = ldaps();
+        if (asciiLower(s_.ldapUri).rfind("ldap://", 0) == 0) {
+            rc = ldap_extended_operation_s(ld, LDAP_EXOP_START_TLS, nullptr, nullptr, nullptr, nullptr, nullptr);
+            if (rc == LDAP_SUCCESS) {
+                tap_.received = 0;
+                handshake = true;
+                rc = ldap_install_tls(ld);
+            }
+        }
         if (rc == LDAP_SUCCESS) {
             berval cred{static_cast<ber_len_t>(s_.ldapPassword.size()), const_cast<char*>(s_.ldapPassword.c_str())};
             rc = ldap_sasl_bind_s(ld, s_.ldapBindDn.c_str(), LDAP_SASL_SIMPLE, &cred, nullptr, nullptr, nullptr);
         }
         if (rc != LDAP_SUCCESS) {
-            error = reason(ld, rc);
+            error = reason(ld, rc, handshake);
             ldap_unbind_ext_s(ld, nullptr, nullptr);
             return false;
         }
+        used_ = true;  // connected, the handshake done
     }
     ld_ = ld;
     return true;
@@ -267,6 +296,7 @@ bool LdapSource::search(const char* base, int scope, const std::string& filter, 
     LDAPMessage* result = nullptr;
     int rc = LDAP_SUCCESS;
     bool cut = false;
+    const bool handshake = ldaps() && !used_;  // the first request connects
     {
         Watch watch(*this);  // over ldaps:// the connect and the handshake happen here
         rc = ldap_search_ext_s(ld_, base, scope, filter.c_str(), attrs.data(), 0, nullptr, nullptr, &timeout,
@@ -276,10 +306,11 @@ bool LdapSource::search(const char* base, int scope, const std::string& filter, 
     }
     if (cut || (rc != LDAP_SUCCESS && rc != LDAP_SIZELIMIT_EXCEEDED)) {
         if (result) ldap_msgfree(result);
-        error = reason(ld_, rc == LDAP_SUCCESS ? LDAP_SERVER_DOWN : rc);
+        error = reason(ld_, rc == LDAP_SUCCESS ? LDAP_SERVER_DOWN : rc, handshake);
         if (cut || rc == LDAP_SERVER_DOWN || rc == LDAP_CONNECT_ERROR) dropConnection();
         return false;
     }
+    used_ = true;
     for (LDAPMessage* e = ldap_first_entry(ld_, result); e; e = ldap_next_entry(ld_, e)) {
         char* dn = ldap_get_dn(ld_, e);
         LdapAttributes attributes;

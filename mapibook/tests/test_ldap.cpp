@@ -15,7 +15,10 @@
 
 #include "mapibook/ldapsource.h"
 #include "mapibook/record.h"
+#include "hangup_server.h"
 #include "pipechild.h"
+#include "sandbox.h"
+#include "test_pki.h"
 #include "silentdirectory.h"
 #include "waits.h"
 
@@ -122,7 +125,7 @@ namespace {
 // itself only; every wait is bounded.
 class HangUpDirectory {
 public:
-    HangUpDirectory() {
+    explicit HangUpDirectory(const char* scheme = "ldap") : scheme_(scheme) {
         listener_ = ulvtest::listenOnLoopback(port_, 8);
         thread_ = std::thread([this] { run(); });
     }
@@ -131,7 +134,7 @@ public:
         thread_.join();
         ::close(listener_);
     }
-    std::string uri() const { return "ldap://127.0.0.1:" + std::to_string(port_); }
+    std::string uri() const { return scheme_ + "://127.0.0.1:" + std::to_string(port_); }
 
 private:
     void run() {
@@ -149,6 +152,7 @@ private:
             ::close(fd);
         }
     }
+    std::string scheme_;
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stop_{false};
@@ -156,6 +160,40 @@ private:
 };
 
 }  // namespace
+
+// Why an ldaps:// read failed is told apart: a directory whose certificate
+// this side does not trust (its authority is not the system's), one that
+// resets the connection at the ClientHello, and an address where nothing
+// listens.
+TEST(LdapSource, FailedHandshakeTellsWhoseFaultItIs) {
+    ulvtest::Sandbox box;
+    const loopback::TestPki pki = loopback::makeTestPki(box.path(""));
+    const ulvtest::PipeChildEnd end = ulvtest::runWithDefaultPipeSignal([&pki] {
+        int failures = 0;
+        auto read = [](const std::string& uri) {
+            mapibook::SourceSettings s;
+            s.ldapUri = uri;
+            mapibook::LdapSource source(s);
+            mapibook::ContactBook book;
+            std::string error;
+            return source.read("", book, error) ? std::string("read") : error;
+        };
+        {
+            loopback::HangUpServer untrusted(pki.serverPem, loopback::HangUp::AfterHandshake);
+            if (read("ldaps://" + untrusted.hostAndPort()) !=
+                "Can't contact LDAP server: the TLS handshake failed, the directory's certificate was not accepted")
+                failures |= 1;
+        }
+        {
+            HangUpDirectory resets("ldaps");
+            if (read(resets.uri()) != "Can't contact LDAP server: the directory closed the connection") failures |= 2;
+        }
+        if (read("ldaps://127.0.0.1:1") != "Can't contact LDAP server") failures |= 4;
+        return failures;
+    });
+    ASSERT_TRUE(end.exited) << end.how;
+    EXPECT_EQ(end.code, 0);
+}
 
 // A directory that hangs up fails the read and the lookup with a reason; the
 // host, which leaves SIGPIPE at its default, goes on. Anonymous and with a

@@ -3,7 +3,9 @@
 // searched by the picker's search text.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -57,9 +59,17 @@ public:
     // socket is shut), else when the connect gives up (its time-out).
     void stop() override;
 
-    // The connection's socket, from the library's connect callback; -1 while
-    // there is none. Public for that callback only.
-    void attach(int fd);
+    // What the connection's socket saw (the socket layer counts it): whether
+    // a failed handshake met a directory that answered and stayed, so that
+    // this side refused it.
+    struct SocketTap {
+        int fd = -1;
+        std::atomic<std::uint64_t> received{0};
+        std::atomic<bool> closed{false};  // the directory ended or reset it
+    };
+    // The connection's socket, from the library's connect callback, and the
+    // tap its layer writes to; public for that callback only.
+    SocketTap* attach(int fd);
     void detach();
 
 private:
@@ -69,8 +79,9 @@ private:
                 std::string& error);
     // Why the request failed: the library's text and its detail, or the
     // time-out or the stop that ended it.
-    std::string reason(LDAP* ld, int rc) const;
+    std::string reason(LDAP* ld, int rc, bool handshake) const;
     void dropConnection();
+    bool ldaps() const;
 
     // Every stage of a request (connect, TLS handshake, StartTLS, bind,
     // search) ends within kTimeoutSeconds: the library's own time-outs do
@@ -81,10 +92,12 @@ private:
 
     SourceSettings s_;
     LDAP* ld_ = nullptr;
+    bool used_ = false;  // a request went through on ld_
     ldap_conncb* callbacks_ = nullptr;
     mutable std::mutex m_;
     std::condition_variable changed_;
     int fd_ = -1;
+    SocketTap tap_;
     bool timedOut_ = false;
     bool stopped_ = false;
 };
