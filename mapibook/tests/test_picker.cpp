@@ -22,7 +22,7 @@
 #include "mapibook/background.h"
 #include "mapibook/pickerdialog.h"
 #include "mapibook/pickermodel.h"
-#include "silentdirectory.h"
+#include "scripteddirectory.h"
 #include "waits.h"
 
 namespace {
@@ -168,7 +168,7 @@ TEST_F(Picker, DialogChoosesSeveralRowsAfterASearch) {
 // selection ends as cancelled (no failure to tell) and the window takes
 // typing again. Without the box the read would end only when the directory
 // lets go, which the test does after a bound.
-TEST(WaitBox, GivingUpASilentDirectoryKeepsTheHostWindow) {
+TEST(WaitBox, GivingUpAScriptedDirectoryKeepsTheHostWindow) {
     app();
     using Way = void (*)(QProgressDialog*);
     const std::pair<const char*, Way> ways[] = {
@@ -187,7 +187,7 @@ TEST(WaitBox, GivingUpASilentDirectoryKeepsTheHostWindow) {
         host.activateWindow();
         QTest::keyClicks(fax, "Fax to Ann");
 
-        mbtest::SilentDirectory directory(mbtest::SilentDirectory::Silent);
+        mbtest::ScriptedDirectory directory(mbtest::ScriptedDirectory::Silent);
         mapibook::SourceSettings settings;
         settings.ldapUri = directory.uri();
         bool boxShown = false;

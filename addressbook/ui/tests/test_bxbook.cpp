@@ -34,7 +34,7 @@
 #include "pagewidget.h"
 #include "sandbox.h"
 #include "sendsheet.h"
-#include "silentdirectory.h"
+#include "scripteddirectory.h"
 #include "ulvhlps/resource.h"
 #include "w32/folders.h"
 #include "w32/profile.h"
@@ -155,8 +155,8 @@ TEST_F(BxbookTest, StandaloneAndCancelledRunsSendNothing) {
 // Giving up tells nothing; a read left to its time-out is told with the
 // directory's reason after the program's own text. Should no box come, the
 // directory lets go after a bound so that the test ends.
-TEST_F(BxbookTest, SilentDirectoryKeepsTheSheetAndTellsWhy) {
-    mbtest::SilentDirectory directory(mbtest::SilentDirectory::Silent);
+TEST_F(BxbookTest, ScriptedDirectoryKeepsTheSheetAndTellsWhy) {
+    mbtest::ScriptedDirectory directory(mbtest::ScriptedDirectory::Silent);
     w32::WritePrivateProfileStringW(u"Options", u"ClientGateway", bxtest::u16(ULV_PROGRAM_DIR "/bxsmtpgw.cgw").c_str(),
                                     u"bxclient.ini");
     bxtest::setString(w32::HKEY_CURRENT_USER, u"SOFTWARE\\Ulv FAX & VOICE\\Brevonix client", u"ContactsLdapUri",

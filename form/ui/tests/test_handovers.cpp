@@ -23,7 +23,7 @@
 #include "hangup_server.h"
 #include "pipechild.h"
 #include "mainframe.h"
-#include "silentdirectory.h"
+#include "scripteddirectory.h"
 #include "test_pki.h"
 #include "ulvhlps/mutex.h"
 #include "ulvhlps/registry.h"
@@ -197,9 +197,9 @@ TEST_F(WindowTest, GatewayAddressBookFillsTheListsThroughTheContactsModule) {
 // nothing; left to run, the read ends at its time-out and the form's box
 // tells the directory's reason after its own text. Should no box come, the
 // directory lets go after a bound so that the test ends.
-TEST_F(WindowTest, SilentDirectoryLeavesTheTypedFaxAndTellsWhy) {
+TEST_F(WindowTest, ScriptedDirectoryLeavesTheTypedFaxAndTellsWhy) {
     windowtest::app();
-    mbtest::SilentDirectory directory(mbtest::SilentDirectory::Silent);
+    mbtest::ScriptedDirectory directory(mbtest::ScriptedDirectory::Silent);
     configure(std::string(ULV_PROGRAM_DIR) + "/bxsmtpgw.cgw");
     formtest::setString("HKCU", u"SOFTWARE\\Ulv FAX & VOICE\\Brevonix client", u"ContactsLdapUri", w(directory.uri()));
     open(0, true);

@@ -1,7 +1,8 @@
-#include "silentdirectory.h"
+#include "scripteddirectory.h"
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include "pipechild.h"
@@ -22,37 +23,50 @@ void answerStartTls(int fd) {
     (void)::send(fd, response, sizeof response, MSG_NOSIGNAL);
 }
 
+void resetAtFirstRequest(int fd) {
+    pollfd in{fd, POLLIN, 0};
+    char buffer[4096];
+    if (::poll(&in, 1, 5000) > 0) (void)::recv(fd, buffer, sizeof buffer, 0);
+    const linger reset{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    ::close(fd);
+}
+
 }  // namespace
 
-SilentDirectory::SilentDirectory(Mode mode) : mode_(mode) {
+ScriptedDirectory::ScriptedDirectory(Mode mode) : mode_(mode) {
     listener_ = ulvtest::listenOnLoopback(port_, 8);
     thread_ = std::thread([this] { run(); });
 }
 
-SilentDirectory::~SilentDirectory() {
+ScriptedDirectory::~ScriptedDirectory() {
     stop_ = true;
     thread_.join();
     release();
     ::close(listener_);
 }
 
-std::string SilentDirectory::uri() const {
-    return std::string(mode_ == Silent ? "ldaps" : "ldap") + "://127.0.0.1:" + std::to_string(port_);
+std::string ScriptedDirectory::uri(const char* scheme) const {
+    return std::string(scheme ? scheme : mode_ == Silent ? "ldaps" : "ldap") + "://127.0.0.1:" + std::to_string(port_);
 }
 
-void SilentDirectory::release() {
+void ScriptedDirectory::release() {
     std::lock_guard lock(m_);
     for (int fd : held_) ::close(fd);
     held_.clear();
 }
 
-void SilentDirectory::run() {
+void ScriptedDirectory::run() {
     ulvtest::holdPipeSignalOnThisThread();
     while (!stop_) {
         pollfd p{listener_, POLLIN, 0};
         if (::poll(&p, 1, 100) <= 0) continue;
         const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) continue;
+        if (mode_ == ResetAtFirstRequest) {
+            resetAtFirstRequest(fd);
+            continue;
+        }
         if (mode_ == SilentAfterStartTls) answerStartTls(fd);
         std::lock_guard lock(m_);
         held_.push_back(fd);
