@@ -1,10 +1,13 @@
 #include "mapibook/addressbook.h"
 
 #include <atomic>
+#include <cstring>
+#include <string_view>
 
 #include "mapibook/background.h"
 #include "mapibook/log.h"
 #include "mapibook/pickermodel.h"
+#include "w32/text.h"
 
 namespace mapibook {
 namespace {
@@ -12,7 +15,16 @@ namespace {
 // The mobile switch of the last selection and why the thread's last one
 // failed: the only state a call leaves.
 int g_mobile = 0;
-thread_local std::string t_failure;
+// Plain bytes: a thread-local object with a destructor would be destroyed at
+// the thread's end, after the host may have unloaded this module.
+constexpr std::size_t kFailureBytes = 4096;
+thread_local char t_failure[kFailureBytes];
+
+void setFailure(std::string_view why) {
+    const std::size_t n = w32::text::utf8CutLength(why, kFailureBytes - 1);
+    std::memcpy(t_failure, why.data(), n);
+    t_failure[n] = 0;
+}
 
 unsigned low32(const void* p) { return static_cast<unsigned>(reinterpret_cast<w32::UINT_PTR>(p)); }
 
@@ -21,7 +33,7 @@ unsigned low32(const void* p) { return static_cast<unsigned>(reinterpret_cast<w3
 int selectRec(w32::UINT_PTR parent, const char* caption, MapiRecipientCallback callback, void* context, int mobile,
               Picker& picker) {
     g_mobile = mobile;
-    t_failure.clear();
+    setFailure("");
     logText(">> ABSelectRec(0x%x,0x%x)\n", static_cast<unsigned>(parent), low32(reinterpret_cast<const void*>(callback)));
     int result = BXAB_E_NOCALLBACK;
     if (callback) {
@@ -33,7 +45,7 @@ int selectRec(w32::UINT_PTR parent, const char* caption, MapiRecipientCallback c
             result = BXAB_E_FAILED;
         }
     }
-    if (result != BXAB_E_FAILED) t_failure.clear();
+    if (result != BXAB_E_FAILED) setFailure("");
     logText("<< ABSelectRec() = %d", result);
     return result;
 }
@@ -51,7 +63,7 @@ int checkAddressBook(const SourceSettings& settings) {
     return result;
 }
 
-const std::string& lastFailure() { return t_failure; }
+const char* lastFailure() { return t_failure; }
 
 bool loadSources(std::vector<std::unique_ptr<ContactSource>>& sources, const std::string& search, ContactBook& book,
                  std::string* why) {
@@ -101,7 +113,7 @@ int selectFromSources(const SourceSettings& settings, Picker& picker, const std:
     std::string why;
     if (!runOffGuiThread([&] { return loadSources(sources, "", book, &why); }, picker.waiting(), stop)) {
         if (!stopped) {
-            t_failure = sources.empty() ? "No contact source is configured" : why;
+            setFailure(sources.empty() ? "No contact source is configured" : why);
             return BXAB_E_FAILED;
         }
         logText("The address book was given up while its sources were read");

@@ -14,7 +14,9 @@ w32::HMODULE g_module = nullptr;
 BXABCheckMapi_fn g_check = nullptr;
 BXABSelectRec_fn g_select = nullptr;
 BXABLastError_fn g_lastError = nullptr;  // optional
-thread_local std::string t_failure;
+// Whether the thread's last showAddressBook failed in the module, whose
+// reason then stays readable until its next selection.
+thread_local bool t_failed = false;
 
 struct BridgeContext {
     RecipientCallback callback;
@@ -104,11 +106,14 @@ bool addressBookBound() { return g_module && g_check && g_select; }
 
 std::int32_t addressBookCheck() { return addressBookBound() ? g_check() : 0; }
 
-const char* addressBookError() { return t_failure.c_str(); }
+const char* addressBookError() {
+    const char* why = t_failed && g_lastError ? g_lastError() : nullptr;
+    return why ? why : "";
+}
 
 std::int32_t showAddressBook(w32::HWND parent, void* context, RecipientCallback callback, std::int32_t mobile,
                              w32::UINT captionId) {
-    t_failure.clear();
+    t_failed = false;
     if (!callback) return CGW_E_NOCALLBACK;
     if (!addressBookBound()) return CGW_OK;
     char caption[1024] = {};
@@ -120,11 +125,7 @@ std::int32_t showAddressBook(w32::HWND parent, void* context, RecipientCallback 
         case BXAB_OK: return CGW_OK;
         case BXAB_E_STOPPED: return CGW_E_ABORTED;
         case BXAB_E_NOCALLBACK: return CGW_E_NOCALLBACK;
-        default: {
-            const char* why = g_lastError ? g_lastError() : nullptr;
-            t_failure = why ? why : "";
-            return CGW_E_ADDRESSBOOK;
-        }
+        default: t_failed = true; return CGW_E_ADDRESSBOOK;
     }
 }
 

@@ -257,7 +257,7 @@ CGW_EXPORT std::int32_t cgwAddressBook(w32::HWND parent, void* context, Recipien
 }
 
 CGW_EXPORT const char* cgwAddressBookError() {
-    static thread_local std::string text;
+    static std::string text;
     text.clear();
     const std::string configured = readConfig().get("addressbookerror");
     for (std::size_t i = 0; i < configured.size(); ++i) {

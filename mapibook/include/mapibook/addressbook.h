@@ -29,7 +29,7 @@ int selectRec(w32::UINT_PTR parent, const char* caption, MapiRecipientCallback c
 
 // Why the calling thread's last selection failed (BXABLastError); empty
 // unless it gave BXAB_E_FAILED.
-const std::string& lastFailure();
+const char* lastFailure();
 
 // The whole selection: the sources, the picker, the walk; a BXAB_ result.
 int selectFromSources(const SourceSettings& settings, Picker& picker, const std::string& caption,
