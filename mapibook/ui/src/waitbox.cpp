@@ -22,7 +22,7 @@ void WaitBox::wait(const std::function<bool()>& finished, const std::function<vo
     box.setWindowModality(Qt::ApplicationModal);
     box.setAutoClose(false);
     box.setAutoReset(false);
-    box.setMinimumDuration(0);
+    box.setMinimumDuration(kShowAfterMs);
     box.hide();  // shown by the timer below, not at once
     bool given = false;
     auto giveUp = [&] {
