@@ -536,7 +536,12 @@ void PhoneBookPage::OnGatewayAddressBook(w32::HWND sheet) {
     // A failed address book must not look like one where nothing was chosen.
     if (!gatewayFailure_ && result && *result != CGW_OK && *result != CGW_E_ABORTED) {
         std::u16string pattern = text(ids::kErrorGatewayBook);
-        ui_.showError(w32::fmt::format(pattern.c_str(), static_cast<int>(*result)));
+        std::u16string message = w32::fmt::format(pattern.c_str(), static_cast<int>(*result));
+        if (*result == CGW_E_ADDRESSBOOK) {
+            const std::string why = gatewayBook_->failure();
+            if (!why.empty()) message += u"\n\n" + w32::text::utf8ToUtf16(why);
+        }
+        ui_.showError(message);
     }
 }
 

@@ -842,11 +842,14 @@ TEST_F(PageTest, GatewayContactsAreAddedToTheShownBook) {
     EXPECT_EQ(PhoneBookPage::GatewayRecipientCallback(nullptr, &f), 0);
     EXPECT_TRUE(ui.errors.empty());
 
-    // A failed address book is told; the contacts it gave before stay.
-    control.configure({"caps=5", "contact=Ida|Ink||||88|", "addressbook=5"});
+    // A failed address book is told, with the gateway's reason when it
+    // gives one; the contacts it gave before stay.
+    control.configure({"caps=5", "contact=Ida|Ink||||88|", "addressbook=5",
+                       "addressbookerror=ldap://dir.example.org: Can't contact LDAP server"});
     p->OnGatewayAddressBook();
     ASSERT_EQ(ui.errors.size(), 1u);
-    EXPECT_EQ(utf8(ui.errors[0].c_str()), "The gateway's address book failed (code 5).");
+    EXPECT_EQ(utf8(ui.errors[0].c_str()),
+              "The gateway's address book failed (code 5).\n\nldap://dir.example.org: Can't contact LDAP server");
     EXPECT_EQ(p->rows().size(), 6u);
 
     // The same after 10,000 contacts (batches and the last part of one):

@@ -54,9 +54,12 @@ void CAddressBookHandover::OnAdrAddbook(GatewayBinder& gateway, int& addressBook
         gateway.cgwInitAddressBook(&notice, sms_ ? 1 : 0);
         const std::int32_t result = gateway.cgwAddressBook(window_, this, &CAddressBookHandover::AddressBookCallback);
         // A failed address book must not look like one where nothing was chosen.
-        if (result != CGW_OK && result != CGW_E_ABORTED)
-            shared_.MessageBoxText(shared_.resources().text(logonErrorTextId(result, false)), 0, MB_ICONWARNING, 0,
-                                   window_, nullptr);
+        if (result != CGW_OK && result != CGW_E_ABORTED) {
+            std::u16string message = shared_.resources().text(logonErrorTextId(result, false));
+            const std::string why = result == CGW_E_ADDRESSBOOK ? gateway.addressBookError() : std::string();
+            if (!why.empty()) message += u"\n\n" + w32::text::utf8ToUtf16(why);
+            shared_.MessageBoxText(message, 0, MB_ICONWARNING, 0, window_, nullptr);
+        }
         if (notice) {
             const CFormResources& res = shared_.resources();
             std::u16string word = res.text(sms_ ? ids::kWordSmsNumber : ids::kWordFax);

@@ -79,23 +79,25 @@ TEST_F(AddressBookTest, MessagesNameTheContact) {
 }
 
 // The gateway's answer reaches the user: a failed address book is not
-// taken for one where nothing was chosen.
+// taken for one where nothing was chosen, and a failed contact source is
+// told with the gateway's reason after the form's own text.
 TEST_F(AddressBookTest, AFailedAddressBookIsShown) {
-    struct Case { const char* result; std::size_t boxes; w32::UINT id; } cases[] = {
-        {"addressbook=0", 0, 0},
-        {"addressbook=5", 1, 4005},  // the contact source failed
-        {"addressbook=1", 1, 4002},
-        {"addressbook=7", 0, 0},     // the form's own callback stopped it
+    struct Case { const char* result; std::size_t boxes; w32::UINT id; const char16_t* reason; } cases[] = {
+        {"addressbook=0", 0, 0, u""},
+        {"addressbook=5", 1, 4005, u"\n\nldaps://dir.example.org: timed out after 10 s\nldap://b: Can't contact LDAP server"},
+        {"addressbook=1", 1, 4002, u""},
+        {"addressbook=7", 0, 0, u""},     // the form's own callback stopped it
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.result);
         ui.boxes.clear();
-        gw.configure({c.result, "contact=Ann|Lee|||0123||"});
+        gw.configure({c.result, "contact=Ann|Lee|||0123||",
+                      "addressbookerror=ldaps://dir.example.org: timed out after 10 s\\nldap://b: Can't contact LDAP server"});
         CAddressBookHandover handover(lists, *shared, 0, window);
         handover.OnAdrAddbook(binder, usable);
         ASSERT_EQ(ui.boxes.size(), c.boxes);
         if (c.boxes) {
-            EXPECT_EQ(ui.boxes[0].text, text(c.id));
+            EXPECT_EQ(ui.boxes[0].text, text(c.id) + c.reason);
             EXPECT_EQ(ui.boxes[0].style, MB_ICONWARNING);
             EXPECT_EQ(ui.boxes[0].owner, window);
         }

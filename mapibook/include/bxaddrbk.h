@@ -42,7 +42,12 @@ int BXABCheckMapi();
 // caller's window id; mobile nonzero puts the mobile number in the fax field.
 int BXABSelectRec(w32::UINT_PTR parent, const char* caption, MapiRecipientCallback callback, void* context,
                   int mobile);
+// Why the calling thread's last BXABSelectRec gave -2 (UTF-8, one line per
+// source, such as "ldaps://dir.example.org: timed out after 10 s"); empty
+// after any other result. Valid until the thread's next BXABSelectRec.
+const char* BXABLastError();
 }
 
 using BXABCheckMapi_fn = int (*)();
 using BXABSelectRec_fn = int (*)(w32::UINT_PTR, const char*, MapiRecipientCallback, void*, int);
+using BXABLastError_fn = const char* (*)();

@@ -1,14 +1,30 @@
 #include "mapibook/addressbook.h"
 
+#include <atomic>
+#include <cstring>
+#include <string_view>
+
 #include "mapibook/background.h"
 #include "mapibook/log.h"
 #include "mapibook/pickermodel.h"
+#include "w32/text.h"
 
 namespace mapibook {
 namespace {
 
-// The mobile switch of the last selection: the only state a call leaves.
+// The mobile switch of the last selection and why the thread's last one
+// failed: the only state a call leaves.
 int g_mobile = 0;
+// Plain bytes: a thread-local object with a destructor would be destroyed at
+// the thread's end, after the host may have unloaded this module.
+constexpr std::size_t kFailureBytes = 4096;
+thread_local char t_failure[kFailureBytes];
+
+void setFailure(std::string_view why) {
+    const std::size_t n = w32::text::utf8CutLength(why, kFailureBytes - 1);
+    std::memcpy(t_failure, why.data(), n);
+    t_failure[n] = 0;
+}
 
 unsigned low32(const void* p) { return static_cast<unsigned>(reinterpret_cast<w32::UINT_PTR>(p)); }
 
@@ -17,6 +33,7 @@ unsigned low32(const void* p) { return static_cast<unsigned>(reinterpret_cast<w3
 int selectRec(w32::UINT_PTR parent, const char* caption, MapiRecipientCallback callback, void* context, int mobile,
               Picker& picker) {
     g_mobile = mobile;
+    setFailure("");
     logText(">> ABSelectRec(0x%x,0x%x)\n", static_cast<unsigned>(parent), low32(reinterpret_cast<const void*>(callback)));
     int result = BXAB_E_NOCALLBACK;
     if (callback) {
@@ -28,6 +45,7 @@ int selectRec(w32::UINT_PTR parent, const char* caption, MapiRecipientCallback c
             result = BXAB_E_FAILED;
         }
     }
+    if (result != BXAB_E_FAILED) setFailure("");
     logText("<< ABSelectRec() = %d", result);
     return result;
 }
@@ -45,7 +63,10 @@ int checkAddressBook(const SourceSettings& settings) {
     return result;
 }
 
-bool loadSources(std::vector<std::unique_ptr<ContactSource>>& sources, const std::string& search, ContactBook& book) {
+const char* lastFailure() { return t_failure; }
+
+bool loadSources(std::vector<std::unique_ptr<ContactSource>>& sources, const std::string& search, ContactBook& book,
+                 std::string* why) {
     logText(">> InitABList()");
     bool any = false;
     for (auto& source : sources) {
@@ -62,6 +83,7 @@ bool loadSources(std::vector<std::unique_ptr<ContactSource>>& sources, const std
         }
         if (!read) {
             logText("FAILED: reading %s: %s", name.c_str(), error.c_str());
+            if (why) *why += (why->empty() ? "" : "\n") + name + ": " + error;
             continue;
         }
         any = true;
@@ -78,23 +100,45 @@ int selectFromSources(const SourceSettings& settings, Picker& picker, const std:
     auto sources = configuredSources(settings);
     ContactBook book;
     // Directories are asked off the GUI thread: the host's windows keep
-    // painting while a slow or silent one runs into its time-out.
-    if (!runOffGuiThread([&] { return loadSources(sources, "", book); })) return BXAB_E_FAILED;
+    // painting while a slow or silent one runs into its time-out, and the
+    // user may give the request up (the host's window is then as it was).
+    std::atomic<bool> stopped{false};
+    auto stopSources = [&sources] {
+        for (auto& s : sources) s->stop();
+    };
+    auto stop = [&stopSources, &stopped] {
+        stopped = true;
+        stopSources();
+    };
+    std::string why;
+    if (!runOffGuiThread([&] { return loadSources(sources, "", book, &why); }, picker.waiting(), stop)) {
+        if (!stopped) {
+            setFailure(sources.empty() ? "No contact source is configured" : why);
+            return BXAB_E_FAILED;
+        }
+        logText("The address book was given up while its sources were read");
+        return BXAB_OK;
+    }
 
     PickerModel model;
     model.setBook(std::move(book));
     bool searching = false;
     for (const auto& s : sources) searching = searching || s->searches();
     if (searching)
-        model.setRequery([&sources](const std::string& search, ContactBook& fresh) {
-            return runOffGuiThread([&] { return loadSources(sources, search, fresh); });
+        model.setRequery([&sources, &picker, &stopSources](const std::string& search, ContactBook& fresh) {
+            return runOffGuiThread([&] { return loadSources(sources, search, fresh); }, picker.waiting(),
+                                   stopSources);
         });
-    MemberLookup lookup = [&sources](const std::string& reference, Contact& member) {
-        return runOffGuiThread([&] {
-            for (auto& s : sources)
-                if (s->lookup(reference, member)) return true;
-            return false;
-        });
+    // Once the user gave up a member's lookup, the others are not asked for.
+    MemberLookup lookup = [&sources, &picker, &stop, &stopped](const std::string& reference, Contact& member) {
+        if (stopped) return false;
+        return runOffGuiThread(
+            [&] {
+                for (auto& s : sources)
+                    if (s->lookup(reference, member)) return true;
+                return false;
+            },
+            picker.waiting(), stop);
     };
     return selectRecipients(model, picker, caption, callback, context, mobile, lookup);
 }

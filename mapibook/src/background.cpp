@@ -10,13 +10,15 @@
 
 namespace mapibook {
 
-bool runOffGuiThread(const std::function<bool()>& work) {
+bool runOffGuiThread(const std::function<bool()>& work, Waiting* waiting, const std::function<void()>& stop) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread()) return work();
     std::packaged_task<bool()> task(work);
     std::future<bool> done = task.get_future();
     std::thread worker(std::move(task));
+    auto finished = [&done] { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
     // The work ends by itself: every source bounds its own waits.
+    if (waiting) waiting->wait(finished, stop ? stop : [] {});
     while (done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
     worker.join();

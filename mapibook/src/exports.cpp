@@ -20,6 +20,10 @@ extern "C" __attribute__((visibility("default"))) int BXABCheckMapi() {
     }
 }
 
+extern "C" __attribute__((visibility("default"))) const char* BXABLastError() {
+    return mapibook::lastFailure();
+}
+
 extern "C" __attribute__((visibility("default"))) int BXABSelectRec(w32::UINT_PTR parent, const char* caption,
                                                                     MapiRecipientCallback callback, void* context,
                                                                     int mobile) {

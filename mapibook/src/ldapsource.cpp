@@ -1,9 +1,15 @@
 #include <lber.h>
 #include <ldap.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/time.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <thread>
 
 #include "ascii.h"
 #include "mapibook/ldapsource.h"
@@ -31,7 +37,146 @@ void addPhones(Contact& c, const LdapAttributes& a, const char* name, Phone::Kin
             if (!number.empty()) c.phones.push_back(Phone{number, kind, place, 101});
 }
 
+// A layer under TLS that waits for the socket instead of handing "would
+// block" straight back: the library's handshake on a non-blocking socket
+// retries at once, which would spin a CPU while the directory is silent.
+// Each wait is short; the watch ends the stage at its deadline.
+constexpr int kPaceMs = 100;
+
+using Tap = LdapSource::SocketTap;
+
+int paceSetup(Sockbuf_IO_Desc* d, void* tap) {
+    d->sbiod_pvt = tap;
+    return 0;
+}
+int paceRemove(Sockbuf_IO_Desc*) { return 0; }
+int paceCtrl(Sockbuf_IO_Desc* d, int opt, void* arg) { return LBER_SBIOD_CTRL_NEXT(d, opt, arg); }
+int paceClose(Sockbuf_IO_Desc*) { return 0; }
+
+void awaitSocket(Sockbuf_IO_Desc* d, short events) {
+    const int err = errno;
+    pollfd p{static_cast<Tap*>(d->sbiod_pvt)->fd, events, 0};
+    (void)::poll(&p, 1, kPaceMs);
+    errno = err;
+}
+
+ber_slen_t paceRead(Sockbuf_IO_Desc* d, void* buf, ber_len_t len) {
+    const ber_slen_t n = LBER_SBIOD_READ_NEXT(d, buf, len);
+    auto* tap = static_cast<Tap*>(d->sbiod_pvt);
+    if (n > 0) tap->received += static_cast<std::uint64_t>(n);
+    if (n == 0 || (n < 0 && errno == ECONNRESET)) tap->closed = true;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) awaitSocket(d, POLLIN);
+    return n;
+}
+
+ber_slen_t paceWrite(Sockbuf_IO_Desc* d, void* buf, ber_len_t len) {
+    const ber_slen_t n = LBER_SBIOD_WRITE_NEXT(d, buf, len);
+    if (n < 0 && (errno == EPIPE || errno == ECONNRESET)) static_cast<Tap*>(d->sbiod_pvt)->closed = true;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) awaitSocket(d, POLLOUT);
+    return n;
+}
+
+Sockbuf_IO g_pace = {&paceSetup, &paceRemove, &paceCtrl, &paceRead, &paceWrite, &paceClose};
+
+int onConnect(LDAP*, Sockbuf* sb, LDAPURLDesc*, sockaddr*, ldap_conncb* callbacks) {
+    int fd = -1;
+    if (ber_sockbuf_ctrl(sb, LBER_SB_OPT_GET_FD, &fd) == 1 && fd >= 0)
+        ber_sockbuf_add_io(sb, &g_pace, LBER_SBIOD_LEVEL_TRANSPORT - 1,
+                           static_cast<LdapSource*>(callbacks->lc_arg)->attach(fd));
+    return 0;
+}
+
+void onClose(LDAP*, Sockbuf* sb, ldap_conncb* callbacks) {
+    if (sb) static_cast<LdapSource*>(callbacks->lc_arg)->detach();
+}
+
 }  // namespace
+
+// Shuts the connection's socket when a stage outlives its time-out or the
+// source is stopped; the library then fails the stage at once.
+class LdapSource::Watch {
+public:
+    explicit Watch(LdapSource& source) : s_(source) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kTimeoutSeconds);
+        thread_ = std::thread([this, deadline] {
+            std::unique_lock lock(s_.m_);
+            s_.changed_.wait_until(lock, deadline, [this] { return done_ || s_.stopped_; });
+            if (done_) return;
+            if (!s_.stopped_) s_.timedOut_ = true;
+            if (s_.fd_ >= 0) ::shutdown(s_.fd_, SHUT_RDWR);
+        });
+    }
+    ~Watch() {
+        {
+            std::lock_guard lock(s_.m_);
+            done_ = true;
+        }
+        s_.changed_.notify_all();
+        thread_.join();
+    }
+    Watch(const Watch&) = delete;
+    Watch& operator=(const Watch&) = delete;
+
+private:
+    LdapSource& s_;
+    bool done_ = false;  // guarded by s_.m_
+    std::thread thread_;
+};
+
+LdapSource::SocketTap* LdapSource::attach(int fd) {
+    std::lock_guard lock(m_);
+    fd_ = tap_.fd = fd;
+    tap_.received = 0;
+    tap_.closed = false;
+    // A stage that ran out (or a stop) before the connection was made.
+    if (timedOut_ || stopped_) ::shutdown(fd_, SHUT_RDWR);
+    return &tap_;
+}
+
+void LdapSource::detach() {
+    std::lock_guard lock(m_);  // the socket is closed after this: never shut another one
+    fd_ = -1;
+}
+
+void LdapSource::stop() {
+    {
+        std::lock_guard lock(m_);
+        stopped_ = true;
+        if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+    }
+    changed_.notify_all();
+}
+
+std::string LdapSource::reason(LDAP* ld, int rc, bool handshake) const {
+    {
+        std::lock_guard lock(m_);
+        if (stopped_) return "stopped";
+        if (timedOut_) return "timed out after " + std::to_string(kTimeoutSeconds) + " s";
+    }
+    std::string text = ldap_err2string(rc);
+    // The library tells nothing of why a handshake failed. A directory that
+    // sent its part and kept the connection was refused by this side: its
+    // certificate (not trusted, expired, or for another name) or its TLS.
+    const bool lost = rc == LDAP_SERVER_DOWN || rc == LDAP_CONNECT_ERROR;
+    if (lost && tap_.closed) return text + ": the directory closed the connection";
+    if (lost && handshake && tap_.received > 0)
+        return text + ": the TLS handshake failed, the directory's certificate was not accepted";
+    char* detail = nullptr;
+    if (ld && ldap_get_option(ld, LDAP_OPT_DIAGNOSTIC_MESSAGE, &detail) == LDAP_OPT_SUCCESS && detail) {
+        if (*detail && std::string_view(detail) != "(unknown error code)") text += std::string(": ") + detail;
+        ldap_memfree(detail);
+    }
+    return text;
+}
+
+bool LdapSource::ldaps() const { return asciiLower(s_.ldapUri).rfind("ldaps://", 0) == 0; }
+
+void LdapSource::dropConnection() {
+    if (!ld_) return;
+    ldap_unbind_ext_s(ld_, nullptr, nullptr);  // the next read connects again
+    ld_ = nullptr;
+    used_ = false;
+}
 
 const std::vector<const char*>& ldapAttributes() {
     static const std::vector<const char*> attrs = {
@@ -80,7 +225,8 @@ bool LdapSource::readable() const {
 
 LdapSource::~LdapSource() {
     w32::PipeSignalHold hold;  // the unbind goes to a directory that may have gone
-    if (ld_) ldap_unbind_ext_s(ld_, nullptr, nullptr);
+    dropConnection();
+    delete callbacks_;
 }
 
 bool LdapSource::connect(std::string& error) {
@@ -91,6 +237,10 @@ bool LdapSource::connect(std::string& error) {
         error = ldap_err2string(rc);
         return false;
     }
+    tap_.received = 0;  // nothing seen yet of this connection
+    tap_.closed = false;
+    if (!callbacks_) callbacks_ = new ldap_conncb{&onConnect, &onClose, this};
+    ldap_set_option(ld, LDAP_OPT_CONNECT_CB, callbacks_);
     int version = LDAP_VERSION3;
     ldap_set_option(ld, LDAP_OPT_PROTOCOL_VERSION, &version);
     ldap_set_option(ld, LDAP_OPT_REFERRALS, LDAP_OPT_OFF);
@@ -98,18 +248,29 @@ bool LdapSource::connect(std::string& error) {
     ldap_set_option(ld, LDAP_OPT_NETWORK_TIMEOUT, &timeout);
     ldap_set_option(ld, LDAP_OPT_TIMEOUT, &timeout);
     if (!s_.ldapBindDn.empty()) {
+        Watch watch(*this);
         // A password never crosses the network in the clear: plain ldap://
-        // is raised to TLS first.
-        if (asciiLower(s_.ldapUri).rfind("ldap://", 0) == 0) rc = ldap_start_tls_s(ld, nullptr, nullptr);
+        // is raised to TLS first (StartTLS, then the handshake on its own so
+        // that a failed one is told as such).
+        bool handshake = ldaps();
+        if (asciiLower(s_.ldapUri).rfind("ldap://", 0) == 0) {
+            rc = ldap_extended_operation_s(ld, LDAP_EXOP_START_TLS, nullptr, nullptr, nullptr, nullptr, nullptr);
+            if (rc == LDAP_SUCCESS) {
+                tap_.received = 0;
+                handshake = true;
+                rc = ldap_install_tls(ld);
+            }
+        }
         if (rc == LDAP_SUCCESS) {
             berval cred{static_cast<ber_len_t>(s_.ldapPassword.size()), const_cast<char*>(s_.ldapPassword.c_str())};
             rc = ldap_sasl_bind_s(ld, s_.ldapBindDn.c_str(), LDAP_SASL_SIMPLE, &cred, nullptr, nullptr, nullptr);
         }
         if (rc != LDAP_SUCCESS) {
-            error = ldap_err2string(rc);
+            error = reason(ld, rc, handshake);
             ldap_unbind_ext_s(ld, nullptr, nullptr);
             return false;
         }
+        used_ = true;  // connected, the handshake done
     }
     ld_ = ld;
     return true;
@@ -120,23 +281,36 @@ bool LdapSource::search(const char* base, int scope, const std::string& filter, 
     // A directory that hangs up while a request goes out fails the read; it
     // must not end the host, whatever the library's own writes do.
     w32::PipeSignalHold hold;
+    struct Clear {  // each request starts afresh: a stop or a time-out ends only its own
+        LdapSource& s;
+        ~Clear() {
+            std::lock_guard lock(s.m_);
+            s.timedOut_ = s.stopped_ = false;
+        }
+    } clear{*this};
     if (!connect(error)) return false;
     std::vector<char*> attrs;
     for (const char* a : ldapAttributes()) attrs.push_back(const_cast<char*>(a));
     attrs.push_back(nullptr);
     timeval timeout{kTimeoutSeconds, 0};
     LDAPMessage* result = nullptr;
-    int rc = ldap_search_ext_s(ld_, base, scope, filter.c_str(), attrs.data(), 0, nullptr, nullptr, &timeout,
+    int rc = LDAP_SUCCESS;
+    bool cut = false;
+    const bool handshake = ldaps() && !used_;  // the first request connects
+    {
+        Watch watch(*this);  // over ldaps:// the connect and the handshake happen here
+        rc = ldap_search_ext_s(ld_, base, scope, filter.c_str(), attrs.data(), 0, nullptr, nullptr, &timeout,
                                sizeLimit, &result);
-    if (rc != LDAP_SUCCESS && rc != LDAP_SIZELIMIT_EXCEEDED) {
+        std::lock_guard lock(m_);
+        cut = timedOut_ || stopped_;
+    }
+    if (cut || (rc != LDAP_SUCCESS && rc != LDAP_SIZELIMIT_EXCEEDED)) {
         if (result) ldap_msgfree(result);
-        error = ldap_err2string(rc);
-        if (rc == LDAP_SERVER_DOWN || rc == LDAP_CONNECT_ERROR) {
-            ldap_unbind_ext_s(ld_, nullptr, nullptr);  // the next read connects again
-            ld_ = nullptr;
-        }
+        error = reason(ld_, rc == LDAP_SUCCESS ? LDAP_SERVER_DOWN : rc, handshake);
+        if (cut || rc == LDAP_SERVER_DOWN || rc == LDAP_CONNECT_ERROR) dropConnection();
         return false;
     }
+    used_ = true;
     for (LDAPMessage* e = ldap_first_entry(ld_, result); e; e = ldap_next_entry(ld_, e)) {
         char* dn = ldap_get_dn(ld_, e);
         LdapAttributes attributes;

@@ -70,6 +70,20 @@ TEST_F(Module, WithoutCallbackNothingIsDone) {
     EXPECT_EQ(select(0, "caption", nullptr, nullptr, 0), BXAB_E_NOCALLBACK);
 }
 
+// A failed read tells its reason: each source that could not be read, by
+// name, with what went wrong; a selection that did not fail tells none.
+TEST_F(Module, AFailedReadLeavesItsReason) {
+    auto lastError = reinterpret_cast<BXABLastError_fn>(w32::GetProcAddress(module, "BXABLastError"));
+    ASSERT_NE(lastError, nullptr);
+    EXPECT_STREQ(lastError(), "");
+    mbtest::setSetting(mapibook::kValueLdapUri, "ldap://127.0.0.1:1");
+    EXPECT_EQ(select(0, "caption", collect, nullptr, 0), BXAB_E_FAILED);
+    EXPECT_STREQ(lastError(), "ldap://127.0.0.1:1: Can't contact LDAP server");
+    mbtest::setSetting(mapibook::kValueLdapUri, "");
+    EXPECT_EQ(select(0, "caption", nullptr, nullptr, 0), BXAB_E_NOCALLBACK);
+    EXPECT_STREQ(lastError(), "");
+}
+
 // A host without a Qt application: the module makes one for the call and
 // removes it again; without any display it fails instead of ending the host.
 TEST_F(Module, WithoutAnApplicationTheModuleMakesItsOwn) {

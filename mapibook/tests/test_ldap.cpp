@@ -1,18 +1,23 @@
-// The directory source without a server: filter escaping and building, the
-// mapping of entries to contacts, what "readable" means for a URI, and a
-// directory that hangs up on every request.
+// The directory source: filter escaping and building, the mapping of
+// entries to contacts, what "readable" means for a URI, and scripted
+// directories on loopback: one that hangs up on every request, one whose
+// certificate is not trusted, and ones that never finish the TLS handshake.
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <thread>
+#include <vector>
 
+#include "hangup_server.h"
 #include "mapibook/ldapsource.h"
 #include "mapibook/record.h"
 #include "pipechild.h"
+#include "sandbox.h"
+#include "scripteddirectory.h"
+#include "test_pki.h"
+#include "waits.h"
 
 namespace {
 
@@ -110,47 +115,39 @@ TEST(LdapSource, ReadableMeansAWellFormedUriAndSendsNothing) {
 
 }  // namespace
 
-namespace {
-
-// A directory on loopback that takes each connection's first request and
-// resets the connection without an answer. Its thread holds SIGPIPE for
-// itself only; every wait is bounded.
-class HangUpDirectory {
-public:
-    HangUpDirectory() {
-        listener_ = ulvtest::listenOnLoopback(port_, 8);
-        thread_ = std::thread([this] { run(); });
-    }
-    ~HangUpDirectory() {
-        stop_ = true;
-        thread_.join();
-        ::close(listener_);
-    }
-    std::string uri() const { return "ldap://127.0.0.1:" + std::to_string(port_); }
-
-private:
-    void run() {
-        ulvtest::holdPipeSignalOnThisThread();
-        while (!stop_) {
-            pollfd p{listener_, POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0) continue;
-            const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0) continue;
-            pollfd in{fd, POLLIN, 0};
-            char buffer[4096];
-            if (::poll(&in, 1, 5000) > 0) (void)::recv(fd, buffer, sizeof buffer, 0);
-            const linger reset{1, 0};
-            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-            ::close(fd);
+// Why an ldaps:// read failed is told apart: a directory whose certificate
+// this side does not trust (its authority is not the system's), one that
+// resets the connection at the ClientHello, and an address where nothing
+// listens.
+TEST(LdapSource, FailedHandshakeTellsWhoseFaultItIs) {
+    ulvtest::Sandbox box;
+    const loopback::TestPki pki = loopback::makeTestPki(box.path(""));
+    const ulvtest::PipeChildEnd end = ulvtest::runWithDefaultPipeSignal([&pki] {
+        int failures = 0;
+        auto read = [](const std::string& uri) {
+            mapibook::SourceSettings s;
+            s.ldapUri = uri;
+            mapibook::LdapSource source(s);
+            mapibook::ContactBook book;
+            std::string error;
+            return source.read("", book, error) ? std::string("read") : error;
+        };
+        {
+            loopback::HangUpServer untrusted(pki.serverPem, loopback::HangUp::AfterHandshake);
+            if (read("ldaps://" + untrusted.hostAndPort()) !=
+                "Can't contact LDAP server: the TLS handshake failed, the directory's certificate was not accepted")
+                failures |= 1;
         }
-    }
-    int listener_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
-
-}  // namespace
+        {
+            mbtest::ScriptedDirectory resets(mbtest::ScriptedDirectory::ResetAtFirstRequest);
+            if (read(resets.uri("ldaps")) != "Can't contact LDAP server: the directory closed the connection") failures |= 2;
+        }
+        if (read("ldaps://127.0.0.1:1") != "Can't contact LDAP server") failures |= 4;
+        return failures;
+    });
+    ASSERT_TRUE(end.exited) << end.how;
+    EXPECT_EQ(end.code, 0);
+}
 
 // A directory that hangs up fails the read and the lookup with a reason; the
 // host, which leaves SIGPIPE at its default, goes on. Anonymous and with a
@@ -159,7 +156,7 @@ TEST(LdapSource, DirectoryThatHangsUpFailsTheReadWithoutEndingTheHost) {
     for (bool login : {false, true}) {
         SCOPED_TRACE(login ? "with a login" : "anonymous");
         const ulvtest::PipeChildEnd end = ulvtest::runWithDefaultPipeSignal([login] {
-            HangUpDirectory directory;
+            mbtest::ScriptedDirectory directory(mbtest::ScriptedDirectory::ResetAtFirstRequest);
             mapibook::SourceSettings s;
             s.ldapUri = directory.uri();
             if (login) {
@@ -181,4 +178,71 @@ TEST(LdapSource, DirectoryThatHangsUpFailsTheReadWithoutEndingTheHost) {
         ASSERT_TRUE(end.exited) << end.how;
         EXPECT_EQ(end.code, 0);
     }
+}
+
+namespace {
+
+mapibook::SourceSettings silentSettings(const mbtest::ScriptedDirectory& directory, mbtest::ScriptedDirectory::Mode mode) {
+    mapibook::SourceSettings s;
+    s.ldapUri = directory.uri();
+    if (mode == mbtest::ScriptedDirectory::SilentAfterStartTls) {
+        s.ldapBindDn = "cn=ann,dc=example,dc=com";
+        s.ldapPassword = "pw";
+    }
+    return s;
+}
+
+struct SilentCase {
+    const char* name;
+    mbtest::ScriptedDirectory::Mode mode;
+};
+const SilentCase kSilentCases[] = {{"ldaps, ClientHello never answered", mbtest::ScriptedDirectory::Silent},
+                                   {"StartTLS answered, then silent", mbtest::ScriptedDirectory::SilentAfterStartTls}};
+
+// Runs body(source) against each silent directory in a child, so that a
+// read that never ends fails the test instead of holding it; body answers 0
+// when all is well.
+void forEachSilentDirectory(const std::function<int(mapibook::LdapSource&)>& body) {
+    for (const SilentCase& c : kSilentCases) {
+        SCOPED_TRACE(c.name);
+        const ulvtest::PipeChildEnd end = ulvtest::runWithDefaultPipeSignal(
+            [&] {
+                mbtest::ScriptedDirectory directory(c.mode);
+                mapibook::LdapSource source(silentSettings(directory, c.mode));
+                return body(source);
+            },
+            40);
+        ASSERT_TRUE(end.exited) << end.how;
+        EXPECT_EQ(end.code, 0);
+    }
+}
+
+}  // namespace
+
+// A directory that never finishes the TLS handshake fails the read within
+// the time-out, with that as its reason.
+TEST(LdapSource, HandshakeThatNeverEndsTimesOut) {
+    forEachSilentDirectory([](mapibook::LdapSource& source) {
+        mapibook::ContactBook book;
+        std::string error;
+        return source.read("", book, error) || error != "timed out after 10 s" ? 1 : 0;
+    });
+}
+
+// A stopped read ends at once, told as stopped, not as the time-out.
+TEST(LdapSource, StopEndsAHandshakeInProgress) {
+    forEachSilentDirectory([](mapibook::LdapSource& source) {
+        std::atomic<bool> done{false};
+        std::string error;
+        std::thread reader([&] {
+            mapibook::ContactBook book;
+            source.read("", book, error);
+            done = true;
+        });
+        // Stop until the read ends: a stop before the connection exists
+        // ends it as soon as the socket is there.
+        while (!ulvtest::waitUntil([&] { return done.load(); }, std::chrono::milliseconds(50))) source.stop();
+        reader.join();
+        return error == "stopped" ? 0 : 1;
+    });
 }

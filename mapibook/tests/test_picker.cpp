@@ -1,10 +1,13 @@
 // The picker: its model without a display (rows, search without regard to
-// case, groups, a directory asked again), and the dialog under the
-// offscreen platform (caption, several rows at once, search, a screenshot).
+// case, groups, a directory asked again), the dialog under the offscreen
+// platform (caption, several rows at once, search, a screenshot), and the
+// box shown over the host's window while a silent directory is read.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -15,9 +18,11 @@
 #include <thread>
 
 #include "fixtures.h"
+#include "mapibook/addressbook.h"
 #include "mapibook/background.h"
 #include "mapibook/pickerdialog.h"
 #include "mapibook/pickermodel.h"
+#include "scripteddirectory.h"
 #include "waits.h"
 
 namespace {
@@ -155,6 +160,60 @@ TEST_F(Picker, DialogChoosesSeveralRowsAfterASearch) {
     EXPECT_TRUE(shot.save(QString::fromStdString(sandbox.path("mapibook_picker.png"))));
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+// While a directory that never finishes its handshake is read, the host's
+// window keeps its typed text and a box with a way out is shown: Cancel,
+// Escape or closing the box ends the read at once (not at the time-out), the
+// selection ends as cancelled (no failure to tell) and the window takes
+// typing again. Without the box the read would end only when the directory
+// lets go, which the test does after a bound.
+TEST(WaitBox, GivingUpAScriptedDirectoryKeepsTheHostWindow) {
+    app();
+    using Way = void (*)(QProgressDialog*);
+    const std::pair<const char*, Way> ways[] = {
+        {"Cancel", [](QProgressDialog* box) {
+             for (QPushButton* b : box->findChildren<QPushButton*>()) b->click();
+         }},
+        {"Escape", [](QProgressDialog* box) { QTest::keyClick(box, Qt::Key_Escape); }},
+        {"close", [](QProgressDialog* box) { box->close(); }},
+    };
+    for (const auto& [name, giveUp] : ways) {
+        SCOPED_TRACE(name);
+        QWidget host;
+        auto* fax = new QLineEdit(&host);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        host.activateWindow();
+        QTest::keyClicks(fax, "Fax to Ann");
+
+        mbtest::ScriptedDirectory directory(mbtest::ScriptedDirectory::Silent);
+        mapibook::SourceSettings settings;
+        settings.ldapUri = directory.uri();
+        bool boxShown = false;
+        std::string textMeanwhile;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&, giveUp = giveUp] {
+            auto* box = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            if (!box || boxShown || !box->isVisible()) return;
+            boxShown = true;
+            textMeanwhile = fax->text().toStdString();
+            giveUp(box);
+        });
+        watch.start(10);
+        QTimer::singleShot(20000, &host, [&] { directory.release(); });  // the bound without a box
+        mapibook::DialogPicker picker;
+        const int result = mapibook::selectFromSources(
+            settings, picker, "Select Outlook contacts...", [](const MapiRecipientRecord*, void*) { return 1; }, nullptr,
+            false);
+        watch.stop();
+        EXPECT_TRUE(boxShown);
+        EXPECT_EQ(result, BXAB_OK);
+        EXPECT_EQ(textMeanwhile, "Fax to Ann");
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        QTest::keyClicks(fax, "!");
+        EXPECT_EQ(fax->text().toStdString(), "Fax to Ann!");
+    }
 }
 
 }  // namespace

@@ -32,6 +32,9 @@ public:
     // cgwAddressBook(parent, context, callback) when available, and its
     // result; nothing when it was not called.
     std::optional<std::int32_t> show(w32::HWND parent, void* context, RecipientCallback callback);
+    // Why the last show failed, as the gateway tells it (UTF-8); empty when
+    // it does not.
+    std::string failure() const { return binder_.addressBookError(); }
 
 private:
     GatewayBinder& binder_;

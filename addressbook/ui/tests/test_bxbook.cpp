@@ -1,12 +1,15 @@
 // bxbook under offscreen Qt: the sheet handing chosen contacts to a window
 // of another process, standalone and cancelled runs, start-up checks of the
-// program, and the dialogs' widgets.
+// program, the gateway's address book over a silent directory, and the
+// dialogs' widgets.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QProgressDialog>
 #include <QRegularExpression>
 #include <QPushButton>
 #include <QRadioButton>
@@ -31,6 +34,7 @@
 #include "pagewidget.h"
 #include "sandbox.h"
 #include "sendsheet.h"
+#include "scripteddirectory.h"
 #include "ulvhlps/resource.h"
 #include "w32/folders.h"
 #include "w32/profile.h"
@@ -143,6 +147,65 @@ TEST_F(BxbookTest, StandaloneAndCancelledRunsSendNothing) {
               }),
               0);
     EXPECT_EQ(program.handedOver(), 0u);
+}
+
+// The gateway's address book (the SMTP gateway and the contacts module) over
+// a directory that never answers the ClientHello: while it is read, a box
+// with a way out stands over the sheet, whose rows and selection stay.
+// Giving up tells nothing; a read left to its time-out is told with the
+// directory's reason after the program's own text. Should no box come, the
+// directory lets go after a bound so that the test ends.
+TEST_F(BxbookTest, ScriptedDirectoryKeepsTheSheetAndTellsWhy) {
+    mbtest::ScriptedDirectory directory(mbtest::ScriptedDirectory::Silent);
+    w32::WritePrivateProfileStringW(u"Options", u"ClientGateway", bxtest::u16(ULV_PROGRAM_DIR "/bxsmtpgw.cgw").c_str(),
+                                    u"bxclient.ini");
+    bxtest::setString(w32::HKEY_CURRENT_USER, u"SOFTWARE\\Ulv FAX & VOICE\\Brevonix client", u"ContactsLdapUri",
+                      bxtest::u16(directory.uri()));
+    QTimer::singleShot(25000, [&] { directory.release(); });
+    struct Take {
+        bool boxShown = false;
+        bool sheetKept = false;
+        QString told;
+    };
+    std::vector<Take> takes;
+    EXPECT_EQ(run(u"", [&](bxbookui::CSendSheet& sheet) {
+                  select(sheet, {1});
+                  auto kept = [&] {
+                      return sheet.isVisible() && sheet.page()->list()->model()->rowCount() == 4 &&
+                             sheet.page()->list()->selectionModel()->selectedRows().size() == 1;
+                  };
+                  for (bool giveUp : {true, false}) {
+                      Take take;
+                      QTimer poll;
+                      QObject::connect(&poll, &QTimer::timeout, [&] {
+                          QWidget* modal = QApplication::activeModalWidget();
+                          if (auto* box = qobject_cast<QProgressDialog*>(modal);
+                              box && box->isVisible() && !take.boxShown) {
+                              take.boxShown = true;
+                              take.sheetKept = kept();
+                              if (giveUp) box->close();
+                          }
+                          if (auto* told = qobject_cast<QMessageBox*>(modal)) {
+                              take.told = told->text();
+                              told->accept();
+                          }
+                      });
+                      poll.start(10);
+                      sheet.page()->model().OnGatewayAddressBook(nullptr);
+                      take.sheetKept = take.sheetKept && kept();
+                      takes.push_back(take);
+                  }
+                  sheet.cancelButton()->click();
+              }),
+              0);
+    ASSERT_EQ(takes.size(), 2u);
+    EXPECT_TRUE(takes[0].boxShown);
+    EXPECT_TRUE(takes[0].sheetKept);
+    EXPECT_EQ(takes[0].told, QString());
+    EXPECT_TRUE(takes[1].boxShown);
+    EXPECT_TRUE(takes[1].sheetKept);
+    EXPECT_EQ(takes[1].told, QString::fromStdString("The gateway's address book failed (code 5).\n\n" + directory.uri() +
+                                                    ": timed out after 10 s"));
 }
 
 TEST_F(BxbookTest, StartUpChecksOfTheProgram) {

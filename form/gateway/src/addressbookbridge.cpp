@@ -13,6 +13,10 @@ namespace {
 w32::HMODULE g_module = nullptr;
 BXABCheckMapi_fn g_check = nullptr;
 BXABSelectRec_fn g_select = nullptr;
+BXABLastError_fn g_lastError = nullptr;  // optional
+// Whether the thread's last showAddressBook failed in the module, whose
+// reason then stays readable until its next selection.
+thread_local bool t_failed = false;
 
 struct BridgeContext {
     RecipientCallback callback;
@@ -79,6 +83,7 @@ bool bindAddressBook(const std::string& path) {
     g_module = module;
     g_check = check;
     g_select = select;
+    g_lastError = reinterpret_cast<BXABLastError_fn>(w32::GetProcAddress(module, "BXABLastError"));
     return true;
 }
 
@@ -94,14 +99,21 @@ void unbindAddressBook() {
     g_module = nullptr;
     g_check = nullptr;
     g_select = nullptr;
+    g_lastError = nullptr;
 }
 
 bool addressBookBound() { return g_module && g_check && g_select; }
 
 std::int32_t addressBookCheck() { return addressBookBound() ? g_check() : 0; }
 
+const char* addressBookError() {
+    const char* why = t_failed && g_lastError ? g_lastError() : nullptr;
+    return why ? why : "";
+}
+
 std::int32_t showAddressBook(w32::HWND parent, void* context, RecipientCallback callback, std::int32_t mobile,
                              w32::UINT captionId) {
+    t_failed = false;
     if (!callback) return CGW_E_NOCALLBACK;
     if (!addressBookBound()) return CGW_OK;
     char caption[1024] = {};
@@ -113,7 +125,7 @@ std::int32_t showAddressBook(w32::HWND parent, void* context, RecipientCallback 
         case BXAB_OK: return CGW_OK;
         case BXAB_E_STOPPED: return CGW_E_ABORTED;
         case BXAB_E_NOCALLBACK: return CGW_E_NOCALLBACK;
-        default: return CGW_E_ADDRESSBOOK;
+        default: t_failed = true; return CGW_E_ADDRESSBOOK;
     }
 }
 

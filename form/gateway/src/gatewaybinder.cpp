@@ -50,6 +50,7 @@ int GatewayBinder::bind(w32::HMODULE module) {
         clear();
         return 0;
     }
+    lookup(module, kCgwAddressBookErrorName, cgwAddressBookError);
     module_ = module;
     return 1;
 }
@@ -70,7 +71,13 @@ void GatewayBinder::swap(GatewayBinder& other) noexcept {
     std::swap(cgwSendMessageEx, other.cgwSendMessageEx);
     std::swap(cgwAddressBook, other.cgwAddressBook);
     std::swap(cgwInitAddressBook, other.cgwInitAddressBook);
+    std::swap(cgwAddressBookError, other.cgwAddressBookError);
     std::swap(module_, other.module_);
+}
+
+std::string GatewayBinder::addressBookError() const {
+    const char* text = cgwAddressBookError ? cgwAddressBookError() : nullptr;
+    return text ? text : "";
 }
 
 void GatewayBinder::clear() {
@@ -83,6 +90,7 @@ void GatewayBinder::clear() {
     cgwSendMessageEx = nullptr;
     cgwAddressBook = nullptr;
     cgwInitAddressBook = nullptr;
+    cgwAddressBookError = nullptr;
     module_ = nullptr;
 }
 

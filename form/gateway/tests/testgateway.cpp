@@ -13,6 +13,7 @@
 //   notice=1                     cgwInitAddressBook sets the notice flag
 //   contact=first|last|company|department|fax|email|voice   (repeatable) the
 //                                contacts cgwAddressBook hands to the callback
+//   addressbookerror=text        what cgwAddressBookError tells ("\n" a line end)
 // Each call appends one JSON object on a line of "<dir>/calls.jsonl" with
 // the call's name and every argument: the whole job of a send (flags,
 // strings, schedule, extra record, recipients, attachments, and the bytes of
@@ -253,6 +254,21 @@ CGW_EXPORT std::int32_t cgwAddressBook(w32::HWND parent, void* context, Recipien
         if (!callback(&r, context)) return CGW_E_ABORTED;
     }
     return c.code("addressbook");
+}
+
+CGW_EXPORT const char* cgwAddressBookError() {
+    static std::string text;
+    text.clear();
+    const std::string configured = readConfig().get("addressbookerror");
+    for (std::size_t i = 0; i < configured.size(); ++i) {
+        if (configured.compare(i, 2, "\\n") == 0) {
+            text += '\n';
+            ++i;
+        } else {
+            text += configured[i];
+        }
+    }
+    return text.c_str();
 }
 
 CGW_EXPORT void cgwInitAddressBook(std::int32_t* notice, std::int32_t mobile) {

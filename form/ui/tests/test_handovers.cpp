@@ -3,12 +3,14 @@
 // sent from another process) landing in To or Cc in order, the request to
 // close, the hand-over of a second start of bxform, and the gateway's
 // address book through the SMTP gateway and the contacts module over a
-// vCard folder; a fax server that hangs up on the web-service gateway.
+// vCard folder and over a directory that never finishes its TLS handshake;
+// a fax server that hangs up on the web-service gateway.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -21,6 +23,7 @@
 #include "hangup_server.h"
 #include "pipechild.h"
 #include "mainframe.h"
+#include "scripteddirectory.h"
 #include "test_pki.h"
 #include "ulvhlps/mutex.h"
 #include "ulvhlps/registry.h"
@@ -186,6 +189,62 @@ TEST_F(WindowTest, GatewayAddressBookFillsTheListsThroughTheContactsModule) {
     EXPECT_TRUE(choose({"Bo Ray"}, cmd::kCcGatewayAddressBook));
     EXPECT_EQ(numbers(frame.message().recipients.cc), std::vector<std::u16string>{u"0456"});
     EXPECT_EQ(frame.ccBox()->items(), QStringList{"'Ray, Bo' 0456;"});
+}
+
+// The gateway's address book over a directory that takes the connection and
+// never answers the ClientHello: while it is read, a box with a way out
+// stands over the typed fax. Giving up leaves the fax as typed and tells
+// nothing; left to run, the read ends at its time-out and the form's box
+// tells the directory's reason after its own text. Should no box come, the
+// directory lets go after a bound so that the test ends.
+TEST_F(WindowTest, ScriptedDirectoryLeavesTheTypedFaxAndTellsWhy) {
+    windowtest::app();
+    mbtest::ScriptedDirectory directory(mbtest::ScriptedDirectory::Silent);
+    configure(std::string(ULV_PROGRAM_DIR) + "/bxsmtpgw.cgw");
+    formtest::setString("HKCU", u"SOFTWARE\\Ulv FAX & VOICE\\Brevonix client", u"ContactsLdapUri", w(directory.uri()));
+    open(0, true);
+    ASSERT_EQ(core->data.smtpGateway, 1);
+    CMainFrame frame(*core);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    frame.toBox()->typingBox()->setText("0123");
+    frame.subjectField()->setText("Figures");
+    frame.body()->setPlainText("Hello");
+    auto typedFaxKept = [&] {
+        return frame.isVisible() && frame.toBox()->items() == QStringList{"0123;"} &&
+               frame.subjectField()->text() == "Figures" && frame.body()->toPlainText() == "Hello";
+    };
+
+    bool giveUp = true;
+    bool boxShown = false;
+    bool keptMeanwhile = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+        if (boxShown || !box || !box->isVisible()) return;
+        boxShown = true;
+        keptMeanwhile = typedFaxKept();
+        if (giveUp) box->close();
+    });
+    poll.start(10);
+    QTimer::singleShot(25000, &frame, [&] { directory.release(); });
+
+    ui.boxes.clear();
+    frame.OnCommand(cmd::kGatewayAddressBook);
+    EXPECT_TRUE(boxShown);
+    EXPECT_TRUE(keptMeanwhile);
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_TRUE(typedFaxKept());
+
+    giveUp = false;
+    boxShown = keptMeanwhile = false;
+    frame.OnCommand(cmd::kGatewayAddressBook);
+    EXPECT_TRUE(boxShown);
+    EXPECT_TRUE(keptMeanwhile);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text,
+              core->resources.text(4005) + u"\n\n" + w(directory.uri()) + u": timed out after 10 s");
+    EXPECT_TRUE(typedFaxKept());
 }
 
 // A fax server (or a proxy before it) that hangs up while the fax goes out

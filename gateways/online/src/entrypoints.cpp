@@ -63,6 +63,8 @@ CGW_EXPORT std::int32_t cgwAddressBook(w32::HWND parent, void* context, Recipien
     return cgw::showAddressBook(parent, context, callback, g_mobile, kPickerCaptionId);
 }
 
+CGW_EXPORT const char* cgwAddressBookError() { return cgw::addressBookError(); }
+
 CGW_EXPORT void cgwInitAddressBook(std::int32_t*, std::int32_t mobile) { g_mobile = mobile; }
 
 }  // extern "C"

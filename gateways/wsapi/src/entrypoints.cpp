@@ -60,6 +60,8 @@ CGW_EXPORT std::int32_t cgwAddressBook(w32::HWND parent, void* context, Recipien
     return cgw::showAddressBook(parent, context, callback, g_mobile, kPickerTitleId);
 }
 
+CGW_EXPORT const char* cgwAddressBookError() { return cgw::addressBookError(); }
+
 CGW_EXPORT void cgwInitAddressBook(std::int32_t*, std::int32_t mobile) { g_mobile = mobile; }
 
 CGW_EXPORT std::int32_t TestConnection(const char* serverUrl) {

@@ -3,7 +3,11 @@
 // searched by the picker's search text.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +15,7 @@
 #include "mapibook/source.h"
 
 typedef struct ldap LDAP;
+struct ldap_conncb;
 
 namespace mapibook {
 
@@ -50,14 +55,51 @@ public:
     bool read(const std::string& search, ContactBook& book, std::string& error) override;
     // Reads the entry of a member DN.
     bool lookup(const std::string& reference, Contact& member) override;
+    // Ends the request in progress at once when it has a connection (its
+    // socket is shut), else when the connect gives up (its time-out).
+    void stop() override;
+
+    // What the connection's socket saw (the socket layer counts it): whether
+    // a failed handshake met a directory that answered and stayed, so that
+    // this side refused it.
+    struct SocketTap {
+        int fd = -1;
+        std::atomic<std::uint64_t> received{0};
+        std::atomic<bool> closed{false};  // the directory ended or reset it
+    };
+    // The connection's socket, from the library's connect callback, and the
+    // tap its layer writes to; public for that callback only.
+    SocketTap* attach(int fd);
+    void detach();
 
 private:
     // One connection for the source's life, bound on first use.
     bool connect(std::string& error);
     bool search(const char* base, int scope, const std::string& filter, int sizeLimit, ContactBook& book,
                 std::string& error);
+    // Why the request failed: the library's text and its detail, or the
+    // time-out or the stop that ended it.
+    std::string reason(LDAP* ld, int rc, bool handshake) const;
+    void dropConnection();
+    bool ldaps() const;
+
+    // Every stage of a request (connect, TLS handshake, StartTLS, bind,
+    // search) ends within kTimeoutSeconds: the library's own time-outs do
+    // not cover the handshake, so a watch shuts the socket at the deadline.
+    class Watch;
+    friend class Watch;
+    void expire(bool stopped);
+
     SourceSettings s_;
     LDAP* ld_ = nullptr;
+    bool used_ = false;  // a request went through on ld_
+    ldap_conncb* callbacks_ = nullptr;
+    mutable std::mutex m_;
+    std::condition_variable changed_;
+    int fd_ = -1;
+    SocketTap tap_;
+    bool timedOut_ = false;
+    bool stopped_ = false;
 };
 
 }  // namespace mapibook

@@ -17,6 +17,7 @@
 namespace mapibook {
 
 class PickerModel;
+class Waiting;
 
 // Shows the contacts and lets the user choose.
 class Picker {
@@ -25,6 +26,9 @@ public:
     virtual ~Picker() = default;
     // chosen: indices into model.book(), in the order shown.
     virtual Result pick(const std::string& caption, PickerModel& model, std::vector<std::size_t>& chosen) = 0;
+    // What the user sees while a source is read (before and while the picker
+    // is shown); null: the input waits meanwhile.
+    virtual Waiting* waiting() { return nullptr; }
 };
 
 inline constexpr int kMaxListDepth = 10;

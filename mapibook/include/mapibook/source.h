@@ -28,6 +28,9 @@ public:
     // The entry a group member reference names when the last read did not
     // return it (a directory searched for a text); false when there is none.
     virtual bool lookup(const std::string& reference, Contact& member) { return false; }
+    // Called from another thread while read or lookup runs, when the user
+    // gives up: the request should end as soon as it can, failing.
+    virtual void stop() {}
 };
 
 // The sources the settings name, vCard first.

@@ -1,6 +1,6 @@
 // The bridge from a gateway plug-in to the contact-source module bxaddrbk.so
 // beside it: bound when the gateway is loaded (both entry points, or
-// nothing), and the conversion of each chosen contact into the host's
+// nothing; the module's BXABLastError as well when it has one), and the conversion of each chosen contact into the host's
 // recipient record. One binding per plug-in (each links its own copy).
 #pragma once
 
@@ -28,6 +28,10 @@ std::int32_t addressBookCheck();
 // program's own texts, else "Select Outlook contacts...".
 std::int32_t showAddressBook(w32::HWND parent, void* context, RecipientCallback callback, std::int32_t mobile,
                              w32::UINT captionId);
+
+// cgwAddressBookError: why the calling thread's last showAddressBook gave
+// CGW_E_ADDRESSBOOK, as the module told it; empty after any other result.
+const char* addressBookError();
 
 // One contact into a zero-filled record, each text cut to its field (never
 // inside a character). False when the fax number is missing or blank: the

@@ -181,6 +181,11 @@ typedef std::int32_t (*cgwAddressBook_t)(w32::HWND parent, void* context, Recipi
 // host's notice; mobile 1 when mobile numbers are wanted (SMS).
 typedef void (*cgwInitAddressBook_t)(std::int32_t* notice, std::int32_t mobile);
 
+// Optional export, looked up by name: why the calling thread's last
+// cgwAddressBook gave CGW_E_ADDRESSBOOK (UTF-8, one line per contact source),
+// else empty; valid until the thread's next cgwAddressBook.
+typedef const char* (*cgwAddressBookError_t)();
+
 // Optional export of the web-service API gateway, looked up by name: 1 when
 // the fax server's web service answered at the 8-bit base URL, else 0.
 typedef std::int32_t (*TestConnection_t)(const char* serverUrl);
@@ -199,6 +204,7 @@ CGW_EXPORT std::int32_t cgwSendMessage(w32::HWND owner, const SendMessageRecord*
 CGW_EXPORT std::int32_t cgwSendMessageEx(w32::HWND owner, const SendMessageExRecord* job);
 CGW_EXPORT std::int32_t cgwAddressBook(w32::HWND parent, void* context, RecipientCallback callback);
 CGW_EXPORT void cgwInitAddressBook(std::int32_t* notice, std::int32_t mobile);
+CGW_EXPORT const char* cgwAddressBookError();
 CGW_EXPORT std::int32_t TestConnection(const char* serverUrl);
 CGW_EXPORT std::int32_t TestConnectionEx(const char* serverUrl, std::int32_t* loginAccepted);
 
@@ -209,6 +215,7 @@ inline constexpr const char* kCgwEntryPointNames[9] = {
     "cgwGetCaps", "cgwGetInfo",       "cgwLogon",       "cgwLogonEx",         "cgwLogoff",
     "cgwSendMessage", "cgwSendMessageEx", "cgwAddressBook", "cgwInitAddressBook",
 };
+inline constexpr const char* kCgwAddressBookErrorName = "cgwAddressBookError";
 inline constexpr const char* kCgwTestConnectionName = "TestConnection";
 inline constexpr const char* kCgwTestConnectionExName = "TestConnectionEx";
 
@@ -229,6 +236,7 @@ static_assert(std::is_same_v<decltype(&cgwSendMessage), cgwSendMessage_t>);
 static_assert(std::is_same_v<decltype(&cgwSendMessageEx), cgwSendMessageEx_t>);
 static_assert(std::is_same_v<decltype(&cgwAddressBook), cgwAddressBook_t>);
 static_assert(std::is_same_v<decltype(&cgwInitAddressBook), cgwInitAddressBook_t>);
+static_assert(std::is_same_v<decltype(&cgwAddressBookError), cgwAddressBookError_t>);
 static_assert(std::is_same_v<decltype(&TestConnection), TestConnection_t>);
 static_assert(std::is_same_v<decltype(&TestConnectionEx), TestConnectionEx_t>);
 

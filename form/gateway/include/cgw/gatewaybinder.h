@@ -25,6 +25,8 @@ public:
     cgwSendMessageEx_t cgwSendMessageEx = nullptr;
     cgwAddressBook_t cgwAddressBook = nullptr;
     cgwInitAddressBook_t cgwInitAddressBook = nullptr;
+    // Optional: null when the gateway does not export it.
+    cgwAddressBookError_t cgwAddressBookError = nullptr;
 
     // Shown by the wide load when the module fails with ERROR_GEN_FAILURE
     // (31): caption and text of a warning box without owner.
@@ -49,6 +51,9 @@ public:
     // Exchanges the loaded modules and entry points of two binders.
     void swap(GatewayBinder& other) noexcept;
     w32::HMODULE module() const { return module_; }
+    // Why the last cgwAddressBook failed, as the gateway tells it; empty
+    // when it does not.
+    std::string addressBookError() const;
 
     // The warning of a wide load failing with error 31.
     static const char16_t* const kLoadWarningCaption;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "mapibook/selection.h"
+#include "mapibook/waitbox.h"
 
 class QLineEdit;
 class QTableView;
@@ -45,6 +46,10 @@ private:
 class DialogPicker : public Picker {
 public:
     Result pick(const std::string& caption, PickerModel& model, std::vector<std::size_t>& chosen) override;
+    Waiting* waiting() override { return &wait_; }
+
+private:
+    WaitBox wait_;
 };
 
 }  // namespace mapibook

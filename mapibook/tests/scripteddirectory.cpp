@@ -1,0 +1,76 @@
+#include "scripteddirectory.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include "pipechild.h"
+
+namespace mbtest {
+namespace {
+
+// The extended response: success, no name, no value; the request's message
+// id is its third element's byte (short lengths throughout).
+void answerStartTls(int fd) {
+    unsigned char request[512];
+    pollfd in{fd, POLLIN, 0};
+    if (::poll(&in, 1, 5000) <= 0) return;
+    const ssize_t n = ::recv(fd, request, sizeof request, 0);
+    if (n < 5 || request[2] != 0x02 || request[3] != 0x01) return;
+    const unsigned char response[] = {0x30, 0x0c, 0x02, 0x01, request[4], 0x78, 0x07,
+                                      0x0a, 0x01, 0x00, 0x04, 0x00, 0x04, 0x00};
+    (void)::send(fd, response, sizeof response, MSG_NOSIGNAL);
+}
+
+void resetAtFirstRequest(int fd) {
+    pollfd in{fd, POLLIN, 0};
+    char buffer[4096];
+    if (::poll(&in, 1, 5000) > 0) (void)::recv(fd, buffer, sizeof buffer, 0);
+    const linger reset{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    ::close(fd);
+}
+
+}  // namespace
+
+ScriptedDirectory::ScriptedDirectory(Mode mode) : mode_(mode) {
+    listener_ = ulvtest::listenOnLoopback(port_, 8);
+    thread_ = std::thread([this] { run(); });
+}
+
+ScriptedDirectory::~ScriptedDirectory() {
+    stop_ = true;
+    thread_.join();
+    release();
+    ::close(listener_);
+}
+
+std::string ScriptedDirectory::uri(const char* scheme) const {
+    return std::string(scheme ? scheme : mode_ == Silent ? "ldaps" : "ldap") + "://127.0.0.1:" + std::to_string(port_);
+}
+
+void ScriptedDirectory::release() {
+    std::lock_guard lock(m_);
+    for (int fd : held_) ::close(fd);
+    held_.clear();
+}
+
+void ScriptedDirectory::run() {
+    ulvtest::holdPipeSignalOnThisThread();
+    while (!stop_) {
+        pollfd p{listener_, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) continue;
+        if (mode_ == ResetAtFirstRequest) {
+            resetAtFirstRequest(fd);
+            continue;
+        }
+        if (mode_ == SilentAfterStartTls) answerStartTls(fd);
+        std::lock_guard lock(m_);
+        held_.push_back(fd);
+    }
+}
+
+}  // namespace mbtest
