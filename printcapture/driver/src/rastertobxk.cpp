@@ -4,6 +4,7 @@
 //
 //   rastertobxk job user title copies options [file]
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -46,8 +47,12 @@ ssize_t readRaster(void* ctx, unsigned char* out, std::size_t length) {
         unsigned char* to = length >= in.buf.size() ? out : in.buf.data();
         const std::size_t room = length >= in.buf.size() ? length : in.buf.size();
         ssize_t n;
-        do n = read(in.fd, to, room);
-        while (n < 0 && errno == EINTR);
+        while ((n = read(in.fd, to, room)) < 0 && (errno == EINTR || errno == EAGAIN)) {
+            // An input left non-blocking by whoever made it is waited for as
+            // a blocking one is: an empty pipe is no end of the stream.
+            pollfd ready{in.fd, POLLIN, 0};
+            if (errno == EAGAIN && poll(&ready, 1, -1) < 0 && errno != EINTR) return -1;
+        }
         if (n <= 0 || to == out) return n;
         in.pos = 0;
         in.end = static_cast<std::size_t>(n);
