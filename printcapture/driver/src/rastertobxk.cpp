@@ -4,6 +4,8 @@
 //
 //   rastertobxk job user title copies options [file]
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,8 +47,12 @@ ssize_t readRaster(void* ctx, unsigned char* out, std::size_t length) {
         unsigned char* to = length >= in.buf.size() ? out : in.buf.data();
         const std::size_t room = length >= in.buf.size() ? length : in.buf.size();
         ssize_t n;
-        do n = read(in.fd, to, room);
-        while (n < 0 && errno == EINTR);
+        while ((n = read(in.fd, to, room)) < 0 && (errno == EINTR || errno == EAGAIN)) {
+            // An input left non-blocking by whoever made it is waited for as
+            // a blocking one is: an empty pipe is no end of the stream.
+            pollfd ready{in.fd, POLLIN, 0};
+            if (errno == EAGAIN && poll(&ready, 1, -1) < 0 && errno != EINTR) return -1;
+        }
         if (n <= 0 || to == out) return n;
         in.pos = 0;
         in.end = static_cast<std::size_t>(n);
@@ -57,7 +63,13 @@ ssize_t readRaster(void* ctx, unsigned char* out, std::size_t length) {
     return static_cast<ssize_t>(n);
 }
 
-bool writeOut(const std::string& s) { return std::fwrite(s.data(), 1, s.size(), stdout) == s.size(); }
+// False once the job stream cannot be written (the peer gone, a full disk);
+// then nothing more is written.
+bool g_writeFailed = false;
+bool writeOut(const std::string& s) {
+    if (!g_writeFailed && std::fwrite(s.data(), 1, s.size(), stdout) != s.size()) g_writeFailed = true;
+    return !g_writeFailed;
+}
 
 bool isGray8(const cups_page_header2_t& h, bool& inverted) {
     inverted = h.cupsColorSpace == CUPS_CSPACE_K;
@@ -76,6 +88,9 @@ int run(int argc, char** argv) {
         events::error("cannot open the raster file %s: %s", argv[6], std::strerror(errno));
         return 1;
     }
+    // A peer that hangs up (cupsd cancelling the job, the backend gone)
+    // fails the job with its reason instead of killing the filter.
+    signal(SIGPIPE, SIG_IGN);
     events::start();
     const RenderSettings settings = readRenderSettings();
     events::info("rastertobxk: threshold %u, bounds %u/%u, contrast %d, invert %d", settings.threshold,
@@ -186,7 +201,7 @@ int run(int argc, char** argv) {
         // The rest of a taller raster.
         for (; ok && rasterRow < h.cupsHeight; ++rasterRow)
             if (cupsRasterReadPixels(ras, rasterLine.data(), h.cupsBytesPerLine) != h.cupsBytesPerLine) ok = false;
-        if (!ok) events::error("rastertobxk: page %d is cut short", page);
+        if (!ok && !g_writeFailed) events::error("rastertobxk: page %d is cut short", page);
     }
     cupsRasterClose(ras);
     if (fd > 0) close(fd);
@@ -195,7 +210,7 @@ int run(int argc, char** argv) {
         ok = false;
     }
     if (ok) ok = writeOut(kDocumentEnd);
-    if (ok && std::fflush(stdout) != 0) {
+    if ((ok && std::fflush(stdout) != 0) || g_writeFailed) {
         events::error("rastertobxk: cannot write the job stream");
         ok = false;
     }
