@@ -206,7 +206,10 @@ int mixedroad(processrun_s& run, const std::u16string& temp) {
                     failed = true;
                     break;
                 }
-                runoperations(run, &reader, engine.info.yres, true);
+                if (!runoperations(run, &reader, engine.info.yres, true)) {
+                    failed = true;
+                    break;
+                }
                 run.progress("saving...");
                 ok = writefaxpage(out, reader, run.option);
             } else {

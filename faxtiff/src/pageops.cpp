@@ -104,11 +104,16 @@ void interpolatepage(std::uint8_t* page, int lines) {
     }
 }
 
-bool drawband(std::uint8_t* page, int lines, const rendertext_s& text, const std::u16string& linetext, bool footer) {
+bool drawband(std::uint8_t* page, int lines, const rendertext_s& text, const std::u16string& linetext, bool footer,
+              bool* broken) {
+    if (broken) *broken = false;
     if (!page || lines <= 200) return false;
     textband_s band;
-    if (rendertextband(linetext, text.fontname, text.fontsize, text.alignment, lines, band) != bandresult::drawn)
+    const bandresult drawn = rendertextband(linetext, text.fontname, text.fontsize, text.alignment, lines, band);
+    if (drawn != bandresult::drawn) {
+        if (broken) *broken = drawn != bandresult::toohigh;
         return false;
+    }
     const int h = std::min(band.height, kBandLines);
     const int start = footer ? lines - band.height - 1 : 0;
     for (int r = 0; r < h; ++r)

@@ -19,8 +19,11 @@ bool enhancepage(std::uint8_t* page, int lines, int threshold);
 // Lines 2k and 2k+1 both become their AND, for every whole pair.
 void interpolatepage(std::uint8_t* page, int lines);
 // Draws the text band over lines 0.. (header) or ending at line lines-2
-// (footer). False when nothing was drawn.
-bool drawband(std::uint8_t* page, int lines, const rendertext_s& text, const std::u16string& linetext, bool footer);
+// (footer). False when nothing was drawn; *broken (when given) then tells
+// whether the text could not be drawn at all (no surface or font, the text
+// module missing) rather than not fit the page.
+bool drawband(std::uint8_t* page, int lines, const rendertext_s& text, const std::u16string& linetext, bool footer,
+              bool* broken = nullptr);
 
 // The clock of the "<time>", "<date>" and "<longdate>" tokens: fills the
 // local time; null restores the system clock. For tests.

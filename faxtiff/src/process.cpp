@@ -48,7 +48,7 @@ int finish(int result, outputfile_c& out) { return result == 1 && out.commit() ?
 
 }  // namespace
 
-void runoperations(processrun_s& run, tiffpagereader_c* reader, int yres, bool apply) {
+bool runoperations(processrun_s& run, tiffpagereader_c* reader, int yres, bool apply) {
     std::uint8_t* page = reader ? reader->page() : nullptr;
     const int lines = reader ? reader->pagelines() : 0;
     for (int i = 0; i < kMaxOps && run.ops[i].op != TIFFOP_END; ++i) {
@@ -72,12 +72,17 @@ void runoperations(processrun_s& run, tiffpagereader_c* reader, int yres, bool a
         case TIFFOP_FOOTER: {
             const auto* rt = reinterpret_cast<const rendertext_s*>(op.param);
             if (!rt || lines <= 200) break;
-            drawband(page, lines, *rt, headerline(rt->text, run.pageno, run.totalpages), op.op == TIFFOP_FOOTER);
+            // A band too high for the page is left off, as it always was.
+            bool broken = false;
+            drawband(page, lines, *rt, headerline(rt->text, run.pageno, run.totalpages), op.op == TIFFOP_FOOTER,
+                     &broken);
+            if (broken) return false;
             break;
         }
         default: break;
         }
     }
+    return true;
 }
 
 int faxroad(processrun_s& run, const std::u16string& temp) {
@@ -102,7 +107,7 @@ int faxroad(processrun_s& run, const std::u16string& temp) {
             tiffpagereader_c reader;
             reader.bind(in.h, slot(in.h));
             if (!reader.decodepage()) return 0;
-            runoperations(run, &reader, d.yres, true);
+            if (!runoperations(run, &reader, d.yres, true)) return 0;
             run.progress("saving...");
             tiffpageinfo_s info = outinfo;
             // A page that is not written would be lost without a word.

@@ -27,8 +27,9 @@ struct processrun_s {
 };
 
 // Walks the operation list over a decoded page: reports each text and, with
-// apply, runs the operation (yres of the input page).
-void runoperations(processrun_s& run, tiffpagereader_c* reader, int yres, bool apply);
+// apply, runs the operation (yres of the input page). False when a header
+// or footer could not be drawn at all: the page would go out without it.
+bool runoperations(processrun_s& run, tiffpagereader_c* reader, int yres, bool apply);
 
 // Each road writes the output at `temp` (the UTF-16 path of its work file);
 // 1 when it succeeded and wrote a page.

@@ -82,7 +82,7 @@ TEST(Exports, MergeBitmapAndPageThroughTheLinkedLibrary) {
 // Pango, Cairo and what they need are loaded at the library's first text,
 // from its module beside it, not at every start of a program that links the
 // library. Checked in a child of its own, which has drawn no text before.
-bool loaded(const char* library) {
+bool loaded(const std::string& library) {
     return ulvtest::readFile("/proc/self/maps").find(library) != std::string::npos;
 }
 
@@ -106,6 +106,47 @@ TEST(Exports, TextLibrariesLoadAtTheFirstText) {
     int black = 0;
     for (std::size_t i = 0; i < std::size_t(b.InfoHeader().height) * 216; ++i) black += __builtin_popcount(b.Pixels()[i]);
     EXPECT_GT(black, 40);
+}
+
+// A library whose text module is missing (a copy of the program folder, an
+// installation that stopped) fails every text it is asked for: a fax with a
+// header or footer is not written without it, on any road. Checked in a
+// child that loads a copy of the library from a folder of its own.
+TEST(Exports, MissingTextModuleFailsTheHeaderedFax) {
+    if (const char* folder = std::getenv("FAXTIFF_NOTEXT_CHILD")) {
+        ASSERT_TRUE(loaded(std::string(folder) + "/libbxpages.so")) << "not the copy";
+        const rendertext_s rt{u"Header <page>", "Arial", 12, 1};
+        Bitmap_1bpp b;
+        EXPECT_FALSE(b.RenderText(&rt, 0, 0));
+        // One-dimensional pages take the fax road, two-dimensional ones the mixed road.
+        for (int t4options : {4, 5}) {
+            faxtest::FaxSpec spec;
+            spec.t4options = t4options;
+            const std::string in = std::string(folder) + "/in" + std::to_string(t4options) + ".tif";
+            ASSERT_TRUE(faxtest::writefax(in, std::vector<faxtest::Line>(400, faxtest::whiteline()), spec));
+            for (int op : {TIFFOP_HEADER, TIFFOP_FOOTER}) {
+                const tiffop_s ops[] = {{op, reinterpret_cast<std::intptr_t>(&rt)}, {TIFFOP_END, 0}};
+                const std::string out = in + ".out" + std::to_string(op) + ".tif";
+                const char* inputs[] = {in.c_str(), nullptr};
+                EXPECT_EQ(tiffProcessEx(inputs, out.c_str(), ops, 0, nullptr), 0) << t4options << " " << op;
+                EXPECT_FALSE(std::filesystem::exists(out)) << t4options << " " << op;
+            }
+        }
+        return;
+    }
+    ulvtest::Sandbox box;
+    Dl_info info{};
+    ASSERT_NE(dladdr(reinterpret_cast<const void*>(&tiffProcessEx), &info), 0);
+    const std::string folder = box.path("lib");
+    std::filesystem::create_directory(folder);
+    std::filesystem::copy_file(info.dli_fname, folder + "/libbxpages.so");
+    ::setenv("FAXTIFF_NOTEXT_CHILD", folder.c_str(), 1);
+    ::setenv("LD_LIBRARY_PATH", folder.c_str(), 1);
+    const int rc = ulvtest::runProgram("/proc/self/exe", {"--gtest_filter=Exports.MissingTextModuleFailsTheHeaderedFax"},
+                                       {}, 60000);
+    ::unsetenv("LD_LIBRARY_PATH");
+    ::unsetenv("FAXTIFF_NOTEXT_CHILD");
+    EXPECT_EQ(rc, 0);
 }
 
 // A fax that is no file (a FIFO, a link to one, a device) fails at once in

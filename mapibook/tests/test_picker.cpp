@@ -131,6 +131,30 @@ TEST(Background, TheGuiThreadRunsOnWhileTheWorkWaits) {
     other.join();
 }
 
+// The user's give-up reaches the work while it runs; one that comes after
+// the work has ended (the click on its way while the answer came) stops
+// nothing, else a directory would fail its next request as stopped.
+TEST(Background, AGiveUpReachesOnlyWorkStillRunning) {
+    app();
+    struct Cancel : mapibook::Waiting {
+        bool late = false;
+        void wait(const std::function<bool()>& finished, const std::function<void()>& stop) override {
+            if (late) ulvtest::waitUntil(finished);
+            stop();
+            ulvtest::waitUntil(finished);
+        }
+    } cancel;
+    std::atomic<int> stops{0};
+    auto stop = [&] { ++stops; };
+    // Running: the work ends because it was stopped.
+    EXPECT_FALSE(mapibook::runOffGuiThread([&] { return !ulvtest::waitUntil([&] { return stops > 0; }); }, &cancel,
+                                           stop));
+    EXPECT_EQ(stops, 1);
+    cancel.late = true;
+    EXPECT_TRUE(mapibook::runOffGuiThread([] { return true; }, &cancel, stop));
+    EXPECT_EQ(stops, 1);
+}
+
 TEST_F(Picker, DialogChoosesSeveralRowsAfterASearch) {
     app();
     mapibook::PickerDialog dialog(QStringLiteral("Select Outlook contacts..."), &model);

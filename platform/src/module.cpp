@@ -1,6 +1,7 @@
 #include "w32/module.h"
 
 #include <dlfcn.h>
+#include <elf.h>
 #include <fcntl.h>
 #include <link.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -114,6 +116,29 @@ HMODULE handleOfLoaded(const std::string& path) {
     return static_cast<HMODULE>(h);
 }
 
+// Whether the segments the loader maps lie inside the file: a module cut
+// short (a copy or an installation that stopped) would otherwise be mapped
+// past its end, and the loader's first touch there ends the process with
+// SIGBUS. Another class of file is left to the loader, which refuses it.
+bool segmentsInFile(int fd, off_t size) {
+    ElfW(Ehdr) header;
+    if (pread(fd, &header, sizeof header, 0) != static_cast<ssize_t>(sizeof header)) return false;
+    if (header.e_ident[EI_CLASS] != (sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32)) return true;
+    if (header.e_phentsize != sizeof(ElfW(Phdr))) return false;
+    const auto file = static_cast<std::uint64_t>(size);
+    if (header.e_phoff > file || header.e_phnum * std::uint64_t(sizeof(ElfW(Phdr))) > file - header.e_phoff)
+        return false;
+    for (unsigned i = 0; i < header.e_phnum; ++i) {
+        ElfW(Phdr) segment;
+        if (pread(fd, &segment, sizeof segment, static_cast<off_t>(header.e_phoff + i * sizeof segment)) !=
+            static_cast<ssize_t>(sizeof segment))
+            return false;
+        if (segment.p_type == PT_LOAD && (segment.p_offset > file || segment.p_filesz > file - segment.p_offset))
+            return false;
+    }
+    return true;
+}
+
 DWORD loadError(const std::string& path) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0) return errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_MOD_NOT_FOUND;
@@ -122,9 +147,11 @@ DWORD loadError(const std::string& path) {
     if (fd < 0) return errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_MOD_NOT_FOUND;
     char magic[4] = {};
     const ssize_t n = read(fd, magic, sizeof magic);
+    struct stat opened;
+    const bool whole = n == 4 && std::memcmp(magic, "\x7f" "ELF", 4) == 0 && fstat(fd, &opened) == 0 &&
+                       segmentsInFile(fd, opened.st_size);
     close(fd);
-    if (n != 4 || std::memcmp(magic, "\x7f" "ELF", 4) != 0) return ERROR_BAD_EXE_FORMAT;
-    return 0;
+    return whole ? 0 : ERROR_BAD_EXE_FORMAT;
 }
 
 HMODULE load(const std::string& name, HANDLE hFile) {

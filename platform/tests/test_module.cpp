@@ -102,6 +102,11 @@ TEST(Modules, LoadErrors) {
     ulvtest::Sandbox sandbox;
     ASSERT_TRUE(ulvtest::writeFile(sandbox.path("text.so"), "this is not a module\n"));
     ASSERT_TRUE(ulvtest::writeFile(sandbox.path("short.so"), "\x7f"));
+    // A module cut short, as a copy that stopped leaves it: its header and
+    // program headers are whole (the first kilobyte), its segments are not.
+    const std::string sample = ulvtest::readFile(samplePath());
+    ASSERT_GT(sample.size(), 2048u);
+    ASSERT_TRUE(ulvtest::writeFile(sandbox.path("cut.so"), sample.substr(0, 1024)));
     struct Case {
         std::string path;
         DWORD error;
@@ -110,6 +115,7 @@ TEST(Modules, LoadErrors) {
         {sandbox.path("nofolder/missing.so"), ERROR_MOD_NOT_FOUND},
         {sandbox.path("text.so"), ERROR_BAD_EXE_FORMAT},
         {sandbox.path("short.so"), ERROR_BAD_EXE_FORMAT},
+        {sandbox.path("cut.so"), ERROR_BAD_EXE_FORMAT},
         {selfPath(), ERROR_BAD_EXE_FORMAT},  // an executable is not a loadable module
         {sandbox.dir(), ERROR_ACCESS_DENIED},
         {"", ERROR_MOD_NOT_FOUND},
