@@ -17,6 +17,7 @@
 #include "pipechild.h"
 #include "sandbox.h"
 #include "smtpsubmit.h"
+#include "waits.h"
 
 namespace {
 
@@ -238,9 +239,7 @@ TEST(SmtpSubmit, ServerSilentToACommandEndsTheSendAfterTheStallTime) {
         // machine); waiting for QUIT's answer takes the stall time again.
         EXPECT_LT(took, (kStall + 2) * 1000);
         // The connection is closed when the send returns.
-        for (int i = 0; i < 100 && !server.sawClientClose(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        EXPECT_TRUE(server.sawClientClose());
+        EXPECT_TRUE(ulvtest::waitUntil([&] { return server.sawClientClose(); }, std::chrono::seconds(2)));
     }
 }
 

@@ -87,8 +87,6 @@ private:
     // search) ends within kTimeoutSeconds: the library's own time-outs do
     // not cover the handshake, so a watch shuts the socket at the deadline.
     class Watch;
-    friend class Watch;
-    void expire(bool stopped);
 
     SourceSettings s_;
     LDAP* ld_ = nullptr;
