@@ -79,12 +79,12 @@ std::string passwdHome() {
     return dir.empty() ? root() + "/" : root() + dir;
 }
 
-// $NAME when it is an absolute folder that is not another user's, else the
-// default.
-std::string ownOr(const char* name, const std::string& fallback) {
+// $NAME when it is an absolute folder that is not another user's, else
+// home() + underHome (found only then).
+std::string ownOr(const char* name, const char* underHome) {
     std::string x = env(name);
     if (!x.empty() && x.front() == '/' && notAnotherUsers(x)) return stripSlash(x).empty() ? "/" : stripSlash(x);
-    return fallback;
+    return home() + underHome;
 }
 
 }  // namespace
@@ -101,7 +101,7 @@ std::string home() {
     return h.empty() ? "/" : h;
 }
 
-std::string userConfig() { return ownOr("XDG_CONFIG_HOME", home() + "/.config"); }
+std::string userConfig() { return ownOr("XDG_CONFIG_HOME", "/.config"); }
 
 std::string userData() {
     std::string x = env("XDG_DATA_HOME");
@@ -189,7 +189,7 @@ std::string hostName() {
 // folder: in the user's cache folder, one per machine (a home shared between
 // machines holds sockets and locks of each).
 std::string homeRuntime() {
-    return ownOr("XDG_CACHE_HOME", home() + "/.cache") + "/ulv/run-" + hostName();
+    return ownOr("XDG_CACHE_HOME", "/.cache") + "/ulv/run-" + hostName();
 }
 
 }  // namespace
