@@ -49,19 +49,25 @@ bool isMachineOwner(uid_t uid) {
 
 namespace {
 
-// Whether what lies at path, or the nearest folder above it that exists
-// (where the missing ones would be made), belongs to the effective user or
-// root: a home or settings folder of another account (kept across su
-// without "-") does not, and nothing of this user's is made there.
-bool notAnotherUsers(const std::string& path) {
+// Path, or the nearest folder above it that exists (where the missing ones
+// would be made), with its stat in st; empty when there is none.
+std::string nearestExisting(const std::string& path, struct stat& st) {
     std::string at = path;
-    struct stat st;
     while (stat(at.c_str(), &st) != 0) {
-        if (at.size() <= 1) return false;
+        if (at.size() <= 1) return {};
         const auto slash = at.rfind('/');
         at = slash == 0 || slash == std::string::npos ? "/" : at.substr(0, slash);
     }
-    return st.st_uid == geteuid() || st.st_uid == 0;
+    return at;
+}
+
+// Whether what lies at path, or the nearest folder above it that exists,
+// belongs to the effective user or root: a home or settings folder of
+// another account (kept across su without "-") does not, and nothing of
+// this user's is made there.
+bool notAnotherUsers(const std::string& path) {
+    struct stat st;
+    return !nearestExisting(path, st).empty() && (st.st_uid == geteuid() || st.st_uid == 0);
 }
 
 // The home folder the passwd database gives the effective user, in the
@@ -73,12 +79,12 @@ std::string passwdHome() {
     return dir.empty() ? root() + "/" : root() + dir;
 }
 
-// $NAME when it is an absolute folder that is not another user's, else the
-// default.
-std::string ownOr(const char* name, const std::string& fallback) {
+// $NAME when it is an absolute folder that is not another user's, else
+// home() + underHome (found only then).
+std::string ownOr(const char* name, const char* underHome) {
     std::string x = env(name);
     if (!x.empty() && x.front() == '/' && notAnotherUsers(x)) return stripSlash(x).empty() ? "/" : stripSlash(x);
-    return fallback;
+    return home() + underHome;
 }
 
 }  // namespace
@@ -95,7 +101,7 @@ std::string home() {
     return h.empty() ? "/" : h;
 }
 
-std::string userConfig() { return ownOr("XDG_CONFIG_HOME", home() + "/.config"); }
+std::string userConfig() { return ownOr("XDG_CONFIG_HOME", "/.config"); }
 
 std::string userData() {
     std::string x = env("XDG_DATA_HOME");
@@ -183,19 +189,14 @@ std::string hostName() {
 // folder: in the user's cache folder, one per machine (a home shared between
 // machines holds sockets and locks of each).
 std::string homeRuntime() {
-    return ownOr("XDG_CACHE_HOME", home() + "/.cache") + "/ulv/run-" + hostName();
+    return ownOr("XDG_CACHE_HOME", "/.cache") + "/ulv/run-" + hostName();
 }
 
 }  // namespace
 
 bool othersCannotChange(const std::string& path) {
-    std::string existing = path;
     struct stat st;
-    while (existing.size() > 1 && stat(existing.c_str(), &st) != 0) {
-        const auto slash = existing.rfind('/');
-        existing = slash == 0 || slash == std::string::npos ? "/" : existing.substr(0, slash);
-    }
-    return othersCannotSwap(existing);
+    return othersCannotSwap(nearestExisting(path, st));
 }
 
 std::string userRuntimePath() {

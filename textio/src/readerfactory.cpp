@@ -11,12 +11,9 @@ using namespace w32;
 
 namespace {
 
-enum class Mark { None, Utf16Le, Utf16Be, Utf8 };
-
 struct MarkAt {
     LONGLONG start = 0;
-    Mark mark = Mark::None;
-    LONGLONG length() const { return mark == Mark::Utf16Le || mark == Mark::Utf16Be ? 2 : mark == Mark::Utf8 ? 3 : 0; }
+    textio::ByteOrderMark mark;
 };
 
 // The mark (if any) in the up to 3 bytes at the current position.
@@ -27,12 +24,7 @@ HRESULT readMark(HANDLE file, MarkAt& at) {
     char b[3] = {0, 0, 0};
     DWORD got = 0;
     if (!ReadFile(file, b, sizeof b, &got, nullptr)) return HResultFromLastError();
-    switch (textio::byteOrderMarkOf(std::string_view(b, got)).codePage) {
-        case 1200: at.mark = Mark::Utf16Le; break;
-        case 1201: at.mark = Mark::Utf16Be; break;
-        case CP_UTF8: at.mark = Mark::Utf8; break;
-        default: break;
-    }
+    at.mark = textio::byteOrderMarkOf(std::string_view(b, got));
     return S_OK;
 }
 
@@ -45,7 +37,7 @@ HRESULT finish(CTextReader* made, HANDLE file, const MarkAt& at, CTextReader** r
         return hr;
     }
     LARGE_INTEGER to{};
-    to.QuadPart = at.start + at.length();
+    to.QuadPart = at.start + at.mark.length;
     if (!SetFilePointerEx(file, to, nullptr, FILE_BEGIN)) {
         hr = HResultFromLastError();
         delete made;
@@ -89,11 +81,11 @@ HRESULT CreateTextReader(HANDLE file, CTextReader** reader) {
     MarkAt at;
     if (HRESULT hr = readMark(file, at); FAILED(hr)) return hr;
     CTextReader* made = nullptr;
-    switch (at.mark) {
-        case Mark::Utf16Le: made = new (std::nothrow) CDBCSTextReader(file); break;
-        case Mark::Utf16Be: made = new (std::nothrow) CDBCSTextReader(file, true); break;
-        case Mark::Utf8: made = new (std::nothrow) CMBCSTextReader(file, CP_UTF8); break;
-        case Mark::None: made = new (std::nothrow) CMBCSTextReader(file, GetACP()); break;
+    switch (at.mark.codePage) {
+        case 1200: made = new (std::nothrow) CDBCSTextReader(file); break;
+        case 1201: made = new (std::nothrow) CDBCSTextReader(file, true); break;
+        case CP_UTF8: made = new (std::nothrow) CMBCSTextReader(file, CP_UTF8); break;
+        default: made = new (std::nothrow) CMBCSTextReader(file, GetACP()); break;
     }
     return finish(made, file, at, reader);
 }
@@ -104,7 +96,7 @@ HRESULT CreateTextReaderForCodePage(HANDLE file, UINT codePage, CTextReader** re
     MarkAt at;
     if (HRESULT hr = readMark(file, at); FAILED(hr)) return hr;
     // FE FF is a mark only for a big-endian reader; for the others it is text.
-    if (at.mark == Mark::Utf16Be && codePage != 1201) at.mark = Mark::None;
+    if (at.mark.codePage == 1201 && codePage != 1201) at.mark = {};
     CTextReader* made = nullptr;
     if (codePage == 1200 || codePage == 1201)
         made = new (std::nothrow) CDBCSTextReader(file, codePage == 1201);
