@@ -42,6 +42,12 @@ std::vector<Line> randompage(int lines, unsigned seed) {
 
 namespace {
 void quiet(const char*, const char*, va_list) {}
+// The n-byte little-endian number at `at` of a file's bytes.
+std::uint32_t getle(const std::string& bytes, std::size_t at, int n) {
+    std::uint32_t v = 0;
+    for (int i = n - 1; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes.at(at + static_cast<std::size_t>(i)));
+    return v;
+}
 }  // namespace
 
 std::vector<Page> readwithlibtiff(const std::string& path) {
@@ -178,11 +184,7 @@ bool writefaxpages(const std::string& path, const std::vector<std::pair<std::vec
 }
 
 std::string withstripbytes(std::string bytes, int strip, int delta) {
-    auto get = [&](std::size_t at, int n) {
-        std::uint32_t v = 0;
-        for (int i = n - 1; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes.at(at + static_cast<std::size_t>(i)));
-        return v;
-    };
+    auto get = [&](std::size_t at, int n) { return getle(bytes, at, n); };
     const std::uint32_t ifd = get(4, 4), n = get(ifd, 2);
     for (std::uint32_t i = 0; i < n; ++i) {
         const std::size_t e = ifd + 2 + std::size_t(i) * 12;
@@ -452,19 +454,15 @@ int rgbaerrors(const std::string& path) {
 }
 
 std::string damagedstrip(std::string bytes, std::size_t count, int page) {
-    auto get = [&](std::size_t at) {
-        std::uint32_t v = 0;
-        for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes.at(at + static_cast<std::size_t>(i)));
-        return v;
-    };
+    auto get = [&](std::size_t at, int n = 4) { return getle(bytes, at, n); };
     std::uint32_t ifd = get(4);
-    for (int k = 0; k < page; ++k) ifd = get(ifd + 2 + std::size_t(get(ifd) & 0xFFFF) * 12);
-    const std::uint32_t n = get(ifd) & 0xFFFF;
+    for (int k = 0; k < page; ++k) ifd = get(ifd + 2 + std::size_t(get(ifd, 2)) * 12);
+    const std::uint32_t n = get(ifd, 2);
     std::uint32_t offset = 0, size = 0;
     for (std::uint32_t i = 0; i < n; ++i) {
         const std::size_t e = ifd + 2 + std::size_t(i) * 12;
-        const std::uint32_t tag = get(e) & 0xFFFF, type = get(e) >> 16;
-        const std::uint32_t value = type == 3 ? get(e + 8) & 0xFFFF : get(e + 8);
+        const std::uint32_t tag = get(e, 2), type = get(e + 2, 2);
+        const std::uint32_t value = get(e + 8, type == 3 ? 2 : 4);
         if (tag == 273) offset = value;
         if (tag == 279) size = value;
     }

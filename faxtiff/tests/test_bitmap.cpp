@@ -178,18 +178,14 @@ TEST(Bitmap, SavesBmpAndTiffPagesThatToolsRead) {
 TEST(Bitmap, ColourPixelsBecomeBlackWhereDarkerThanHalf) {
     ulvtest::Sandbox box;
     const auto path = box.path("rgb.tif");
-    TIFF* t = TIFFOpen(path.c_str(), "w");
-    ASSERT_NE(t, nullptr);
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 7u);
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 1u);
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    faxtest::ImagePage rgb;
+    rgb.width = 7;
+    rgb.height = 1;
+    rgb.photometric = PHOTOMETRIC_RGB;
+    rgb.samples = 3;
     // grey, red, white, dark grey, yellow, near-black, cyan
-    unsigned char row[21] = {128, 128, 128, 255, 0, 0, 255, 255, 255, 40, 40, 40, 255, 255, 0, 1, 1, 1, 0, 255, 255};
-    ASSERT_EQ(TIFFWriteScanline(t, row, 0, 0), 1);
-    TIFFClose(t);
+    rgb.data = {128, 128, 128, 255, 0, 0, 255, 255, 255, 40, 40, 40, 255, 255, 0, 1, 1, 1, 0, 255, 255};
+    ASSERT_TRUE(faxtest::writeimage(path, {rgb}));
     Bitmap_1bpp b;
     ASSERT_TRUE(b.CreateBitmapFromTiff(path.c_str()));
     const bool want[7] = {false, true, false, true, false, true, false};

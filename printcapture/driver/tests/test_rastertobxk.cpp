@@ -11,13 +11,13 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
-#include <thread>
 #include <string>
 #include <vector>
 
 #include <cups/raster.h>
 
 #include "sandbox.h"
+#include "waits.h"
 
 extern char** environ;
 
@@ -136,12 +136,14 @@ TEST(RasterFilter, ANonBlockingInputThatPausesIsWaitedFor) {
     const std::size_t first = bytes.size() / 3;
     ASSERT_EQ(write(in[1], bytes.data(), first), ssize_t(first));
     // Until the filter has taken all there is and waits for more (or ended).
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    for (int queued = 1; std::chrono::steady_clock::now() < until; std::this_thread::yield()) {
-        if (ioctl(in[1], FIONREAD, &queued) != 0) break;
-        const char state = stateOf(pid);
-        if (queued == 0 && (state == 'S' || state == 'Z' || state == 0)) break;
-    }
+    ulvtest::waitUntil(
+        [&] {
+            int queued = 1;
+            if (ioctl(in[1], FIONREAD, &queued) != 0) return true;
+            const char state = stateOf(pid);
+            return queued == 0 && (state == 'S' || state == 'Z' || state == 0);
+        },
+        std::chrono::seconds(60));
     signal(SIGPIPE, SIG_IGN);  // the filter may have ended: the rest then goes nowhere
     for (std::size_t done = first; done < bytes.size();) {
         const ssize_t n = write(in[1], bytes.data() + done, bytes.size() - done);
