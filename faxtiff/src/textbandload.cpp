@@ -1,10 +1,9 @@
 // rendertextband of the shared library: the drawing lives in bxpagestext.so
 // beside the library (textbandexport.h), loaded at the first text band and
 // kept; a module that cannot be loaded draws nothing (nosurface).
-#include <string>
-
 #include "textband.h"
 #include "textbandexport.h"
+#include "ulvhlps/filehelpers.h"
 #include "w32/module.h"
 
 namespace bxpages {
@@ -13,13 +12,10 @@ namespace {
 
 bxpagestext_draw_f loaddraw() {
     w32::HMODULE self = w32::moduleFromAddress(reinterpret_cast<const void*>(&rendertextband));
-    char path[4096];
-    const w32::DWORD n = self ? w32::GetModuleFileNameA(self, path, sizeof path) : 0;
-    if (n == 0 || n >= sizeof path) return nullptr;
-    std::string module(path, n);
-    module.erase(module.rfind('/') + 1);
-    module += "bxpagestext.so";
-    w32::HMODULE text = w32::LoadLibraryA(module.c_str());
+    char module[4096];
+    if (!self || !ulvhlps::hlp_files::getmodulepath("bxpagestext.so", nullptr, module, sizeof module, self))
+        return nullptr;
+    w32::HMODULE text = w32::LoadLibraryA(module);
     return text ? reinterpret_cast<bxpagestext_draw_f>(w32::GetProcAddress(text, "bxpagestext_draw")) : nullptr;
 }
 

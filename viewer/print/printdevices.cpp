@@ -50,12 +50,11 @@ void pdfLayout(QPageLayout& layout, int& resolution) {
     resolution = printer.resolution();
 }
 
-bool printPdf(const std::string& file, const std::function<void(QPagedPaintDevice&)>& print) {
+void printPdf(const std::string& file, const std::function<void(QPagedPaintDevice&)>& print) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(QString::fromStdString(file));
     print(printer);
-    return true;
 }
 
 bool hasQueue(const char* queue) {

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "ulvhlps/filehelpers.h"
 #include "ulvimaging/imaging.h"
 #include "w32/error.h"
 #include "w32/module.h"
@@ -15,20 +16,16 @@ const Functions* functions(std::string* error) {
     std::call_once(once, [] {
         // Beside the imaging kit the viewer prints through, wherever it is installed.
         w32::HMODULE kit = w32::moduleFromAddress(reinterpret_cast<const void*>(&qq_PrintToDC));
-        char path[4096];
-        const w32::DWORD n = kit ? w32::GetModuleFileNameA(kit, path, sizeof path) : 0;
-        if (n == 0 || n >= sizeof path) {
+        char module[4096];
+        if (!kit || !ulvhlps::hlp_files::getmodulepath("viewerprint.so", nullptr, module, sizeof module, kit)) {
             why = "the imaging kit's folder is unknown";
             return;
         }
-        std::string module(path, n);
-        module.erase(module.rfind('/') + 1);
-        module += "viewerprint.so";
-        w32::HMODULE print = w32::LoadLibraryA(module.c_str());
+        w32::HMODULE print = w32::LoadLibraryA(module);
         using entry_f = const Functions* (*)();
         auto entry = print ? reinterpret_cast<entry_f>(w32::GetProcAddress(print, "viewerprint_functions")) : nullptr;
         if (!entry) {
-            why = module + " cannot be loaded (error " + std::to_string(w32::GetLastError()) + ")";
+            why = std::string(module) + " cannot be loaded (error " + std::to_string(w32::GetLastError()) + ")";
             return;
         }
         table = entry();

@@ -36,8 +36,8 @@ struct Functions {
                    const std::function<void(const Choice&)>& print);
     // The page and resolution of a PDF printer.
     void (*pdfLayout)(QPageLayout& layout, int& resolution);
-    // `print` draws on a PDF printer writing `file`; false when it cannot be made.
-    bool (*printPdf)(const std::string& file, const std::function<void(QPagedPaintDevice&)>& print);
+    // `print` draws on a PDF printer writing `file`.
+    void (*printPdf)(const std::string& file, const std::function<void(QPagedPaintDevice&)>& print);
     // Whether CUPS knows the queue.
     bool (*hasQueue)(const char* queue);
     // Sends the PDF file to the queue as one job; *error says why not.
