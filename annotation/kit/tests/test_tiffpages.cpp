@@ -449,26 +449,57 @@ TEST_F(TiffPages, PagesWithAlphaAreLaidOverWhitePaper) {
         }
     }
 
-    // A PNG of dark text on a transparent background (Qt's premultiplying
-    // rounds as it does: within one of the exact mix).
+    // Dark text on a transparent background, as a grey TIFF page and as a
+    // PNG: shown white around the text (the PNG as Qt premultiplies it,
+    // within one of the exact mix), and printed so (Qt's PDF writer codes
+    // a colour image as JPEG: each pixel near its colour).
     QImage text(width, height, QImage::Format_ARGB32);
     text.fill(0x00000000u);
-    for (int x = 3; x < 20; ++x) text.setPixel(x, 5, qRgba(10, 20, 30, 255));
-    text.setPixel(2, 8, qRgba(0, 0, 0, 128));
-    const std::string png = box.path("text.png");
-    ASSERT_TRUE(text.save(QString::fromStdString(png)));
-    const std::int16_t h = qq_OpenFile(png.c_str());
-    ASSERT_GE(h, 0) << qq_GetLastError();
-    const QImage shown = kitbitmap(h);
-    qq_CloseFile(h);
-    ASSERT_EQ(shown.size(), text.size());
-    EXPECT_EQ(shown.pixel(0, 0), kWhite);
-    EXPECT_EQ(shown.pixel(3, 5), qRgb(10, 20, 30));
-    EXPECT_LE(std::abs(qRed(shown.pixel(2, 8)) - 127), 1);
-    int white = 0;
+    for (int y = 5; y < 12; ++y)
+        for (int x = 3; x < 40; ++x) text.setPixel(x, y, qRgba(20, 20, 20, 255));
+    text.setPixel(2, 16, qRgba(0, 0, 0, 128));
+    RawPage grey;
+    grey.width = width;
+    grey.height = height;
+    grey.bps = 8;
+    grey.spp = 2;
+    grey.photometric = PHOTOMETRIC_MINISBLACK;
+    grey.extra = EXTRASAMPLE_UNASSALPHA;
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) white += shown.pixel(x, y) == kWhite;
-    EXPECT_EQ(white, width * height - 18);
+        for (int x = 0; x < width; ++x) {
+            grey.rows.push_back(static_cast<std::uint8_t>(qRed(text.pixel(x, y))));
+            grey.rows.push_back(static_cast<std::uint8_t>(qAlpha(text.pixel(x, y))));
+        }
+    const std::string textfiles[] = {box.path("text.tif"), box.path("text.png")};
+    ASSERT_TRUE(writepages(textfiles[0], {grey}));
+    ASSERT_TRUE(text.save(QString::fromStdString(textfiles[1])));
+    for (const std::string& f : textfiles) {
+        SCOPED_TRACE(f);
+        const std::int16_t h = qq_OpenFile(f.c_str());
+        ASSERT_GE(h, 0) << qq_GetLastError();
+        const QImage shown = kitbitmap(h);
+        qq_CloseFile(h);
+        ASSERT_EQ(shown.size(), text.size());
+        auto want = [&](int x, int y) { return x == 2 && y == 16 ? 127 : qAlpha(text.pixel(x, y)) ? 20 : 255; };
+        EXPECT_LE(std::abs(qRed(shown.pixel(2, 16)) - 127), 1);
+        int unlike = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                unlike += !(x == 2 && y == 16) && shown.pixel(x, y) != qRgb(want(x, y), want(x, y), want(x, y));
+        EXPECT_EQ(unlike, 0);
+
+        const std::string pdf = box.path("text.pdf");
+        ASSERT_EQ(faxtest::run(bxannotate() + " print '" + f + "' -o '" + pdf + "'"), 0);
+        ASSERT_EQ(faxtest::run("pdfimages -png '" + pdf + "' '" + box.path("printed") + "'"), 0);
+        const QImage printed =
+            QImage(QString::fromStdString(box.path("printed-000.png"))).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(printed.size(), text.size());
+        unlike = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                unlike += std::abs(qGray(printed.pixel(x, y)) - want(x, y)) > 40;
+        EXPECT_EQ(unlike, 0);
+    }
 }
 
 // A tiled page none of whose tiles can be read (each shorter than an
