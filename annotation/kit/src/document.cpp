@@ -20,6 +20,7 @@
 
 #include "errors.h"
 #include "faxtiff/tiffpage.h"
+#include "paper.h"
 #include "render.h"
 #include "tiffread.h"
 #include "ulvimaging/readahead.h"
@@ -545,11 +546,11 @@ private:
             std::vector<std::uint32_t> rgba(static_cast<std::size_t>(p.width) * p.height);
             if (!TIFFReadRGBAImageOriented(tif_, p.width, p.height, rgba.data(), ORIENTATION_TOPLEFT, 0)) return false;
             img = QImage(p.width, p.height, QImage::Format_RGB32);
+            const rgbapaper_c paper(tif_);
             for (int y = 0; y < p.height && !img.isNull(); ++y) {
                 auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
                 const std::uint32_t* src = rgba.data() + static_cast<std::size_t>(y) * p.width;
-                for (int x = 0; x < p.width; ++x)
-                    row[x] = qRgb(TIFFGetR(src[x]), TIFFGetG(src[x]), TIFFGetB(src[x]));
+                for (int x = 0; x < p.width; ++x) row[x] = paper(src[x]);
             }
         }
         if (img.isNull()) return false;
@@ -610,12 +611,27 @@ public:
         } else {
             out.bilevel = false;
             out.bits.clear();
-            out.colour = img_.convertToFormat(QImage::Format_RGB32);
+            out.colour = img_.hasAlphaChannel() ? overwhitepaper(img_) : img_.convertToFormat(QImage::Format_RGB32);
+            if (out.colour.isNull()) return false;
         }
         return true;
     }
 
 private:
+    // An image with alpha laid over white paper.
+    static QImage overwhitepaper(const QImage& img) {
+        const QImage pm = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QImage out(img.size(), QImage::Format_RGB32);
+        if (pm.isNull() || out.isNull()) return QImage();
+        for (int y = 0; y < out.height(); ++y) {
+            const auto* src = reinterpret_cast<const QRgb*>(pm.constScanLine(y));
+            auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
+            for (int x = 0; x < out.width(); ++x)
+                dst[x] = overwhite(qRed(src[x]), qGreen(src[x]), qBlue(src[x]), qAlpha(src[x]));
+        }
+        return out;
+    }
+
     QImage img_;
 };
 

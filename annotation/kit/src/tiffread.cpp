@@ -34,6 +34,18 @@ inline unsigned sample(const std::uint8_t* row, std::uint32_t x, int bits) {
 
 }  // namespace
 
+rgbapaper_c::rgbapaper_c(TIFF* tif) {
+    std::uint16_t bps = 1, planar = PLANARCONFIG_CONTIG, photometric = PHOTOMETRIC_RGB, extra = 0;
+    std::uint16_t* types = nullptr;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    straight_ = bps == 8 && planar == PLANARCONFIG_CONTIG &&
+                (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE) &&
+                TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extra, &types) == 1 && extra >= 1 && types &&
+                types[0] == EXTRASAMPLE_UNASSALPHA;
+}
+
 std::vector<QRgb> tiffpalette(TIFF* tif) {
     std::uint16_t bps = 1;
     std::uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
@@ -134,7 +146,8 @@ QImage readtiledcolour(TIFF* tif, int width, int height) {
     }
 
     // Everything else through libtiff's conversion, a tile at a time (its
-    // pixels bottom row first).
+    // pixels bottom row first), laid over white paper.
+    const rgbapaper_c paper(tif);
     const std::uint64_t pixels = static_cast<std::uint64_t>(t.width) * t.length;
     if (pixels * 4 > kMaxTileBytes) return QImage();
     std::vector<std::uint32_t> rgba(static_cast<std::size_t>(pixels));
@@ -148,7 +161,7 @@ QImage readtiledcolour(TIFF* tif, int width, int height) {
             for (std::uint32_t r = 0; r < rows; ++r) {
                 const std::uint32_t* src = rgba.data() + static_cast<std::size_t>(t.length - r - 1) * t.width;
                 auto* dst = reinterpret_cast<QRgb*>(img.scanLine(static_cast<int>(y0 + r))) + x0;
-                for (std::uint32_t x = 0; x < cols; ++x) dst[x] = qRgb(TIFFGetR(src[x]), TIFFGetG(src[x]), TIFFGetB(src[x]));
+                for (std::uint32_t x = 0; x < cols; ++x) dst[x] = paper(src[x]);
             }
         }
     return any ? img : QImage();

@@ -3,7 +3,7 @@
 // other colours, several pages) shown, loaded in black and white, printed
 // and burnt; tiled pages (one bit, grey, palette, RGB, JPEG, BigTIFF) shown
 // as libtiff decodes them; a page none of whose tiles can be read fails
-// without a file written.
+// without a file written; pages with alpha (and a PNG) laid over white.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -34,6 +35,7 @@ std::string bxannotate() { return std::string(ULV_PROGRAM_DIR) + "/bxannotate"; 
 struct RawPage {
     int width = 0, height = 0, bps = 1, spp = 1;
     int photometric = PHOTOMETRIC_MINISWHITE, compression = COMPRESSION_NONE;
+    int extra = 0;                   // the ExtraSamples type of a last sample (alpha)
     std::vector<QRgb> palette;       // 2^bps colours of a palette page
     std::vector<std::uint8_t> rows;  // (width * bps * spp + 7) / 8 bytes a row
     int rowbytes() const { return (width * bps * spp + 7) / 8; }
@@ -80,6 +82,8 @@ bool writepages(const std::string& path, const std::vector<RawPage>& pages) {
             b.push_back(static_cast<std::uint16_t>(qBlue(c) * 257));
         }
         if (!p.palette.empty()) TIFFSetField(t, TIFFTAG_COLORMAP, r.data(), g.data(), b.data());
+        const auto extra = static_cast<std::uint16_t>(p.extra);
+        if (p.extra) TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &extra);
         std::vector<std::uint8_t> row(static_cast<std::size_t>(p.rowbytes()));
         for (int y = 0; y < p.height && ok; ++y) {
             std::copy_n(p.rows.begin() + static_cast<std::ptrdiff_t>(y) * p.rowbytes(), row.size(), row.begin());
@@ -324,6 +328,178 @@ TEST_F(TiffPages, TiledPagesAreShownAsLibtiffDecodesThem) {
     EXPECT_EQ(differ(QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32),
                      libtiffpages(box.path("tiled1.tif"))[0]),
               0);
+}
+
+// Pages with alpha as libtiff reads them, laid over white paper: grey
+// (either photometric), RGB of 8 and 16 bits, associated and unassociated
+// alpha, in strips and in tiles (LZW, through libtiff's RGBA tile reading).
+// libtiff gives an unassociated alpha's colours premultiplied (rounded), but
+// 8-bit grey's as stored; it reads no alpha of 16-bit grey and palette
+// pages, which stay as opaque as it reads them. The first row: transparent
+// black, opaque black, opaque dark grey, half-transparent black and light
+// grey, transparent white; below, random colours and alphas. Also through
+// bxannotate render, and a PNG with alpha.
+TEST_F(TiffPages, PagesWithAlphaAreLaidOverWhitePaper) {
+    struct Kind {
+        const char* name;
+        int photometric, spp, bps, extra;
+        bool alpharead;  // libtiff's RGBA reading takes the alpha
+    } kinds[] = {
+        {"grey, unassociated", PHOTOMETRIC_MINISBLACK, 2, 8, EXTRASAMPLE_UNASSALPHA, true},
+        {"grey, associated", PHOTOMETRIC_MINISBLACK, 2, 8, EXTRASAMPLE_ASSOCALPHA, true},
+        {"min-is-white grey, unassociated", PHOTOMETRIC_MINISWHITE, 2, 8, EXTRASAMPLE_UNASSALPHA, true},
+        {"16-bit grey, unassociated", PHOTOMETRIC_MINISBLACK, 2, 16, EXTRASAMPLE_UNASSALPHA, false},
+        {"RGB, unassociated", PHOTOMETRIC_RGB, 4, 8, EXTRASAMPLE_UNASSALPHA, true},
+        {"RGB, associated", PHOTOMETRIC_RGB, 4, 8, EXTRASAMPLE_ASSOCALPHA, true},
+        {"16-bit RGB, unassociated", PHOTOMETRIC_RGB, 4, 16, EXTRASAMPLE_UNASSALPHA, true},
+        {"16-bit RGB, associated", PHOTOMETRIC_RGB, 4, 16, EXTRASAMPLE_ASSOCALPHA, true},
+        {"palette, unassociated", PHOTOMETRIC_PALETTE, 2, 8, EXTRASAMPLE_UNASSALPHA, false},
+    };
+    // Tiles of 16 x 16 across whole (libtiff 4.5 misplaces the samples of a
+    // partial tile column of two-sample pages in its own reading), not down.
+    const int width = 48, height = 21;
+    struct Pixel {
+        unsigned c[3], a;
+    };
+    const Pixel named[] = {{{0, 0, 0}, 0},     {{0, 0, 0}, 255},     {{40, 40, 40}, 255},
+                           {{0, 0, 0}, 128},   {{200, 200, 200}, 128}, {{255, 255, 255}, 0}};
+    std::vector<QRgb> palette;
+    std::mt19937 random(11);
+    for (int i = 0; i < 256; ++i) palette.push_back(qRgb(random() % 256, random() % 256, random() % 256));
+    palette[0] = kBlack;
+    palette[40] = qRgb(40, 40, 40);
+    palette[200] = qRgb(200, 200, 200);
+    palette[255] = kWhite;
+
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        const bool grey = k.photometric != PHOTOMETRIC_RGB;
+        const bool assoc = k.extra == EXTRASAMPLE_ASSOCALPHA;
+        RawPage p;
+        p.width = width;
+        p.height = height;
+        p.bps = k.bps;
+        p.spp = k.spp;
+        p.photometric = k.photometric;
+        p.extra = k.extra;
+        if (k.photometric == PHOTOMETRIC_PALETTE) p.palette = palette;
+        QImage want(width, height, QImage::Format_RGB32);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                Pixel v{{static_cast<unsigned>(random() % 256), static_cast<unsigned>(random() % 256),
+                         static_cast<unsigned>(random() % 256)},
+                        static_cast<unsigned>(random() % 256)};
+                if (y == 0 && x < static_cast<int>(std::size(named))) v = named[x];
+                if (grey) v.c[1] = v.c[2] = v.c[0];
+                // Stored premultiplied, no colour is beyond its alpha.
+                if (assoc)
+                    for (unsigned& c : v.c) c = c * v.a / 255;
+                const unsigned samples[4] = {v.c[0], v.c[1], v.c[2], v.a};
+                for (int s = 0; s < k.spp; ++s) {
+                    const unsigned value = samples[s == k.spp - 1 ? 3 : s];
+                    if (k.bps == 8) {
+                        p.rows.push_back(static_cast<std::uint8_t>(value));
+                    } else {
+                        // Host order, as libtiff writes; v * 257 reads back as v.
+                        const std::uint16_t wide = static_cast<std::uint16_t>(value * 257);
+                        std::uint8_t bytes[2];
+                        std::memcpy(bytes, &wide, 2);
+                        p.rows.insert(p.rows.end(), bytes, bytes + 2);
+                    }
+                }
+                // libtiff's colour, then laid over white.
+                unsigned colour[3] = {v.c[0], v.c[1], v.c[2]};
+                if (k.photometric == PHOTOMETRIC_PALETTE) {
+                    const QRgb c = palette[v.c[0]];
+                    colour[0] = qRed(c), colour[1] = qGreen(c), colour[2] = qBlue(c);
+                }
+                if (k.photometric == PHOTOMETRIC_MINISWHITE)
+                    for (unsigned& c : colour) c = 255 - c;
+                int out[3];
+                for (int i = 0; i < 3; ++i) {
+                    unsigned c = colour[i];
+                    if (k.alpharead) {
+                        if (!assoc) c = (c * v.a + 127) / 255;
+                        c = std::min(255u, c + 255 - v.a);
+                    }
+                    out[i] = static_cast<int>(c);
+                }
+                want.setPixel(x, y, qRgb(out[0], out[1], out[2]));
+            }
+        const std::string file = box.path("alpha.tif");
+        ASSERT_TRUE(writepages(file, {p}));
+        if (k.alpharead && k.photometric != PHOTOMETRIC_MINISWHITE) {
+            EXPECT_EQ(want.pixel(0, 0), kWhite);
+            EXPECT_EQ(want.pixel(1, 0), kBlack);
+        }
+        const std::string tiled = box.path("alpha-tiled.tif");
+        ASSERT_EQ(faxtest::run("tiffcp -t -w 16 -l 16 -c lzw '" + file + "' '" + tiled + "'"), 0);
+        for (const std::string& f : {file, tiled}) {
+            SCOPED_TRACE(f == file ? "strips" : "tiles");
+            const std::int16_t h = qq_OpenFile(f.c_str());
+            ASSERT_GE(h, 0) << qq_GetLastError();
+            EXPECT_EQ(differ(kitbitmap(h), want), 0);
+            qq_CloseFile(h);
+        }
+        if (k.extra == EXTRASAMPLE_UNASSALPHA && k.photometric == PHOTOMETRIC_MINISBLACK && k.bps == 8) {
+            // Rendered as a user renders it.
+            const std::string png = box.path("alpha.png");
+            ASSERT_EQ(faxtest::run(bxannotate() + " render '" + file + "' -o '" + png + "'"), 0);
+            EXPECT_EQ(differ(QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32), want), 0);
+        }
+    }
+
+    // Dark text on a transparent background, as a grey TIFF page and as a
+    // PNG: shown white around the text (the PNG as Qt premultiplies it,
+    // within one of the exact mix), and printed so (Qt's PDF writer codes
+    // a colour image as JPEG: each pixel near its colour).
+    QImage text(width, height, QImage::Format_ARGB32);
+    text.fill(0x00000000u);
+    for (int y = 5; y < 12; ++y)
+        for (int x = 3; x < 40; ++x) text.setPixel(x, y, qRgba(20, 20, 20, 255));
+    text.setPixel(2, 16, qRgba(0, 0, 0, 128));
+    RawPage grey;
+    grey.width = width;
+    grey.height = height;
+    grey.bps = 8;
+    grey.spp = 2;
+    grey.photometric = PHOTOMETRIC_MINISBLACK;
+    grey.extra = EXTRASAMPLE_UNASSALPHA;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            grey.rows.push_back(static_cast<std::uint8_t>(qRed(text.pixel(x, y))));
+            grey.rows.push_back(static_cast<std::uint8_t>(qAlpha(text.pixel(x, y))));
+        }
+    const std::string textfiles[] = {box.path("text.tif"), box.path("text.png")};
+    ASSERT_TRUE(writepages(textfiles[0], {grey}));
+    ASSERT_TRUE(text.save(QString::fromStdString(textfiles[1])));
+    for (const std::string& f : textfiles) {
+        SCOPED_TRACE(f);
+        const std::int16_t h = qq_OpenFile(f.c_str());
+        ASSERT_GE(h, 0) << qq_GetLastError();
+        const QImage shown = kitbitmap(h);
+        qq_CloseFile(h);
+        ASSERT_EQ(shown.size(), text.size());
+        auto want = [&](int x, int y) { return x == 2 && y == 16 ? 127 : qAlpha(text.pixel(x, y)) ? 20 : 255; };
+        EXPECT_LE(std::abs(qRed(shown.pixel(2, 16)) - 127), 1);
+        int unlike = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                unlike += !(x == 2 && y == 16) && shown.pixel(x, y) != qRgb(want(x, y), want(x, y), want(x, y));
+        EXPECT_EQ(unlike, 0);
+
+        const std::string pdf = box.path("text.pdf");
+        ASSERT_EQ(faxtest::run(bxannotate() + " print '" + f + "' -o '" + pdf + "'"), 0);
+        ASSERT_EQ(faxtest::run("pdfimages -png '" + pdf + "' '" + box.path("printed") + "'"), 0);
+        const QImage printed =
+            QImage(QString::fromStdString(box.path("printed-000.png"))).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(printed.size(), text.size());
+        unlike = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                unlike += std::abs(qGray(printed.pixel(x, y)) - want(x, y)) > 40;
+        EXPECT_EQ(unlike, 0);
+    }
 }
 
 // A tiled page none of whose tiles can be read (each shorter than an
