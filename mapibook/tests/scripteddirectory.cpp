@@ -5,6 +5,11 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <lber.h>
+#include <ldap.h>
+
+#include <string>
+
 #include "pipechild.h"
 
 namespace mbtest {
@@ -30,6 +35,44 @@ void resetAtFirstRequest(int fd) {
     const linger reset{1, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     ::close(fd);
+}
+
+// Person entries for the request's message id until the client leaves or
+// the directory ends; every write waits at most 100 ms at a time.
+void sendEntriesWithoutEnd(int fd, const std::atomic<bool>& stop) {
+    unsigned char request[4096];
+    pollfd in{fd, POLLIN, 0};
+    if (::poll(&in, 1, 5000) <= 0) return;
+    const ssize_t n = ::recv(fd, request, sizeof request, 0);
+    if (n <= 0) return;
+    berval bytes{static_cast<ber_len_t>(n), reinterpret_cast<char*>(request)};
+    BerElement* decoder = ber_init(&bytes);
+    ber_int_t id = 0;
+    const bool read = decoder && ber_scanf(decoder, "{i", &id) != LBER_ERROR;
+    if (decoder) ber_free(decoder, 1);
+    if (!read) return;
+    for (unsigned long i = 0; !stop; ++i) {
+        const std::string dn = "uid=p" + std::to_string(i) + ",dc=example,dc=com";
+        const std::string cn = "Person " + std::to_string(i);
+        BerElement* ber = ber_alloc_t(LBER_USE_DER);
+        berval* entry = nullptr;
+        const bool made = ber && ber_printf(ber, "{it{s{{s[s]}{s[s]}}}}", id, LDAP_RES_SEARCH_ENTRY, dn.c_str(),
+                                            "objectClass", "inetOrgPerson", "cn", cn.c_str()) != -1 &&
+                          ber_flatten(ber, &entry) == 0;
+        if (ber) ber_free(ber, 1);
+        if (!made) return;
+        ber_len_t sent = 0;
+        while (!stop && sent < entry->bv_len) {
+            pollfd out{fd, POLLOUT, 0};
+            if (::poll(&out, 1, 100) <= 0) continue;
+            const ssize_t w = ::send(fd, entry->bv_val + sent, entry->bv_len - sent, MSG_NOSIGNAL);
+            if (w <= 0) break;
+            sent += static_cast<ber_len_t>(w);
+        }
+        const bool whole = sent == entry->bv_len;
+        ber_bvfree(entry);
+        if (!whole) return;  // the client has gone
+    }
 }
 
 }  // namespace
@@ -68,6 +111,7 @@ void ScriptedDirectory::run() {
             continue;
         }
         if (mode_ == SilentAfterStartTls) answerStartTls(fd);
+        if (mode_ == Endless) sendEntriesWithoutEnd(fd, stop_);
         std::lock_guard lock(m_);
         held_.push_back(fd);
     }
