@@ -131,8 +131,7 @@ namespace {
 // folder and the home folder, which another user may have placed there.
 // The directory's certificate is demanded and checked against the
 // machine's authorities; no client certificate, the library's ciphers.
-bool setTlsRules(LDAP* ld) {
-    const LdapTrust trust = machineLdapTrust(kMachineLdapConf);
+bool setTlsRules(LDAP* ld, const LdapTrust& trust) {
     int demand = LDAP_OPT_X_TLS_DEMAND;
     auto text = [](const std::string& v) { return v.empty() ? nullptr : v.c_str(); };
     bool set = ldap_set_option(ld, LDAP_OPT_X_TLS_REQUIRE_CERT, &demand) == LDAP_OPT_SUCCESS;
@@ -304,8 +303,11 @@ bool LdapSource::connect(std::string& error) {
     // Without its own context the handle would fall back to the library's
     // defaults, with whatever an ldaprc file set: no connection then.
     const bool startTls = !s_.ldapBindDn.empty() && asciiLower(s_.ldapUri).rfind("ldap://", 0) == 0;
-    if (!setTlsRules(ld) && (ldaps() || startTls)) {
-        error = "TLS could not be set up with the trusted authorities of " + std::string(kMachineLdapConf);
+    const LdapTrust trust = machineLdapTrust(kMachineLdapConf);
+    if (!setTlsRules(ld, trust) && (ldaps() || startTls)) {
+        std::string named = trust.caFile;
+        if (!trust.caDir.empty()) named += (named.empty() ? "" : ", ") + trust.caDir;
+        error = "TLS could not be set up" + (named.empty() ? std::string() : " with the trusted authorities " + named);
         ldap_unbind_ext_s(ld, nullptr, nullptr);
         return false;
     }

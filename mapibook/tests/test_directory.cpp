@@ -142,25 +142,29 @@ TEST(RealDirectory, NoLdaprcFileSwitchesTheCertificateCheckOff) {
         std::string file;  // the ldaprc planted, empty: none
         std::string text;
         bool startTls;
-        bool caInEnvironment;
+        std::string caInEnvironment;
         std::string expected;  // the whole result, or the end of a refusal
     };
     const Case cases[] = {
-        {"REQCERT never in the current folder", shared + "/ldaprc", "TLS_REQCERT never\n", false, false, refused},
-        {"REQCERT never, StartTLS before the bind", shared + "/ldaprc", "TLS_REQCERT never\n", true, false, refused},
+        {"REQCERT never in the current folder", shared + "/ldaprc", "TLS_REQCERT never\n", false, "", refused},
+        {"REQCERT never, StartTLS before the bind", shared + "/ldaprc", "TLS_REQCERT never\n", true, "", refused},
         {"another authority in the current folder", shared + "/ldaprc", "TLS_CACERT " + pki.caFile + "\n", false,
-         false, refused},
-        {"REQCERT allow in the home folder", home + "/ldaprc", "TLS_REQCERT allow\n", false, false, refused},
-        {"REQCERT never in the home folder's .ldaprc", home + "/.ldaprc", "tls_reqcert never\n", true, false, refused},
-        {"the authority named in the environment", "", "", false, true, "read 5"},
-        {"the same over StartTLS", "", "", true, true, "read 5"},
+         "", refused},
+        {"REQCERT allow in the home folder", home + "/ldaprc", "TLS_REQCERT allow\n", false, "", refused},
+        {"REQCERT never in the home folder's .ldaprc", home + "/.ldaprc", "tls_reqcert never\n", true, "", refused},
+        {"the authority named in the environment", "", "", false, pki.caFile, "read 5"},
+        {"the same over StartTLS", "", "", true, pki.caFile, "read 5"},
+        // No fallback to the library's defaults when the rules cannot be set.
+        {"an authority file that is missing", "", "", false, box.path("missing.pem"),
+         "TLS could not be set up with the trusted authorities " + box.path("missing.pem")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (!c.file.empty()) {
             ASSERT_TRUE(ulvtest::writeFile(c.file, c.text));
         }
-        box.setEnv("LDAPTLS_CACERT", c.caInEnvironment ? std::optional<std::string>(pki.caFile) : std::nullopt);
+        box.setEnv("LDAPTLS_CACERT",
+                   c.caInEnvironment.empty() ? std::nullopt : std::optional<std::string>(c.caInEnvironment));
         std::vector<std::string> args = {shared, box.path("result"), c.startTls ? directory.uri() : directory.ldapsUri(),
                                          SlapDirectory::kBase};
         if (c.startTls) args.insert(args.end(), {SlapDirectory::kAdminDn, SlapDirectory::kAdminPassword});
@@ -171,7 +175,7 @@ TEST(RealDirectory, NoLdaprcFileSwitchesTheCertificateCheckOff) {
             EXPECT_TRUE(result.size() > refused.size() && result.substr(result.size() - refused.size()) == refused)
                 << result;
         } else {
-            EXPECT_EQ(code, 0);
+            EXPECT_EQ(code, c.expected.rfind("read ", 0) == 0 ? 0 : 1);
             EXPECT_EQ(result, c.expected + "\n");
         }
         if (!c.file.empty()) std::filesystem::remove(c.file);
