@@ -5,9 +5,6 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-#include <lber.h>
-#include <ldap.h>
-
 #include <string>
 
 #include "pipechild.h"
@@ -37,41 +34,41 @@ void resetAtFirstRequest(int fd) {
     ::close(fd);
 }
 
-// Person entries for the request's message id until the client leaves or
-// the directory ends; every write waits at most 100 ms at a time.
+// One BER element of a short length (below 128 bytes).
+std::string element(unsigned char tag, const std::string& content) {
+    return std::string(1, static_cast<char>(tag)) + static_cast<char>(content.size()) + content;
+}
+
+std::string attribute(const std::string& type, const std::string& value) {
+    return element(0x30, element(0x04, type) + element(0x31, element(0x04, value)));
+}
+
+// Person entries (SearchResultEntry) for the first request's message id
+// until the client leaves or the directory ends; every write waits at most
+// 100 ms at a time.
 void sendEntriesWithoutEnd(int fd, const std::atomic<bool>& stop) {
     unsigned char request[4096];
     pollfd in{fd, POLLIN, 0};
     if (::poll(&in, 1, 5000) <= 0) return;
     const ssize_t n = ::recv(fd, request, sizeof request, 0);
-    if (n <= 0) return;
-    berval bytes{static_cast<ber_len_t>(n), reinterpret_cast<char*>(request)};
-    BerElement* decoder = ber_init(&bytes);
-    ber_int_t id = 0;
-    const bool read = decoder && ber_scanf(decoder, "{i", &id) != LBER_ERROR;
-    if (decoder) ber_free(decoder, 1);
-    if (!read) return;
+    // SEQUENCE (its length short or long), then the message id, one byte.
+    if (n < 2 || request[0] != 0x30) return;
+    const std::size_t at = 2 + ((request[1] & 0x80) ? (request[1] & 0x7f) : 0);
+    if (static_cast<std::size_t>(n) < at + 3 || request[at] != 0x02 || request[at + 1] != 0x01) return;
+    const std::string id = element(0x02, std::string(1, static_cast<char>(request[at + 2])));
     for (unsigned long i = 0; !stop; ++i) {
-        const std::string dn = "uid=p" + std::to_string(i) + ",dc=example,dc=com";
-        const std::string cn = "Person " + std::to_string(i);
-        BerElement* ber = ber_alloc_t(LBER_USE_DER);
-        berval* entry = nullptr;
-        const bool made = ber && ber_printf(ber, "{it{s{{s[s]}{s[s]}}}}", id, LDAP_RES_SEARCH_ENTRY, dn.c_str(),
-                                            "objectClass", "inetOrgPerson", "cn", cn.c_str()) != -1 &&
-                          ber_flatten(ber, &entry) == 0;
-        if (ber) ber_free(ber, 1);
-        if (!made) return;
-        ber_len_t sent = 0;
-        while (!stop && sent < entry->bv_len) {
+        const std::string entry =
+            element(0x30, id + element(0x64, element(0x04, "uid=p" + std::to_string(i) + ",dc=example,dc=com") +
+                                                  element(0x30, attribute("objectClass", "inetOrgPerson") +
+                                                                    attribute("cn", "Person " + std::to_string(i)))));
+        std::size_t sent = 0;
+        while (!stop && sent < entry.size()) {
             pollfd out{fd, POLLOUT, 0};
             if (::poll(&out, 1, 100) <= 0) continue;
-            const ssize_t w = ::send(fd, entry->bv_val + sent, entry->bv_len - sent, MSG_NOSIGNAL);
-            if (w <= 0) break;
-            sent += static_cast<ber_len_t>(w);
+            const ssize_t w = ::send(fd, entry.data() + sent, entry.size() - sent, MSG_NOSIGNAL);
+            if (w <= 0) return;  // the client has gone
+            sent += static_cast<std::size_t>(w);
         }
-        const bool whole = sent == entry->bv_len;
-        ber_bvfree(entry);
-        if (!whole) return;  // the client has gone
     }
 }
 
