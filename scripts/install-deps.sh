@@ -44,6 +44,7 @@ PACKAGES="
   gsoap
   libgsoap-dev
   libldap-dev
+  slapd
   nlohmann-json3-dev
   python3-vobject
   python3-pil

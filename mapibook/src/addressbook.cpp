@@ -129,18 +129,36 @@ int selectFromSources(const SourceSettings& settings, Picker& picker, const std:
             return runOffGuiThread([&] { return loadSources(sources, search, fresh); }, picker.waiting(),
                                    stopSources);
         });
-    // Once the user gave up a member's lookup, the others are not asked for.
-    MemberLookup lookup = [&sources, &picker, &stop, &stopped](const std::string& reference, Contact& member) {
-        if (stopped) return false;
-        return runOffGuiThread(
+    // Once the user gave up a member's lookup, the others are passed over.
+    MemberLookup lookup = [&sources, &picker, &stop, &stopped](const std::string& reference, Contact& member,
+                                                               std::string& error) {
+        using Lookup = ContactSource::Lookup;
+        if (stopped) return Lookup::None;
+        Lookup answer = Lookup::None;
+        runOffGuiThread(
             [&] {
-                for (auto& s : sources)
-                    if (s->lookup(reference, member)) return true;
-                return false;
+                for (auto& s : sources) {
+                    std::string why;
+                    const Lookup one = s->lookup(reference, member, why);
+                    if (one == Lookup::Found) {
+                        answer = one;
+                        return true;
+                    }
+                    // Another source may still hold it; the failure is told when none does.
+                    if (one == Lookup::Failed && answer != Lookup::Failed) {
+                        answer = one;
+                        error = s->name() + ": " + why;
+                    }
+                }
+                return true;
             },
             picker.waiting(), stop);
+        return stopped && answer != Lookup::Found ? Lookup::None : answer;
     };
-    return selectRecipients(model, picker, caption, callback, context, mobile, lookup);
+    std::string unread;
+    const int result = selectRecipients(model, picker, caption, callback, context, mobile, lookup, &unread);
+    if (result == BXAB_E_FAILED && !unread.empty()) setFailure(unread);
+    return result;
 }
 
 }  // namespace mapibook

@@ -9,10 +9,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include "ascii.h"
 #include "mapibook/ldapsource.h"
+#include "mapibook/log.h"
 #include "w32/pipesignal.h"
 
 namespace mapibook {
@@ -88,6 +91,56 @@ int onConnect(LDAP*, Sockbuf* sb, LDAPURLDesc*, sockaddr*, ldap_conncb* callback
 
 void onClose(LDAP*, Sockbuf* sb, ldap_conncb* callbacks) {
     if (sb) static_cast<LdapSource*>(callbacks->lc_arg)->detach();
+}
+
+// The machine's configuration of the library, root's: the only file whose
+// trusted authorities are taken.
+constexpr const char* kMachineLdapConf = "/etc/ldap/ldap.conf";
+
+}  // namespace
+
+LdapTrust machineLdapTrust(const std::string& confFile) {
+    LdapTrust trust;
+    std::ifstream in(confFile);
+    std::string line;
+    // As the library reads it: a keyword (any case), white space, the value
+    // to the end of the line; '#' starts a comment line; the last one counts.
+    while (std::getline(in, line)) {
+        const auto begin = line.find_first_not_of(" \t");
+        if (begin == std::string::npos || line[begin] == '#') continue;
+        const auto keyEnd = line.find_first_of(" \t", begin);
+        if (keyEnd == std::string::npos) continue;
+        const auto valueBegin = line.find_first_not_of(" \t", keyEnd);
+        if (valueBegin == std::string::npos) continue;
+        const auto valueEnd = line.find_last_not_of(" \t\r\n");
+        const std::string key = asciiLower(line.substr(begin, keyEnd - begin));
+        const std::string value = line.substr(valueBegin, valueEnd + 1 - valueBegin);
+        if (key == "tls_cacert") trust.caFile = value;
+        if (key == "tls_cacertdir") trust.caDir = value;
+    }
+    // The user's own environment may name others, as the library allows.
+    if (const char* file = std::getenv("LDAPTLS_CACERT"); file && *file) trust.caFile = file;
+    if (const char* dir = std::getenv("LDAPTLS_CACERTDIR"); dir && *dir) trust.caDir = dir;
+    return trust;
+}
+
+namespace {
+
+// The TLS rules of the connection, set on its handle with a context of its
+// own: the library's defaults also come from ldaprc files in the current
+// folder and the home folder, which another user may have placed there.
+// The directory's certificate is demanded and checked against the
+// machine's authorities; no client certificate, the library's ciphers.
+bool setTlsRules(LDAP* ld, const LdapTrust& trust) {
+    int demand = LDAP_OPT_X_TLS_DEMAND;
+    auto text = [](const std::string& v) { return v.empty() ? nullptr : v.c_str(); };
+    bool set = ldap_set_option(ld, LDAP_OPT_X_TLS_REQUIRE_CERT, &demand) == LDAP_OPT_SUCCESS;
+    set = ldap_set_option(ld, LDAP_OPT_X_TLS_CACERTFILE, text(trust.caFile)) == LDAP_OPT_SUCCESS && set;
+    set = ldap_set_option(ld, LDAP_OPT_X_TLS_CACERTDIR, text(trust.caDir)) == LDAP_OPT_SUCCESS && set;
+    for (int option : {LDAP_OPT_X_TLS_CERTFILE, LDAP_OPT_X_TLS_KEYFILE, LDAP_OPT_X_TLS_CIPHER_SUITE})
+        set = ldap_set_option(ld, option, nullptr) == LDAP_OPT_SUCCESS && set;
+    int client = 0;
+    return ldap_set_option(ld, LDAP_OPT_X_TLS_NEWCTX, &client) == LDAP_OPT_SUCCESS && set;
 }
 
 }  // namespace
@@ -247,13 +300,24 @@ bool LdapSource::connect(std::string& error) {
     timeval timeout{kTimeoutSeconds, 0};
     ldap_set_option(ld, LDAP_OPT_NETWORK_TIMEOUT, &timeout);
     ldap_set_option(ld, LDAP_OPT_TIMEOUT, &timeout);
+    // Without its own context the handle would fall back to the library's
+    // defaults, with whatever an ldaprc file set: no connection then.
+    const bool startTls = !s_.ldapBindDn.empty() && asciiLower(s_.ldapUri).rfind("ldap://", 0) == 0;
+    const LdapTrust trust = machineLdapTrust(kMachineLdapConf);
+    if (!setTlsRules(ld, trust) && (ldaps() || startTls)) {
+        std::string named = trust.caFile;
+        if (!trust.caDir.empty()) named += (named.empty() ? "" : ", ") + trust.caDir;
+        error = "TLS could not be set up" + (named.empty() ? std::string() : " with the trusted authorities " + named);
+        ldap_unbind_ext_s(ld, nullptr, nullptr);
+        return false;
+    }
     if (!s_.ldapBindDn.empty()) {
         Watch watch(*this);
         // A password never crosses the network in the clear: plain ldap://
         // is raised to TLS first (StartTLS, then the handshake on its own so
         // that a failed one is told as such).
         bool handshake = ldaps();
-        if (asciiLower(s_.ldapUri).rfind("ldap://", 0) == 0) {
+        if (startTls) {
             rc = ldap_extended_operation_s(ld, LDAP_EXOP_START_TLS, nullptr, nullptr, nullptr, nullptr, nullptr);
             if (rc == LDAP_SUCCESS) {
                 tap_.received = 0;
@@ -277,7 +341,7 @@ bool LdapSource::connect(std::string& error) {
 }
 
 bool LdapSource::search(const char* base, int scope, const std::string& filter, int sizeLimit, ContactBook& book,
-                        std::string& error) {
+                        std::string& error, SearchEnd* end) {
     // A directory that hangs up while a request goes out fails the read; it
     // must not end the host, whatever the library's own writes do.
     w32::PipeSignalHold hold;
@@ -288,46 +352,96 @@ bool LdapSource::search(const char* base, int scope, const std::string& filter, 
             s.timedOut_ = s.stopped_ = false;
         }
     } clear{*this};
-    if (!connect(error)) return false;
+    auto stoppedNow = [this, end] {
+        std::lock_guard lock(m_);
+        if (end) end->stopped = stopped_;
+    };
+    if (!connect(error)) {
+        stoppedNow();
+        return false;
+    }
     std::vector<char*> attrs;
     for (const char* a : ldapAttributes()) attrs.push_back(const_cast<char*>(a));
     attrs.push_back(nullptr);
     timeval timeout{kTimeoutSeconds, 0};
-    LDAPMessage* result = nullptr;
+    ContactBook part;
     int rc = LDAP_SUCCESS;
     bool cut = false;
+    bool capped = false;  // the directory went on past the size limit
     const bool handshake = ldaps() && !used_;  // the first request connects
     {
         Watch watch(*this);  // over ldaps:// the connect and the handshake happen here
-        rc = ldap_search_ext_s(ld_, base, scope, filter.c_str(), attrs.data(), 0, nullptr, nullptr, &timeout,
-                               sizeLimit, &result);
+        // Entry by entry, so that no more than the limit is ever held: a
+        // directory may ignore the limit it is asked for.
+        int id = -1;
+        rc = ldap_search_ext(ld_, base, scope, filter.c_str(), attrs.data(), 0, nullptr, nullptr, &timeout, sizeLimit,
+                             &id);
+        // The watch ends the request at its deadline; this bound is a spare.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kTimeoutSeconds + 1);
+        while (rc == LDAP_SUCCESS) {
+            const auto left = std::chrono::duration_cast<std::chrono::microseconds>(until - std::chrono::steady_clock::now());
+            timeval wait{static_cast<time_t>(std::max<std::int64_t>(0, left.count()) / 1000000),
+                         static_cast<suseconds_t>(std::max<std::int64_t>(0, left.count()) % 1000000)};
+            LDAPMessage* message = nullptr;
+            const int type = ldap_result(ld_, id, LDAP_MSG_ONE, &wait, &message);
+            if (type <= 0) {
+                if (type < 0) ldap_get_option(ld_, LDAP_OPT_RESULT_CODE, &rc);
+                if (type == 0 || rc == LDAP_SUCCESS) rc = LDAP_TIMEOUT;
+                if (message) ldap_msgfree(message);
+                break;
+            }
+            if (type == LDAP_RES_SEARCH_RESULT) {
+                int code = LDAP_OTHER;
+                rc = ldap_parse_result(ld_, message, &code, nullptr, nullptr, nullptr, nullptr, 1);
+                if (rc == LDAP_SUCCESS) rc = code;
+                break;
+            }
+            if (type == LDAP_RES_SEARCH_ENTRY) {
+                if (part.size() >= static_cast<std::size_t>(sizeLimit)) {
+                    ldap_msgfree(message);
+                    ldap_abandon_ext(ld_, id, nullptr, nullptr);
+                    capped = true;
+                    rc = LDAP_SIZELIMIT_EXCEEDED;
+                    break;
+                }
+                takeEntry(message, part);
+            }
+            ldap_msgfree(message);
+        }
         std::lock_guard lock(m_);
         cut = timedOut_ || stopped_;
+        if (end) end->stopped = stopped_;
     }
     if (cut || (rc != LDAP_SUCCESS && rc != LDAP_SIZELIMIT_EXCEEDED)) {
-        if (result) ldap_msgfree(result);
+        if (end) end->noEntry = !cut && rc == LDAP_NO_SUCH_OBJECT;
         error = reason(ld_, rc == LDAP_SUCCESS ? LDAP_SERVER_DOWN : rc, handshake);
-        if (cut || rc == LDAP_SERVER_DOWN || rc == LDAP_CONNECT_ERROR) dropConnection();
+        if (cut || rc == LDAP_SERVER_DOWN || rc == LDAP_CONNECT_ERROR || rc == LDAP_TIMEOUT) dropConnection();
         return false;
     }
     used_ = true;
-    for (LDAPMessage* e = ldap_first_entry(ld_, result); e; e = ldap_next_entry(ld_, e)) {
-        char* dn = ldap_get_dn(ld_, e);
-        LdapAttributes attributes;
-        BerElement* ber = nullptr;
-        for (char* a = ldap_first_attribute(ld_, e, &ber); a; a = ldap_next_attribute(ld_, e, ber)) {
-            berval** vals = ldap_get_values_len(ld_, e, a);
-            auto& list = attributes[a];
-            for (int i = 0; vals && vals[i]; ++i) list.emplace_back(vals[i]->bv_val, vals[i]->bv_len);
-            ldap_value_free_len(vals);
-            ldap_memfree(a);
-        }
-        if (ber) ber_free(ber, 0);
-        book.add(contactFromLdap(dn ? dn : "", attributes, s_.ldapUri));
-        ldap_memfree(dn);
-    }
-    ldap_msgfree(result);
+    if (rc == LDAP_SIZELIMIT_EXCEEDED)
+        logText("%s: more than %d entries; the first %d are taken", s_.ldapUri.c_str(), sizeLimit, sizeLimit);
+    // A directory that ignored the limit may still be sending: the next
+    // request starts on a fresh connection.
+    if (capped) dropConnection();
+    book.append(std::move(part));
     return true;
+}
+
+void LdapSource::takeEntry(LDAPMessage* e, ContactBook& book) const {
+    char* dn = ldap_get_dn(ld_, e);
+    LdapAttributes attributes;
+    BerElement* ber = nullptr;
+    for (char* a = ldap_first_attribute(ld_, e, &ber); a; a = ldap_next_attribute(ld_, e, ber)) {
+        berval** vals = ldap_get_values_len(ld_, e, a);
+        auto& list = attributes[a];
+        for (int i = 0; vals && vals[i]; ++i) list.emplace_back(vals[i]->bv_val, vals[i]->bv_len);
+        ldap_value_free_len(vals);
+        ldap_memfree(a);
+    }
+    if (ber) ber_free(ber, 0);
+    book.add(contactFromLdap(dn ? dn : "", attributes, s_.ldapUri));
+    ldap_memfree(dn);
 }
 
 bool LdapSource::read(const std::string& text, ContactBook& book, std::string& error) {
@@ -335,16 +449,28 @@ bool LdapSource::read(const std::string& text, ContactBook& book, std::string& e
                   buildLdapFilter(s_.ldapFilter, text), kSizeLimit, book, error);
 }
 
-bool LdapSource::lookup(const std::string& reference, Contact& member) {
-    if (reference.find('=') == std::string::npos) return false;  // not a DN
+ContactSource::Lookup LdapSource::lookup(const std::string& reference, Contact& member, std::string& error) {
+    if (reference.find('=') == std::string::npos) return Lookup::None;  // not a DN
     LDAPDN parsed = nullptr;
-    if (ldap_str2dn(reference.c_str(), &parsed, LDAP_DN_FORMAT_LDAPV3) != LDAP_SUCCESS) return false;
+    if (ldap_str2dn(reference.c_str(), &parsed, LDAP_DN_FORMAT_LDAPV3) != LDAP_SUCCESS) return Lookup::None;
     ldap_dnfree(parsed);
-    ContactBook one;
-    std::string error;
-    if (!search(reference.c_str(), LDAP_SCOPE_BASE, "(objectClass=*)", 1, one, error) || one.size() != 1) return false;
-    member = one.at(0);
-    return true;
+    // A failure is not taken for a missing entry: a connection that the
+    // directory (or a firewall) closed while the picker was open, or one
+    // slow request, is tried once more on a fresh connection.
+    for (int attempt = 0;; ++attempt) {
+        ContactBook one;
+        SearchEnd end;
+        error.clear();
+        if (search(reference.c_str(), LDAP_SCOPE_BASE, "(objectClass=*)", 1, one, error, &end)) {
+            if (one.size() != 1) return Lookup::None;
+            member = one.at(0);
+            return Lookup::Found;
+        }
+        if (end.noEntry) return Lookup::None;
+        if (end.stopped || attempt > 0) return Lookup::Failed;
+        w32::PipeSignalHold hold;  // the unbind goes to a directory that may have gone
+        dropConnection();
+    }
 }
 
 }  // namespace mapibook

@@ -25,13 +25,23 @@ struct Walk {
     RecordFiller filler;
     std::unordered_set<const Contact*> walked;  // groups already expanded in this selection
     std::deque<Contact> found;                  // members found by the lookup (addresses stay put)
+    std::string failure;                        // why the first failed lookup failed
+    std::string unread;                         // the members that could not be read, a line each
 
     const Contact* member(const std::string& reference) {
         if (std::optional<std::size_t> i = book.resolve(reference)) return &book.at(*i);
+        if (!lookup) return nullptr;
         Contact c;
-        if (lookup && lookup(reference, c)) {
+        std::string error;
+        ContactSource::Lookup answer = failure.empty() ? lookup(reference, c, error) : ContactSource::Lookup::Failed;
+        if (answer == ContactSource::Lookup::Found) {
             found.push_back(std::move(c));
             return &found.back();
+        }
+        if (answer == ContactSource::Lookup::Failed) {
+            if (failure.empty()) failure = error.empty() ? std::string("could not be read") : error;
+            logText("The member %s could not be read: %s", reference.c_str(), failure.c_str());
+            unread += (unread.empty() ? "" : "\n") + reference + ": " + failure;
         }
         return nullptr;
     }
@@ -112,8 +122,15 @@ struct Walk {
 }  // namespace
 
 int deliverChosen(const ContactBook& book, const std::vector<std::size_t>& chosen, MapiRecipientCallback callback,
-                  void* context, bool mobile, const MemberLookup& lookup) {
-    Walk walk{book, callback, context, mobile, lookup, {}, {}, {}};
+                  void* context, bool mobile, const MemberLookup& lookup, std::string* unread) {
+    Walk walk{book, callback, context, mobile, lookup, {}, {}, {}, {}, {}};
+    // A group delivered without the members that could not be read is not
+    // the whole selection: the caller is told so, and who is missing.
+    auto whole = [&walk, unread](int result) {
+        if (walk.unread.empty() || (result != BXAB_OK && result != BXAB_E_FAILED)) return result;
+        if (unread) *unread = walk.unread;
+        return BXAB_E_FAILED;
+    };
     for (std::size_t index : chosen) {
         if (index >= book.size()) continue;  // an entry without properties
         const Contact& c = book.at(index);
@@ -125,14 +142,14 @@ int deliverChosen(const ContactBook& book, const std::vector<std::size_t>& chose
             }
             bool stop = false;
             std::uint32_t code = walk.distributionList(c, &stop, 0);
-            if (code != 0) return stop ? BXAB_E_STOPPED : BXAB_E_FAILED;
+            if (code != 0) return stop ? BXAB_E_STOPPED : whole(BXAB_E_FAILED);
             if (stop) return BXAB_E_STOPPED;
             continue;
         }
         logText("Calling get_recipient to obtain recipient information...");
         if (walk.getRecipient(&c) != 0) {
             walk.released();
-            return BXAB_E_FAILED;
+            return whole(BXAB_E_FAILED);
         }
         logText("Calling callback...");
         int answer = callback(&walk.filler.record(), context);
@@ -140,11 +157,11 @@ int deliverChosen(const ContactBook& book, const std::vector<std::size_t>& chose
         walk.released();
         if (answer == 0) return BXAB_E_STOPPED;
     }
-    return BXAB_OK;
+    return whole(BXAB_OK);
 }
 
 int selectRecipients(PickerModel& model, Picker& picker, const std::string& caption, MapiRecipientCallback callback,
-                     void* context, bool mobile, const MemberLookup& lookup) {
+                     void* context, bool mobile, const MemberLookup& lookup, std::string* unread) {
     logText("Setting dialog parameters...");
     logText("Showing the address book...");
     std::vector<std::size_t> chosen;
@@ -153,7 +170,7 @@ int selectRecipients(PickerModel& model, Picker& picker, const std::string& capt
     if (shown == Picker::Cancelled || chosen.empty()) return BXAB_OK;
     logText("Calling IAddrBook::PrepareRecips()");
     logText("Number of selected users is: %u", static_cast<unsigned>(chosen.size()));
-    return deliverChosen(model.book(), chosen, callback, context, mobile, lookup);
+    return deliverChosen(model.book(), chosen, callback, context, mobile, lookup, unread);
 }
 
 }  // namespace mapibook

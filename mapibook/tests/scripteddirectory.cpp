@@ -5,6 +5,8 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <string>
+
 #include "pipechild.h"
 
 namespace mbtest {
@@ -30,6 +32,44 @@ void resetAtFirstRequest(int fd) {
     const linger reset{1, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     ::close(fd);
+}
+
+// One BER element of a short length (below 128 bytes).
+std::string element(unsigned char tag, const std::string& content) {
+    return std::string(1, static_cast<char>(tag)) + static_cast<char>(content.size()) + content;
+}
+
+std::string attribute(const std::string& type, const std::string& value) {
+    return element(0x30, element(0x04, type) + element(0x31, element(0x04, value)));
+}
+
+// Person entries (SearchResultEntry) for the first request's message id
+// until the client leaves or the directory ends; every write waits at most
+// 100 ms at a time.
+void sendEntriesWithoutEnd(int fd, const std::atomic<bool>& stop) {
+    unsigned char request[4096];
+    pollfd in{fd, POLLIN, 0};
+    if (::poll(&in, 1, 5000) <= 0) return;
+    const ssize_t n = ::recv(fd, request, sizeof request, 0);
+    // SEQUENCE (its length short or long), then the message id, one byte.
+    if (n < 2 || request[0] != 0x30) return;
+    const std::size_t at = 2 + ((request[1] & 0x80) ? (request[1] & 0x7f) : 0);
+    if (static_cast<std::size_t>(n) < at + 3 || request[at] != 0x02 || request[at + 1] != 0x01) return;
+    const std::string id = element(0x02, std::string(1, static_cast<char>(request[at + 2])));
+    for (unsigned long i = 0; !stop; ++i) {
+        const std::string entry =
+            element(0x30, id + element(0x64, element(0x04, "uid=p" + std::to_string(i) + ",dc=example,dc=com") +
+                                                  element(0x30, attribute("objectClass", "inetOrgPerson") +
+                                                                    attribute("cn", "Person " + std::to_string(i)))));
+        std::size_t sent = 0;
+        while (!stop && sent < entry.size()) {
+            pollfd out{fd, POLLOUT, 0};
+            if (::poll(&out, 1, 100) <= 0) continue;
+            const ssize_t w = ::send(fd, entry.data() + sent, entry.size() - sent, MSG_NOSIGNAL);
+            if (w <= 0) return;  // the client has gone
+            sent += static_cast<std::size_t>(w);
+        }
+    }
 }
 
 }  // namespace
@@ -68,6 +108,7 @@ void ScriptedDirectory::run() {
             continue;
         }
         if (mode_ == SilentAfterStartTls) answerStartTls(fd);
+        if (mode_ == Endless) sendEntriesWithoutEnd(fd, stop_);
         std::lock_guard lock(m_);
         held_.push_back(fd);
     }

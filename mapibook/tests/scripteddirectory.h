@@ -2,7 +2,8 @@
 // good: at once (an ldaps:// client's ClientHello is never answered), or
 // after answering the first request, StartTLS, with success; or that takes
 // each connection's first request and resets the connection without an
-// answer. Connections are held until release() or the directory's end; its
+// answer; or that answers the first request with entries without end, as a
+// directory that ignores the size limit it is asked for. Connections are held until release() or the directory's end; its
 // thread holds SIGPIPE for itself only; every wait is bounded.
 #pragma once
 
@@ -16,7 +17,7 @@ namespace mbtest {
 
 class ScriptedDirectory {
 public:
-    enum Mode { Silent, SilentAfterStartTls, ResetAtFirstRequest };
+    enum Mode { Silent, SilentAfterStartTls, ResetAtFirstRequest, Endless };
     explicit ScriptedDirectory(Mode mode);
     ~ScriptedDirectory();
     ScriptedDirectory(const ScriptedDirectory&) = delete;

@@ -104,13 +104,39 @@ TEST(LdapSource, ReadableMeansAWellFormedUriAndSendsNothing) {
     EXPECT_FALSE(source("ldap://127.0.0.1:1").read("", book, error));
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(book.size(), 0u);
-    // Member lookups: only DNs are asked for, and a directory that cannot be
-    // reached finds none.
+    // Member lookups: only DNs are asked for; a directory that cannot be
+    // reached fails the lookup with its reason (it is no missing entry).
     mapibook::Contact member;
     auto closed = source("ldap://127.0.0.1:1");
-    EXPECT_FALSE(closed.lookup("urn:uuid:1234", member));
-    EXPECT_FALSE(closed.lookup("uid=a,dc=example,dc=com", member));
-    EXPECT_FALSE(closed.lookup("not=a=valid,,dn", member));
+    using Lookup = mapibook::ContactSource::Lookup;
+    EXPECT_EQ(closed.lookup("urn:uuid:1234", member, error), Lookup::None);
+    EXPECT_EQ(closed.lookup("not=a=valid,,dn", member, error), Lookup::None);
+    EXPECT_EQ(closed.lookup("uid=a,dc=example,dc=com", member, error), Lookup::Failed);
+    EXPECT_EQ(error, "Can't contact LDAP server");
+}
+
+// The authorities a directory's certificate is checked against come from
+// the machine's configuration file as the library reads it (a keyword in
+// any case, blanks or tabs, the last line counts), or from the user's
+// environment.
+TEST(LdapTrust, TakesTheAuthoritiesOfTheMachineFileOrTheEnvironment) {
+    ulvtest::Sandbox box;
+    const std::string conf = box.path("ldap.conf");
+    ASSERT_TRUE(ulvtest::writeFile(conf,
+                                   "# TLS_CACERT /commented\n"
+                                   "TLS_CACERT /first.pem\n"
+                                   "  tls_cacert\t/etc/ssl/certs/ca-certificates.crt  \r\n"
+                                   "TLS_CACERTDIR\n"
+                                   "TLS_REQCERT never\n"
+                                   "TLS_CACERTDIR /etc/ssl/certs\n"));
+    mapibook::LdapTrust trust = mapibook::machineLdapTrust(conf);
+    EXPECT_EQ(trust.caFile, "/etc/ssl/certs/ca-certificates.crt");
+    EXPECT_EQ(trust.caDir, "/etc/ssl/certs");
+    trust = mapibook::machineLdapTrust(box.path("missing.conf"));
+    EXPECT_EQ(trust.caFile, "");
+    EXPECT_EQ(trust.caDir, "");
+    box.setEnv("LDAPTLS_CACERT", "/home/ann/ca.pem");
+    EXPECT_EQ(mapibook::machineLdapTrust(conf).caFile, "/home/ann/ca.pem");
 }
 
 }  // namespace
@@ -171,7 +197,8 @@ TEST(LdapSource, DirectoryThatHangsUpFailsTheReadWithoutEndingTheHost) {
                 if (source.read("", book, error) || error.empty()) ++failures;
                 if (source.read("ann", book, error)) ++failures;  // connects again
                 mapibook::Contact member;
-                if (source.lookup("uid=a,dc=example,dc=com", member)) ++failures;
+                if (source.lookup("uid=a,dc=example,dc=com", member, error) != mapibook::ContactSource::Lookup::Failed)
+                    ++failures;
             }
             return failures;
         });
@@ -245,4 +272,30 @@ TEST(LdapSource, StopEndsAHandshakeInProgress) {
         reader.join();
         return error == "stopped" ? 0 : 1;
     });
+}
+
+// A directory that ignores the size limit (here one that never ends its
+// answer) gives no more than the limit: the search is given up there, the
+// entries up to it are taken as with a directory that keeps the limit, and
+// the next read starts on a fresh connection.
+TEST(LdapSource, DirectoryThatIgnoresTheSizeLimitGivesNoMoreThanIt) {
+    const ulvtest::PipeChildEnd end = ulvtest::runWithDefaultPipeSignal(
+        [] {
+            mbtest::ScriptedDirectory directory(mbtest::ScriptedDirectory::Endless);
+            mapibook::SourceSettings s;
+            s.ldapUri = directory.uri();
+            mapibook::LdapSource source(s);
+            int failures = 0;
+            for (int read = 0; read < 2; ++read) {
+                mapibook::ContactBook book;
+                std::string error;
+                if (!source.read("", book, error)) failures |= 1;
+                if (book.size() != static_cast<std::size_t>(mapibook::LdapSource::kSizeLimit)) failures |= 2;
+                if (book.size() && book.at(book.size() - 1).displayName != "Person 1999") failures |= 4;
+            }
+            return failures;
+        },
+        60);
+    ASSERT_TRUE(end.exited) << end.how;
+    EXPECT_EQ(end.code, 0);
 }

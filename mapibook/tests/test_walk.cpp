@@ -92,18 +92,57 @@ TEST_F(Walk, GroupsThatContainEachOtherAreWalkedOnce) {
 
 TEST_F(Walk, MembersMissingFromTheBookAreLookedUp) {
     std::vector<std::string> asked;
-    mapibook::MemberLookup lookup = [&](const std::string& reference, mapibook::Contact& member) {
+    mapibook::MemberLookup lookup = [&](const std::string& reference, mapibook::Contact& member, std::string&) {
         asked.push_back(reference);
-        if (reference != "urn:uuid:missing-member") return false;
+        if (reference != "urn:uuid:missing-member") return mapibook::ContactSource::Lookup::None;
         member.kind = mapibook::Contact::Group;  // a group the book did not hold, with one known member
         member.displayName = "Late group";
         member.members = {"dan-uid", "cn=nobody"};
-        return true;
+        return mapibook::ContactSource::Lookup::Found;
     };
     EXPECT_EQ(mapibook::deliverChosen(book, {at("Team")}, record, &calls, false, lookup), BXAB_OK);
     EXPECT_EQ(calls.names, (std::vector<std::string>{"Alice Ärger +49 30 2222", "Bob Builder +1 555 0100",
                                                      "Dan Direct +33 1 5555"}));
     EXPECT_EQ(asked, (std::vector<std::string>{"urn:uuid:missing-member", "cn=nobody"}));
+}
+
+// A member whose lookup failed is no member that names no contact: the
+// others are delivered, the selection is not reported whole, and the
+// members that could not be read are told with the reason. After the first
+// failure the source is not asked again within the selection.
+TEST_F(Walk, MembersWhoseLookupFailedAreToldAndFailTheSelection) {
+    ContactBook group;
+    auto person = [](const char* uid, const char* surname) {
+        mapibook::Contact c;
+        c.uid = uid;
+        c.surname = c.displayName = surname;
+        return c;
+    };
+    mapibook::Contact g;
+    g.kind = mapibook::Contact::Group;
+    g.displayName = "Sales";
+    g.members = {"p1", "uid=x1,dc=example", "p2", "uid=x2,dc=example", "uid=gone,dc=example"};
+    group.add(g);
+    group.add(person("p1", "One"));
+    group.add(person("p2", "Two"));
+    std::vector<std::string> asked;
+    mapibook::MemberLookup lookup = [&](const std::string& reference, mapibook::Contact&, std::string& error) {
+        asked.push_back(reference);
+        error = "ldap://dir: timed out after 10 s";
+        return mapibook::ContactSource::Lookup::Failed;
+    };
+    std::string unread;
+    EXPECT_EQ(mapibook::deliverChosen(group, {0}, record, &calls, false, lookup, &unread), BXAB_E_FAILED);
+    EXPECT_EQ(calls.names, (std::vector<std::string>{"- One -", "- Two -"}));
+    EXPECT_EQ(asked, (std::vector<std::string>{"uid=x1,dc=example"}));
+    EXPECT_EQ(unread,
+              "uid=x1,dc=example: ldap://dir: timed out after 10 s\n"
+              "uid=x2,dc=example: ldap://dir: timed out after 10 s\n"
+              "uid=gone,dc=example: ldap://dir: timed out after 10 s");
+    // A callback that ends the selection still ends it as stopped.
+    calls = Calls{};
+    calls.stopAfter = 1;
+    EXPECT_EQ(mapibook::deliverChosen(group, {0}, record, &calls, false, lookup, &unread), BXAB_E_STOPPED);
 }
 
 class ScriptedPicker : public mapibook::Picker {

@@ -15,6 +15,7 @@
 #include "mapibook/source.h"
 
 typedef struct ldap LDAP;
+typedef struct ldapmsg LDAPMessage;
 struct ldap_conncb;
 
 namespace mapibook {
@@ -38,6 +39,16 @@ const std::vector<const char*>& ldapAttributes();
 using LdapAttributes = std::map<std::string, std::vector<std::string>>;
 Contact contactFromLdap(const std::string& dn, const LdapAttributes& attributes, const std::string& origin);
 
+// The authorities a directory's certificate is checked against: those of
+// the machine's library configuration (confFile, root's), or the ones the
+// environment names (LDAPTLS_CACERT, LDAPTLS_CACERTDIR). No ldaprc file
+// counts: the current folder's may be another user's.
+struct LdapTrust {
+    std::string caFile;
+    std::string caDir;
+};
+LdapTrust machineLdapTrust(const std::string& confFile);
+
 class LdapSource : public ContactSource {
 public:
     static constexpr int kSizeLimit = 2000;
@@ -53,8 +64,9 @@ public:
     bool readable() const override;
     bool searches() const override { return true; }
     bool read(const std::string& search, ContactBook& book, std::string& error) override;
-    // Reads the entry of a member DN.
-    bool lookup(const std::string& reference, Contact& member) override;
+    // Reads the entry of a member DN; a failure other than "no such entry"
+    // is tried once more on a fresh connection.
+    Lookup lookup(const std::string& reference, Contact& member, std::string& error) override;
     // Ends the request in progress at once when it has a connection (its
     // socket is shut), else when the connect gives up (its time-out).
     void stop() override;
@@ -75,8 +87,16 @@ public:
 private:
     // One connection for the source's life, bound on first use.
     bool connect(std::string& error);
+    // How a failed search ended: given up by the user, or the directory has
+    // no entry at the base.
+    struct SearchEnd {
+        bool stopped = false;
+        bool noEntry = false;
+    };
+    // At most sizeLimit entries are taken, whatever the directory sends.
     bool search(const char* base, int scope, const std::string& filter, int sizeLimit, ContactBook& book,
-                std::string& error);
+                std::string& error, SearchEnd* end = nullptr);
+    void takeEntry(LDAPMessage* entry, ContactBook& book) const;
     // Why the request failed: the library's text and its detail, or the
     // time-out or the stop that ended it.
     std::string reason(LDAP* ld, int rc, bool handshake) const;

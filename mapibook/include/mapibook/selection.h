@@ -13,6 +13,7 @@
 
 #include "bxaddrbk.h"
 #include "mapibook/contact.h"
+#include "mapibook/source.h"
 
 namespace mapibook {
 
@@ -34,15 +35,23 @@ public:
 inline constexpr int kMaxListDepth = 10;
 
 // Finds a group member that the book does not hold (a directory entry that
-// the search did not return); false when there is none.
-using MemberLookup = std::function<bool(const std::string& reference, Contact& member)>;
+// the search did not return): Found, None when no source holds it (the
+// reference is skipped), Failed with the reason when it could not be asked.
+using MemberLookup =
+    std::function<ContactSource::Lookup(const std::string& reference, Contact& member, std::string& error)>;
 
 // The picker, then the walk; one of the BXAB_ results.
 int selectRecipients(PickerModel& model, Picker& picker, const std::string& caption, MapiRecipientCallback callback,
-                     void* context, bool mobile, const MemberLookup& lookup = {});
+                     void* context, bool mobile, const MemberLookup& lookup = {}, std::string* unread = nullptr);
 
-// The walk of chosen entries of the book (also used without a picker).
+// The walk of chosen entries of the book (also used without a picker). A
+// member whose lookup failed is not skipped as one that names no contact:
+// the others are delivered, the members that could not be read are told in
+// `unread` (one line each: the reference and the reason) and the result is
+// BXAB_E_FAILED. Once a lookup has failed, the later members that need one
+// are not asked for (the source could not answer) and are told with the same
+// reason.
 int deliverChosen(const ContactBook& book, const std::vector<std::size_t>& chosen, MapiRecipientCallback callback,
-                  void* context, bool mobile, const MemberLookup& lookup = {});
+                  void* context, bool mobile, const MemberLookup& lookup = {}, std::string* unread = nullptr);
 
 }  // namespace mapibook

@@ -26,8 +26,13 @@ public:
     // logged, never fatal.
     virtual bool read(const std::string& search, ContactBook& book, std::string& error) = 0;
     // The entry a group member reference names when the last read did not
-    // return it (a directory searched for a text); false when there is none.
-    virtual bool lookup(const std::string& reference, Contact& member) { return false; }
+    // return it (a directory searched for a text): Found, None when the
+    // source holds no such entry, Failed with a reason when it could not be
+    // asked.
+    enum class Lookup { Found, None, Failed };
+    virtual Lookup lookup(const std::string& /*reference*/, Contact& /*member*/, std::string& /*error*/) {
+        return Lookup::None;
+    }
     // Called from another thread while read or lookup runs, when the user
     // gives up: the request should end as soon as it can, failing.
     virtual void stop() {}
