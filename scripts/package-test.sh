@@ -150,6 +150,23 @@ cups_state() {
     esac
 }
 state=/var/lib/ulvfax
+cupsfiles=/etc/cups/cups-files.conf
+# On one road cups-files.conf names CUPS' temporary folder with a directive
+# in lower case, as cupsd takes it too; the machine's own file comes back.
+lowertemp=/var/spool/cups/tmp-lower
+lower_cups_files() {
+    cp -p "$cupsfiles" "$work/cups-files.conf.saved"
+    echo "tempdir $lowertemp" >> "$cupsfiles"
+    mkdir -p "$lowertemp"
+    chown root:lp "$lowertemp"
+    chmod 1770 "$lowertemp"
+}
+restore_cups_files() {
+    [ -e "$work/cups-files.conf.saved" ] || return 0
+    cp -p "$work/cups-files.conf.saved" "$cupsfiles"
+    rm -f "$work/cups-files.conf.saved"
+    rm -rf "$lowertemp"
+}
 setuplog=/var/log/ulvfax-setup.log
 prnlog=/var/log/ulvfax-printer_install.ulv_log.txt
 hlplog=/var/log/ulvfax-bxsetuphlp.ulv_log.txt
@@ -166,6 +183,7 @@ leftovers() {
 }
 cleanup() {
     leftovers
+    restore_cups_files
     cups_down
     [ "$ownpolicy" = no ] || rm -f "$policy"
     rm -rf "$work"
@@ -219,12 +237,16 @@ remove_step() {  # remove_step CUPS PRINTER-INSTALLED
     fi
 }
 
-purge_step() {  # purge_step CUPS PRINTER-LEFT HOLD-RUNTIME
+purge_step() {  # purge_step CUPS PRINTER-LEFT HOLD-RUNTIME LOWER-CASE-TEMPDIR
+    ct=/var/spool/cups/tmp
+    if [ "$4" = yes ]; then
+        lower_cups_files
+        ct=$lowertemp
+    fi
     cups_state "$1"
     # What the printer's filter leaves in CUPS' temporary folder (its log
     # and its runtime folder, made as lp), and on one road a process that
     # still works in /run/ulv.
-    ct=/var/spool/cups/tmp
     mkdir -p "$ct/.local/share/ulv/log" "$ct/.cache/ulv/run-$(hostname)" "$ct/ulv-$(id -u lp)" /run/ulv
     : > "$ct/.local/share/ulv/log/bxp_drv.ulv_log.txt"
     chown -R lp "$ct/.local" "$ct/.cache" "$ct/ulv-$(id -u lp)"
@@ -234,6 +256,9 @@ purge_step() {  # purge_step CUPS PRINTER-LEFT HOLD-RUNTIME
         holder=$!
     fi
     check "$road: dpkg -P" sh -c "dpkg -P ulvfax > '$work/out' 2>&1"
+    # The purge runs once, under debconf's frontend as well: each of its
+    # words once.
+    check "$road: purged: each word said once" sh -c "! grep '^ulvfax:' '$work/out' | sort | uniq -d | grep -q ."
     check "$road: purged: /etc/ulv gone" test ! -e /etc/ulv
     check "$road: purged: spool gone" test ! -e /var/spool/ulv
     check "$road: purged: the filter's folders in CUPS' temporary folder gone" \
@@ -265,6 +290,7 @@ purge_step() {  # purge_step CUPS PRINTER-LEFT HOLD-RUNTIME
     fi
     # The helpers log beside the package's other logs, never under root's home.
     [ "$hadrootlogs" = yes ] || check "$road: purged: no log folder left under root's home" test ! -e "$rootlogs"
+    [ "$4" = no ] || restore_cups_files
 }
 
 # install remove purge
@@ -281,7 +307,9 @@ for road in up/up/up up/down/down up/down/restarted down/restarted/restarted up/
     remove_step "$rem" "$printer"
     hold=no
     [ "$road" != up/restarted/up ] || hold=yes
-    purge_step "$pur" "$left" "$hold"
+    lower=no
+    [ "$road" != up/down/restarted ] || lower=yes
+    purge_step "$pur" "$left" "$hold" "$lower"
     leftovers
 done
 exit "$fail"

@@ -90,7 +90,7 @@ protected:
         systemPrintcap_ = printcapState(kSystemPrintcap);
         std::string why;
         bool failed = false;
-        cups_ = pctest::startForTest(box_, why, &failed);
+        cups_ = pctest::startForTest(box_, why, &failed, "/usr/lib/cups", logLevel());
         ASSERT_FALSE(failed) << why;
         if (!cups_) GTEST_SKIP() << "SKIPPED: " << why;
         cupsSetServer(nullptr);
@@ -170,6 +170,9 @@ protected:
         return true;
     }
 
+    // cupsd's LogLevel.
+    virtual std::string logLevel() const { return "debug"; }
+
     // What a file is now: missing, or its modification time and bytes.
     static std::string printcapState(const std::string& path) {
         struct stat st;
@@ -182,6 +185,13 @@ protected:
     std::unique_ptr<pctest::PrivateCups> cups_;
     pctest::User user_;
     std::string spool_, docs_, systemPrintcap_;
+};
+
+// cupsd at Debian's default LogLevel, where it keeps the lines its filters
+// mark as warnings and errors, not the unmarked ones.
+class FaxPrinterAtDefaultLogLevel : public FaxPrinter {
+protected:
+    std::string logLevel() const override { return "warn"; }
 };
 
 }  // namespace
@@ -293,8 +303,9 @@ TEST_F(FaxPrinter, FilterAndBackendRowsReachTheirLogs) {
 // A member of group lp who makes .local in the TempDir before the filter's
 // first job (open to all, for the filter to make its log folder in) reads
 // none of the filter's rows and silences none unseen: the filter refuses
-// that log, says so once in cupsd's log, and makes nothing in that folder.
-TEST_F(FaxPrinter, FiltersLogRefusesAnotherUsersFolderOnTheWay) {
+// that log, says so once in cupsd's log (at its default level, as a
+// warning), and makes nothing in that folder.
+TEST_F(FaxPrinterAtDefaultLogLevel, FiltersLogRefusesAnotherUsersFolderOnTheWay) {
     ASSERT_TRUE(pctest::setDword(true, u"Software\\ULV FAX & VOICE\\Brevonix\\Config", u"debug", 1));
     const std::string temp = box_.path("cups") + "/spool/tmp";
     struct stat st {};
@@ -312,8 +323,10 @@ TEST_F(FaxPrinter, FiltersLogRefusesAnotherUsersFolderOnTheWay) {
     const std::string said = "ulvlog: the log " + local + "/share/ulv/log/bxp_drv.txt is refused";
     const std::string log = ulvtest::readFile(cups_->errorLog());
     const auto first = log.find(said);
-    EXPECT_NE(first, std::string::npos) << said;
+    ASSERT_NE(first, std::string::npos) << said;
     EXPECT_EQ(log.find(said, first + 1), std::string::npos);
+    const auto line = log.rfind('\n', first);
+    EXPECT_EQ(log.compare(line == std::string::npos ? 0 : line + 1, 2, "W "), 0) << log;
 }
 
 TEST_F(FaxPrinter, RefusedJobsLeaveNothing) {

@@ -1,7 +1,9 @@
 // The package's maintainer scripts and the helpers they run, as root: the
-// purge in a private mount namespace whose /etc, /var and /run are layers
-// over the machine's (every change stays in the namespace), with CUPS'
-// temporary folder in the test's sandbox as cupsd makes it (root:lp 1770).
+// purge in private mount and network namespaces whose /etc is a layer over
+// the machine's and whose /var and /run are the test's own (every change
+// stays in the namespace, no scheduler of the machine's is reached), with
+// CUPS' temporary folder in the test's sandbox as cupsd makes it (root:lp
+// 1770).
 #include <gtest/gtest.h>
 
 #include <limits.h>
@@ -11,6 +13,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -25,35 +28,44 @@ namespace {
 
 const std::string kPostrm = std::string(ULV_SOURCE_DIR) + "/setup/package/postrm";
 
-// Runs postrm purge in a private mount namespace: tmpfs on the scratch
-// folder, /etc and /var as overlays with their upper layers there, /run and
-// debconf's folder empty tmpfs. cupsTemp becomes CUPS' TempDir; `before`
-// runs first in the namespace, then the purge; its output and then "left
-// PATH" for each of `check` that is still there come back. Exit 99: the
-// namespace could not be made here.
+// Runs postrm purge as dpkg does (the script installed as ulvfax.postrm,
+// run with dpkg's variables) in private mount and network namespaces:
+// tmpfs on the scratch folder, /etc an overlay with its upper layer there,
+// /var a fresh folder there (tmp, log, lib, spool, debconf's database),
+// /run an empty tmpfs, and debconf's folder an empty tmpfs too unless
+// `debconf`, when the script runs under debconf's frontend. cupsTemp
+// becomes CUPS' TempDir; `before` runs first in the namespace, then the
+// purge; its output and then "left PATH" for each of `check` that is still
+// there come back. Exit 99: the namespaces could not be made here.
 setuptest::run_result purgeInNamespace(const std::string& scratch, const std::string& cupsTemp,
-                                       const std::string& before, const std::vector<std::string>& check) {
+                                       const std::string& before, const std::vector<std::string>& check,
+                                       bool debconf = false) {
     std::string checks;
     for (const auto& c : check) checks += " '" + c + "'";
     const std::string script =
         "set -e\n"
         "s=$1\n"
         "mount -t tmpfs ulvtest \"$s\" || exit 99\n"
-        "for d in etc var; do\n"
-        "  mkdir \"$s/$d\" \"$s/$d.work\"\n"
-        "  mount -t overlay ulvtest -o \"lowerdir=/$d,upperdir=$s/$d,workdir=$s/$d.work\" \"/$d\" || exit 99\n"
-        "done\n"
+        "mkdir \"$s/etc\" \"$s/etc.work\" \"$s/info\"\n"
+        "mount -t overlay ulvtest -o \"lowerdir=/etc,upperdir=$s/etc,workdir=$s/etc.work\" /etc || exit 99\n"
+        "mkdir -p \"$s/var/tmp\" \"$s/var/log\" \"$s/var/lib\" \"$s/var/spool\" \"$s/var/cache/debconf\"\n"
+        "chmod 1777 \"$s/var/tmp\"\n"
+        "mount --bind \"$s/var\" /var || exit 99\n"
         "mount -t tmpfs ulvtest /run || exit 99\n"
-        "if [ -d /usr/share/debconf ]; then mount -t tmpfs ulvtest /usr/share/debconf || exit 99; fi\n"
+        "if [ \"$4\" = no ] && [ -d /usr/share/debconf ]; then mount -t tmpfs ulvtest /usr/share/debconf || exit 99; fi\n"
         "mkdir -p /etc/cups\n"
-        "printf 'TempDir %s\\n' \"$2\" > /etc/cups/cups-files.conf\n" +
+        "printf 'TempDir %s\\n' \"$2\" > /etc/cups/cups-files.conf\n"
+        "cp \"$3\" \"$s/info/ulvfax.postrm\"\n"
+        "chmod 0755 \"$s/info/ulvfax.postrm\"\n"
+        "unset DEBIAN_HAS_FRONTEND DEBCONF_REDIR DEBCONF_PACKAGE\n"
+        "export DPKG_MAINTSCRIPT_PACKAGE=ulvfax DPKG_MAINTSCRIPT_NAME=postrm\n" +
         before +
         "\nset +e\n"
-        "sh \"$3\" purge 2>&1\n"
+        "\"$s/info/ulvfax.postrm\" purge 2>&1\n"
         "echo \"postrm exit $?\"\n"
         "for f in" + checks + "; do if [ -e \"$f\" ] || [ -L \"$f\" ]; then echo \"left $f\"; fi; done\n";
-    return setuptest::run({"/usr/bin/unshare", "-m", "--propagation", "private", "/bin/sh", "-c", script, "sh", scratch,
-                           cupsTemp, kPostrm});
+    return setuptest::run({"/usr/bin/unshare", "-m", "-n", "--propagation", "private", "/bin/sh", "-c", script, "sh",
+                           scratch, cupsTemp, kPostrm, debconf ? "yes" : "no"});
 }
 
 void makeDir(const std::string& path, uid_t uid, gid_t gid, mode_t mode) {
@@ -104,6 +116,10 @@ protected:
         if (!lp) GTEST_SKIP() << "SKIPPED: no user lp here";
         lpUid_ = lp->pw_uid;
         lpGid_ = lp->pw_gid;
+        for (const char* own : {"/var/", "/run/"})
+            if (box_.dir().rfind(own, 0) == 0)
+                GTEST_SKIP() << "SKIPPED: the sandbox " << box_.dir() << " is under " << own
+                             << ", which the purge's namespace replaces (set TMPDIR elsewhere)";
         ASSERT_EQ(chmod(box_.dir().c_str(), 0755), 0);
         // Another user's data that lp's links may point at.
         victim_ = box_.path("victim");
@@ -124,14 +140,14 @@ protected:
     }
 
     // Runs the purge with ct as TempDir in a fresh scratch folder into r; it
-    // ended 0 and said so. Skips the test where no private mount namespace
-    // can be made (callers return when IsSkipped()).
+    // ended 0 and said so. Skips the test where no private namespaces can be
+    // made (callers return when IsSkipped()).
     void purge(const std::string& ct, setuptest::run_result& r, const std::string& before = "",
-               const std::vector<std::string>& check = {}) {
+               const std::vector<std::string>& check = {}, bool debconf = false) {
         const std::string scratch = box_.path("scratch" + std::to_string(++purges_));
         ASSERT_EQ(mkdir(scratch.c_str(), 0700), 0);
-        r = purgeInNamespace(scratch, ct, before, check);
-        if (r.code == 99) GTEST_SKIP() << "SKIPPED: no private mount namespace here: " << r.out << r.err;
+        r = purgeInNamespace(scratch, ct, before, check, debconf);
+        if (r.code == 99) GTEST_SKIP() << "SKIPPED: no private namespaces here: " << r.out << r.err;
         ASSERT_EQ(r.code, 0) << r.out << r.err;
         EXPECT_NE(r.out.find("postrm exit 0"), std::string::npos) << r.out;
     }
@@ -432,6 +448,98 @@ TEST_F(Purge, WhatCouldNotBeRemovedIsNamed) {
             EXPECT_EQ(ulvtest::readFile(ct + "/.cache/ulv/run-host/theirs/kept"), "data");
         }
     }
+}
+
+// The filter's runtime and log folders, made by `owner` with group lp in
+// the TempDir ct, and the file in each.
+std::vector<std::string> filterFolders(const std::string& ct, uid_t owner, gid_t lp) {
+    for (const char* d : {"/.local", "/.local/share", "/.local/share/ulv", "/.local/share/ulv/log", "/.cache",
+                          "/.cache/ulv", "/.cache/ulv/run-host"})
+        makeDir(ct + d, owner, lp, 0700);
+    const std::vector<std::string> files{ct + "/.local/share/ulv/log/bxp_drv.txt", ct + "/.cache/ulv/run-host/lock"};
+    for (const auto& f : files) makeFile(f, owner, lp);
+    return files;
+}
+
+// cupsd reads the directive names of cups-files.conf in any case: the purge
+// finds the TempDir and the filter's user written so, and what that filter
+// made there goes.
+TEST_F(Purge, DirectivesOfCupsFilesConfInAnyCase) {
+    const passwd* account = getpwuid(ulvtest::kOtherUid);
+    if (!account) GTEST_SKIP() << "SKIPPED: no account of uid " << ulvtest::kOtherUid << " here";
+    const std::string other = account->pw_name;
+    struct Case {
+        std::string tempDir, user;  // the directives' names as written
+        bool otherUser;             // a User line naming `other`
+    };
+    const Case cases[] = {
+        {"tempdir", "", false},
+        {"TEMPDIR", "", false},
+        {"TempDir", "user", true},
+        {"tEmPdIr", "USER", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tempDir + " " + c.user);
+        const std::string ct = cupsTemp("spool" + std::to_string(++n));
+        const uid_t owner = c.otherUser ? ulvtest::kOtherUid : lpUid_;
+        const auto files = filterFolders(ct, owner, lpGid_);
+        if (HasFatalFailure()) return;
+        std::string conf = "printf '" + c.tempDir + " %s\\n' '" + ct + "' > /etc/cups/cups-files.conf\n";
+        if (c.otherUser) conf += "echo '" + c.user + " " + other + "' >> /etc/cups/cups-files.conf\n";
+        setuptest::run_result r;
+        purge(ct, r, conf, files);
+        if (IsSkipped() || HasFatalFailure()) return;
+        EXPECT_EQ(r.out.find("left "), std::string::npos) << r.out;
+        EXPECT_FALSE(exists(ct + "/.local"));
+        EXPECT_FALSE(exists(ct + "/.cache"));
+    }
+}
+
+// When lp made its .cache open to all, a member of group lp may put a folder
+// of their own at the filter's name in it: that is not the filter's, so it
+// stays whole and the purge names it nowhere (an administrator would remove
+// it as root on that word).
+TEST_F(Purge, AnotherUsersFolderAtTheFiltersNameStaysUnnamed) {
+    const uid_t v = ulvtest::kOtherUid;
+    for (const mode_t mode : {mode_t(0700), mode_t(0777)}) {
+        SCOPED_TRACE(mode);
+        const std::string ct = cupsTemp("spool" + std::to_string(mode));
+        makeDir(ct + "/.cache", lpUid_, lpGid_, 0777);
+        makeDir(ct + "/.cache/ulv", v, lpGid_, mode);
+        makeDir(ct + "/.cache/ulv/run-host", v, lpGid_, mode);
+        makeFile(ct + "/.cache/ulv/run-host/theirs", v, lpGid_);
+        if (HasFatalFailure()) return;
+        setuptest::run_result r;
+        purge(ct, r);
+        if (IsSkipped() || HasFatalFailure()) return;
+        EXPECT_EQ(ulvtest::readFile(ct + "/.cache/ulv/run-host/theirs"), "data");
+        EXPECT_EQ(r.out.find(ct + "/.cache/ulv"), std::string::npos) << r.out;
+    }
+}
+
+// Under dpkg debconf's frontend takes part in the purge: the purge still
+// runs once, each of its words said once.
+TEST_F(Purge, UnderDebconfEachWordIsSaidOnce) {
+    if (access("/usr/share/debconf/confmodule", R_OK) != 0) GTEST_SKIP() << "SKIPPED: debconf is not installed";
+    const std::string ct = cupsTemp("spool");
+    // Something to say: lp's folder holding another user's, and a printer
+    // left in CUPS with no scheduler running.
+    for (const char* d : {"/.cache", "/.cache/ulv", "/.cache/ulv/run-host"}) makeDir(ct + d, lpUid_, lpGid_, 0777);
+    makeDir(ct + "/.cache/ulv/run-host/theirs", ulvtest::kOtherUid, ulvtest::kOtherUid, 0755);
+    makeFile(ct + "/.cache/ulv/run-host/theirs/kept", ulvtest::kOtherUid, ulvtest::kOtherUid);
+    if (HasFatalFailure()) return;
+    setuptest::run_result r;
+    purge(ct, r, "mkdir -p /var/lib/ulvfax\n: > /var/lib/ulvfax/printer-left\n", {}, true);
+    if (IsSkipped() || HasFatalFailure()) return;
+    std::vector<std::string> words;
+    for (std::size_t at = r.out.find("ulvfax: "); at != std::string::npos; at = r.out.find("ulvfax: ", at + 1))
+        words.push_back(r.out.substr(at, r.out.find('\n', at) - at));
+    EXPECT_NE(r.out.find("ulvfax: left, could not be removed as their owner: " + ct + "/.cache/ulv"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("ulvfax: the printer Brevonix is still in CUPS"), std::string::npos) << r.out;
+    for (const auto& w : words) EXPECT_EQ(std::count(words.begin(), words.end(), w), 1) << w << "\n" << r.out;
 }
 
 // The helpers the maintainer scripts run as root log beside the package's

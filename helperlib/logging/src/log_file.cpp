@@ -33,6 +33,8 @@ namespace {
 constexpr DWORD kWaitSliceMs = 100;
 constexpr w32::ULONGLONG kWaitTotalMs = 10000;
 
+std::atomic<const char*> g_refusalMark{nullptr};
+
 bool processalive(std::uint32_t pid) { return pid != 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
 
 std::u16string sharedname(const std::u16string& path) {
@@ -160,6 +162,8 @@ void ulv_log_file::close() {
     servicesMapping_ = flagMapping_ = event_ = nullptr;
 }
 
+void ulvlog::setrefusalmark(const char* mark) { g_refusalMark.store(mark); }
+
 // ---- the rows lock --------------------------------------------------------
 
 bool ulv_log_file::lockrows(bool exclusive) {
@@ -200,8 +204,9 @@ HANDLE ulv_log_file::openlogforrows(DWORD access) {
     // Without a word the program's rows would go nowhere. The error stays
     // the caller's to read.
     const DWORD error = w32::GetLastError();
-    w32::stdstreams::writeError("ulvlog: the log " + pathUtf8_ + " is refused, its rows are not written: " + refusal +
-                                "\n");
+    const char* mark = g_refusalMark.load();
+    w32::stdstreams::writeError(std::string(mark ? mark : "") + "ulvlog: the log " + pathUtf8_ +
+                                " is refused, its rows are not written: " + refusal + "\n");
     w32::SetLastError(error);
     return h;
 }

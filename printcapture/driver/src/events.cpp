@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "ulvlog/log_config.h"
+#include "ulvlog/log_file.h"
 #include "ulvlog/ulvlog.h"
 #include "w32/folders.h"
 
@@ -28,6 +29,9 @@ void write(const char* prefix, int type, int level, const char* format, va_list 
 
 void start() {
     if (g_log) return;
+    // The library's word on a refused log reaches cupsd's log at its
+    // default level only with a mark of CUPS' form.
+    ulvlog::setrefusalmark("WARNING: ");
     ulv_log_c* log = nullptr;
     if (w32::folders::isMachineOwner(geteuid())) {
         // The backend (root) has a log of its own in the machine's log

@@ -125,7 +125,8 @@ std::string PrivateCups::cannotRun() {
     return {};
 }
 
-PrivateCups::PrivateCups(const std::string& dir, const std::string& ulvRoot, const std::string& systemBin)
+PrivateCups::PrivateCups(const std::string& dir, const std::string& ulvRoot, const std::string& systemBin,
+                         const std::string& logLevel)
     : dir_(dir), ulvRoot_(ulvRoot) {
     for (const char* sub : {"etc", "cache", "state", "log", "run", "spool/tmp"}) mkdirs(dir_ + "/" + sub, 0755);
     mkdirs(dir_ + "/etc/ppd", 0755);
@@ -151,7 +152,7 @@ PrivateCups::PrivateCups(const std::string& dir, const std::string& ulvRoot, con
           << "SetEnv ULV_ROOT " << ulvRoot_ << "\n";
     files.close();
     std::ofstream conf(dir_ + "/etc/cupsd.conf");
-    conf << "LogLevel debug\nListen " << socket() << "\nBrowsing Off\nWebInterface No\nDefaultAuthType Basic\n"
+    conf << "LogLevel " << logLevel << "\nListen " << socket() << "\nBrowsing Off\nWebInterface No\nDefaultAuthType Basic\n"
          << "MaxJobs 500\nPreserveJobHistory No\nPreserveJobFiles No\n"
          << "<Location />\n  Order allow,deny\n</Location>\n<Location /admin>\n  Order allow,deny\n</Location>\n"
          << kPolicies;
@@ -206,12 +207,12 @@ void PrivateCups::stop() {
 }
 
 std::unique_ptr<PrivateCups> startForTest(ulvtest::Sandbox& box, std::string& why, bool* failed,
-                                          const std::string& systemBin) {
+                                          const std::string& systemBin, const std::string& logLevel) {
     if (failed) *failed = false;
     why = PrivateCups::cannotRun();
     if (!why.empty()) return nullptr;
     openSandbox(box.dir());
-    auto cups = std::make_unique<PrivateCups>(box.path("cups"), box.path("root"), systemBin);
+    auto cups = std::make_unique<PrivateCups>(box.path("cups"), box.path("root"), systemBin, logLevel);
     if (!cups->start()) {
         why = cups->why();
         if (failed) *failed = true;

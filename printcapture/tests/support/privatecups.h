@@ -20,9 +20,10 @@ namespace pctest {
 class PrivateCups {
 public:
     // Prepares the tree under dir, its ServerBin links to what systemBin
-    // (the machine's ServerBin) holds but the suite's own programs; nothing
-    // runs yet.
-    PrivateCups(const std::string& dir, const std::string& ulvRoot, const std::string& systemBin = "/usr/lib/cups");
+    // (the machine's ServerBin) holds but the suite's own programs, cupsd
+    // logging at logLevel ("warn" is Debian's default); nothing runs yet.
+    PrivateCups(const std::string& dir, const std::string& ulvRoot, const std::string& systemBin = "/usr/lib/cups",
+                const std::string& logLevel = "debug");
     ~PrivateCups();
     PrivateCups(const PrivateCups&) = delete;
     PrivateCups& operator=(const PrivateCups&) = delete;
@@ -52,9 +53,10 @@ private:
 // For a test: opens the sandbox's folders to other users, starts a
 // private cupsd in box/cups for ULV_ROOT box/root and points the sandbox's
 // CUPS_SERVER and CUPS_SERVERBIN at it. Null with why set when cupsd cannot
-// run here (skip) or did not start (fail: *failed true). systemBin: as for
-// PrivateCups.
+// run here (skip) or did not start (fail: *failed true). systemBin and
+// logLevel: as for PrivateCups.
 std::unique_ptr<PrivateCups> startForTest(ulvtest::Sandbox& box, std::string& why, bool* failed,
-                                          const std::string& systemBin = "/usr/lib/cups");
+                                          const std::string& systemBin = "/usr/lib/cups",
+                                          const std::string& logLevel = "debug");
 
 }  // namespace pctest

@@ -51,7 +51,14 @@ class ulv_log_config_c;
 
 namespace ulvlog {
 struct Param;
-}
+
+// The mark a refusal's line on standard error begins with, for a host whose
+// standard error another program reads in a form of its own (a CUPS filter
+// or backend gives "WARNING: ", which cupsd keeps at its default log level;
+// an unmarked line it keeps only at LogLevel debug). mark lives as long as
+// the process (a literal); none (null) by default.
+void setrefusalmark(const char* mark);
+}  // namespace ulvlog
 
 class ulv_log_file {
 public:

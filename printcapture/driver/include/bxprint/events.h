@@ -10,7 +10,8 @@ namespace bxprint::events {
 
 inline constexpr const char* kMachineLogFileName = "ulvfax-bxp_drv.txt";
 
-// Starts the suite's log; without it the events still reach stderr.
+// Starts the suite's log; without it the events still reach stderr. The
+// logging library's word on a refused log then comes as a warning too.
 void start();
 void stop();
 
