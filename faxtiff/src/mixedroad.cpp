@@ -3,9 +3,11 @@
 // page takes its own way: a fax page of 1728 pixels (Group 3 or Group 4,
 // which the page reader decodes) is decoded, processed and coded again as
 // on the fax road; any other page is copied strip by strip with the tags
-// that describe its data, its operations only reported.
+// that describe its data (its strips coded again when its samples' byte
+// order differs from the output's), its operations only reported.
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "pagecheck.h"
 #include "processroads.h"
 #include "t4encoder.h"
+#include "tiffquiet.h"
 #include "tiffread.h"
 #include "ulvhlps/hlp.h"
 #include "w32/text.h"
@@ -28,9 +31,82 @@ void copyfield(TIFF* in, TIFF* out, ttag_t tag) {
     if (TIFFGetField(in, tag, &v) == 1) TIFFSetField(out, tag, v);
 }
 
-// Copies the page's strips as they are, with the tags that say how to read
-// them; false when libtiff failed or a strip claims more bytes than the
-// input file holds.
+// The tags that say what the samples' colours are: the white point of a
+// CIELab page, the coefficients of a YCbCr one, the inks of a separated
+// one, the chromaticities, transfer function and ICC profile of any.
+void copycolour(TIFF* in, TIFF* out) {
+    for (ttag_t tag : {TIFFTAG_WHITEPOINT, TIFFTAG_PRIMARYCHROMATICITIES, TIFFTAG_YCBCRCOEFFICIENTS}) {
+        float* v = nullptr;
+        if (TIFFGetField(in, tag, &v) == 1 && v) TIFFSetField(out, tag, v);
+    }
+    copyfield<std::uint16_t>(in, out, TIFFTAG_INKSET);
+    std::uint16_t bits = 1;
+    TIFFGetFieldDefaulted(in, TIFFTAG_BITSPERSAMPLE, &bits);
+    std::uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
+    // A table of 2^BitsPerSample entries per colour, which libtiff keeps
+    // only for samples of up to 16 bits.
+    if (bits <= 16 && TIFFGetField(in, TIFFTAG_TRANSFERFUNCTION, &r, &g, &b) == 1 && r)
+        TIFFSetField(out, TIFFTAG_TRANSFERFUNCTION, r, g, b);
+    std::uint32_t size = 0;
+    void* profile = nullptr;
+    if (TIFFGetField(in, TIFFTAG_ICCPROFILE, &size, &profile) == 1 && profile)
+        TIFFSetField(out, TIFFTAG_ICCPROFILE, size, profile);
+}
+
+// Samples wider than a byte are stored in the file's byte order; libtiff
+// turns them into the machine's once decoded, whatever the compression or
+// predictor. Copied as they are into a file of the other order they would
+// read as noise: such a page's strips are decoded and coded again.
+bool needsrecoding(TIFF* in, TIFF* out) {
+    std::uint16_t bits = 1;
+    TIFFGetFieldDefaulted(in, TIFFTAG_BITSPERSAMPLE, &bits);
+    return bits > 8 && TIFFIsBigEndian(in) != TIFFIsBigEndian(out);
+}
+
+// Each strip decoded by libtiff and coded again with the page's own
+// compression and predictor; false when a strip does not decode whole (or
+// libtiff reports an error while decoding it) or cannot be written.
+bool recodestrips(TIFF* in, TIFF* out) {
+    std::uint32_t length = 0, rows = 0;
+    TIFFGetField(in, TIFFTAG_IMAGELENGTH, &length);
+    TIFFGetFieldDefaulted(in, TIFFTAG_ROWSPERSTRIP, &rows);
+    rows = std::min(rows, length);
+    const tmsize_t most = TIFFStripSize(in);
+    if (rows == 0 || most <= 0) return false;
+    const std::uint32_t perplane = (length + rows - 1) / rows;
+    std::vector<std::uint8_t> buf(static_cast<std::size_t>(most));
+    const tstrip_t strips = TIFFNumberOfStrips(in);
+    for (tstrip_t s = 0; s < strips; ++s) {
+        const std::uint32_t first = (s % perplane) * rows;
+        const tmsize_t want = TIFFVStripSize(in, std::min(rows, length - first));
+        tiffmessages_c messages;
+        const tmsize_t got = TIFFReadEncodedStrip(in, s, buf.data(), most);
+        if (got != want || messages.errors() > 0) return false;
+        if (TIFFWriteEncodedStrip(out, s, buf.data(), got) < 0) return false;
+    }
+    return true;
+}
+
+// The page's strips copied as they are.
+bool copyrawstrips(TIFF* in, TIFF* out, std::uint64_t filesize) {
+    const tstrip_t strips = TIFFNumberOfStrips(in);
+    std::vector<std::uint8_t> buf;
+    for (tstrip_t s = 0; s < strips; ++s) {
+        const std::uint64_t* counts = nullptr;
+        if (TIFFGetField(in, TIFFTAG_STRIPBYTECOUNTS, &counts) != 1 || !counts) return false;
+        const std::uint64_t n = counts[s];
+        if (n > filesize || n > 0x7FFFFFFF) return false;
+        buf.resize(static_cast<std::size_t>(n));
+        const tmsize_t got = n ? TIFFReadRawStrip(in, s, buf.data(), static_cast<tmsize_t>(n)) : 0;
+        if (got < 0) return false;
+        if (TIFFWriteRawStrip(out, s, buf.data(), got) < 0) return false;
+    }
+    return true;
+}
+
+// Copies the page's strips, with the tags that say how to read them; false
+// when libtiff failed or a strip claims more bytes than the input file
+// holds.
 bool copypage(TIFF* in, TIFF* out, std::uint64_t filesize) {
     for (ttag_t tag : {TIFFTAG_IMAGEWIDTH, TIFFTAG_IMAGELENGTH, TIFFTAG_ROWSPERSTRIP}) copyfield<std::uint32_t>(in, out, tag);
     for (ttag_t tag : {TIFFTAG_BITSPERSAMPLE, TIFFTAG_SAMPLESPERPIXEL, TIFFTAG_COMPRESSION, TIFFTAG_PHOTOMETRIC,
@@ -60,23 +136,13 @@ bool copypage(TIFF* in, TIFF* out, std::uint64_t filesize) {
     std::uint16_t* extratypes = nullptr;
     if (TIFFGetField(in, TIFFTAG_EXTRASAMPLES, &extra, &extratypes) == 1)
         TIFFSetField(out, TIFFTAG_EXTRASAMPLES, extra, extratypes);
+    copycolour(in, out);
     if (compression == COMPRESSION_JPEG) {
         // The strips hold the JPEG data as the input's tables describe it.
         TIFFSetField(out, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RAW);
     }
 
-    const tstrip_t strips = TIFFNumberOfStrips(in);
-    std::vector<std::uint8_t> buf;
-    for (tstrip_t s = 0; s < strips; ++s) {
-        const std::uint64_t* counts = nullptr;
-        if (TIFFGetField(in, TIFFTAG_STRIPBYTECOUNTS, &counts) != 1 || !counts) return false;
-        const std::uint64_t n = counts[s];
-        if (n > filesize || n > 0x7FFFFFFF) return false;
-        buf.resize(static_cast<std::size_t>(n));
-        const tmsize_t got = n ? TIFFReadRawStrip(in, s, buf.data(), static_cast<tmsize_t>(n)) : 0;
-        if (got < 0) return false;
-        if (TIFFWriteRawStrip(out, s, buf.data(), got) < 0) return false;
-    }
+    if (!(needsrecoding(in, out) ? recodestrips(in, out) : copyrawstrips(in, out, filesize))) return false;
     return TIFFWriteDirectory(out) == 1;
 }
 

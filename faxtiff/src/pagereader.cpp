@@ -141,10 +141,18 @@ int tiffpagereader_c::codedline(std::uint8_t* out, int size) {
             return 0;
         }
         noeol_ = fit == noeolfit::whole;
-        stripwise_ = noeol_;
-        if (!noeol_ && !bits_.skiptoeol(11)) return 0;
+        // Lines with EOLs are read strip by strip too when the page has
+        // strips of RowsPerStrip lines, as libtiff reads them: a byte count
+        // that runs on over the next strips then gives no line twice.
+        stripwise_ = noeol_ || (bystrip() && rewind());
+        if (!noeol_ && !bits_.skiptoeol(11) && !(stripwise_ && nexteolstrip())) return 0;
     }
     for (;;) {
+        if (stripwise_ && !noeol_ && stripdecoded_ >= striplines()) {
+            // The strip gave its lines: the rest of its bytes (fill, EOLs,
+            // or data of the strips after it) is none of its lines.
+            if (!nexteolstrip()) return 0;
+        }
         int pixels = 0;
         switch (bits_.decodeline(out, pixels, noeol_, aligned_)) {
         case t4step::eol:
@@ -180,17 +188,17 @@ int tiffpagereader_c::codedline(std::uint8_t* out, int size) {
             // at a strip's end is refused, unless the strip already gave
             // all its lines (the bits after them are no line).
             if (stripwise_ && pixels > 0 && stripdecoded_ < striplines()) ++errorlines_;
-            if (stripwise_ && nextstrip()) break;
+            if (stripwise_ && (noeol_ ? nextstrip() : nexteolstrip())) break;
             return 0;
         case t4step::invalid:
             if (!stripwise_ || stripdecoded_ < striplines()) ++errorlines_;
             // Lines without EOLs have none to find again: the damaged
             // strip's remaining lines are lost, the next strip's are read.
-            if (stripwise_) {
+            if (noeol_) {
                 if (nextstrip()) break;
                 return 0;
             }
-            if (!bits_.skiptoeol(11)) return 0;
+            if (!bits_.skiptoeol(11) && !(stripwise_ && nexteolstrip())) return 0;
             break;
         }
     }
@@ -204,6 +212,12 @@ bool tiffpagereader_c::nextstrip() {
     if (file_->created && !seekto(file_->file, file_->strips[file_->stripindex].offset)) return false;
     bits_.reset();
     return true;
+}
+
+bool tiffpagereader_c::nexteolstrip() {
+    while (nextstrip())
+        if (bits_.skiptoeol(11)) return true;
+    return false;
 }
 
 tiffpagereader_c::noeolfit tiffpagereader_c::noeolpage() {
@@ -274,6 +288,10 @@ int tiffpagereader_c::striprows() const {
     return file_->strips.size() > 1 && file_->rowsperstrip > 0 && file_->rowsperstrip < static_cast<std::uint32_t>(most)
                ? static_cast<int>(file_->rowsperstrip)
                : most;
+}
+
+bool tiffpagereader_c::bystrip() const {
+    return file_->strips.size() > 1 && striprows() < mostlines();
 }
 
 int tiffpagereader_c::striplines() const {

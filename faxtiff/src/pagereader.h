@@ -89,6 +89,9 @@ private:
     // bits left of the strip before, its padding, are dropped). False
     // after the last strip.
     bool nextstrip();
+    // Lines with EOLs: the next strip that holds one, from its first EOL on
+    // (as the page is read from its first). False after the last strip.
+    bool nexteolstrip();
     // Back to the page's first byte.
     bool rewind();
     // The most lines the page may hold, and a strip of it; the lines the
@@ -96,6 +99,8 @@ private:
     int mostlines() const;
     int striprows() const;
     int striplines() const;
+    // The page has strips of RowsPerStrip lines each.
+    bool bystrip() const;
 
     tifffile_s* file_ = nullptr;
     int handle_ = -1;
@@ -103,10 +108,10 @@ private:
     int needsync_ = 1;
     bool invert_ = false;    // the page's zero bits are black
     bool noeol_ = false;     // the page's lines carry no EOL
-    bool stripwise_ = false; // the data ends at each strip's end (lines without EOLs)
+    bool stripwise_ = false; // the data ends at each strip's end (lines without EOLs, pages of strips)
     bool aligned_ = false;   // lines without EOLs, each from a byte boundary
     int emptyeols_ = 0;      // EOLs in a row with no coded bits before them
-    int stripdecoded_ = 0;   // lines read from the current strip (lines without EOLs)
+    int stripdecoded_ = 0;   // lines read from the current strip (read strip by strip)
     bool ended_ = false;     // the page's RTC was read
     std::unique_ptr<std::uint8_t[]> page_;
     std::unique_ptr<std::uint8_t[]> spare_;  // the last page's buffer, for the next

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -291,10 +292,10 @@ std::uint32_t TiffBuilder::directory(const std::vector<Entry>& entries) {
 
 void TiffBuilder::link(std::uint32_t at, std::uint32_t to) { put32(bytes_, at, to); }
 
-bool writeimage(const std::string& path, const std::vector<ImagePage>& pages) {
+bool writeimage(const std::string& path, const std::vector<ImagePage>& pages, bool bigendian) {
     TIFFSetErrorHandler(quiet);
     TIFFSetWarningHandler(quiet);
-    TIFF* t = TIFFOpen(path.c_str(), "wl");
+    TIFF* t = TIFFOpen(path.c_str(), bigendian ? "wb" : "wl");
     if (!t) return false;
     bool ok = true;
     for (const auto& p : pages) {
@@ -305,7 +306,9 @@ bool writeimage(const std::string& path, const std::vector<ImagePage>& pages) {
         TIFFSetField(t, TIFFTAG_PHOTOMETRIC, p.photometric);
         TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
         TIFFSetField(t, TIFFTAG_COMPRESSION, p.compression);
-        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(p.height));
+        if (p.format != SAMPLEFORMAT_UINT) TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, p.format);
+        if (p.predictor != PREDICTOR_NONE) TIFFSetField(t, TIFFTAG_PREDICTOR, p.predictor);
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(p.rowsperstrip ? p.rowsperstrip : p.height));
         TIFFSetField(t, TIFFTAG_XRESOLUTION, 200.0f);
         TIFFSetField(t, TIFFTAG_YRESOLUTION, 200.0f);
         TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
@@ -329,6 +332,78 @@ bool writeimage(const std::string& path, const std::vector<ImagePage>& pages) {
     }
     TIFFClose(t);
     return ok;
+}
+
+std::vector<ImagePage> widepages(unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    struct Kind {
+        int photometric, samples, bits, format, compression, predictor;
+    } kinds[] = {
+        {PHOTOMETRIC_MINISBLACK, 1, 16, SAMPLEFORMAT_UINT, COMPRESSION_NONE, PREDICTOR_NONE},
+        {PHOTOMETRIC_RGB, 3, 16, SAMPLEFORMAT_UINT, COMPRESSION_LZW, PREDICTOR_HORIZONTAL},
+        {PHOTOMETRIC_MINISBLACK, 2, 16, SAMPLEFORMAT_UINT, COMPRESSION_ADOBE_DEFLATE, PREDICTOR_NONE},
+        {PHOTOMETRIC_MINISBLACK, 1, 32, SAMPLEFORMAT_IEEEFP, COMPRESSION_NONE, PREDICTOR_NONE},
+        {PHOTOMETRIC_RGB, 3, 32, SAMPLEFORMAT_IEEEFP, COMPRESSION_ADOBE_DEFLATE, PREDICTOR_FLOATINGPOINT},
+    };
+    std::vector<ImagePage> pages;
+    for (const Kind& k : kinds)
+        for (const int width : {97, 640}) {
+            ImagePage p;
+            p.width = width;
+            p.height = 21;
+            p.photometric = k.photometric;
+            p.samples = k.samples;
+            p.bits = k.bits;
+            p.alpha = k.samples == 2 ? EXTRASAMPLE_UNASSALPHA : 0;
+            p.compression = k.compression;
+            p.format = k.format;
+            p.predictor = k.predictor;
+            p.rowsperstrip = 8;
+            p.data.resize(std::size_t(width) * p.height * k.samples * (k.bits / 8));
+            for (std::size_t i = 0; i < p.data.size(); i += k.bits / 8) {
+                if (k.format == SAMPLEFORMAT_IEEEFP) {
+                    const float v = unit(rng);
+                    std::memcpy(p.data.data() + i, &v, sizeof v);
+                } else {
+                    const auto v = static_cast<std::uint16_t>(rng());
+                    std::memcpy(p.data.data() + i, &v, sizeof v);
+                }
+            }
+            pages.push_back(std::move(p));
+        }
+    return pages;
+}
+
+std::vector<std::string> decodedpages(const std::string& path) {
+    std::vector<std::string> pages;
+    TIFF* t = TIFFOpen(path.c_str(), "r");
+    if (!t) return pages;
+    do {
+        std::uint32_t width = 0, height = 0;
+        std::uint16_t bits = 0, samples = 0, format = 0, photometric = 0;
+        TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width);
+        TIFFGetField(t, TIFFTAG_IMAGELENGTH, &height);
+        TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bits);
+        TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &samples);
+        TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLEFORMAT, &format);
+        TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric);
+        std::string page = std::to_string(width) + "x" + std::to_string(height) + ", " + std::to_string(samples) +
+                           " samples of " + std::to_string(bits) + " bits, format " + std::to_string(format) +
+                           ", photometric " + std::to_string(photometric) + ":";
+        std::vector<char> strip(static_cast<std::size_t>(TIFFStripSize(t)));
+        for (tstrip_t s = 0; s < TIFFNumberOfStrips(t); ++s) {
+            const tmsize_t n = TIFFReadEncodedStrip(t, s, strip.data(), static_cast<tmsize_t>(strip.size()));
+            if (n < 0) {
+                page = "unreadable";
+                break;
+            }
+            page.append(strip.data(), static_cast<std::size_t>(n));
+        }
+        pages.push_back(page);
+    } while (TIFFReadDirectory(t) > 0);
+    TIFFClose(t);
+    return pages;
 }
 
 std::vector<ImagePage> colourpages(unsigned seed) {

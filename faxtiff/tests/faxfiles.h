@@ -65,11 +65,25 @@ struct ImagePage {
     int bits = 8;
     int alpha = 0;        // 2 (EXTRASAMPLE_UNASSALPHA): the last sample is alpha
     int compression = 1;  // COMPRESSION_NONE; 4 (Group 4) for 1-bit pages
+    int format = 1;       // SAMPLEFORMAT_UINT; 3 IEEE floating point
+    int predictor = 1;    // PREDICTOR_NONE
+    int rowsperstrip = 0; // 0: one strip
     std::vector<std::uint16_t> colormap;  // palettes: red, then green, then blue entries
-    std::vector<std::uint8_t> data;
+    std::vector<std::uint8_t> data;       // samples in the machine's byte order
 };
-// Writes the pages, one directory each, with libtiff (little-endian).
-bool writeimage(const std::string& path, const std::vector<ImagePage>& pages);
+// Writes the pages, one directory each, with libtiff (little-endian unless
+// asked for big-endian).
+bool writeimage(const std::string& path, const std::vector<ImagePage>& pages, bool bigendian = false);
+// Pages of samples wider than a byte, each 97 and 640 pixels wide, 21 rows
+// in strips of 8, of random samples (from seed; floats between 0 and 1):
+// 16-bit grey, 16-bit RGB (LZW with differencing), 16-bit grey with alpha
+// (Deflate), 32-bit float grey, 32-bit float RGB (Deflate with floating
+// point prediction).
+std::vector<ImagePage> widepages(unsigned seed);
+// Each page as libtiff decodes it, for comparing: its layout, then its
+// samples in the machine's byte order, strip after strip ("unreadable"
+// when a strip does not decode).
+std::vector<std::string> decodedpages(const std::string& path);
 // Pages of every kind a 1-bit reading must take, 97 x 23 pixels of random
 // samples (from seed) after a row of named colours: 8-bit grey both ways,
 // 16-bit grey, RGB, RGB with alpha, CMYK, palettes of 8 and 4 bits (the

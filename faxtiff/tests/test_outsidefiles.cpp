@@ -897,6 +897,44 @@ TEST_F(OutsideFiles, UnstripifyJoinsStripsOnlyWhenTheyReadAlikeJoined) {
     }
 }
 
+// A strip whose byte count runs on over the strips after it: libtiff reads
+// its RowsPerStrip lines and no more, then each following strip from its
+// own offset, and so does every road (no line read twice, none lost).
+TEST_F(OutsideFiles, AStripWhoseByteCountRunsOverTheNextStripsGivesItsOwnLines) {
+    const std::vector<Line> lines = faxtest::randompage(400, 17);
+    struct Case {
+        const char* name;
+        int compression, t4options, rowsperstrip, strip;
+        bool wholefile;  // the count runs up to the end of the last strip, else half into the second after
+    } cases[] = {
+        {"modified Huffman, 37-line strips, strip 2", COMPRESSION_CCITTFAX3, 4, 0, 2, false},
+        {"modified Huffman, 37-line strips, strip 0 to the end", COMPRESSION_CCITTFAX3, 4, 0, 0, true},
+        {"modified Huffman without fill bits, 16-line strips", COMPRESSION_CCITTFAX3, 0, 16, 5, false},
+        {"modified Huffman, one-line strips", COMPRESSION_CCITTFAX3, 4, 1, 100, false},
+        {"two-dimensional, 37-line strips", COMPRESSION_CCITTFAX3, 5, 0, 3, false},
+    };
+    const std::string made = path("made.tif");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FaxSpec s;
+        s.compression = c.compression;
+        s.t4options = c.t4options;
+        s.rowsperstrip = c.rowsperstrip;
+        ASSERT_TRUE(writefax(made, lines, s));
+        const std::vector<Strip> strips = stripsof(made);
+        ASSERT_GT(strips.size(), static_cast<std::size_t>(c.strip) + 2);
+        const auto k = static_cast<std::size_t>(c.strip);
+        const std::uint64_t end = c.wholefile ? strips.back().offset + strips.back().count
+                                              : strips[k + 2].offset + strips[k + 2].count / 2;
+        const std::string bytes = faxtest::withstripbytes(
+            faxtest::readfile(made), c.strip, static_cast<int>(end - strips[k].offset - strips[k].count));
+        ASSERT_TRUE(faxtest::writefile(made, bytes));
+        ASSERT_TRUE(linesof(made) == lines);  // libtiff reads the page as written
+        std::filesystem::remove(made);
+        everyroadkeeps(bytes, lines, c.t4options != 5);
+    }
+}
+
 // A page of one strip whose StripByteCounts is 0: libtiff warns and reads
 // the strip up to the next structure of the file, and so does every road;
 // unstripify writes it whole. With its strip beyond the end of the file

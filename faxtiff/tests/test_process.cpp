@@ -585,4 +585,136 @@ TEST_F(Roads, DamagedGroup4PagesFailTheRunAndLeaveTheOutputAlone) {
             }
 }
 
+// ---- pages the mixed road copies ------------------------------------------------
+
+// Pages of 16-bit and float samples, big-endian and little-endian, read as
+// libtiff reads their source, through tiffProcessEx with a fax page after
+// them (one output of both orders' pages) and through tiffProcess; one
+// that does not decode fails the run.
+TEST_F(Roads, WideSamplesOfEitherByteOrderReadAsTheirSource) {
+    const auto big = box.path("big.tif"), little = box.path("little.tif");
+    const auto pages = faxtest::widepages(3);
+    ASSERT_TRUE(faxtest::writeimage(big, pages, true));
+    ASSERT_TRUE(faxtest::writeimage(little, faxtest::widepages(4)));
+    const auto fax = write("fax.tif", {makepage(120, 61)});
+    const auto bigpages = faxtest::decodedpages(big), littlepages = faxtest::decodedpages(little);
+    ASSERT_EQ(bigpages.size(), pages.size());
+    ASSERT_EQ(littlepages.size(), pages.size());
+    auto expectsame = [&](const std::vector<std::string>& got, const std::vector<std::string>& want, std::size_t from) {
+        ASSERT_GE(got.size(), from + want.size());
+        for (std::size_t i = 0; i < want.size(); ++i)
+            EXPECT_TRUE(got[from + i] == want[i])
+                << "page " << i << ": " << want[i].substr(0, want[i].find(':')) << ", compression "
+                << pages[i].compression << ", predictor " << pages[i].predictor;
+    };
+
+    const auto out = box.path("out.tif");
+    ASSERT_EQ(process({big, little, fax}, out, {}, 1), 1);
+    const auto merged = faxtest::decodedpages(out);
+    ASSERT_EQ(merged.size(), 2 * pages.size() + 1);
+    expectsame(merged, bigpages, 0);
+    expectsame(merged, littlepages, pages.size());
+    EXPECT_EQ(faxtest::readwithlibtiff(out).back().lines, faxtest::readwithlibtiff(fax)[0].lines);
+
+    const auto alone = box.path("alone.tif");
+    ASSERT_EQ(tiffProcess(big.c_str(), alone.c_str(), kNoOps, 1, nullptr), 1);
+    expectsame(faxtest::decodedpages(alone), bigpages, 0);
+
+    // Such a page with a strip libtiff cannot decode fails the run, and the
+    // output keeps what it held.
+    const auto bad = box.path("bad.tif");
+    ASSERT_TRUE(faxtest::writeimage(bad, {pages[2]}, true));  // 16-bit RGB, LZW
+    std::string bytes = faxtest::readfile(bad);
+    {
+        TIFF* t = TIFFOpen(bad.c_str(), "r");
+        ASSERT_NE(t, nullptr);
+        std::uint64_t* offsets = nullptr;
+        ASSERT_EQ(TIFFGetField(t, TIFFTAG_STRIPOFFSETS, &offsets), 1);
+        bytes.replace(static_cast<std::size_t>(offsets[1]) + 20, 40, std::string(40, '\xFF'));
+        TIFFClose(t);
+    }
+    ASSERT_TRUE(faxtest::writefile(bad, bytes));
+    ASSERT_EQ(faxtest::decodedpages(bad), std::vector<std::string>{"unreadable"});
+    ASSERT_TRUE(faxtest::writefile(out, "what was there"));
+    EXPECT_EQ(process({fax, bad}, out, {}, 1), 0);
+    EXPECT_EQ(faxtest::readfile(out), "what was there");
+    EXPECT_FALSE(leftovers());
+}
+
+// Each page as libtiff's RGBA reading gives it; empty for a page it does
+// not take.
+std::vector<std::vector<std::uint32_t>> rgbapages(const std::string& path) {
+    std::vector<std::vector<std::uint32_t>> pages;
+    TIFF* t = TIFFOpen(path.c_str(), "r");
+    if (!t) return pages;
+    do {
+        std::uint32_t width = 0, height = 0;
+        TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width);
+        TIFFGetField(t, TIFFTAG_IMAGELENGTH, &height);
+        std::vector<std::uint32_t> pixels(std::size_t(width) * height);
+        char why[1024];
+        if (!TIFFRGBAImageOK(t, why) || TIFFReadRGBAImage(t, width, height, pixels.data(), 1) != 1) pixels.clear();
+        pages.push_back(pixels);
+    } while (TIFFReadDirectory(t) > 0);
+    TIFFClose(t);
+    return pages;
+}
+
+// Pages whose colours hang on tags beside their samples: a CIELab page
+// with a D65 white point, YCbCr with Rec. 709 coefficients and studio
+// range, a separated page of inks that are not CMYK (which libtiff's RGBA
+// reading refuses). Each is copied so that it reads as its source.
+TEST_F(Roads, ColourPagesKeepTheTagsTheirColoursAreReadBy) {
+    const auto in = box.path("colours.tif");
+    {
+        TIFF* t = TIFFOpen(in.c_str(), "w");
+        ASSERT_NE(t, nullptr);
+        std::mt19937 random(9);
+        for (int kind = 0; kind < 3; ++kind) {
+            const std::uint32_t width = 40, height = 12;
+            const std::uint16_t samples = kind == 2 ? 4 : 3;
+            TIFFSetField(t, TIFFTAG_IMAGEWIDTH, width);
+            TIFFSetField(t, TIFFTAG_IMAGELENGTH, height);
+            TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+            TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, samples);
+            TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+            TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+            TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, height);
+            if (kind == 0) {
+                float d65[] = {0.3127f, 0.3290f};
+                TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_CIELAB);
+                TIFFSetField(t, TIFFTAG_WHITEPOINT, d65);
+            } else if (kind == 1) {
+                float rec709[] = {0.2126f, 0.7152f, 0.0722f};
+                float studio[] = {16, 235, 128, 240, 128, 240};
+                TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+                TIFFSetField(t, TIFFTAG_YCBCRSUBSAMPLING, 1, 1);
+                TIFFSetField(t, TIFFTAG_YCBCRCOEFFICIENTS, rec709);
+                TIFFSetField(t, TIFFTAG_REFERENCEBLACKWHITE, studio);
+            } else {
+                TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
+                TIFFSetField(t, TIFFTAG_INKSET, INKSET_MULTIINK);
+            }
+            std::vector<std::uint8_t> data(static_cast<std::size_t>(TIFFStripSize(t)));
+            for (auto& b : data) b = static_cast<std::uint8_t>(random());
+            ASSERT_EQ(TIFFWriteEncodedStrip(t, 0, data.data(), static_cast<tmsize_t>(data.size())),
+                      static_cast<tmsize_t>(data.size()));
+            ASSERT_EQ(TIFFWriteDirectory(t), 1);
+        }
+        TIFFClose(t);
+    }
+    const auto want = rgbapages(in);
+    ASSERT_EQ(want.size(), 3u);
+    ASSERT_FALSE(want[0].empty());
+    ASSERT_FALSE(want[1].empty());
+    ASSERT_TRUE(want[2].empty());
+    const auto out = box.path("out.tif");
+    ASSERT_EQ(tiffProcess(in.c_str(), out.c_str(), kNoOps, 1, nullptr), 1);
+    const auto got = rgbapages(out);
+    ASSERT_EQ(got.size(), want.size());
+    const char* names[] = {"CIELab", "YCbCr", "separated"};
+    for (std::size_t i = 0; i < want.size(); ++i) EXPECT_TRUE(got[i] == want[i]) << names[i];
+    EXPECT_EQ(faxtest::decodedpages(out), faxtest::decodedpages(in));
+}
+
 }  // namespace

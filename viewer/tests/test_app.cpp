@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "faxfiles.h"
 #include "ulvhlps/registry.h"
 #include "viewer/app.h"
 #include "viewer/commandline.h"
@@ -430,6 +431,29 @@ TEST(ViewerOpen, HandoverSection) {
         ASSERT_TRUE(k.open(kSection.c_str(), ulvhlps::registry_c::readwriteaccess));
         k.deletevalue(u"file1");
     }
+}
+
+// Handed-over files of 16-bit and float samples, big-endian: merged into
+// one document whose pages read as libtiff reads them.
+TEST(ViewerOpen, HandoverMergeKeepsBigEndianWideSamples) {
+    Fixture f;
+    const std::string a = f.box.path("a.tif"), b = f.box.path("b.tif");
+    ASSERT_TRUE(faxtest::writeimage(a, faxtest::widepages(1), true));
+    ASSERT_TRUE(faxtest::writeimage(b, faxtest::widepages(2), true));
+    std::vector<std::string> want = faxtest::decodedpages(a);
+    for (const auto& page : faxtest::decodedpages(b)) want.push_back(page);
+    ASSERT_EQ(want.size(), 2 * faxtest::widepages(1).size());
+    viewertest::setString(false, kSection.c_str(), u"filecount", u"2");
+    viewertest::setString(false, kSection.c_str(), u"command", u"1");
+    viewertest::setString(false, kSection.c_str(), u"file0", w32::text::utf8ToUtf16(a));
+    viewertest::setString(false, kSection.c_str(), u"file1", w32::text::utf8ToUtf16(b));
+    viewer::CImgviewApp app(f.ui, f.programFolder);
+    EXPECT_EQ(app.OnCommandLineMessage(0, 0), 1);
+    ASSERT_EQ(f.ui.trace(), std::vector<std::string>{"open"});
+    const auto got = faxtest::decodedpages(f.ui.calls[0].arg);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i)
+        EXPECT_TRUE(got[i] == want[i]) << "page " << i << ": " << want[i].substr(0, want[i].find(':'));
 }
 
 TEST(ViewerOpen, HandoverSectionFallsBackToTheMachineAndRefusesCutPaths) {
