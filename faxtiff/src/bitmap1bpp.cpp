@@ -17,13 +17,35 @@ namespace {
 
 long stride1(long width) { return (width + 31) / 32 * 4; }
 
+// libtiff's RGBA reading premultiplies colours by alpha (an associated
+// alpha is stored so), but gives those of 8-bit grey with an unassociated
+// alpha in contiguous samples as stored: true for such a page.
+bool straightalpha(TIFF* tif) {
+    std::uint16_t bps = 1, planar = PLANARCONFIG_CONTIG, photometric = PHOTOMETRIC_RGB, extra = 0;
+    std::uint16_t* types = nullptr;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    return bps == 8 && planar == PLANARCONFIG_CONTIG &&
+           (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE) &&
+           TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extra, &types) == 1 && extra >= 1 && types &&
+           types[0] == EXTRASAMPLE_UNASSALPHA;
+}
+
 // A pixel of libtiff's RGBA raster is black when, laid over white paper,
-// its luma (Rec. 601) is below half. The raster's colours are premultiplied
-// by alpha, so the paper adds 255 - alpha to each: a transparent pixel is
+// its luma (Rec. 601) is below half. Colours premultiplied by alpha (those
+// `straight` as stored are premultiplied here as libtiff does others,
+// rounded), the paper adds 255 - alpha to each: a transparent pixel is
 // white.
-bool dark(std::uint32_t p) {
-    const std::uint32_t paper = 1000 * (255 - TIFFGetA(p));
-    return 299 * TIFFGetR(p) + 587 * TIFFGetG(p) + 114 * TIFFGetB(p) + paper < 128000;
+bool dark(std::uint32_t p, bool straight) {
+    const std::uint32_t a = TIFFGetA(p);
+    std::uint32_t r = TIFFGetR(p), g = TIFFGetG(p), b = TIFFGetB(p);
+    if (straight && a < 255) {
+        r = (r * a + 127) / 255;
+        g = (g * a + 127) / 255;
+        b = (b * a + 127) / 255;
+    }
+    return 299 * r + 587 * g + 114 * b + 1000 * (255 - a) < 128000;
 }
 
 }  // namespace
@@ -147,12 +169,13 @@ bool Bitmap_1bpp::CreateBitmapFromTiff(const char* path) {
         return false;
     }
     pixels_.assign(infoheader_.sizeimage, 0);
+    const bool straight = straightalpha(tifin_);
     const long stride = stride1(width);
     for (std::uint32_t y = 0; y < height; ++y) {
         const std::uint32_t* src = raster.get() + std::size_t(y) * width;
         unsigned char* row = pixels_.data() + std::size_t(y) * stride;
         for (std::uint32_t x = 0; x < width; ++x) {
-            if (dark(src[x])) row[x >> 3] |= static_cast<unsigned char>(0x80 >> (x & 7));
+            if (dark(src[x], straight)) row[x >> 3] |= static_cast<unsigned char>(0x80 >> (x & 7));
         }
     }
     return true;

@@ -455,6 +455,11 @@ std::vector<ImagePage> colourpages(unsigned seed) {
     pages.push_back(palette(4));
     pages.push_back(page(PHOTOMETRIC_MINISWHITE, 1, 1));
     pages.push_back(page(PHOTOMETRIC_MINISBLACK, 1, 1));
+    for (int photometric : {PHOTOMETRIC_MINISBLACK, PHOTOMETRIC_MINISWHITE}) {
+        pages.push_back(page(photometric, 2, 8));
+        pages.back().alpha = EXTRASAMPLE_UNASSALPHA;
+        named(pages.back(), {{60, 180}, {195, 180}, {0, 0}, {255, 0}, {92, 200}, {93, 200}, {128, 255}, {127, 255}});
+    }
     return pages;
 }
 
@@ -480,6 +485,43 @@ ImagePage group4page(int width, int height, int photometric, unsigned seed) {
     return p;
 }
 
+namespace {
+
+// An 8-bit grey page in strips with an unassociated alpha (two contiguous
+// samples), whose grey libtiff's RGBA reading gives as stored.
+bool straightgrey(TIFF* t) {
+    std::uint16_t bps = 0, spp = 0, planar = 0, photometric = 0, extra = 0;
+    std::uint16_t* types = nullptr;
+    TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bps);
+    TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &spp);
+    TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric);
+    return !TIFFIsTiled(t) && bps == 8 && spp == 2 && planar == PLANARCONFIG_CONTIG &&
+           (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE) &&
+           TIFFGetField(t, TIFFTAG_EXTRASAMPLES, &extra, &types) == 1 && extra == 1 &&
+           types[0] == EXTRASAMPLE_UNASSALPHA;
+}
+
+// Such a page laid over white from its samples: grey * alpha / 255
+// (rounded) + 255 - alpha.
+bool greyoverwhite(TIFF* t, std::uint32_t w, std::uint32_t h, std::vector<bool>& black) {
+    std::uint16_t photometric = 0;
+    TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(TIFFScanlineSize(t)));
+    if (w == 0 || row.size() < std::size_t(w) * 2) return false;
+    for (std::uint32_t y = 0; y < h; ++y) {
+        if (TIFFReadScanline(t, row.data(), y, 0) != 1) return false;
+        for (std::uint32_t x = 0; x < w; ++x) {
+            const unsigned stored = row[2 * x], alpha = row[2 * x + 1];
+            const unsigned grey = photometric == PHOTOMETRIC_MINISWHITE ? 255 - stored : stored;
+            black.push_back((grey * alpha + 127) / 255 + 255 - alpha < 128);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 std::vector<DarkPage> darkpixels(const std::string& path) {
     TIFFSetErrorHandler(quiet);
     TIFFSetWarningHandler(quiet);
@@ -491,10 +533,15 @@ std::vector<DarkPage> darkpixels(const std::string& path) {
         std::uint32_t w = 0, h = 0;
         TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
         TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
-        std::vector<std::uint32_t> raster(std::size_t(w) * h);
-        if (raster.empty() || TIFFReadRGBAImageOriented(t, w, h, raster.data(), ORIENTATION_TOPLEFT, 1) != 1) break;
         p.width = static_cast<int>(w);
         p.height = static_cast<int>(h);
+        if (straightgrey(t)) {
+            if (!greyoverwhite(t, w, h, p.black)) break;
+            pages.push_back(std::move(p));
+            continue;
+        }
+        std::vector<std::uint32_t> raster(std::size_t(w) * h);
+        if (raster.empty() || TIFFReadRGBAImageOriented(t, w, h, raster.data(), ORIENTATION_TOPLEFT, 1) != 1) break;
         // The raster's colours are premultiplied: over white, 255 - alpha is added to each.
         for (std::uint32_t v : raster)
             p.black.push_back(299 * TIFFGetR(v) + 587 * TIFFGetG(v) + 114 * TIFFGetB(v) + 1000 * (255 - TIFFGetA(v)) <

@@ -87,13 +87,16 @@ std::vector<std::string> decodedpages(const std::string& path);
 // Pages of every kind a 1-bit reading must take, 97 x 23 pixels of random
 // samples (from seed) after a row of named colours: 8-bit grey both ways,
 // 16-bit grey, RGB, RGB with alpha, CMYK, palettes of 8 and 4 bits (the
-// first entry white), 1-bit both ways.
+// first entry white), 1-bit both ways, 8-bit grey with an unassociated
+// alpha both ways.
 std::vector<ImagePage> colourpages(unsigned seed);
 // Random 1-bit rows (set bit black for min-is-black) of a Group 4 page.
 ImagePage group4page(int width, int height, int photometric, unsigned seed);
 
 // Every page as libtiff's RGBA reading gives it, laid over white and made
 // black where darker than half (Rec. 601 luma below 128); rows top first.
+// 8-bit grey in strips with an unassociated alpha, whose grey that reading
+// gives as stored, is laid over white from its samples.
 struct DarkPage {
     int width = 0;
     int height = 0;

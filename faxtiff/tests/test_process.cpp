@@ -557,6 +557,74 @@ TEST_F(Roads, Group4RoadTurnsPagesOfEveryKindBlackWhereDarkerThanHalf) {
     }
 }
 
+// Grey pages with alpha after a Group 4 page, laid over white as the viewer
+// lays them: an unassociated alpha's grey is premultiplied (rounded) before
+// the paper's 255 - alpha is added, an associated one's is so already.
+TEST_F(Roads, Group4RoadLaysGreyPagesWithAlphaOverWhite) {
+    struct Pixel {
+        int photometric, extra;
+        std::uint8_t stored, alpha;
+        bool black;  // over white: below 128
+    };
+    const Pixel cases[] = {
+        {PHOTOMETRIC_MINISBLACK, EXTRASAMPLE_UNASSALPHA, 60, 180, true},    // 42 + 75 = 117
+        {PHOTOMETRIC_MINISBLACK, EXTRASAMPLE_UNASSALPHA, 92, 200, true},    // 72 + 55 = 127
+        {PHOTOMETRIC_MINISBLACK, EXTRASAMPLE_UNASSALPHA, 93, 200, false},   // 72.9 rounds to 73: 128
+        {PHOTOMETRIC_MINISBLACK, EXTRASAMPLE_UNASSALPHA, 0, 140, true},     // 0 + 115
+        {PHOTOMETRIC_MINISBLACK, EXTRASAMPLE_UNASSALPHA, 0, 0, false},      // transparent
+        {PHOTOMETRIC_MINISBLACK, EXTRASAMPLE_UNASSALPHA, 127, 255, true},   // opaque
+        {PHOTOMETRIC_MINISBLACK, EXTRASAMPLE_UNASSALPHA, 128, 255, false},  // opaque
+        {PHOTOMETRIC_MINISWHITE, EXTRASAMPLE_UNASSALPHA, 195, 180, true},   // grey 60: 117
+        {PHOTOMETRIC_MINISWHITE, EXTRASAMPLE_UNASSALPHA, 255, 0, false},    // transparent
+        {PHOTOMETRIC_MINISBLACK, EXTRASAMPLE_ASSOCALPHA, 40, 180, true},    // 40 + 75 = 115
+        {PHOTOMETRIC_MINISBLACK, EXTRASAMPLE_ASSOCALPHA, 60, 180, false},   // 60 + 75 = 135
+        {PHOTOMETRIC_MINISBLACK, EXTRASAMPLE_ASSOCALPHA, 0, 0, false},      // transparent
+    };
+    const int kinds[][2] = {{PHOTOMETRIC_MINISBLACK, EXTRASAMPLE_UNASSALPHA},
+                            {PHOTOMETRIC_MINISWHITE, EXTRASAMPLE_UNASSALPHA},
+                            {PHOTOMETRIC_MINISBLACK, EXTRASAMPLE_ASSOCALPHA}};
+    // A page of each kind, a run of 8 x 2 pixels for each of its cases.
+    std::vector<faxtest::ImagePage> pages = {faxtest::group4page(1728, 30, PHOTOMETRIC_MINISWHITE, 4)};
+    std::vector<std::vector<Pixel>> pagecases;
+    for (const auto& kind : kinds) {
+        std::vector<Pixel> own;
+        for (const auto& c : cases)
+            if (c.photometric == kind[0] && c.extra == kind[1]) own.push_back(c);
+        faxtest::ImagePage p;
+        p.width = static_cast<int>(own.size()) * 8;
+        p.height = 2;
+        p.photometric = kind[0];
+        p.samples = 2;
+        p.alpha = kind[1];
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x) {
+                p.data.push_back(own[std::size_t(x / 8)].stored);
+                p.data.push_back(own[std::size_t(x / 8)].alpha);
+            }
+        pages.push_back(p);
+        pagecases.push_back(own);
+    }
+    const auto in = box.path("alpha.tif"), out = box.path("out.tif");
+    ASSERT_TRUE(faxtest::writeimage(in, pages));
+    ASSERT_EQ(tiffProcess(in.c_str(), out.c_str(), kNoOps, 1, recordprogress), 1);
+    const auto got = faxtest::darkpixels(out);
+    ASSERT_EQ(got.size(), pages.size());
+    for (std::size_t i = 0; i < pagecases.size(); ++i) {
+        const auto& page = got[i + 1];
+        ASSERT_EQ(page.width, pages[i + 1].width) << i;
+        ASSERT_EQ(page.height, 2) << i;
+        for (std::size_t j = 0; j < pagecases[i].size(); ++j) {
+            const Pixel& c = pagecases[i][j];
+            int differ = 0;
+            for (int y = 0; y < 2; ++y)
+                for (std::size_t x = j * 8; x < j * 8 + 8; ++x)
+                    differ += page.black[std::size_t(y) * page.width + x] != c.black;
+            EXPECT_EQ(differ, 0) << "photometric " << c.photometric << " extra " << c.extra << " stored "
+                                 << int(c.stored) << " alpha " << int(c.alpha);
+        }
+    }
+}
+
 // A Group 4 page libtiff's decoder reports errors for fails the run, the
 // page reader's width or another, first page or later: the output path
 // keeps what it held, and no work file is left.
