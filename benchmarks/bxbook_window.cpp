@@ -4,7 +4,9 @@
 // and one of as many lines as the book holds,
 // taking as many contacts as the book holds from the gateway's address
 // book, and the contact source's picker opening a folder of 100 and of
-// 10,000 vCard files (read, model and dialog shown). Beside each, the store's own work for the same
+// 10,000 vCard files (read, model and dialog shown), in place and as the
+// SMTP gateway's address book opens it from the page (the read off the GUI
+// thread, its wait included). Beside each, the store's own work for the same
 // action (list the book, add one contact), so the window's share shows.
 //   build/benchmarks/bench_bxbook_window
 #include <benchmark/benchmark.h>
@@ -13,15 +15,19 @@
 
 #include <QApplication>
 #include <QAbstractItemView>
+#include <QDialog>
+#include <QEvent>
 #include <QItemSelectionModel>
 #include <QPushButton>
 #include <QTableView>
 #include <QTreeView>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +39,7 @@
 #include "fixtures.h"
 #include "mapibook/pickerdialog.h"
 #include "mapibook/pickermodel.h"
+#include "mapibook/settings.h"
 #include "mapibook/vcardsource.h"
 #include "pagewidget.h"
 #include "sandbox.h"
@@ -360,6 +367,58 @@ void BM_PickerOpen(benchmark::State& state) {
     state.counters["rows"] = rows;
 }
 
+// Takes the contact source's picker once it has shown and the events of its
+// showing are handled: notes the time and its rows, and closes it with
+// nothing chosen.
+class PickerTaker : public QObject {
+public:
+    PickerTaker() { app().installEventFilter(this); }
+    ~PickerTaker() override { app().removeEventFilter(this); }
+    std::optional<std::chrono::steady_clock::time_point> shownAt;
+    int rows = 0;
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        // The picker comes from the contacts module's own copy of its class:
+        // known by its list.
+        auto* dialog = e->type() == QEvent::Show ? qobject_cast<QDialog*>(watched) : nullptr;
+        if (dialog && dialog->findChild<QTableView*>())
+            QMetaObject::invokeMethod(
+                dialog,
+                [this, dialog] {
+                    shownAt = std::chrono::steady_clock::now();
+                    rows = dialog->findChild<QTableView*>()->model()->rowCount();
+                    dialog->accept();
+                },
+                Qt::QueuedConnection);
+        return false;
+    }
+};
+
+// The page's gateway address book through the SMTP gateway and the
+// contacts module over the vCard folder: from the command to the picker
+// shown, what BM_PickerOpen measures in place plus the gateway's share and
+// the wait for the read off the GUI thread.
+void BM_GatewayPickerOpen(benchmark::State& state) {
+    NEEDS_WORLD(w);
+    const std::string& cards = w.cards();
+    if (cards.empty()) return state.SkipWithError("the vCard folder could not be written");
+    bxtest::setString(w32::HKEY_CURRENT_USER, mapibook::kSettingsKey, mapibook::kValueVCardPath, u16(cards));
+    GatewayBinder binder;
+    if (binder.Load(u16(ULV_PROGRAM_DIR "/bxsmtpgw.cgw").c_str()) != 1)
+        return state.SkipWithError("the SMTP gateway could not be loaded");
+    Window window(w, &binder);
+    PickerTaker taker;
+    for (auto _ : state) {
+        taker.shownAt.reset();
+        const auto start = std::chrono::steady_clock::now();
+        window.page->model().OnGatewayAddressBook();
+        if (!taker.shownAt) return state.SkipWithError("the picker did not show");
+        state.SetIterationTime(std::chrono::duration<double>(*taker.shownAt - start).count());
+    }
+    state.counters["rows"] = taker.rows;
+    window.page.reset();
+    bxtest::setString(w32::HKEY_CURRENT_USER, mapibook::kSettingsKey, mapibook::kValueVCardPath, u"");
+}
+
 #define AT_BOTH_SIZES(bm) BENCHMARK(bm)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()
 AT_BOTH_SIZES(BM_StoreList);
 AT_BOTH_SIZES(BM_PageOpen);
@@ -371,5 +430,6 @@ AT_BOTH_SIZES(BM_WindowImport)->Iterations(10);
 AT_BOTH_SIZES(BM_WindowImportAll)->Iterations(5);
 AT_BOTH_SIZES(BM_WindowGatewayTakeAll)->Iterations(3);
 AT_BOTH_SIZES(BM_PickerOpen)->Iterations(5);
+BENCHMARK(BM_GatewayPickerOpen)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 }  // namespace

@@ -1,16 +1,25 @@
 // A folder of 10,000 vCards (one file each, written by python3-vobject, plus
 // one malformed file) read into the picker model: the time from the folder
-// to the rows the dialog shows.
+// to the rows the dialog shows. And what the GUI thread's wait for a read
+// adds to it (offscreen Qt, the box of the picker): a read of 0, of 5 and of
+// 400 ms (the box shown at 0.3 s) waited for with the box, beside the same
+// read in place.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <QApplication>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
+#include "mapibook/background.h"
 #include "mapibook/log.h"
 #include "mapibook/pickermodel.h"
 #include "mapibook/vcardsource.h"
+#include "mapibook/waitbox.h"
 
 namespace {
 
@@ -55,5 +64,35 @@ void BM_TenThousandVCardsIntoThePicker(benchmark::State& state) {
 }
 
 BENCHMARK(BM_TenThousandVCardsIntoThePicker)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "bench_mapibook_picker";
+    static char* argv[] = {name, nullptr};
+    static QApplication* a = [] {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        return new QApplication(argc, argv);
+    }();
+    return *a;
+}
+
+// Stands in for a read of state.range(0) ms.
+bool readFor(const benchmark::State& state) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(state.range(0)));
+    return true;
+}
+
+void BM_ReadInPlace(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(readFor(state));
+}
+
+void BM_ReadWaitedForWithTheBox(benchmark::State& state) {
+    app();
+    mapibook::WaitBox box;
+    for (auto _ : state) benchmark::DoNotOptimize(mapibook::runOffGuiThread([&] { return readFor(state); }, &box, [] {}));
+}
+
+BENCHMARK(BM_ReadInPlace)->Arg(0)->Arg(5)->Arg(400)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadWaitedForWithTheBox)->Arg(0)->Arg(5)->Arg(400)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -138,7 +138,8 @@ TEST(Background, AGiveUpReachesOnlyWorkStillRunning) {
     app();
     struct Cancel : mapibook::Waiting {
         bool late = false;
-        void wait(const std::function<bool()>& finished, const std::function<void()>& stop) override {
+        void wait(const mapibook::WorkEnd& end, const std::function<void()>& stop) override {
+            auto finished = [&end] { return end.finished(); };
             if (late) ulvtest::waitUntil(finished);
             stop();
             ulvtest::waitUntil(finished);

@@ -223,6 +223,13 @@ TEST_F(WindowTest, ScriptedDirectoryLeavesTheTypedFaxAndTellsWhy) {
         auto* box = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
         if (boxShown || !box || !box->isVisible()) return;
         boxShown = true;
+        // The typed number becomes To's entry when the typing box loses the
+        // focus to the box, which comes after the box shows: what is kept is
+        // looked at once the box has the focus.
+        ulvtest::waitUntil([&] {
+            QApplication::processEvents();
+            return QApplication::activeWindow() == box;
+        });
         keptMeanwhile = typedFaxKept();
         if (giveUp) box->close();
     });

@@ -1,54 +1,59 @@
 #include "mapibook/waitbox.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QTimer>
+
+#include <memory>
 
 namespace mapibook {
 namespace {
 
 constexpr int kShowAfterMs = 300;  // a quick read shows no box
-constexpr int kPollMs = 20;
 
 }  // namespace
 
-void WaitBox::wait(const std::function<bool()>& finished, const std::function<void()>& stop) {
-    if (finished() || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
-    QProgressDialog box(QStringLiteral("Reading the address book..."), QStringLiteral("Cancel"), 0, 0,
-                        QApplication::activeWindow());
-    box.setWindowTitle(QStringLiteral("Address book"));
-    box.setWindowModality(Qt::ApplicationModal);
-    box.setAutoClose(false);
-    box.setAutoReset(false);
-    box.setMinimumDuration(kShowAfterMs);
-    box.hide();  // shown by the timer below, not at once
+void WaitBox::wait(const WorkEnd& end, const std::function<void()>& stop) {
+    if (end.finished() || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    // The box is made only when it is to show: a quick read costs no more
+    // than its own time.
+    const QPointer<QWidget> host = QApplication::activeWindow();
     bool given = false;
+    std::unique_ptr<QProgressDialog> box;
     auto giveUp = [&] {
         if (given) return;
         given = true;
-        box.setLabelText(QStringLiteral("Stopping..."));
-        box.setCancelButton(nullptr);
+        box->setLabelText(QStringLiteral("Stopping..."));
+        box->setCancelButton(nullptr);
         stop();
+        // Cancel, Escape and the close have hidden the box; it shows again
+        // once their handling is over.
+        QTimer::singleShot(0, box.get(), [&box] {
+            if (!box->isVisible()) box->show();
+        });
     };
-    // Cancel, Escape (reject) and the window's close all give the read up.
-    QObject::connect(&box, &QProgressDialog::canceled, giveUp);
-    QObject::connect(&box, &QDialog::rejected, giveUp);
+    auto show = [&] {
+        box = std::make_unique<QProgressDialog>(QStringLiteral("Reading the address book..."),
+                                                QStringLiteral("Cancel"), 0, 0, host.data());
+        box->setWindowTitle(QStringLiteral("Address book"));
+        box->setWindowModality(Qt::ApplicationModal);
+        box->setAutoClose(false);
+        box->setAutoReset(false);
+        // Cancel, Escape (reject) and the window's close all give the read up.
+        QObject::connect(box.get(), &QProgressDialog::canceled, giveUp);
+        QObject::connect(box.get(), &QDialog::rejected, giveUp);
+        box->show();
+    };
+    QTimer later;
+    later.setSingleShot(true);
+    QObject::connect(&later, &QTimer::timeout, show);
+    later.start(kShowAfterMs);
 
     // The box stays up until the read has ended, also once given up (a
     // connect still running ends at its time-out): while it is up, the
     // host's windows take no input that could start a second selection.
-    QEventLoop loop;
-    QTimer poll;
-    QElapsedTimer since;
-    since.start();
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (finished()) return loop.quit();
-        if (!box.isVisible() && (given || since.elapsed() >= kShowAfterMs)) box.show();
-    });
-    poll.start(kPollMs);
-    loop.exec();
+    end.runEventsUntilFinished();
 }
 
 }  // namespace mapibook

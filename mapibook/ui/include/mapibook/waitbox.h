@@ -10,7 +10,7 @@ namespace mapibook {
 
 class WaitBox : public Waiting {
 public:
-    void wait(const std::function<bool()>& finished, const std::function<void()>& stop) override;
+    void wait(const WorkEnd& end, const std::function<void()>& stop) override;
 };
 
 }  // namespace mapibook
