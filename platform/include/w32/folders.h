@@ -96,7 +96,9 @@ ULV_API bool makeOpenDirs(const std::string& path);
 // folder above it that exists (where the missing ones would be made): no
 // name on the way to it is one that anyone but the effective user and root
 // may replace, also before a link on the way is followed, and every folder
-// it really lies in is theirs, open to others only when sticky.
+// it really lies in is theirs, open to others only when sticky. A regular
+// file at path must be theirs too and writable by its owner alone; anything
+// else that is not a folder (a FIFO, a device) is refused.
 ULV_API bool othersCannotChange(const std::string& path);
 // Creates or checks a private folder: a real directory (not a link) owned by
 // the effective user, whose mode is forced to 0700.
