@@ -103,10 +103,11 @@ std::string home() {
 
 std::string userConfig() { return ownOr("XDG_CONFIG_HOME", "/.config"); }
 
+std::string userDataHome() { return ownOr("XDG_DATA_HOME", "/.local/share"); }
+
 std::string userData() {
-    std::string x = env("XDG_DATA_HOME");
-    if (!x.empty() && x.front() == '/' && notAnotherUsers(x)) return stripSlash(x) + "/ulv";
-    return home() + "/.local/share/ulv";
+    const std::string data = userDataHome();
+    return (data == "/" ? std::string() : data) + "/ulv";
 }
 
 namespace {

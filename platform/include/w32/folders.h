@@ -52,8 +52,12 @@ ULV_API bool isMachineFolder(const std::string& path);
 ULV_API std::string home();
 // $XDG_CONFIG_HOME or ~/.config (another user's XDG_CONFIG_HOME as HOME).
 ULV_API std::string userConfig();
-// $XDG_DATA_HOME/ulv or ~/.local/share/ulv: per-user data (phone books,
-// libraries); another user's XDG_DATA_HOME as HOME.
+// $XDG_DATA_HOME or ~/.local/share (another user's XDG_DATA_HOME as HOME):
+// where the user's data of every program lives (the session bus's
+// activation files too).
+ULV_API std::string userDataHome();
+// userDataHome() + "/ulv": the suite's per-user data (phone books,
+// libraries).
 ULV_API std::string userData();
 // The user's private runtime folder for the suite: $XDG_RUNTIME_DIR/ulv.
 // Without XDG_RUNTIME_DIR a folder that no other user can make first or
