@@ -30,6 +30,7 @@
 #include "busloop.h"
 #include "qtapiui.h"
 #include "service.h"
+#include "termination.h"
 #include "uikit/display.h"
 #include "ulvhlps/options.h"
 #include "w32/folders.h"
@@ -131,6 +132,10 @@ int main(int argc, char** argv) {
             app = std::move(gui);
         } else
             app = std::make_unique<QCoreApplication>(argc, argv);
+        // Ended by a signal, the service still removes its objects' files.
+        bxfaxapi::TerminationWatch termination;
+        QObject::connect(&termination, &bxfaxapi::TerminationWatch::terminated, [] { QCoreApplication::quit(); });
+        termination.install();
         bxfaxapi::BusLoop bus;
         if (!bus.open()) {
             busMissing(texts);

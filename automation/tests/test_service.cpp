@@ -229,6 +229,23 @@ TEST_F(ServiceTest, ObjectGoesWithItsKilledClient) {
     EXPECT_TRUE(bus->waitNameGone("org.ulv.Bxfaxapi"));
 }
 
+// Ended by SIGTERM (or SIGINT) the service removes its objects' body files,
+// as when its bus is lost.
+TEST_F(ServiceTest, TerminatedServiceLeavesNoBodyFile) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        QString a = create();
+        ASSERT_TRUE(app(a, QStringLiteral("setbodytext"), {QStringLiteral("kept until the end")}).toBool());
+        ASSERT_EQ(tempFiles().size(), 1u);
+        const pid_t service = bus->ownerPid("org.ulv.Bxfaxapi");
+        ASSERT_GT(service, 0);
+        ASSERT_EQ(::kill(service, sig), 0);
+        EXPECT_TRUE(ulvtest::waitUntil([&] { return !ulvtest::running(service); }));
+        ASSERT_TRUE(bus->waitNameGone("org.ulv.Bxfaxapi"));
+        EXPECT_TRUE(tempFiles().empty());
+    }
+}
+
 TEST_F(ServiceTest, BusErrorsOnlyForBusFaults) {
     QString a = create();
     QDBusMessage unknown = call(QStringLiteral("/org/ulv/Bxfaxapi/Application/99"), kApp,
