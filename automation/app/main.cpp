@@ -6,7 +6,8 @@
 //                          starter's printed file) hands it to the waiting
 //                          object, or else on to the saved client program
 // Without a session bus: text 100 on stderr, exit 1. Otherwise every start
-// but the service's ends with 0 and shows no window.
+// but the service's ends with 0 and shows no window, unless the activation
+// file could not be written or removed (then 1, the reason on stderr).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +30,7 @@
 #include "busloop.h"
 #include "qtapiui.h"
 #include "service.h"
+#include "termination.h"
 #include "uikit/display.h"
 #include "ulvhlps/options.h"
 #include "w32/folders.h"
@@ -130,6 +132,10 @@ int main(int argc, char** argv) {
             app = std::move(gui);
         } else
             app = std::make_unique<QCoreApplication>(argc, argv);
+        // Ended by a signal, the service still removes its objects' files.
+        bxfaxapi::TerminationWatch termination;
+        QObject::connect(&termination, &bxfaxapi::TerminationWatch::terminated, [] { QCoreApplication::quit(); });
+        termination.install();
         bxfaxapi::BusLoop bus;
         if (!bus.open()) {
             busMissing(texts);
@@ -158,7 +164,12 @@ int main(int argc, char** argv) {
             busMissing(texts);
             return 1;
         }
-        bxfaxapi::removeActivationFile();
+        std::string why;
+        if (!bxfaxapi::removeActivationFile(&why)) {
+            std::fprintf(stderr, "bxfaxapi: %s could not be removed: %s\n", bxfaxapi::activationFilePath().c_str(),
+                         why.c_str());
+            return 1;
+        }
         return 0;
     }
     // A file that could not be written ends the run non-zero (after the

@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -13,12 +13,6 @@
 
 namespace bxfaxapi {
 namespace {
-
-std::string dataHome() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && *xdg == '/') return xdg;
-    return w32::folders::home() + "/.local/share";
-}
 
 // The Exec line takes shell-like quoting: a path with anything beyond plain
 // characters goes in single quotes.
@@ -42,7 +36,12 @@ std::string readAll(const std::string& path) {
 
 }  // namespace
 
-std::string activationFilePath() { return dataHome() + "/dbus-1/services/" + kServiceName + ".service"; }
+// Another account's XDG_DATA_HOME (kept across su or sudo -E) is not this
+// user's: the file goes to the user's own data folder, as every other
+// per-user file does, and nothing is made in that account's home.
+std::string activationFilePath() {
+    const std::string data = w32::folders::userDataHome();
+    return (data == "/" ? std::string() : data) + "/dbus-1/services/" + kServiceName + ".service"; }
 
 std::string activationFileText(const std::string& programPath) {
     return std::string("[D-BUS Service]\nName=") + kServiceName + "\nExec=" + quoted(programPath) + " -automation\n";
@@ -64,6 +63,11 @@ bool writeActivationFile(const std::string& programPath, std::string* error) {
     return w32::userfile::writeFile(path, text, options, error);
 }
 
-bool removeActivationFile() { return unlink(activationFilePath().c_str()) == 0 || errno == ENOENT; }
+bool removeActivationFile(std::string* error) {
+    const std::string path = activationFilePath();
+    if (unlink(path.c_str()) == 0 || errno == ENOENT) return true;
+    if (error) *error = std::strerror(errno);
+    return false;
+}
 
 }  // namespace bxfaxapi

@@ -229,6 +229,23 @@ TEST_F(ServiceTest, ObjectGoesWithItsKilledClient) {
     EXPECT_TRUE(bus->waitNameGone("org.ulv.Bxfaxapi"));
 }
 
+// Ended by SIGTERM (or SIGINT) the service removes its objects' body files,
+// as when its bus is lost.
+TEST_F(ServiceTest, TerminatedServiceLeavesNoBodyFile) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        QString a = create();
+        ASSERT_TRUE(app(a, QStringLiteral("setbodytext"), {QStringLiteral("kept until the end")}).toBool());
+        ASSERT_EQ(tempFiles().size(), 1u);
+        const pid_t service = bus->ownerPid("org.ulv.Bxfaxapi");
+        ASSERT_GT(service, 0);
+        ASSERT_EQ(::kill(service, sig), 0);
+        EXPECT_TRUE(ulvtest::waitUntil([&] { return !ulvtest::running(service); }));
+        ASSERT_TRUE(bus->waitNameGone("org.ulv.Bxfaxapi"));
+        EXPECT_TRUE(tempFiles().empty());
+    }
+}
+
 TEST_F(ServiceTest, BusErrorsOnlyForBusFaults) {
     QString a = create();
     QDBusMessage unknown = call(QStringLiteral("/org/ulv/Bxfaxapi/Application/99"), kApp,
@@ -452,14 +469,19 @@ TEST_F(ServiceTest, StartModes) {
     EXPECT_EQ(run({self, "-UNINSTALL"}).exitCode, 0);  // not the switch: registers again
     EXPECT_TRUE(fs::exists(file));
 
-    // A registration that could not be written ends the run non-zero.
+    // A registration that could not be written, or removed, ends the run
+    // non-zero and says so.
     fs::remove(file);
-    fs::create_directory(file);
+    fs::create_directories(file + "/kept");
     RunResult blocked = run({self});
     EXPECT_EQ(blocked.exitCode, 1);
     EXPECT_NE(blocked.err.find("could not be written: cannot write " + file + ": it is a folder"), std::string::npos)
         << blocked.err;
-    fs::remove(file);
+    RunResult stays = run({self, "-uninstall"});
+    EXPECT_EQ(stays.exitCode, 1);
+    EXPECT_NE(stays.err.find(file + " could not be removed: "), std::string::npos) << stays.err;
+    EXPECT_TRUE(fs::exists(file + "/kept"));
+    fs::remove_all(file);
 
     for (const auto& argv : {std::vector<std::string>{self, "-automation"}, std::vector<std::string>{self}}) {
         RunResult none = run(argv, {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + box.path("no-bus")}});
@@ -468,6 +490,26 @@ TEST_F(ServiceTest, StartModes) {
     }
 }
 
+// Root with another account's XDG_DATA_HOME (kept across su or sudo -E)
+// registers in its own data folder: nothing is made in that account's home,
+// and root's uninstall removes root's own file.
+TEST_F(ServiceTest, RootWithAnotherAccountsDataHomeRegistersInItsOwn) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give a folder to another account";
+    const std::string self = programPath("bxfaxapi");
+    const std::string own = box.path("home/.local/share/dbus-1/services/org.ulv.Bxfaxapi.service");
+    fs::remove(own);
+    const std::string account = box.path("account");
+    fs::create_directory(account);
+    ASSERT_EQ(chown(account.c_str(), 65534, 65534), 0);
+    const std::map<std::string, std::string> env = {{"XDG_DATA_HOME", account + "/.local/share"}};
+    RunResult r = run({self}, env);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(fs::is_empty(account));
+    EXPECT_EQ(ulvtest::readFile(own), "[D-BUS Service]\nName=org.ulv.Bxfaxapi\nExec=" + self + " -automation\n");
+    EXPECT_EQ(run({self, "-uninstall"}, env).exitCode, 0);
+    EXPECT_FALSE(fs::exists(own));
+    EXPECT_TRUE(fs::is_empty(account));
+}
 
 // A bus that admits other users (shared, containerised or TCP buses): the
 // service serves its own user only, an object made by CreateApplication only

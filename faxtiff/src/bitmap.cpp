@@ -250,7 +250,10 @@ bool Bitmap::RenderText(const rendertext_s* text, unsigned long, unsigned long, 
     bxpages::textband_s band;
     switch (bxpages::rendertextband(w32::text::view(text->text), text->fontname, text->fontsize, text->alignment,
                                     500, band)) {
-    case bxpages::bandresult::nosurface: error_ = "Bitmap::RenderText() failed at CreateCompatibleDC()"; return false;
+    case bxpages::bandresult::nosurface:
+        error_ = "Bitmap::RenderText() failed at CreateCompatibleDC()";
+        if (!band.why.empty()) error_ += ": " + band.why;
+        return false;
     case bxpages::bandresult::nofont: error_ = "Bitmap::RenderText() failed at CreateFontA()"; return false;
     case bxpages::bandresult::toohigh: return false;
     case bxpages::bandresult::drawn: break;

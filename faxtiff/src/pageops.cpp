@@ -105,13 +105,14 @@ void interpolatepage(std::uint8_t* page, int lines) {
 }
 
 bool drawband(std::uint8_t* page, int lines, const rendertext_s& text, const std::u16string& linetext, bool footer,
-              bool* broken) {
+              bool* broken, std::string* why) {
     if (broken) *broken = false;
     if (!page || lines <= 200) return false;
     textband_s band;
     const bandresult drawn = rendertextband(linetext, text.fontname, text.fontsize, text.alignment, lines, band);
     if (drawn != bandresult::drawn) {
         if (broken) *broken = drawn != bandresult::toohigh;
+        if (why) *why = band.why;
         return false;
     }
     const int h = std::min(band.height, kBandLines);

@@ -21,9 +21,10 @@ void interpolatepage(std::uint8_t* page, int lines);
 // Draws the text band over lines 0.. (header) or ending at line lines-2
 // (footer). False when nothing was drawn; *broken (when given) then tells
 // whether the text could not be drawn at all (no surface or font, the text
-// module missing) rather than not fit the page.
+// module missing) rather than not fit the page, and *why (when given and
+// known) what could not be had.
 bool drawband(std::uint8_t* page, int lines, const rendertext_s& text, const std::u16string& linetext, bool footer,
-              bool* broken = nullptr);
+              bool* broken = nullptr, std::string* why = nullptr);
 
 // The clock of the "<time>", "<date>" and "<longdate>" tokens: fills the
 // local time; null restores the system clock. For tests.

@@ -74,9 +74,13 @@ bool runoperations(processrun_s& run, tiffpagereader_c* reader, int yres, bool a
             if (!rt || lines <= 200) break;
             // A band too high for the page is left off, as it always was.
             bool broken = false;
+            std::string why;
             drawband(page, lines, *rt, headerline(rt->text, run.pageno, run.totalpages), op.op == TIFFOP_FOOTER,
-                     &broken);
-            if (broken) return false;
+                     &broken, &why);
+            if (broken) {
+                if (!why.empty()) run.progress(why.c_str());
+                return false;
+            }
             break;
         }
         default: break;

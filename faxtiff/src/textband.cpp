@@ -42,6 +42,7 @@ bandresult rendertextband(std::u16string_view text, const char* fontname, int fo
                           textband_s& out) {
     out.height = 0;
     out.lines.clear();
+    out.why.clear();
     surface_p surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, kBandWidth, kBandLines));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return bandresult::nosurface;
     cairo_p cr(cairo_create(surface.get()));

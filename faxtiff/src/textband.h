@@ -20,6 +20,7 @@ enum class bandresult { drawn, toohigh, nosurface, nofont };
 struct textband_s {
     int height = 0;                  // measured height of the laid-out text
     std::vector<std::uint8_t> lines; // kBandLines x 216 bytes, set bit white
+    std::string why;                 // nosurface: what could not be had, when more is known
 };
 
 // Lays the text out and measures it; when the height is below `limit` it

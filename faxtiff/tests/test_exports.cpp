@@ -108,45 +108,85 @@ TEST(Exports, TextLibrariesLoadAtTheFirstText) {
     EXPECT_GT(black, 40);
 }
 
-// A library whose text module is missing (a copy of the program folder, an
-// installation that stopped) fails every text it is asked for: a fax with a
-// header or footer is not written without it, on any road. Checked in a
-// child that loads a copy of the library from a folder of its own.
-TEST(Exports, MissingTextModuleFailsTheHeaderedFax) {
-    if (const char* folder = std::getenv("FAXTIFF_NOTEXT_CHILD")) {
-        ASSERT_TRUE(loaded(std::string(folder) + "/libbxpages.so")) << "not the copy";
-        const rendertext_s rt{u"Header <page>", "Arial", 12, 1};
-        Bitmap_1bpp b;
-        EXPECT_FALSE(b.RenderText(&rt, 0, 0));
-        // One-dimensional pages take the fax road, two-dimensional ones the mixed road.
-        for (int t4options : {4, 5}) {
+// A library whose text module cannot be loaded (missing from a copy of the
+// program folder or an installation that stopped, a FIFO in its place, a
+// file another user may change) fails every text it is asked for, at once,
+// and names the module and why: a fax with a header or footer is not
+// written without it, on any road. Each case in a child that loads a copy of
+// the library from a folder of its own; a copy of the module kept as the
+// build made it draws, so the folder itself is no reason.
+std::vector<std::string> g_progress;
+void collectprogress(const char* text) { g_progress.emplace_back(text ? text : ""); }
+
+bool anynames(const std::vector<std::string>& texts, const std::string& module) {
+    for (const std::string& t : texts)
+        if (t.find(module) != std::string::npos && t.find("cannot be loaded") != std::string::npos) return true;
+    return false;
+}
+
+void headeredfaxes(const std::string& folder, bool draws) {
+    const std::string module = folder + "/bxpagestext.so";
+    const rendertext_s rt{u"Header <page>", "Arial", 12, 1};
+    Bitmap_1bpp b;
+    EXPECT_EQ(b.RenderText(&rt, 0, 0), draws);
+    if (!draws) EXPECT_TRUE(anynames({b.GetErrorMsg()}, module)) << b.GetErrorMsg();
+    // One-dimensional pages take the fax road, two-dimensional ones the
+    // mixed road, Group 4 pages their own.
+    for (int t4options : {4, 5, -1}) {
+        const std::string in = folder + "/in" + std::to_string(t4options) + ".tif";
+        if (t4options < 0) {
+            ASSERT_TRUE(faxtest::writeimage(in, {faxtest::group4page(1728, 400, 0, 3)}));
+        } else {
             faxtest::FaxSpec spec;
             spec.t4options = t4options;
-            const std::string in = std::string(folder) + "/in" + std::to_string(t4options) + ".tif";
             ASSERT_TRUE(faxtest::writefax(in, std::vector<faxtest::Line>(400, faxtest::whiteline()), spec));
-            for (int op : {TIFFOP_HEADER, TIFFOP_FOOTER}) {
-                const tiffop_s ops[] = {{op, reinterpret_cast<std::intptr_t>(&rt)}, {TIFFOP_END, 0}};
-                const std::string out = in + ".out" + std::to_string(op) + ".tif";
-                const char* inputs[] = {in.c_str(), nullptr};
-                EXPECT_EQ(tiffProcessEx(inputs, out.c_str(), ops, 0, nullptr), 0) << t4options << " " << op;
-                EXPECT_FALSE(std::filesystem::exists(out)) << t4options << " " << op;
-            }
         }
+        for (int op : {TIFFOP_HEADER, TIFFOP_FOOTER}) {
+            SCOPED_TRACE(std::to_string(t4options) + " " + std::to_string(op));
+            const tiffop_s ops[] = {{op, reinterpret_cast<std::intptr_t>(&rt)}, {TIFFOP_END, 0}};
+            const std::string out = in + ".out" + std::to_string(op) + ".tif";
+            const char* inputs[] = {in.c_str(), nullptr};
+            g_progress.clear();
+            const int result = t4options < 0 ? tiffProcess(in.c_str(), out.c_str(), ops, 0, collectprogress)
+                                             : tiffProcessEx(inputs, out.c_str(), ops, 0, collectprogress);
+            EXPECT_EQ(result, draws ? 1 : 0);
+            EXPECT_EQ(std::filesystem::exists(out), draws);
+            if (!draws) EXPECT_TRUE(anynames(g_progress, module));
+        }
+    }
+}
+
+TEST(Exports, TextModuleThatCannotBeLoadedFailsTheHeaderedFaxAndSaysWhy) {
+    if (const char* folder = std::getenv("FAXTIFF_NOTEXT_CHILD")) {
+        ASSERT_TRUE(loaded(std::string(folder) + "/libbxpages.so")) << "not the copy";
+        const std::string kind = std::getenv("FAXTIFF_NOTEXT_KIND");
+        if (kind == "fifo")
+            EXPECT_TRUE(ulvtest::returnsWithoutPeer(std::string(folder) + "/bxpagestext.so",
+                                                    [&] { headeredfaxes(folder, false); }));
+        else
+            headeredfaxes(folder, kind == "own");
         return;
     }
-    ulvtest::Sandbox box;
     Dl_info info{};
     ASSERT_NE(dladdr(reinterpret_cast<const void*>(&tiffProcessEx), &info), 0);
-    const std::string folder = box.path("lib");
-    std::filesystem::create_directory(folder);
-    std::filesystem::copy_file(info.dli_fname, folder + "/libbxpages.so");
-    ::setenv("FAXTIFF_NOTEXT_CHILD", folder.c_str(), 1);
-    ::setenv("LD_LIBRARY_PATH", folder.c_str(), 1);
-    const int rc = ulvtest::runProgram("/proc/self/exe", {"--gtest_filter=Exports.MissingTextModuleFailsTheHeaderedFax"},
-                                       {}, 60000);
-    ::unsetenv("LD_LIBRARY_PATH");
-    ::unsetenv("FAXTIFF_NOTEXT_CHILD");
-    EXPECT_EQ(rc, 0);
+    const std::string built = std::filesystem::path(info.dli_fname).parent_path() / "bxpagestext.so";
+    for (const std::string kind : {"missing", "fifo", "others may write", "own"}) {
+        SCOPED_TRACE(kind);
+        ulvtest::Sandbox box;
+        const std::string folder = box.path("lib"), module = folder + "/bxpagestext.so";
+        std::filesystem::create_directory(folder);
+        std::filesystem::copy_file(info.dli_fname, folder + "/libbxpages.so");
+        if (kind == "fifo") ASSERT_EQ(mkfifo(module.c_str(), 0600), 0);
+        if (kind == "others may write" || kind == "own") std::filesystem::copy_file(built, module);
+        if (kind == "others may write") ASSERT_EQ(chmod(module.c_str(), 0757), 0);
+        box.setEnv("FAXTIFF_NOTEXT_CHILD", folder);
+        box.setEnv("FAXTIFF_NOTEXT_KIND", kind);
+        box.setEnv("LD_LIBRARY_PATH", folder);
+        EXPECT_EQ(ulvtest::runProgram(
+                      "/proc/self/exe",
+                      {"--gtest_filter=Exports.TextModuleThatCannotBeLoadedFailsTheHeaderedFaxAndSaysWhy"}, {}, 90000),
+                  0);
+    }
 }
 
 // A fax that is no file (a FIFO, a link to one, a device) fails at once in

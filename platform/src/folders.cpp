@@ -103,10 +103,11 @@ std::string home() {
 
 std::string userConfig() { return ownOr("XDG_CONFIG_HOME", "/.config"); }
 
+std::string userDataHome() { return ownOr("XDG_DATA_HOME", "/.local/share"); }
+
 std::string userData() {
-    std::string x = env("XDG_DATA_HOME");
-    if (!x.empty() && x.front() == '/' && notAnotherUsers(x)) return stripSlash(x) + "/ulv";
-    return home() + "/.local/share/ulv";
+    const std::string data = userDataHome();
+    return (data == "/" ? std::string() : data) + "/ulv";
 }
 
 namespace {
@@ -148,17 +149,18 @@ bool wayKept(const std::string& dir) {
 // name leads to it (see wayKept), and the folder and every folder above it
 // (links resolved) belong to root or the effective user, any of them that
 // others may write to being sticky (as /tmp is), so that nobody else can
-// rename or replace what the user makes there.
+// rename or replace what the user makes there. A regular file at dir (a
+// module to load) must also be theirs and writable by its owner alone.
 bool othersCannotSwap(const std::string& dir) {
     if (dir.empty() || !wayKept(dir)) return false;
     char* resolved = realpath(dir.c_str(), nullptr);
     if (!resolved) return false;
     std::string p = resolved;
     std::free(resolved);
-    for (;;) {
+    for (bool atPath = true;; atPath = false) {
         struct stat st;
-        if (lstat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-        if (!ours(st.st_uid)) return false;
+        if (lstat(p.c_str(), &st) != 0 || !ours(st.st_uid)) return false;
+        if (!S_ISDIR(st.st_mode) && !(atPath && S_ISREG(st.st_mode) && !(st.st_mode & 022))) return false;
         if ((st.st_mode & 022) && !(st.st_mode & S_ISVTX)) return false;
         if (p == "/") return true;
         auto slash = p.rfind('/');

@@ -139,16 +139,26 @@ bool segmentsInFile(int fd, off_t size) {
     return true;
 }
 
+// What the file at path is, looked at before the loader opens it: a FIFO,
+// a device or a socket in a module's place is no module and is never opened
+// (an open would wait for a writer); a module that a user other than the
+// caller and root may change or replace (the file, a folder on its way, a
+// link) is refused as other users' files are (folders::othersCannotChange).
+// The loader is then given the path itself, whose every name only the
+// caller and root may change, so that the module keeps its name for later
+// lookups by path.
 DWORD loadError(const std::string& path) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0) return errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_MOD_NOT_FOUND;
     if (S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (!S_ISREG(st.st_mode)) return ERROR_BAD_EXE_FORMAT;
+    if (!folders::othersCannotChange(path)) return ERROR_ACCESS_DENIED;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_MOD_NOT_FOUND;
     char magic[4] = {};
-    const ssize_t n = read(fd, magic, sizeof magic);
     struct stat opened;
-    const bool whole = n == 4 && std::memcmp(magic, "\x7f" "ELF", 4) == 0 && fstat(fd, &opened) == 0 &&
+    const bool whole = fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+                       read(fd, magic, sizeof magic) == 4 && std::memcmp(magic, "\x7f" "ELF", 4) == 0 &&
                        segmentsInFile(fd, opened.st_size);
     close(fd);
     return whole ? 0 : ERROR_BAD_EXE_FORMAT;

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "fifoguard.h"
 #include "sandbox.h"
 #include "w32/error.h"
 #include "w32/module.h"
@@ -127,6 +129,83 @@ TEST(Modules, LoadErrors) {
     }
     EXPECT_EQ(LoadLibraryA(nullptr), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+// What lies at a module's path is looked at before anything opens it: a
+// FIFO (or a link to one) fails at once instead of waiting for a writer,
+// and a module that another user may change or replace, the file or a
+// folder on its way, is refused. A module of the user's own, also in a
+// sticky folder open to all or through a link, loads.
+TEST(Modules, NoFilesAndWhatOthersMayChangeAreRefusedAtOnce) {
+    ulvtest::Sandbox sandbox;
+    const std::string sample = ulvtest::readFile(samplePath());
+    auto place = [&](const std::string& folder, unsigned folderMode, unsigned fileMode) {
+        std::filesystem::create_directories(sandbox.path(folder));
+        const std::string path = sandbox.path(folder + "/m.so");
+        EXPECT_TRUE(ulvtest::writeFile(path, sample));
+        EXPECT_EQ(chmod(path.c_str(), fileMode), 0);
+        EXPECT_EQ(chmod(sandbox.path(folder).c_str(), folderMode), 0);
+        return path;
+    };
+    const std::string fifo = sandbox.path("fifo.so"), toFifo = sandbox.path("tofifo.so");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(symlink(fifo.c_str(), toFifo.c_str()), 0);
+    const std::string toSample = sandbox.path("tosample.so");
+    ASSERT_EQ(symlink(place("own", 0700, 0755).c_str(), toSample.c_str()), 0);
+    struct Case {
+        std::string path;
+        DWORD error;  // 0: loads
+    } cases[] = {
+        {fifo, ERROR_BAD_EXE_FORMAT},
+        {toFifo, ERROR_BAD_EXE_FORMAT},
+        {place("otherswrite", 0755, 0757), ERROR_ACCESS_DENIED},
+        {place("groupwrite", 0755, 0775), ERROR_ACCESS_DENIED},
+        {place("openfolder", 0777, 0755), ERROR_ACCESS_DENIED},
+        {place("openfolder/below", 0755, 0755), ERROR_ACCESS_DENIED},
+        {place("sticky", 01777, 0755), 0},
+        {toSample, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        HMODULE h = nullptr;
+        DWORD error = 0;  // the last error is the loading thread's
+        EXPECT_TRUE(ulvtest::returnsWithoutPeer(fifo, [&] {
+            SetLastError(0);
+            h = LoadLibraryA(c.path.c_str());
+            error = GetLastError();
+        }));
+        if (c.error) {
+            EXPECT_EQ(h, nullptr);
+            EXPECT_EQ(error, c.error);
+        } else {
+            ASSERT_NE(h, nullptr) << error;
+            EXPECT_NE(GetProcAddress(h, "ulvtest_sample_answer"), nullptr);
+            EXPECT_TRUE(FreeLibrary(h));
+        }
+    }
+    struct stat st {};
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// A folder of another user on a module's way (as root, a folder of uid
+// 65534 that holds a module of root's) is refused: that user may replace it.
+TEST(Modules, AnotherUsersFolderOnTheWayIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give a folder to another user";
+    ulvtest::Sandbox sandbox;
+    const std::string folder = sandbox.path("theirs"), path = folder + "/m.so";
+    ASSERT_TRUE(ulvtest::writeFile(path, ulvtest::readFile(samplePath())));
+    ASSERT_EQ(chmod(path.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+    ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+    SetLastError(0);
+    EXPECT_EQ(LoadLibraryA(path.c_str()), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    // The same module once the folder is root's again loads.
+    ASSERT_EQ(chown(folder.c_str(), 0, 0), 0);
+    HMODULE h = LoadLibraryA(path.c_str());
+    ASSERT_NE(h, nullptr) << GetLastError();
+    EXPECT_TRUE(FreeLibrary(h));
 }
 
 TEST(Modules, TheProgramAndTheLayer) {

@@ -1,6 +1,5 @@
 // Rules import and export: the routing rules of one type between the fax
 // server's rule database and a rule file (ANSI, CR LF).
-#include <dlfcn.h>
 #include <strings.h>
 
 #include <cstring>
@@ -13,6 +12,7 @@
 #include "ulvhlps/textfile.h"
 #include "userdb.h"
 #include "w32/file.h"
+#include "w32/module.h"
 #include "w32/text.h"
 
 namespace {
@@ -52,15 +52,15 @@ std::u16string membertext(bxulvdbptr_c& db, const std::u16string& id) {
 using isbrevonixuser_t = int (*)(const w32::WCHAR*, ruledb_i*, dirsearch_i*, int, const w32::WCHAR*);
 
 struct userutility {
-    void* module = nullptr;
+    w32::HMODULE module = nullptr;
     isbrevonixuser_t check = nullptr;
     userutility() {
         std::string path = libraryfolder() + "/bxusers.so";
-        module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (module) check = reinterpret_cast<isbrevonixuser_t>(dlsym(module, "bxusers_IsBrevonixUser"));
+        module = w32::LoadLibraryA(path.c_str());
+        if (module) check = reinterpret_cast<isbrevonixuser_t>(w32::GetProcAddress(module, "bxusers_IsBrevonixUser"));
     }
     ~userutility() {
-        if (module) dlclose(module);
+        if (module) w32::FreeLibrary(module);
     }
 };
 

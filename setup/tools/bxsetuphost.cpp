@@ -13,7 +13,6 @@
 // back after the call (mode 0600, written whole); --log appends each INFO record of the
 // installer log. Exit 0 when the result is the entry's success value, 1
 // when not, 2 for a usage error.
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,7 +30,9 @@
 
 #include "bxsetuphlp/exports.h"
 #include "ulvmsi/msi.h"
+#include "w32/error.h"
 #include "w32/folders.h"
+#include "w32/module.h"
 #include "w32/stdstreams.h"
 #include "w32/userfile.h"
 
@@ -270,12 +271,12 @@ int main(int argc, char** argv) {
     });
 
     std::string library = w32::folders::programFolder() + "/bxsetuphlp.so";
-    void* module = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    w32::HMODULE module = w32::LoadLibraryA(library.c_str());
     if (!module) {
-        std::cerr << "bxsetuphost: cannot load " << library << ": " << dlerror() << "\n";
+        std::cerr << "bxsetuphost: cannot load " << library << ": error " << w32::GetLastError() << "\n";
         return 1;
     }
-    void* fn = dlsym(module, ("bxsetuphlp_" + name).c_str());
+    void* fn = reinterpret_cast<void*>(w32::GetProcAddress(module, ("bxsetuphlp_" + name).c_str()));
     if (!fn) {
         std::cerr << "bxsetuphost: bxsetuphlp_" << name << " is not exported\n";
         return 1;
@@ -294,7 +295,7 @@ int main(int argc, char** argv) {
     }
     lines << "result=" << result << "\n";
     lines.flush();
-    dlclose(module);
+    w32::FreeLibrary(module);
     if (logfd >= 0) close(logfd);
     std::string why;
     if (!propsout.empty() && !writeprops(propsout, why)) {

@@ -36,7 +36,9 @@ struct tiffop_s {
 // pages and pages the fax engine cannot read are copied with their strips
 // and tags, the operations only reported. 1 on success, 0 on failure.
 // Header and footer templates expand "<page>", "<totalpages>", "<time>",
-// "<date>" and "<longdate>" (any case); "|" separates pieces.
+// "<date>" and "<longdate>" (any case); "|" separates pieces. A header or
+// footer that cannot be drawn at all fails the run; when the reason is known
+// (the text module that cannot be loaded, and why) progress gets it first.
 BXPAGES_API int tiffProcessEx(const char** inputs, const char* output, const tiffop_s* ops, int option,
                               tiffprogress_f progress);
 // One input. A Group 4 input is read and written page by page as 1-bit

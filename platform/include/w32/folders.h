@@ -52,8 +52,12 @@ ULV_API bool isMachineFolder(const std::string& path);
 ULV_API std::string home();
 // $XDG_CONFIG_HOME or ~/.config (another user's XDG_CONFIG_HOME as HOME).
 ULV_API std::string userConfig();
-// $XDG_DATA_HOME/ulv or ~/.local/share/ulv: per-user data (phone books,
-// libraries); another user's XDG_DATA_HOME as HOME.
+// $XDG_DATA_HOME or ~/.local/share (another user's XDG_DATA_HOME as HOME):
+// where the user's data of every program lives (the session bus's
+// activation files too).
+ULV_API std::string userDataHome();
+// userDataHome() + "/ulv": the suite's per-user data (phone books,
+// libraries).
 ULV_API std::string userData();
 // The user's private runtime folder for the suite: $XDG_RUNTIME_DIR/ulv.
 // Without XDG_RUNTIME_DIR a folder that no other user can make first or
@@ -96,7 +100,9 @@ ULV_API bool makeOpenDirs(const std::string& path);
 // folder above it that exists (where the missing ones would be made): no
 // name on the way to it is one that anyone but the effective user and root
 // may replace, also before a link on the way is followed, and every folder
-// it really lies in is theirs, open to others only when sticky.
+// it really lies in is theirs, open to others only when sticky. A regular
+// file at path must be theirs too and writable by its owner alone; anything
+// else that is not a folder (a FIFO, a device) is refused.
 ULV_API bool othersCannotChange(const std::string& path);
 // Creates or checks a private folder: a real directory (not a link) owned by
 // the effective user, whose mode is forced to 0700.

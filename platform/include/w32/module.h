@@ -28,8 +28,11 @@ inline constexpr DWORD LOAD_LIBRARY_AS_IMAGE_RESOURCE = 0x00000020;
 // Loads a module (or counts one more load of a loaded one). Errors:
 // ERROR_MOD_NOT_FOUND (126) for a missing file or a missing dependency,
 // ERROR_PROC_NOT_FOUND (127) for an unresolved symbol, ERROR_ACCESS_DENIED
-// for an unreadable file or a folder, ERROR_BAD_EXE_FORMAT (193) for a file
-// that is not a loadable module (not ELF, another machine, an executable).
+// for an unreadable file, a folder, or a module that a user other than the
+// caller and root may change (the file, or a folder or link on its way:
+// folders::othersCannotChange), ERROR_BAD_EXE_FORMAT (193) for a file that
+// is not a loadable module (not ELF, another machine, an executable; a FIFO,
+// a device or a socket, refused at once without opening it).
 ULV_API HMODULE LoadLibraryA(LPCSTR fileName);
 ULV_API HMODULE LoadLibraryW(LPCWSTR fileName);
 // hFile must be null.

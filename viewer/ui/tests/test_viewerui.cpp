@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <tiffio.h>
 
@@ -30,6 +31,7 @@
 
 #include "bars.h"
 #include "childprogram.h"
+#include "fifoguard.h"
 #include "viewerwindows.h"
 #include "dialogs/filedialog.h"
 #include "dialogs/numberdialogs.h"
@@ -40,6 +42,7 @@
 #include "objects.h"
 #include "pillowimage.h"
 #include "printing.h"
+#include "printmodule.h"
 #include "sandbox.h"
 #include "targetrig.h"
 #include "ulvhlps/registry.h"
@@ -482,6 +485,47 @@ TEST(ViewerStart, LoadsNoPrinterOrTextLibraries) {
     ASSERT_NE(loaded.find("libvad32qq.so"), std::string::npos) << loaded;
     for (const char* library : {"libQt6PrintSupport", "libcups", "libgnutls", "libpango", "libcairo"})
         EXPECT_EQ(loaded.find(library), std::string::npos) << library;
+}
+
+// A printers' module that cannot be loaded (a FIFO in its place, a file
+// another user may change) fails the print at once and names the module:
+// a child loads a copy of the imaging kit from a folder of its own, where
+// the module beside it is such a thing.
+TEST(ViewerPrintModule, OneThatCannotBeLoadedFailsAtOnceAndIsNamed) {
+    if (const char* folder = std::getenv("VIEWER_PRINTMODULE_CHILD")) {
+        const std::string module = std::string(folder) + "/viewerprint.so";
+        Dl_info info{};
+        ASSERT_NE(dladdr(reinterpret_cast<const void*>(&qq_PrintToDC), &info), 0);
+        ASSERT_EQ(fs::path(info.dli_fname).parent_path(), fs::path(folder)) << "not the copy";
+        const viewerprint::Functions* table = nullptr;
+        std::string why;
+        EXPECT_TRUE(ulvtest::returnsWithoutPeer(module, [&] { table = viewerprint::functions(&why); }));
+        EXPECT_EQ(table, nullptr);
+        EXPECT_NE(why.find(module + " cannot be loaded"), std::string::npos) << why;
+        return;
+    }
+    Dl_info info{};
+    ASSERT_NE(dladdr(reinterpret_cast<const void*>(&qq_PrintToDC), &info), 0);
+    const fs::path kit = info.dli_fname;
+    for (const std::string kind : {"fifo", "others may write"}) {
+        SCOPED_TRACE(kind);
+        ulvtest::Sandbox box;
+        const std::string folder = box.path("lib"), module = folder + "/viewerprint.so";
+        fs::create_directory(folder);
+        fs::copy_file(kit, folder + "/" + kit.filename().string());
+        if (kind == "fifo") {
+            ASSERT_EQ(mkfifo(module.c_str(), 0600), 0);
+        } else {
+            fs::copy_file(kit.parent_path() / "viewerprint.so", module);
+            ASSERT_EQ(chmod(module.c_str(), 0757), 0);
+        }
+        box.setEnv("VIEWER_PRINTMODULE_CHILD", folder);
+        box.setEnv("LD_LIBRARY_PATH", folder);
+        EXPECT_EQ(ulvtest::runProgram("/proc/self/exe",
+                                      {"--gtest_filter=ViewerPrintModule.OneThatCannotBeLoadedFailsAtOnceAndIsNamed"},
+                                      {}, 90000),
+                  0);
+    }
 }
 
 // A print to a file goes where every file the user names goes: never onto
