@@ -94,7 +94,10 @@ w32::DWORD analysepage(int handle, report_c& report, counts_s& c) {
                     static_cast<unsigned>(n), 100 - n * 100 / kFaxLineBytes);
     }
     c.bad += static_cast<unsigned>(reader.errorlines());
-    if (reader.failed()) return reader.toolong() ? w32::ERROR_MORE_DATA : w32::ERROR_NOT_SUPPORTED;
+    if (reader.failed()) {
+        if (reader.toolong()) return w32::ERROR_MORE_DATA;
+        return stripspastend(*slot(handle)) ? w32::ERROR_HANDLE_EOF : w32::ERROR_NOT_SUPPORTED;
+    }
     return k == 0 ? w32::ERROR_INVALID_DATA : 0;
 }
 

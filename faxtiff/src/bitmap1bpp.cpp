@@ -162,7 +162,7 @@ bool Bitmap_1bpp::CreateBitmapFromTiff(const char* path) {
     // A strip that does not decode fails the page: it would be white. The
     // CCITT decoder hands back a strip after a bad code word and only says
     // so, hence libtiff's errors are counted as well.
-    tiffmessages_c messages;
+    bxpages::tiffmessages_c messages;
     if (TIFFReadRGBAImage(tifin_, width, height, raster.get(), 1) != 1 || messages.errors() > 0) {
         error_ = "Bitmap_1bpp::CreateBitmapFromTiff():  Can't read the page of " + std::to_string(width) + " x " +
                  std::to_string(height) + " pixels";

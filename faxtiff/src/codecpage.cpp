@@ -18,13 +18,13 @@ namespace {
 void put16(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) { bxpages::put16(b.data() + at, v); }
 void put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) { bxpages::put32(b.data() + at, v); }
 
-// Reads strip i of the current page, as far as the file holds it.
-bool readstrip(tifffile_s& f, std::size_t i, std::uint64_t filesize, std::vector<std::uint8_t>& out) {
+// Reads strip i of the current page, which lies inside the file.
+bool readstrip(tifffile_s& f, std::size_t i, std::vector<std::uint8_t>& out) {
     const stripentry_s& s = f.strips[i];
-    const std::uint64_t n = s.offset < filesize ? std::min<std::uint64_t>(s.bytes, filesize - s.offset) : 0;
-    out.resize(static_cast<std::size_t>(n));
+    const std::uint32_t n = s.bytes;
+    out.resize(n);
     if (n == 0) return true;
-    if (!f.created) return f.readahead.read(f.file, s.offset, static_cast<std::uint32_t>(n), out.data());
+    if (!f.created) return f.readahead.read(f.file, s.offset, n, out.data());
     return seekto(f.file, s.offset) && readsome(f.file, out.data(), out.size()) == static_cast<long>(n);
 }
 
@@ -63,8 +63,9 @@ codecpage_c::~codecpage_c() {
 
 bool codecpage_c::open(tifffile_s& f, bool joined) {
     if (!codecdecodable(f.compression) || f.width != kFaxPixels || f.length == 0 || f.strips.empty()) return false;
-    const std::int64_t size = f.size >= 0 ? f.size : filesize(f.file);
-    if (size < 0) return false;
+    // A strip that runs past the end of the file gives libtiff no row at
+    // all: decoding the bytes that are there would make a cut page whole.
+    if (stripspastend(f)) return false;
 
     // Header, one directory of the tags the codec needs, the strip tables,
     // then the strips.
@@ -85,7 +86,7 @@ bool codecpage_c::open(tifffile_s& f, bool joined) {
     std::vector<std::vector<std::uint8_t>> chunks(f.strips.size());
     std::uint64_t total = 0;
     for (std::size_t i = 0; i < f.strips.size(); ++i) {
-        if (!readstrip(f, i, static_cast<std::uint64_t>(size), chunks[i])) return false;
+        if (!readstrip(f, i, chunks[i])) return false;
         total += chunks[i].size();
         if (total > 0x7FFFFFFF) return false;
         if (joined && i > 0) {

@@ -220,6 +220,14 @@ int readdirectory(tifffile_s& f, std::uint32_t offset, tiffpageinfo_s* info) {
     return 0;
 }
 
+bool stripspastend(tifffile_s& f) {
+    const std::int64_t size = f.size >= 0 ? f.size : filesize(f.file);
+    if (size < 0) return true;
+    for (const stripentry_s& s : f.strips)
+        if (std::uint64_t(s.offset) + s.bytes > static_cast<std::uint64_t>(size)) return true;
+    return false;
+}
+
 void startpage(int handle, tifffile_s& f, const tiffpageinfo_s& d) {
     f.remaining = static_cast<std::int32_t>(f.databytes);
     f.fillorder = d.fillorder;

@@ -97,5 +97,9 @@ void reseteolcounter(tifffile_s& f);
 int readdirectory(tifffile_s& f, std::uint32_t offset, tiffpageinfo_s* info);
 // Starts the page just read: counters, filters and the slot's page reader.
 void startpage(int handle, tifffile_s& f, const tiffpageinfo_s& d);
+// True when a strip of the current page runs past the end of the file (a
+// file cut short, an offset too late): libtiff reads no row of such a strip
+// ("Read error on strip"). True also when the file's size is unknown.
+bool stripspastend(tifffile_s& f);
 
 }  // namespace bxpages

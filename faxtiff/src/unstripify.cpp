@@ -54,6 +54,10 @@ bool copypage(int in, int out, tiffpageinfo_s d) {
         reader.bind(in, fi);
         if (reader.withouteols() || !joinsalike(*fi)) return false;
     }
+    // A strip that runs past the end of the file (a file cut short) would
+    // be copied as what is left of it, under a byte count that hides the
+    // loss from every reader.
+    if (stripspastend(*fi)) return false;
     const std::uint32_t total = fi->databytes;  // the strips' total, bounded by the file's size
     if (total == 0) return false;  // a page without data is no page
     if (tiffAppendPage(out, &d) != 0) return false;

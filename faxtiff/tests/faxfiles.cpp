@@ -200,6 +200,25 @@ std::string withstripbytes(std::string bytes, int strip, int delta) {
     return bytes;
 }
 
+std::string withstripatend(std::string bytes, int late) {
+    auto get = [&](std::size_t at, int n) { return getle(bytes, at, n); };
+    const std::uint32_t ifd = get(4, 4), n = get(ifd, 2);
+    std::size_t offsetat = 0;
+    std::uint32_t offset = 0, count = 0;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const std::size_t e = ifd + 2 + std::size_t(i) * 12;
+        const std::uint32_t tag = get(e, 2), type = get(e + 2, 2);
+        if ((tag == 273 || tag == 279) && get(e + 4, 4) != 1) return {};  // one strip only
+        if (tag == 273 && type == 4) offsetat = e + 8, offset = get(e + 8, 4);
+        if (tag == 279) count = get(e + 8, type == 3 ? 2 : 4);
+    }
+    if (!offsetat || count == 0 || std::size_t(offset) + count > bytes.size()) return {};
+    const auto at = static_cast<std::uint32_t>(bytes.size() + static_cast<std::size_t>(late));
+    bytes += bytes.substr(offset, count);
+    for (int b = 0; b < 4; ++b) bytes[offsetat + static_cast<std::size_t>(b)] = static_cast<char>(at >> (8 * b));
+    return bytes;
+}
+
 std::vector<Line> textpage(const std::string& folder) {
     static const char* const kPage = R"(%!PS
 /Courier findfont 10 scalefont setfont

@@ -51,6 +51,11 @@ bool writefaxpages(const std::string& path, const std::vector<std::pair<std::vec
 // A little-endian file's first page with the byte count of its strip
 // `strip` (from 0, -1 the last) changed by delta.
 std::string withstripbytes(std::string bytes, int strip, int delta);
+// A little-endian file's first page with its one strip copied to the
+// file's end and its StripOffsets pointing `late` bytes into the copy: the
+// layout of writers that put the directory before the data (Pillow), where
+// a file cut short loses part of the strip and keeps the directory.
+std::string withstripatend(std::string bytes, int late = 0);
 // A dense page of text (A4, fine) rendered by ghostscript's tiffg3 device
 // in the given folder, as libtiff reads it; empty when it cannot be made.
 std::vector<Line> textpage(const std::string& folder);

@@ -1,7 +1,7 @@
 // Fax files as other programs write them, through every export that reads
 // pages: modified Huffman pages without EOLs, pages narrower than a fax
 // line, big-endian files, a tag given twice, a page read in the other bit
-// order, a page of which no line decodes. Inputs are made with libtiff (or
+// order, a page of which no line decodes, a page cut short. Inputs are made with libtiff (or
 // by hand), results read back with libtiff; a failure leaves the input byte
 // for byte and no output.
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@
 #include "faxtiff/process.h"
 #include "faxtiff/repair.h"
 #include "faxtiff/sff.h"
+#include "faxtiff/tiffpage.h"
 #include "sandbox.h"
 #include "t4encoder.h"
 
@@ -973,6 +974,106 @@ TEST_F(OutsideFiles, AStripByteCountOfZeroReadsAsLibtiffReadsIt) {
         EXPECT_EQ(files(), std::vector<std::string>{"in.tif"});
         std::filesystem::remove(in);
     }
+}
+
+// A page of one strip in a file cut inside it, or whose StripOffsets is
+// one byte late, the directory before the data (as Pillow writes it): the
+// strip runs past the end of the file and libtiff reads no row of it.
+// Every export that reads the page refuses it instead of writing its top
+// rows over white; the input and whatever was at the output path stay as
+// they were, and no work file is left.
+TEST_F(OutsideFiles, AOneStripPageRunningPastTheFileEndIsRefusedEverywhere) {
+    const std::vector<Line>& lines = textpage();
+    ASSERT_FALSE(lines.empty());
+    const std::string in = path("in.tif"), out = path("out.tif");
+    const std::string kept = "what was there";
+    std::vector<std::uint8_t> bits(216 * 400);
+    faxbitmap_s target{1728, 400, 216, bits.data()};
+    const tiffop_s none[] = {{TIFFOP_END, 0}};
+    const char* list[] = {in.c_str(), nullptr};
+    const struct {
+        const char* name;
+        std::function<bool()> run;
+    } roads[] = {
+        {"tiffProcess", [&] { return tiffProcess(in.c_str(), out.c_str(), none, 1, nullptr) == 1; }},
+        {"tiffProcessEx", [&] { return tiffProcessEx(list, out.c_str(), none, 1, nullptr) == 1; }},
+        {"tiffTruncate", [&] { return tiffTruncate(in.c_str(), out.c_str(), 1, 1000, nullptr) == 1; }},
+        {"tiffCutLongPages", [&] { return tiffCutLongPages(in.c_str(), out.c_str(), 1000, nullptr) == 1; }},
+        {"tiffConvertTiff2Sff", [&] { return tiffConvertTiff2Sff(in.c_str(), out.c_str(), 1, -1) == 0; }},
+        {"tiffpage_c::load", [&] { tiffpage_c page; return page.load(in.c_str(), 1) == 1; }},
+        {"tiffDisplayPage", [&] { return tiffDisplayPage(in.c_str(), 1, &target, 0, 0, 1728, 400) != 0; }},
+        {"tiffAnalyze", [&] {
+             unsigned good = 0, bad = 0;
+             return tiffAnalyze(in.c_str(), &good, &bad, out.c_str()) == 1;
+         }},
+        {"tiffUnstripify", [&] { return tiffUnstripify(in.c_str()) == 1; }},
+    };
+    // Whether libtiff reads the page's strip.
+    auto libtiffreads = [](const std::string& file) {
+        TIFF* t = TIFFOpen(file.c_str(), "r");
+        if (!t) return false;
+        std::vector<std::uint8_t> strip(static_cast<std::size_t>(TIFFStripSize(t)));
+        const bool read = TIFFReadEncodedStrip(t, 0, strip.data(), -1) > 0;
+        TIFFClose(t);
+        return read;
+    };
+
+    FaxSpec group4, twod;
+    group4.compression = COMPRESSION_CCITTFAX4;
+    twod.t4options = GROUP3OPT_2DENCODING | GROUP3OPT_FILLBITS;
+    for (const auto& [coding, spec] : {std::pair{"Group 4", group4}, std::pair{"two-dimensional", twod}}) {
+        SCOPED_TRACE(coding);
+        ASSERT_TRUE(writefax(in, lines, spec));
+        const std::string written = faxtest::readfile(in);
+        const std::string whole = faxtest::withstripatend(written);
+        ASSERT_FALSE(whole.empty());
+        const std::size_t start = written.size(), count = whole.size() - written.size();
+        const struct {
+            const char* what;
+            std::string bytes;
+        } damages[] = {
+            {"cut at 5 %", whole.substr(0, start + count * 5 / 100)},
+            {"cut at 50 %", whole.substr(0, start + count / 2)},
+            {"cut at 95 %", whole.substr(0, start + count * 95 / 100)},
+            {"StripOffsets one byte late", faxtest::withstripatend(written, 1)},
+        };
+        // The file as it was before the damage goes through every road.
+        for (const auto& r : roads) {
+            SCOPED_TRACE(r.name);
+            ASSERT_TRUE(faxtest::writefile(in, whole));
+            ASSERT_TRUE(libtiffreads(in));
+            EXPECT_TRUE(r.run());
+            std::filesystem::remove(out);
+        }
+        for (const auto& d : damages) {
+            SCOPED_TRACE(d.what);
+            ASSERT_TRUE(faxtest::writefile(in, d.bytes));
+            ASSERT_FALSE(libtiffreads(in));
+            for (const auto& r : roads) {
+                SCOPED_TRACE(r.name);
+                ASSERT_TRUE(faxtest::writefile(in, d.bytes));
+                ASSERT_TRUE(faxtest::writefile(out, kept));
+                EXPECT_FALSE(r.run());
+                EXPECT_TRUE(faxtest::readfile(in) == d.bytes);
+                EXPECT_EQ(faxtest::readfile(out), kept);
+                EXPECT_EQ(files(), (std::vector<std::string>{"in.tif", "out.tif"}));
+            }
+            std::string said;
+            EXPECT_EQ(faxtest::run(std::string(ULV_PROGRAM_DIR) + "/bxtiffanalyze " + in, &said), 1);
+            EXPECT_NE(said.find("runs past the end of the file"), std::string::npos) << said;
+        }
+        std::filesystem::remove(out);
+    }
+    // Unstripify, which copies coded data as it is, refuses a modified
+    // Huffman page cut short too.
+    ASSERT_TRUE(writefax(in, lines, FaxSpec{}));
+    const std::string written = faxtest::readfile(in);
+    const std::string whole = faxtest::withstripatend(written);
+    const std::string cut = whole.substr(0, written.size() + (whole.size() - written.size()) / 2);
+    ASSERT_TRUE(faxtest::writefile(in, cut));
+    EXPECT_EQ(tiffUnstripify(in.c_str()), 0);
+    EXPECT_TRUE(faxtest::readfile(in) == cut);
+    EXPECT_EQ(files(), std::vector<std::string>{"in.tif"});
 }
 
 // A dense page written most significant bit first: read in the other

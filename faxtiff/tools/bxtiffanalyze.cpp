@@ -28,6 +28,7 @@ const char* reason(w32::DWORD error) {
         return "a page that is not a fax page of 1728 pixels in modified Huffman, two-dimensional or Group 4 coding";
     case w32::ERROR_INVALID_DATA: return "a page of which no line decodes";
     case w32::ERROR_MORE_DATA: return "a page without EOLs that holds more lines than its ImageLength";
+    case w32::ERROR_HANDLE_EOF: return "a page whose data runs past the end of the file (the file is cut short)";
     default: return w32::ErrorText(error);
     }
 }
