@@ -213,6 +213,7 @@ install_step() {  # install_step CUPS
     check "$road: installed: ClientName" sh -c "'$prog/ulvreg' query 'HKLM\\SOFTWARE\\Ulv FAX & VOICE\\Brevonix\\Configuration Mappings\\bxprog.ini\\General' /v ClientName"
     check "$road: installed: language" sh -c "'$prog/ulvreg' query 'HKLM\\SOFTWARE\\Ulv FAX & VOICE\\Brevonix Client\\Config' /v language | grep -q english"
     check "$road: installed: spool folder" sh -c "test -d /var/spool/ulv/print && test \"\$(stat -c %U:%a /var/spool/ulv/print)\" = root:755"
+    check "$road: installed: lock folders of lp and nobody" sh -c "test \"\$(stat -c %U:%a /run/ulv/locks.7 /run/ulv/locks.65534 | tr '\n' ' ')\" = 'lp:700 nobody:700 '"
     if [ "$1" = down ]; then
         check "$road: installed: the notice names dpkg-reconfigure" grep -q "run 'dpkg-reconfigure ulvfax'" "$work/out"
         check "$road: installed: no printer counted" test ! -e "$state/printer-counted"

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "w32/error.h"
@@ -389,40 +390,61 @@ bool makePrivateDir(const std::string& path) {
     return true;
 }
 
-std::string userLocks() {
-    const uid_t uid = geteuid();
-    if (uid == 0) {
+namespace {
+
+// Why the private folder dir could not be had, just after makePrivateDir
+// failed with err.
+std::string privateDirFault(const std::string& dir, int err) {
+    struct stat st;
+    if (lstat(dir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) return "the lock folder " + dir + " is not a folder";
+    if (lstat(dir.c_str(), &st) == 0 && st.st_uid != geteuid())
+        return "the lock folder " + dir + " is another user's (uid " + std::to_string(st.st_uid) +
+               "); root may remove it";
+    return "the lock folder " + dir + " cannot be made (" + std::strerror(err) + ")";
+}
+
+}  // namespace
+
+std::string userLocks(std::string* why) {
+    auto refuse = [&](const std::string& text, DWORD code) {
+        if (why) *why = text;
+        SetLastError(code);
+        return std::string();
+    };
+    if (geteuid() == 0) {
         // Below the machine's /run, which only root may change.
         const std::string dir = machinePath("run/ulv-locks");
-        if (!othersCannotChange(parentOf(dir))) {
-            SetLastError(ERROR_ACCESS_DENIED);
-            return {};
+        if (!othersCannotChange(parentOf(dir)))
+            return refuse("the lock folder " + dir + " is in a folder other users may change", ERROR_ACCESS_DENIED);
+        errno = 0;
+        if (!makePrivateDir(dir)) {
+            const int err = errno;
+            return refuse(privateDirFault(dir, err), GetLastError());
         }
-        return makePrivateDir(dir) ? dir : std::string();
+        return dir;
     }
-    // The user's own home, checked before anything is made in it: no
-    // other user can make a name there first.
-    const std::string h = passwdHome();
+    // In the machine's runtime folder, by user id: the one place that every
+    // writer of the user on this machine finds, whatever it sees of the
+    // user's home (hidden, read-only, shared with a container under another
+    // host name), so no host name in it either.
+    const std::string runtime = machineRuntime(), dir = runtime + "/locks." + std::to_string(geteuid());
     struct stat st;
-    if (!h.empty() && stat(h.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid && !(st.st_mode & 022) &&
-        othersCannotChange(h)) {
-        const std::string cache = h + "/.cache/ulv", dir = cache + "/locks-" + hostName();
-        if (!othersCannotChange(dir)) {
-            SetLastError(ERROR_ACCESS_DENIED);
-            return {};
-        }
-        if (!makeDirs(cache, 0700)) return {};
-        if (!othersCannotSwap(cache)) {
-            SetLastError(ERROR_ACCESS_DENIED);
-            return {};
-        }
-        return makePrivateDir(dir) ? dir : std::string();
+    errno = 0;
+    if (!makeMachineRuntime()) {
+        const int err = errno;
+        if (lstat(runtime.c_str(), &st) != 0)
+            return refuse("the machine's runtime folder " + runtime + " is not there and this user may not make it (" +
+                              std::strerror(err) + ")",
+                          GetLastError());
+        return refuse("the machine's runtime folder " + runtime + " is not root's sticky folder open to all",
+                      GetLastError());
     }
-    // A user without a home of their own (a service account): in the
-    // machine's runtime folder, by user id.
-    if (!makeMachineRuntime()) return {};
-    const std::string dir = machineRuntime() + "/locks." + std::to_string(uid);
-    return makePrivateDir(dir) ? dir : std::string();
+    errno = 0;
+    if (!makePrivateDir(dir)) {
+        const int err = errno;
+        return refuse(privateDirFault(dir, err), GetLastError());
+    }
+    return dir;
 }
 
 }  // namespace w32::folders

@@ -9,27 +9,32 @@
 #include <cerrno>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "w32/error.h"
 #include "w32/folders.h"
 
 namespace w32::detail {
 
-OwnLock::OwnLock(int folderFd, const std::string& name, std::chrono::milliseconds wait)
+OwnLock::OwnLock(std::string error, DWORD lastError)
+    : state_(State::failed), error_(std::move(error)), lastError_(lastError) {}
+
+OwnLock::OwnLock(int folderFd, const std::string& name, std::chrono::milliseconds wait, const std::string& folder)
     : dirFd_(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0)), name_(name) {
     const int dirFd = dirFd_;
+    const std::string called = "the lock file " + name_ + " in " + folder;
     if (dirFd < 0) {
         const int err = errno;
         state_ = State::failed;
         lastError_ = ErrorFromErrno(err);
-        error_ = "the lock file " + name_ + " cannot be made (" + std::strerror(err) + ")";
+        error_ = called + " cannot be made (" + std::strerror(err) + ")";
         return;
     }
     const auto until = std::chrono::steady_clock::now() + wait;
     auto refuse = [&](const std::string& why) {
         state_ = State::refused;
         lastError_ = ERROR_ACCESS_DENIED;
-        error_ = "the lock file " + name_ + " " + why;
+        error_ = called + " " + why;
     };
     for (int tries = 0; tries < 1000; ++tries) {
         // Made new, or the one another writer made: never through a link,
@@ -40,25 +45,23 @@ OwnLock::OwnLock(int folderFd, const std::string& name, std::chrono::millisecond
         if (fd < 0) {
             const int err = errno;
             if (err == ENOENT) continue;  // removed by the writer before: made anew
-            if (err == EACCES || err == EPERM || err == EROFS) {
-                // Nothing can be made in the folder: the writer cannot have
-                // rivals of its own there that made a lock file either.
-                state_ = State::unlocked;
-                return;
-            }
             if (err == ELOOP) {
                 refuse("is a link, not a lock file of this user's");
                 return;
             }
             state_ = State::failed;
             lastError_ = ErrorFromErrno(err);
-            error_ = "the lock file " + name_ + " cannot be opened (" + std::strerror(err) + ")";
+            // A folder the writer may not make the file in (read-only as
+            // this writer sees it) gives no turn: a writer of the same user
+            // that may make it takes its turn there all the same.
+            error_ = called + (err == EACCES || err == EPERM || err == EROFS ? " cannot be made (" : " cannot be opened (") +
+                     std::strerror(err) + ")";
             return;
         }
         struct stat st {};
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
             ::close(fd);
-            refuse("belongs to another user (or is not a file) and is not used");
+            refuse("belongs to another user or is not a file");
             return;
         }
         if ((st.st_mode & 077) != 0) (void)::fchmod(fd, 0600);
@@ -68,14 +71,15 @@ OwnLock::OwnLock(int folderFd, const std::string& name, std::chrono::millisecond
                 ::close(fd);
                 state_ = State::failed;
                 lastError_ = ErrorFromErrno(err);
-                error_ = "the lock file " + name_ + " cannot be locked (" + std::strerror(err) + ")";
+                error_ = called + " cannot be locked (" + std::strerror(err) + ")";
                 return;
             }
             if (std::chrono::steady_clock::now() >= until) {
                 ::close(fd);
                 state_ = State::busy;
                 lastError_ = ERROR_SHARING_VIOLATION;
-                error_ = "another writer holds the lock file " + name_;
+                error_ = "another writer holds " + called + " (waited " +
+                         std::to_string(std::chrono::duration_cast<std::chrono::seconds>(wait).count()) + " s)";
                 return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -93,7 +97,7 @@ OwnLock::OwnLock(int folderFd, const std::string& name, std::chrono::millisecond
     }
     state_ = State::busy;
     lastError_ = ERROR_SHARING_VIOLATION;
-    error_ = "the lock file " + name_ + " keeps changing";
+    error_ = called + " keeps changing";
 }
 
 OwnLock::~OwnLock() {
@@ -108,15 +112,20 @@ OwnLock::~OwnLock() {
 
 std::unique_ptr<OwnLock> takeFileTurn(const std::string& prefix, const struct stat& file,
                                       std::chrono::milliseconds wait) {
-    const std::string place = folders::userLocks();
-    if (place.empty()) return nullptr;
+    std::string why;
+    const std::string place = folders::userLocks(&why);
+    if (place.empty()) {
+        const DWORD code = GetLastError() ? GetLastError() : ERROR_ACCESS_DENIED;
+        return std::make_unique<OwnLock>("no turn among this user's writers can be taken: " + why, code);
+    }
     const int dir = ::open(place.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dir < 0) {
-        SetLastErrorFromErrno();
-        return nullptr;
+        const int err = errno;
+        return std::make_unique<OwnLock>("the lock folder " + place + " cannot be opened (" + std::strerror(err) + ")",
+                                         ErrorFromErrno(err));
     }
     auto turn = std::make_unique<OwnLock>(
-        dir, prefix + "." + std::to_string(file.st_dev) + "." + std::to_string(file.st_ino) + ".lock", wait);
+        dir, prefix + "." + std::to_string(file.st_dev) + "." + std::to_string(file.st_ino) + ".lock", wait, place);
     ::close(dir);
     return turn;
 }

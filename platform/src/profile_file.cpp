@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "failure_text.h"
 #include "own_lock.h"
 #include "w32/error.h"
 #include "w32/file.h"
@@ -229,6 +230,23 @@ Loaded load(const std::string& path) {
     return out;
 }
 
+namespace {
+
+std::string folderOf(const std::string& path) {
+    const auto cut = path.rfind('/');
+    return cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
+}
+
+// A write refused for want of its turn: the last error and the reason
+// (userfile::lastFailure) name the file, the lock and why.
+bool noTurn(const userfile::Target& target, const w32::detail::OwnLock& lock) {
+    userfile::detail::tellFailure("cannot write " + target.name() + ": it was not written, " + lock.error());
+    SetLastError(lock.lastError() ? lock.lastError() : ERROR_ACCESS_DENIED);
+    return false;
+}
+
+}  // namespace
+
 bool update(const IniPath& where, const std::function<bool(Document&)>& edit) {
     if (where.windowsFolder && !folders::makeDirs(folders::windowsFolder())) return false;
     // The name is resolved once: the lock, the old file and the new one are
@@ -276,25 +294,26 @@ bool update(const IniPath& where, const std::function<bool(Document&)>& edit) {
                 return false;
             }
             // Writers of one user into the folder's ini files take turns on a
-            // lock that is found from the user and the folder alone, never
-            // from their environment, and that no other user can make first
-            // or hold: in a folder of the user's own that only they may
-            // write, a lock file beside the ini; elsewhere (a folder others
-            // may write, or one the user may not) a lock of the folder's (by
-            // device and inode) in the user's lock folder.
+            // lock found from the user and what every writer of the file
+            // sees, the folder, never from their environment, and that no
+            // other user can hold: a lock file beside the ini wherever the
+            // user may make files in the folder (as the write's rename
+            // must); a lock of the folder's (by device and inode) in the
+            // user's lock folder where the user may not (the file is written
+            // into) and for root where the folder is not root's alone (root
+            // takes no turn another user can keep it from). A writer that
+            // sees the folder read-only takes the lock beside it as the
+            // others do, and without it writes nothing.
             const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(kLockWait);
-            const bool writable = ::faccessat(dir.get(), ".", W_OK, AT_EACCESS) == 0;
-            if (writable && folder.st_uid == ::geteuid() && !(folder.st_mode & 022))
-                lock = std::make_unique<w32::detail::OwnLock>(
-                    dir.get(), ".ulv-ini." + std::to_string(::geteuid()) + ".lock", wait);
+            const uid_t me = ::geteuid();
+            const bool makes = ::faccessat(dir.get(), ".", W_OK, AT_EACCESS) == 0 || errno == EROFS;
+            if (makes && (me != 0 || (folder.st_uid == me && !(folder.st_mode & 022))))
+                lock = std::make_unique<w32::detail::OwnLock>(dir.get(), ".ulv-ini." + std::to_string(me) + ".lock",
+                                                              wait, folderOf(target->path()));
             else
                 lock = w32::detail::takeFileTurn("inifolder", folder, wait);
-            if (!lock) return false;  // no lock folder: the last error says why
-            if (!lock->held() && lock->state() != w32::detail::OwnLock::State::unlocked) {
-                SetLastError(lock->lastError());
-                return false;
-            }
-            closed = !writable || lock->state() == w32::detail::OwnLock::State::unlocked;
+            if (!lock->held()) return noTurn(*target, *lock);
+            closed = !makes;
             removeDeadWritersTemps(dir.get(), target->fileName());
             locked = folder;
         }
@@ -307,10 +326,7 @@ bool update(const IniPath& where, const std::function<bool(Document&)>& edit) {
             turn.reset();
             turn = w32::detail::takeFileTurn("ini", file,
                                              std::chrono::duration_cast<std::chrono::milliseconds>(kLockWait));
-            if (turn && !turn->held() && turn->state() != w32::detail::OwnLock::State::unlocked) {
-                SetLastError(turn->lastError());
-                return false;
-            }
+            if (!turn->held()) return noTurn(*target, *turn);
             turnFile = file;
         }
         bool changed = false;

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "descriptor_names.h"
+#include "failure_text.h"
 #include "own_lock.h"
 #include "path_parts.h"
 #include "w32/error.h"
@@ -315,6 +316,8 @@ void pushParts(std::deque<std::string>& parts, const std::string& text) {
 }  // namespace
 
 std::string lastFailure() { return lastFailureText; }
+
+void detail::tellFailure(std::string text) { lastFailureText = std::move(text); }
 
 unsigned currentUmask() {
     std::ifstream status("/proc/self/status");
@@ -842,6 +845,13 @@ bool Target::placeInto() {
     if (::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != dev_ || st.st_ino != ino_)
         return fail(Fault::failed, ERROR_ACCESS_DENIED, "it was changed by someone else while it was written");
     if (::fstat(work.fd, &ws) != 0) return fail(Fault::failed, errorFor(errno), std::strerror(errno));
+    // Writers of the same user writing into one file take turns, so that
+    // the file ends with one whole content; without that turn nothing is
+    // written.
+    const auto turn = w32::detail::takeFileTurn("into", st, kTurnWait);
+    if (turn->state() == w32::detail::OwnLock::State::busy)
+        return fail(Fault::failed, ERROR_SHARING_VIOLATION, "another write into it did not end in time");
+    if (!turn->held()) return fail(Fault::failed, turn->lastError(), "it was not written, " + turn->error());
     // With a fixed mode the file is made the writer's at that mode before
     // the content goes in.
     if (options_.mode != 0) {
@@ -851,11 +861,6 @@ bool Target::placeInto() {
         }
         if (!fixMode(fd.fd)) return false;
     }
-    // Writers of the same user writing into one file take turns, so that
-    // the file ends with one whole content.
-    const auto turn = w32::detail::takeFileTurn("into", st, kTurnWait);
-    if (turn && turn->state() == w32::detail::OwnLock::State::busy)
-        return fail(Fault::failed, ERROR_SHARING_VIOLATION, "another write into it did not end in time");
     const long long oldSize = st.st_size, newSize = ws.st_size;
     // The room for the whole new content is reserved first (a sparse file's
     // holes take room when written): a full disk fails before the old

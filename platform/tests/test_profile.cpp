@@ -1,12 +1,15 @@
 // The profile functions on ini files: reading rules, cut results, lists,
 // byte-for-byte edits, encodings, limits.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -20,6 +23,7 @@
 #include "w32/folders.h"
 #include "w32/profile.h"
 #include "w32/text.h"
+#include "w32/userfile.h"
 
 using namespace w32;
 
@@ -953,11 +957,10 @@ TEST_F(Profile, WritersOfOneUserInTwoEnvironmentsKeepEveryChange) {
     }
 }
 
-// Where the writer has no private temporary folder, another user's file at
-// the name a lock file beside the ini once had refuses no write, and is
-// left as it was: in a sticky folder and in one open to all, written by root
-// (another user's runtime folder kept, as across su) and by a user without
-// a home (the file root's).
+// Root takes its own turn in a folder that is not root's alone: another
+// user's file at the name a lock file beside the ini would have refuses no
+// write of root's, and is left as it was, in a sticky folder and in one open
+// to all (another user's runtime folder kept, as across su).
 TEST_F(Profile, ALockFileOfAnotherUserBesideTheIniRefusesNoWrite) {
     if (!ulvtest::otherUser()) GTEST_SKIP() << "needs root and the user nobody";
     ASSERT_EQ(chmod(box.dir().c_str(), 0755), 0);
@@ -969,7 +972,6 @@ TEST_F(Profile, ALockFileOfAnotherUserBesideTheIniRefusesNoWrite) {
     const PlantedFileCase cases[] = {
         {"root in a sticky folder", box.path("sticky"), 01777, root, other},
         {"root in a folder open to all", box.path("open"), 0777, root, other},
-        {"a user without a home in a sticky folder", box.path("sticky2"), 01777, other, root},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -984,18 +986,8 @@ TEST_F(Profile, ALockFileOfAnotherUserBesideTheIniRefusesNoWrite) {
                 if (!WritePrivateProfileStringA("s", "k", v, file.c_str())) return static_cast<int>(GetLastError());
             return 0;
         };
-        int status;
-        if (c.writer == root) {
-            box.setEnv("XDG_RUNTIME_DIR", theirs);
-            status = write();
-        } else {
-            status = ulvtest::asOtherUser([&] {
-                setenv("HOME", box.path("nonexistent").c_str(), 1);
-                unsetenv("XDG_RUNTIME_DIR");
-                return write();
-            });
-        }
-        EXPECT_EQ(status, 0) << "the last error";
+        box.setEnv("XDG_RUNTIME_DIR", theirs);
+        EXPECT_EQ(write(), 0) << "the last error";
         EXPECT_EQ(ulvtest::readFile(file), "[s]\r\nk=2\r\n");
         struct stat st {};
         ASSERT_EQ(lstat(planted.c_str(), &st), 0);
@@ -1004,4 +996,168 @@ TEST_F(Profile, ALockFileOfAnotherUserBesideTheIniRefusesNoWrite) {
     }
     std::error_code ec;
     EXPECT_TRUE(std::filesystem::is_empty(theirs, ec));
+}
+
+namespace {
+
+// What a writer of the test below sees of the file system.
+enum class View { whole, runReadOnly, homeReadOnly, homeHidden, otherHostName };
+
+// Enters the view in a child still root (a private mount or host name
+// namespace); false when this machine allows none.
+bool enterView(View view, const std::string& run, const std::string& home) {
+    if (view == View::whole) return true;
+    if (view == View::otherHostName) {
+        static const char kName[] = "elsewhere-host";
+        return ::unshare(CLONE_NEWUTS) == 0 && ::sethostname(kName, sizeof kName - 1) == 0;
+    }
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+    if (view == View::homeHidden) return ::mount("tmpfs", home.c_str(), "tmpfs", 0, "size=64k,mode=0755") == 0;
+    const std::string& at = view == View::runReadOnly ? run : home;
+    return ::mount(at.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+           ::mount(nullptr, at.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+}
+
+}  // namespace
+
+// Two writers of one user into one ini, the second seeing the file system
+// apart (the machine's /run or the user's home read-only, the home hidden,
+// another host name): every key a writer was told was written is there, and
+// every write refused was told why, the write not done. In a folder open to
+// all (each writer makes its lock beside the ini) and into a file open to
+// all in root's folder, as cp leaves it (the user's lock folder in /run).
+TEST_F(Profile, WritersOfOneUserSeeingTheFileSystemApartLoseNothingTheyWereToldWasWritten) {
+    if (!ulvtest::otherUser()) GTEST_SKIP() << "needs root and the user nobody";
+    constexpr int kEach = 300;
+    ASSERT_EQ(chmod(box.dir().c_str(), 0755), 0);
+    const std::string shared = box.path("shared"), closed = box.path("closed"), results = box.path("results");
+    const std::string run = folders::machinePath("run"), home = folders::machinePath("nonexistent");
+    for (const std::string& d : {shared, closed, results}) std::filesystem::create_directories(d);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    ASSERT_EQ(chmod(results.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(closed.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(folders::root().c_str(), 0755), 0);
+    ASSERT_TRUE(folders::makeMachineRuntime());  // as the package makes it at boot
+    for (int w = 0; w < 2; ++w) {
+        const std::string mine = box.path("run-" + std::to_string(w));
+        ASSERT_EQ(mkdir(mine.c_str(), 0700), 0);
+        ASSERT_EQ(chown(mine.c_str(), ulvtest::kOtherUid, ulvtest::kOtherUid), 0);
+    }
+    const struct Case {
+        const char* what;
+        std::string file;
+        bool inPlace;   // root's file open to all in root's folder
+        bool withHome;  // the user's passwd home is there and the user's own
+        View view;      // the second writer's
+    } cases[] = {
+        {"open folder, /run read-only, no home", shared + "/a.ini", false, false, View::runReadOnly},
+        {"open folder, home read-only", shared + "/b.ini", false, true, View::homeReadOnly},
+        {"open folder, home hidden", shared + "/c.ini", false, true, View::homeHidden},
+        {"open folder, another host name", shared + "/d.ini", false, true, View::otherHostName},
+        {"root's file, /run read-only, no home", closed + "/e.ini", true, false, View::runReadOnly},
+        {"root's file, home hidden", closed + "/f.ini", true, true, View::homeHidden},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ec;
+        std::filesystem::remove_all(home, ec);
+        if (c.withHome) {
+            ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+            ASSERT_EQ(chown(home.c_str(), ulvtest::kOtherUid, ulvtest::kOtherUid), 0);
+        }
+        if (c.inPlace) {
+            ASSERT_TRUE(ulvtest::writeFile(c.file, "[s]\r\n"));
+            ASSERT_EQ(chmod(c.file.c_str(), 0666), 0);
+        }
+        std::vector<std::function<int()>> writers;
+        for (int w = 0; w < 2; ++w)
+            writers.push_back([&, w] {
+                if (!enterView(w == 0 ? View::whole : c.view, run, home)) return 77;
+                const ulvtest::Identity nobody{ulvtest::kOtherUid, ulvtest::kOtherUid};
+                ulvtest::become(&nobody);
+                setenv("HOME", home.c_str(), 1);
+                setenv("XDG_RUNTIME_DIR", box.path("run-" + std::to_string(w)).c_str(), 1);
+                std::ofstream told(results + "/" + std::to_string(w));
+                int untold = 0;
+                for (int i = 0; i < kEach; ++i) {
+                    const std::string key = std::to_string(w) + "-" + std::to_string(i);
+                    if (WritePrivateProfileStringA("s", key.c_str(), "v", c.file.c_str())) told << key << "\n";
+                    else if (GetLastError() == 0 || userfile::lastFailure().find("not written") == std::string::npos)
+                        ++untold;
+                }
+                return untold == 0 ? 0 : 3;
+            });
+        const std::vector<int> codes = runTogether(writers);
+        if (codes.size() == 2 && codes[1] == 77) GTEST_SKIP() << "no private namespaces here";
+        EXPECT_EQ(codes, (std::vector<int>{0, 0})) << "3: a refusal was not told";
+        int lost = 0, written = 0;
+        for (int w = 0; w < 2; ++w) {
+            std::ifstream told(results + "/" + std::to_string(w));
+            for (std::string key; std::getline(told, key); ++written) {
+                char buf[8];
+                if (GetPrivateProfileStringA("s", key.c_str(), "", buf, sizeof buf, c.file.c_str()) != 1) ++lost;
+            }
+        }
+        EXPECT_EQ(lost, 0) << "of " << written << " keys told written";
+        EXPECT_GE(written, kEach) << "the writer seeing the whole file system is refused";
+    }
+}
+
+// A writer of another user's file open to all in a folder it may not write
+// (written into) with no place for its turn (the machine's runtime folder
+// not there, and the user may not make it), and a user's writer in a folder
+// open to all where another user put a file at the name of its lock: the
+// write is refused at once, the file left as it was, and the reason names
+// the folder or the lock file and why.
+TEST_F(Profile, AWriteWithoutItsTurnIsRefusedNamingWhere) {
+    if (!ulvtest::otherUser()) GTEST_SKIP() << "needs root and the user nobody";
+    ASSERT_EQ(chmod(box.dir().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(folders::root().c_str(), 0755), 0);
+    const std::string closed = box.path("closed"), sticky = box.path("sticky"), runtime = box.path("run-nobody");
+    std::filesystem::create_directories(closed);
+    std::filesystem::create_directories(sticky);
+    ASSERT_EQ(chmod(closed.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(sticky.c_str(), 01777), 0);
+    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    ASSERT_EQ(chown(runtime.c_str(), ulvtest::kOtherUid, ulvtest::kOtherUid), 0);
+    std::error_code ec;
+    std::filesystem::remove_all(folders::machineRuntime(), ec);
+    const std::string inPlace = closed + "/x.ini", beside = sticky + "/y.ini",
+                      planted = sticky + "/.ulv-ini." + std::to_string(ulvtest::kOtherUid) + ".lock";
+    ASSERT_TRUE(ulvtest::writeFile(inPlace, "[s]\r\nk=old\r\n"));
+    ASSERT_EQ(chmod(inPlace.c_str(), 0666), 0);
+    ASSERT_TRUE(ulvtest::writeFile(planted, ""));
+    const struct {
+        const char* what;
+        std::string file, expected;  // expected: what the reason must name
+    } cases[] = {
+        {"no place for the turn", inPlace, folders::machineRuntime() + " is not there"},
+        {"another user's file at the lock's name", beside,
+         ".ulv-ini." + std::to_string(ulvtest::kOtherUid) + ".lock in " + sticky + " belongs to another user"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string why = runtime + "/why";
+        const int status = ulvtest::asOtherUser([&] {
+            setenv("HOME", folders::machinePath("nonexistent").c_str(), 1);
+            setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+            const auto start = std::chrono::steady_clock::now();
+            const bool wrote = WritePrivateProfileStringA("s", "k", "new", c.file.c_str());
+            const DWORD code = GetLastError();
+            std::ofstream(why) << userfile::lastFailure();
+            if (wrote) return 1;
+            if (code == 0) return 2;
+            return std::chrono::steady_clock::now() - start < std::chrono::seconds(5) ? 0 : 4;
+        });
+        EXPECT_EQ(status, 0) << "1: written, 2: no error, 4: not at once";
+        const std::string reason = ulvtest::readFile(why);
+        EXPECT_NE(reason.find("cannot write " + c.file), std::string::npos) << reason;
+        EXPECT_NE(reason.find(c.expected), std::string::npos) << reason;
+        unlink(why.c_str());
+    }
+    EXPECT_EQ(ulvtest::readFile(inPlace), "[s]\r\nk=old\r\n");
+    EXPECT_FALSE(std::filesystem::exists(beside));
+    struct stat st {};
+    ASSERT_EQ(lstat(planted.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
 }

@@ -254,6 +254,7 @@ TEST(UserFile, AFolderTheUserMayNotWriteIsNamedInTheErrorAndItsWritableFilesAreW
     ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
     ::chown(runtime.c_str(), nobody, nobody);
     ::chmod(box.dir().c_str(), 0755);
+    ASSERT_TRUE(w32::folders::makeMachineRuntime());  // where the writer takes its turn, as at boot
     const int status = inChild(
         [&] {
             ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
@@ -631,6 +632,7 @@ TEST(UserFile, AnAttributeANewFileCannotCarryIsKeptByWritingIntoTheFile) {
         if (::setxattr(f.c_str(), "security.ulvtest", "label", 5, 0) != 0) GTEST_SKIP() << "no security attributes here";
     struct stat before {};
     ::stat(mine.c_str(), &before);
+    ASSERT_TRUE(w32::folders::makeMachineRuntime());  // where the writer takes its turn, as at boot
     const int status = inChild(
         [&] {
             ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);

@@ -373,6 +373,7 @@ TEST(SaveTargets, AFolderTheUserMayNotWriteIsNamedAndItsWritableFilesAreWrittenI
     ASSERT_EQ(::mkdir(run.c_str(), 0700), 0);
     ::chown(run.c_str(), nobody, nobody);
     box.setEnv("XDG_RUNTIME_DIR", run);
+    ASSERT_TRUE(w32::folders::makeMachineRuntime());  // where the writer takes its turn, as at boot
     const std::string objects = box.path("more.txt");
     ASSERT_TRUE(ulvtest::writeFile(objects, "circle 20 20 80 80\n"));
     const struct {

@@ -78,14 +78,14 @@ ULV_API std::string userTemp();
 
 // The user's lock folder, where the user's writers of one file take turns
 // whatever their environment: a place found from the user id alone (no
-// variable), that no other user can make first or hold. For root
+// variable, nothing of the home), that no other user can hold. For root
 // $ULV_ROOT/run/ulv-locks (below a folder only root may change); for
-// another user ~/.cache/ulv/locks-<host name> in the home folder the
-// passwd database gives (below $ULV_ROOT) when that is the user's own and
-// out of others' reach, else locks.<uid> in machineRuntime(). Created on
-// demand with mode 0700; empty with the last error set (ERROR_ACCESS_DENIED
-// when it is not the user's alone) when it cannot be had.
-ULV_API std::string userLocks();
+// another user locks.<uid> in machineRuntime() (the package makes those of
+// lp and nobody at boot; one another user made first is refused). Created
+// on demand with mode 0700; empty with the last error set
+// (ERROR_ACCESS_DENIED when it is not the user's alone) and, in *why, the
+// folder and the reason, when it cannot be had.
+ULV_API std::string userLocks(std::string* why = nullptr);
 
 // The folder of the running program (dirname of /proc/self/exe).
 ULV_API std::string programFolder();
