@@ -60,9 +60,12 @@ CAutomationService::CAutomationService(BusLoop& loop, const ApiEnvironment& env,
 
 CAutomationService::~CAutomationService() {
     // The event loop has ended. A send still running uses its object: after
-    // its bound the process ends here instead of taking the object away.
+    // its bound the process ends here instead of taking the object away,
+    // the files of every other object removed first.
     objectsUi_.close();
     if (!sends_.finish(std::chrono::milliseconds(kSendEndMs))) {
+        for (auto& [serial, object] : objects_)
+            if (!object->busy()) object->core().reset(false);
         std::fflush(nullptr);
         std::_Exit(0);
     }

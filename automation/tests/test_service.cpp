@@ -202,6 +202,22 @@ TEST_F(HeldSendTest, ServiceEndsSoonAfterItsBusIsLostMidSend) {
     EXPECT_TRUE(fs::exists(hold));
 }
 
+// Ended while the gateway holds a send (past the bound it gives a running
+// send), the service still removes the body files of its other objects.
+TEST_F(HeldSendTest, TerminatedMidSendLeavesNoOtherObjectsBodyFile) {
+    QString idle = create();
+    ASSERT_TRUE(app(idle, QStringLiteral("setbodytext"), {QStringLiteral("not being sent")}).toBool());
+    ASSERT_EQ(tempFiles().size(), 1u);
+    QString path;
+    QDBusPendingCall send = sendHeld(*conn, path);
+    const pid_t service = bus->ownerPid("org.ulv.Bxfaxapi");
+    ASSERT_GT(service, 0);
+    ASSERT_EQ(::kill(service, SIGTERM), 0);
+    EXPECT_TRUE(ulvtest::waitUntil([&] { return !ulvtest::running(service); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(fs::exists(hold));  // the send was still held
+    EXPECT_TRUE(tempFiles().empty());
+}
+
 TEST_F(ServiceTest, ObjectGoesWithItsKilledClient) {
     std::string job = box.path("print.bxk");
     ASSERT_TRUE(writePrintedJob(job));
