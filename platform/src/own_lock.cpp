@@ -73,6 +73,13 @@ OwnLock::OwnLock(int folderFd, const std::string& name, std::chrono::millisecond
             refuse("belongs to another user or is not a file");
             return;
         }
+        // A lock file has no other name: a link another user made to a file
+        // of this user's open to all is not taken (nor its mode changed).
+        if (st.st_nlink > 1) {
+            ::close(fd);
+            refuse("is another name of a file, not a lock file of this user's");
+            return;
+        }
         if ((st.st_mode & 077) != 0) (void)::fchmod(fd, 0600);
         while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             if (errno != EWOULDBLOCK && errno != EINTR) {

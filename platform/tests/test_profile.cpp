@@ -1131,9 +1131,11 @@ TEST_F(Profile, AWriteWithoutItsTurnIsRefusedNamingWhere) {
     ASSERT_EQ(chmod(inPlace.c_str(), 0666), 0);
     ASSERT_TRUE(ulvtest::writeFile(planted, ""));
     // Names the writer cannot even open: another user's file only its owner
-    // may read, a socket.
-    const std::string closedFile = box.path("sticky-0600"), socketAt = box.path("sticky-socket");
-    for (const auto& f : {closedFile, socketAt}) {
+    // may read, a socket; and another name of the writer's own file open to
+    // all, as another user may link it.
+    const std::string closedFile = box.path("sticky-0600"), socketAt = box.path("sticky-socket"),
+                      linkedAt = box.path("sticky-linked"), notes = linkedAt + "/notes.txt";
+    for (const auto& f : {closedFile, socketAt, linkedAt}) {
         std::filesystem::create_directories(f);
         ASSERT_EQ(chmod(f.c_str(), 01777), 0);
     }
@@ -1150,6 +1152,10 @@ TEST_F(Profile, AWriteWithoutItsTurnIsRefusedNamingWhere) {
         ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
         close(s);
     }
+    ASSERT_TRUE(ulvtest::writeFile(notes, "notes"));
+    ASSERT_EQ(chown(notes.c_str(), ulvtest::kOtherUid, ulvtest::kOtherUid), 0);
+    ASSERT_EQ(chmod(notes.c_str(), 0666), 0);
+    ASSERT_EQ(link(notes.c_str(), (linkedAt + "/" + lockName).c_str()), 0);
     const struct {
         const char* what;
         std::string file, expected;  // expected: what the reason must name
@@ -1159,6 +1165,8 @@ TEST_F(Profile, AWriteWithoutItsTurnIsRefusedNamingWhere) {
         {"another user's file of 0600 at the lock's name", closedFile + "/y.ini",
          lockName + " in " + closedFile + " belongs to another user"},
         {"a socket at the lock's name", socketAt + "/y.ini", lockName + " in " + socketAt + " belongs to another user"},
+        {"another name of the writer's file at the lock's name", linkedAt + "/y.ini",
+         lockName + " in " + linkedAt + " is another name of a file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1181,8 +1189,12 @@ TEST_F(Profile, AWriteWithoutItsTurnIsRefusedNamingWhere) {
         unlink(why.c_str());
     }
     EXPECT_EQ(ulvtest::readFile(inPlace), "[s]\r\nk=old\r\n");
-    for (const auto& f : {beside, closedFile + "/y.ini", socketAt + "/y.ini"}) EXPECT_FALSE(std::filesystem::exists(f));
+    for (const auto& f : {beside, closedFile + "/y.ini", socketAt + "/y.ini", linkedAt + "/y.ini"})
+        EXPECT_FALSE(std::filesystem::exists(f));
     struct stat st {};
     ASSERT_EQ(lstat(planted.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 0u);
+    ASSERT_EQ(lstat(notes.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0666u);
+    EXPECT_EQ(st.st_nlink, 2u);
 }
