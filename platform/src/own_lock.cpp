@@ -40,13 +40,22 @@ OwnLock::OwnLock(int folderFd, const std::string& name, std::chrono::millisecond
         // Made new, or the one another writer made: never through a link,
         // never waiting on a FIFO's peer.
         int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && errno == EEXIST)
-            fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        const bool found = fd < 0 && errno == EEXIST;
+        if (found) fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) {
             const int err = errno;
             if (err == ENOENT) continue;  // removed by the writer before: made anew
             if (err == ELOOP) {
                 refuse("is a link, not a lock file of this user's");
+                return;
+            }
+            // What is there and cannot be opened (another user's file of
+            // 0600, a socket) is named as what it is, not as a fault of the
+            // folder's.
+            struct stat there {};
+            if (found && ::fstatat(dirFd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+                (!S_ISREG(there.st_mode) || there.st_uid != ::geteuid())) {
+                refuse("belongs to another user or is not a file");
                 return;
             }
             state_ = State::failed;
@@ -62,6 +71,13 @@ OwnLock::OwnLock(int folderFd, const std::string& name, std::chrono::millisecond
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
             ::close(fd);
             refuse("belongs to another user or is not a file");
+            return;
+        }
+        // A lock file has no other name: a link another user made to a file
+        // of this user's open to all is not taken (nor its mode changed).
+        if (st.st_nlink > 1) {
+            ::close(fd);
+            refuse("is another name of a file, not a lock file of this user's");
             return;
         }
         if ((st.st_mode & 077) != 0) (void)::fchmod(fd, 0600);

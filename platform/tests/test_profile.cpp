@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -1122,18 +1125,48 @@ TEST_F(Profile, AWriteWithoutItsTurnIsRefusedNamingWhere) {
     ASSERT_EQ(chown(runtime.c_str(), ulvtest::kOtherUid, ulvtest::kOtherUid), 0);
     std::error_code ec;
     std::filesystem::remove_all(folders::machineRuntime(), ec);
-    const std::string inPlace = closed + "/x.ini", beside = sticky + "/y.ini",
-                      planted = sticky + "/.ulv-ini." + std::to_string(ulvtest::kOtherUid) + ".lock";
+    const std::string lockName = ".ulv-ini." + std::to_string(ulvtest::kOtherUid) + ".lock";
+    const std::string inPlace = closed + "/x.ini", beside = sticky + "/y.ini", planted = sticky + "/" + lockName;
     ASSERT_TRUE(ulvtest::writeFile(inPlace, "[s]\r\nk=old\r\n"));
     ASSERT_EQ(chmod(inPlace.c_str(), 0666), 0);
     ASSERT_TRUE(ulvtest::writeFile(planted, ""));
+    // Names the writer cannot even open: another user's file only its owner
+    // may read, a socket; and another name of the writer's own file open to
+    // all, as another user may link it.
+    const std::string closedFile = box.path("sticky-0600"), socketAt = box.path("sticky-socket"),
+                      linkedAt = box.path("sticky-linked"), notes = linkedAt + "/notes.txt";
+    for (const auto& f : {closedFile, socketAt, linkedAt}) {
+        std::filesystem::create_directories(f);
+        ASSERT_EQ(chmod(f.c_str(), 01777), 0);
+    }
+    ASSERT_TRUE(ulvtest::writeFile(closedFile + "/" + lockName, ""));
+    ASSERT_EQ(chmod((closedFile + "/" + lockName).c_str(), 0600), 0);
+    {
+        const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(s, 0);
+        sockaddr_un at{};
+        at.sun_family = AF_UNIX;
+        const std::string name = socketAt + "/" + lockName;
+        ASSERT_LT(name.size(), sizeof at.sun_path);
+        std::memcpy(at.sun_path, name.c_str(), name.size());
+        ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+        close(s);
+    }
+    ASSERT_TRUE(ulvtest::writeFile(notes, "notes"));
+    ASSERT_EQ(chown(notes.c_str(), ulvtest::kOtherUid, ulvtest::kOtherUid), 0);
+    ASSERT_EQ(chmod(notes.c_str(), 0666), 0);
+    ASSERT_EQ(link(notes.c_str(), (linkedAt + "/" + lockName).c_str()), 0);
     const struct {
         const char* what;
         std::string file, expected;  // expected: what the reason must name
     } cases[] = {
         {"no place for the turn", inPlace, folders::machineRuntime() + " is not there"},
-        {"another user's file at the lock's name", beside,
-         ".ulv-ini." + std::to_string(ulvtest::kOtherUid) + ".lock in " + sticky + " belongs to another user"},
+        {"another user's file at the lock's name", beside, lockName + " in " + sticky + " belongs to another user"},
+        {"another user's file of 0600 at the lock's name", closedFile + "/y.ini",
+         lockName + " in " + closedFile + " belongs to another user"},
+        {"a socket at the lock's name", socketAt + "/y.ini", lockName + " in " + socketAt + " belongs to another user"},
+        {"another name of the writer's file at the lock's name", linkedAt + "/y.ini",
+         lockName + " in " + linkedAt + " is another name of a file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1156,8 +1189,12 @@ TEST_F(Profile, AWriteWithoutItsTurnIsRefusedNamingWhere) {
         unlink(why.c_str());
     }
     EXPECT_EQ(ulvtest::readFile(inPlace), "[s]\r\nk=old\r\n");
-    EXPECT_FALSE(std::filesystem::exists(beside));
+    for (const auto& f : {beside, closedFile + "/y.ini", socketAt + "/y.ini", linkedAt + "/y.ini"})
+        EXPECT_FALSE(std::filesystem::exists(f));
     struct stat st {};
     ASSERT_EQ(lstat(planted.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 0u);
+    ASSERT_EQ(lstat(notes.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0666u);
+    EXPECT_EQ(st.st_nlink, 2u);
 }
