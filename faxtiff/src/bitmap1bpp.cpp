@@ -48,6 +48,20 @@ bool dark(std::uint32_t p, bool straight) {
     return 299 * r + 587 * g + 114 * b + 1000 * (255 - a) < 128000;
 }
 
+// libtiff's RGBA reading of the page, bottom row first, as
+// TIFFReadRGBAImage reads it (stopping at an error), into a raster `across`
+// pixels wide (at least the page's width): the image is read as that wide.
+bool readrgba(TIFF* tif, std::uint32_t across, std::uint32_t height, std::uint32_t* raster) {
+    char message[1024] = "";
+    TIFFRGBAImage img;
+    if (!TIFFRGBAImageOK(tif, message) || !TIFFRGBAImageBegin(&img, tif, 1, message)) return false;
+    img.req_orientation = ORIENTATION_BOTLEFT;
+    img.width = across;
+    const bool ok = img.height == height && TIFFRGBAImageGet(&img, raster, across, height) == 1;
+    TIFFRGBAImageEnd(&img);
+    return ok;
+}
+
 }  // namespace
 
 // ---- PixelsBuffer ----------------------------------------------------------
@@ -146,9 +160,17 @@ bool Bitmap_1bpp::CreateBitmapFromTiff(const char* path) {
     InitMemory(path != nullptr);
     // A page libtiff cannot describe, or one too large for memory, is
     // refused rather than read past its buffers.
-    const std::uint64_t pixels = std::uint64_t(width) * height;
+    // A tiled page is read into a raster as wide as its tiles, the part
+    // beyond the page dropped: libtiff 4.5 misplaces the samples of a tile
+    // the page's right edge cuts when a pixel has two (grey with alpha). It
+    // narrows a raster wider than the page, hence readrgba widens the image.
+    std::uint64_t across = width;
+    std::uint32_t tilewidth = 0;
+    if (TIFFIsTiled(tifin_) && TIFFGetField(tifin_, TIFFTAG_TILEWIDTH, &tilewidth) == 1 && tilewidth > 0)
+        across = (std::uint64_t(width) + tilewidth - 1) / tilewidth * tilewidth;
+    const std::uint64_t pixels = across * height;
     std::unique_ptr<std::uint32_t[]> raster;
-    if (width && height && width <= 0x7FFFFFE0 && pixels <= (std::uint64_t(1) << 28) &&
+    if (width && height && across <= 0x7FFFFFE0 && pixels <= (std::uint64_t(1) << 28) &&
         std::uint64_t(stride1(width)) * height <= 0x7FFFFFFF)
         raster.reset(new (std::nothrow) std::uint32_t[pixels]);
     if (!raster) {
@@ -163,7 +185,7 @@ bool Bitmap_1bpp::CreateBitmapFromTiff(const char* path) {
     // CCITT decoder hands back a strip after a bad code word and only says
     // so, hence libtiff's errors are counted as well.
     bxpages::tiffmessages_c messages;
-    if (TIFFReadRGBAImage(tifin_, width, height, raster.get(), 1) != 1 || messages.errors() > 0) {
+    if (!readrgba(tifin_, static_cast<std::uint32_t>(across), height, raster.get()) || messages.errors() > 0) {
         error_ = "Bitmap_1bpp::CreateBitmapFromTiff():  Can't read the page of " + std::to_string(width) + " x " +
                  std::to_string(height) + " pixels";
         return false;
@@ -172,7 +194,7 @@ bool Bitmap_1bpp::CreateBitmapFromTiff(const char* path) {
     const bool straight = straightalpha(tifin_);
     const long stride = stride1(width);
     for (std::uint32_t y = 0; y < height; ++y) {
-        const std::uint32_t* src = raster.get() + std::size_t(y) * width;
+        const std::uint32_t* src = raster.get() + std::size_t(y) * across;
         unsigned char* row = pixels_.data() + std::size_t(y) * stride;
         for (std::uint32_t x = 0; x < width; ++x) {
             if (dark(src[x], straight)) row[x >> 3] |= static_cast<unsigned char>(0x80 >> (x & 7));

@@ -216,6 +216,32 @@ TEST(Bitmap, PagesOfEveryKindReadAsLibtiffSeesThemDarkerThanHalf) {
     }
 }
 
+// The same pages in tiles of 16 x 16, which the pages' right edge cuts
+// (libtiff 4.5 misplaces the samples of such a tile in its RGBA reading of
+// two-sample pages), read as the pages in strips.
+TEST(Bitmap, TiledPagesReadAsThePagesInStrips) {
+    ulvtest::Sandbox box;
+    const auto strips = box.path("strips.tif"), tiles = box.path("tiles.tif");
+    const auto pages = faxtest::colourpages(7);
+    ASSERT_EQ(pages.front().width % 16, 1);
+    ASSERT_TRUE(faxtest::writeimage(strips, pages));
+    ASSERT_EQ(faxtest::run("tiffcp -t -w 16 -l 16 -c lzw '" + strips + "' '" + tiles + "'"), 0);
+    const auto want = faxtest::darkpixels(strips);
+    ASSERT_EQ(want.size(), pages.size());
+    Bitmap_1bpp b;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        ASSERT_TRUE(i == 0 ? b.CreateBitmapFromTiff(tiles.c_str()) : b.CreateBitmapFromTiff_NextPage())
+            << i << ": " << b.GetErrorMsg();
+        ASSERT_EQ(b.InfoHeader().width, want[i].width);
+        ASSERT_EQ(b.InfoHeader().height, want[i].height);
+        int differ = 0;
+        for (int y = 0; y < want[i].height; ++y)
+            for (int x = 0; x < want[i].width; ++x)
+                differ += bmpblack(b, x, y) != want[i].black[std::size_t(y) * want[i].width + x];
+        EXPECT_EQ(differ, 0) << "page " << i;
+    }
+}
+
 // A Group 4 page whose codes libtiff's decoder refuses is no page, also
 // when libtiff hands the strip back.
 TEST(Bitmap, DamagedGroup4PagesAreRefused) {

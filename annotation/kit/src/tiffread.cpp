@@ -1,6 +1,7 @@
 #include "tiffread.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace ulvimaging {
 namespace {
@@ -122,7 +123,27 @@ QImage readtiledcolour(TIFF* tif, int width, int height) {
     }
     const bool rgb = hasphotometric && photometric == PHOTOMETRIC_RGB && spp == 3 && bps == 8 &&
                      planar == PLANARCONFIG_CONTIG;
-    if (!table.empty() || rgb) {
+    // Two samples side by side, the first 8-bit or 16-bit grey or an 8-bit
+    // palette index: libtiff 4.5's RGBA tile reading misplaces the samples
+    // of a tile cut by the page's right edge (past the cut it skips the
+    // pixels' width, not their samples). Converted here as libtiff converts
+    // them otherwise: 16-bit grey by its high byte, the second sample the
+    // alpha of 8-bit grey when ExtraSamples says so (libtiff 4.5 reads none
+    // of 16-bit grey and palette pages), laid over white paper.
+    const bool grey = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
+    const bool pair = hasphotometric && spp == 2 && planar == PLANARCONFIG_CONTIG &&
+                      ((grey && (bps == 8 || bps == 16)) || (photometric == PHOTOMETRIC_PALETTE && bps == 8));
+    std::uint16_t extra = 0;
+    std::uint16_t* types = nullptr;
+    const bool pairalpha = pair && grey && bps == 8 && TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extra, &types) == 1 &&
+                           extra >= 1 && types &&
+                           (types[0] == EXTRASAMPLE_ASSOCALPHA || types[0] == EXTRASAMPLE_UNASSALPHA);
+    if (pair && photometric == PHOTOMETRIC_PALETTE) {
+        table = tiffpalette(tif);
+        if (table.size() < 256) return QImage();
+    }
+    const rgbapaper_c paper(tif);
+    if (!table.empty() || rgb || pair) {
         if (!rowsfit(t, static_cast<std::uint64_t>(t.width) * bps * spp)) return QImage();
         std::vector<std::uint8_t> tile(static_cast<std::size_t>(t.bytes));
         for (std::uint64_t y0 = 0; y0 < h; y0 += t.length)
@@ -136,9 +157,26 @@ QImage readtiledcolour(TIFF* tif, int width, int height) {
                 for (std::uint32_t r = 0; r < rows; ++r) {
                     const std::uint8_t* src = tile.data() + r * t.rowbytes;
                     auto* dst = reinterpret_cast<QRgb*>(img.scanLine(static_cast<int>(y0 + r))) + x0;
-                    if (rgb)
+                    if (rgb) {
                         for (std::uint32_t x = 0; x < cols; ++x) dst[x] = qRgb(src[3 * x], src[3 * x + 1], src[3 * x + 2]);
-                    else
+                    } else if (pair) {
+                        for (std::uint32_t x = 0; x < cols; ++x) {
+                            const std::uint8_t* px = src + std::size_t(x) * 2 * (bps / 8);
+                            if (photometric == PHOTOMETRIC_PALETTE) {
+                                dst[x] = table[px[0]];
+                                continue;
+                            }
+                            std::uint32_t g = px[0];
+                            if (bps == 16) {
+                                std::uint16_t wide;
+                                std::memcpy(&wide, px, 2);
+                                g = wide >> 8u;
+                            }
+                            if (photometric == PHOTOMETRIC_MINISWHITE) g = 255u - g;
+                            const std::uint32_t a = pairalpha ? px[1] : 255u;
+                            dst[x] = paper(g * 0x010101u | a << 24);  // as libtiff's RGBA pixel
+                        }
+                    } else
                         for (std::uint32_t x = 0; x < cols; ++x) dst[x] = table[sample(src, x, bps)];
                 }
             }
@@ -147,7 +185,6 @@ QImage readtiledcolour(TIFF* tif, int width, int height) {
 
     // Everything else through libtiff's conversion, a tile at a time (its
     // pixels bottom row first), laid over white paper.
-    const rgbapaper_c paper(tif);
     const std::uint64_t pixels = static_cast<std::uint64_t>(t.width) * t.length;
     if (pixels * 4 > kMaxTileBytes) return QImage();
     std::vector<std::uint32_t> rgba(static_cast<std::size_t>(pixels));

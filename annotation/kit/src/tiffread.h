@@ -53,8 +53,10 @@ bool readtiledbits(TIFF* tif, int width, int height, bool invert, std::uint8_t* 
 // The current directory's tiled page as RGB32 (pixels of a tile that cannot
 // be read stay white); a null image when no tile could be read or the page
 // cannot be made. Grey, palette and RGB pages of whole-byte or smaller
-// samples are converted here, others through libtiff's RGBA tile read, laid
-// over white paper (rgbapaper_c).
+// samples, and 8-bit grey or palette pages with a second sample (8-bit
+// grey's alpha) or 16-bit grey with one, are converted here, others through
+// libtiff's RGBA tile read; pages with alpha laid over white paper
+// (rgbapaper_c).
 QImage readtiledcolour(TIFF* tif, int width, int height);
 
 }  // namespace ulvimaging

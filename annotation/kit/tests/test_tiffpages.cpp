@@ -332,7 +332,8 @@ TEST_F(TiffPages, TiledPagesAreShownAsLibtiffDecodesThem) {
 
 // Pages with alpha as libtiff reads them, laid over white paper: grey
 // (either photometric), RGB of 8 and 16 bits, associated and unassociated
-// alpha, in strips and in tiles (LZW, through libtiff's RGBA tile reading).
+// alpha, in strips and in tiles (LZW; two-sample pages read by the kit
+// itself, others through libtiff's RGBA tile reading).
 // libtiff gives an unassociated alpha's colours premultiplied (rounded), but
 // 8-bit grey's as stored; it reads no alpha of 16-bit grey and palette
 // pages, which stay as opaque as it reads them. The first row: transparent
@@ -355,8 +356,9 @@ TEST_F(TiffPages, PagesWithAlphaAreLaidOverWhitePaper) {
         {"16-bit RGB, associated", PHOTOMETRIC_RGB, 4, 16, EXTRASAMPLE_ASSOCALPHA, true},
         {"palette, unassociated", PHOTOMETRIC_PALETTE, 2, 8, EXTRASAMPLE_UNASSALPHA, false},
     };
-    // Tiles of 16 x 16 across whole (libtiff 4.5 misplaces the samples of a
-    // partial tile column of two-sample pages in its own reading), not down.
+    // Tiles of 16 x 16 across whole, not down, and tiles of 32 x 16 whose
+    // second column the page's right edge cuts (libtiff 4.5 misplaces the
+    // samples of such a column of two-sample pages in its RGBA reading).
     const int width = 48, height = 21;
     struct Pixel {
         unsigned c[3], a;
@@ -432,10 +434,11 @@ TEST_F(TiffPages, PagesWithAlphaAreLaidOverWhitePaper) {
             EXPECT_EQ(want.pixel(0, 0), kWhite);
             EXPECT_EQ(want.pixel(1, 0), kBlack);
         }
-        const std::string tiled = box.path("alpha-tiled.tif");
+        const std::string tiled = box.path("alpha-tiled.tif"), cut = box.path("alpha-tiled-cut.tif");
         ASSERT_EQ(faxtest::run("tiffcp -t -w 16 -l 16 -c lzw '" + file + "' '" + tiled + "'"), 0);
-        for (const std::string& f : {file, tiled}) {
-            SCOPED_TRACE(f == file ? "strips" : "tiles");
+        ASSERT_EQ(faxtest::run("tiffcp -t -w 32 -l 16 -c lzw '" + file + "' '" + cut + "'"), 0);
+        for (const std::string& f : {file, tiled, cut}) {
+            SCOPED_TRACE(f == file ? "strips" : f == tiled ? "tiles" : "tiles cut by the right edge");
             const std::int16_t h = qq_OpenFile(f.c_str());
             ASSERT_GE(h, 0) << qq_GetLastError();
             EXPECT_EQ(differ(kitbitmap(h), want), 0);
