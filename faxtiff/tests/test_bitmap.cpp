@@ -28,6 +28,23 @@ bool bmpblack(const Bitmap& b, int x, int y) {
     return (b.Pixels()[std::size_t(row) * stride + x / 8] >> (7 - x % 8)) & 1;
 }
 
+// The file's pages, read page after page on one object, black where want
+// says.
+void expectpages(const std::string& path, const std::vector<faxtest::DarkPage>& want) {
+    Bitmap_1bpp b;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        ASSERT_TRUE(i == 0 ? b.CreateBitmapFromTiff(path.c_str()) : b.CreateBitmapFromTiff_NextPage())
+            << i << ": " << b.GetErrorMsg();
+        ASSERT_EQ(b.InfoHeader().width, want[i].width);
+        ASSERT_EQ(b.InfoHeader().height, want[i].height);
+        int differ = 0;
+        for (int y = 0; y < want[i].height; ++y)
+            for (int x = 0; x < want[i].width; ++x)
+                differ += bmpblack(b, x, y) != want[i].black[std::size_t(y) * want[i].width + x];
+        EXPECT_EQ(differ, 0) << "page " << i;
+    }
+}
+
 TEST(Bitmap, TakesARasterWholeOrItsTopLeftPart) {
     Raster r(40, 10);
     r.black(3, 0);
@@ -202,18 +219,7 @@ TEST(Bitmap, PagesOfEveryKindReadAsLibtiffSeesThemDarkerThanHalf) {
     ASSERT_TRUE(faxtest::writeimage(path, pages));
     const auto want = faxtest::darkpixels(path);
     ASSERT_EQ(want.size(), pages.size());
-    Bitmap_1bpp b;
-    for (std::size_t i = 0; i < want.size(); ++i) {
-        ASSERT_TRUE(i == 0 ? b.CreateBitmapFromTiff(path.c_str()) : b.CreateBitmapFromTiff_NextPage())
-            << i << ": " << b.GetErrorMsg();
-        ASSERT_EQ(b.InfoHeader().width, want[i].width);
-        ASSERT_EQ(b.InfoHeader().height, want[i].height);
-        int differ = 0;
-        for (int y = 0; y < want[i].height; ++y)
-            for (int x = 0; x < want[i].width; ++x)
-                differ += bmpblack(b, x, y) != want[i].black[std::size_t(y) * want[i].width + x];
-        EXPECT_EQ(differ, 0) << "page " << i;
-    }
+    expectpages(path, want);
 }
 
 // The same pages in tiles of 16 x 16, which the pages' right edge cuts
@@ -228,18 +234,7 @@ TEST(Bitmap, TiledPagesReadAsThePagesInStrips) {
     ASSERT_EQ(faxtest::run("tiffcp -t -w 16 -l 16 -c lzw '" + strips + "' '" + tiles + "'"), 0);
     const auto want = faxtest::darkpixels(strips);
     ASSERT_EQ(want.size(), pages.size());
-    Bitmap_1bpp b;
-    for (std::size_t i = 0; i < want.size(); ++i) {
-        ASSERT_TRUE(i == 0 ? b.CreateBitmapFromTiff(tiles.c_str()) : b.CreateBitmapFromTiff_NextPage())
-            << i << ": " << b.GetErrorMsg();
-        ASSERT_EQ(b.InfoHeader().width, want[i].width);
-        ASSERT_EQ(b.InfoHeader().height, want[i].height);
-        int differ = 0;
-        for (int y = 0; y < want[i].height; ++y)
-            for (int x = 0; x < want[i].width; ++x)
-                differ += bmpblack(b, x, y) != want[i].black[std::size_t(y) * want[i].width + x];
-        EXPECT_EQ(differ, 0) << "page " << i;
-    }
+    expectpages(tiles, want);
 }
 
 // A Group 4 page whose codes libtiff's decoder refuses is no page, also

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "failure_text.h"
+#include "file_internal.h"
 #include "own_lock.h"
 #include "w32/error.h"
 #include "w32/file.h"
@@ -232,11 +233,6 @@ Loaded load(const std::string& path) {
 
 namespace {
 
-std::string folderOf(const std::string& path) {
-    const auto cut = path.rfind('/');
-    return cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
-}
-
 // A write refused for want of its turn: the last error and the reason
 // (userfile::lastFailure) name the file, the lock and why.
 bool noTurn(const userfile::Target& target, const w32::detail::OwnLock& lock) {
@@ -309,7 +305,7 @@ bool update(const IniPath& where, const std::function<bool(Document&)>& edit) {
             const bool makes = ::faccessat(dir.get(), ".", W_OK, AT_EACCESS) == 0 || errno == EROFS;
             if (makes && (me != 0 || (folder.st_uid == me && !(folder.st_mode & 022))))
                 lock = std::make_unique<w32::detail::OwnLock>(dir.get(), ".ulv-ini." + std::to_string(me) + ".lock",
-                                                              wait, folderOf(target->path()));
+                                                              wait, files::detail::parentOf(target->path()));
             else
                 lock = w32::detail::takeFileTurn("inifolder", folder, wait);
             if (!lock->held()) return noTurn(*target, *lock);
